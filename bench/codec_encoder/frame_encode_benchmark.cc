@@ -5,6 +5,12 @@
 //   BM_X264Intra720p/0,1  x264 --preset ultrafast (0) and veryfast (1),
 //                         --threads 1 --keyint 1 --qp 26 on the same frames
 //   BM_X264Intra720pRate  x264 ultrafast at our bitrate (--bitrate)
+//   BM_OursCamera720p     our encoder on 30 frames of 720p testsrc2 as an
+//                         IDR and P pictures, bitrate mode at 1 Mbit/s:
+//                         fps, bytes per frame, PSNR-Y, achieved kbit/s
+//   BM_X264Camera720p/0,1 x264 --preset ultrafast (0) and veryfast (1)
+//                         --tune zerolatency --bitrate 1000 --threads 1 on
+//                         the same frames
 
 #include <stdlib.h>
 #include <string.h>
@@ -27,43 +33,51 @@
 namespace wels {
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720, kFrames = 10, kQp = 26;
+constexpr int kWidth = 1280, kHeight = 720, kFrames = 10, kCameraFrames = 30, kQp = 26;
 
 // The source frames, made once.
 struct SSource {
   kiv_test::ScopedTempDir dir;
   std::string yuv = dir.File("source.yuv");
   std::vector<uint8_t> bytes;
-  SSource() {
+  int frames;
+  explicit SSource(int count) : frames(count) {
     kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                       "testsrc2=size=1280x720:rate=30", "-frames:v", std::to_string(kFrames), "-pix_fmt", "yuv420p",
+                       "testsrc2=size=1280x720:rate=30", "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p",
                        "-f", "rawvideo", "-y", yuv});
     bytes = kiv_test::ReadFileBytes(yuv);
   }
 };
 SSource& Source() {
-  static SSource source;
+  static SSource source(kFrames);
+  return source;
+}
+SSource& CameraSource() {
+  static SSource source(kCameraFrames);
   return source;
 }
 
 double g_our_kbps = 0;
 
-void BM_OursIntra720p(benchmark::State& state) {
-  const std::vector<uint8_t>& source = Source().bytes;
+// Our encoder over the frames of `src`, one thread, CAVLC: intra only at QP
+// 26 with the rate control off, or an IDR and P pictures in bitrate mode.
+double RunOurs(benchmark::State& state, SSource& src, bool intra_only) {
+  const std::vector<uint8_t>& source = src.bytes;
+  const int count = src.frames;
   const size_t frame_bytes = kWidth * kHeight * 3 / 2;
-  if (source.size() != frame_bytes * kFrames) {
+  if (source.size() != frame_bytes * count) {
     state.SkipWithError("ffmpeg made no source");
-    return;
+    return 0;
   }
   SWelsEncParamExt ext;
   FillDefaultParams(&ext);
   ext.iPicWidth = ext.sSpatialLayers[0].iVideoWidth = kWidth;
   ext.iPicHeight = ext.sSpatialLayers[0].iVideoHeight = kHeight;
-  ext.iRCMode = RC_OFF_MODE;
-  ext.iTargetBitrate = ext.sSpatialLayers[0].iSpatialBitrate = 5000000;
+  ext.iRCMode = intra_only ? RC_OFF_MODE : RC_BITRATE_MODE;
+  ext.iTargetBitrate = ext.sSpatialLayers[0].iSpatialBitrate = intra_only ? 5000000 : 1000000;
   ext.fMaxFrameRate = ext.sSpatialLayers[0].fFrameRate = 30;
   ext.sSpatialLayers[0].iDLayerQp = kQp;
-  ext.uiIntraPeriod = 1;
+  ext.uiIntraPeriod = intra_only ? 1 : 0;
   ext.bCalcPSNR = true;
   SWelsSvcCodingParam param;
   memset(&param, 0, sizeof param);
@@ -72,12 +86,12 @@ void BM_OursIntra720p(benchmark::State& state) {
   sWelsEncCtx* context = nullptr;
   if (WelsInitEncoderExt(&context, &param, &log, nullptr) != 0) {
     state.SkipWithError("the encoder did not start");
-    return;
+    return 0;
   }
   int64_t bytes = 0, frames = 0;
   double psnr = 0;
   for (auto _ : state) {
-    const int f = static_cast<int>(frames % kFrames);
+    const int f = static_cast<int>(frames % count);
     SWelsSourcePicture pic = {};
     pic.iColorFormat = videoFormatI420;
     pic.iPicWidth = kWidth;
@@ -102,20 +116,27 @@ void BM_OursIntra720p(benchmark::State& state) {
     ++frames;
   }
   WelsUninitEncoderExt(&context);
-  if (frames == 0) return;
+  if (frames == 0) return 0;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
   state.counters["psnr_y"] = psnr / frames;
-  g_our_kbps = static_cast<double>(bytes) * 8 * 30 / frames / 1000;
-  state.counters["kbps_at_30fps"] = g_our_kbps;
+  const double kbps = static_cast<double>(bytes) * 8 * 30 / frames / 1000;
+  state.counters["kbps_at_30fps"] = kbps;
+  return kbps;
 }
+
+void BM_OursIntra720p(benchmark::State& state) { g_our_kbps = RunOurs(state, Source(), true); }
+
 BENCHMARK(BM_OursIntra720p)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+void BM_OursCamera720p(benchmark::State& state) { RunOurs(state, CameraSource(), false); }
+BENCHMARK(BM_OursCamera720p)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
+
 // One x264 run over the frames: time per frame, bytes per frame, PSNR-Y.
-void RunX264(benchmark::State& state, const std::vector<std::string>& options) {
-  SSource& source = Source();
+void RunX264(benchmark::State& state, SSource& source, const std::vector<std::string>& options) {
+  const int count = source.frames;
   const std::string out = source.dir.File("x264.264");
-  std::vector<std::string> argv = {"x264", "--threads", "1", "--keyint", "1", "--psnr", "--input-res", "1280x720",
+  std::vector<std::string> argv = {"x264", "--threads", "1", "--psnr", "--input-res", "1280x720",
                                    "--fps", "30", "-o", out};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(source.yuv);
@@ -126,19 +147,21 @@ void RunX264(benchmark::State& state, const std::vector<std::string>& options) {
     log = kiv_test::RunTool(argv);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const size_t at = log.find("PSNR Mean Y:");
+  // The summary line comes last (a line per frame type before it).
+  const size_t at = log.rfind("PSNR Mean Y:");
   if (at == std::string::npos) {
     state.SkipWithError("x264 gave no PSNR");
     return;
   }
-  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  const double frames = static_cast<double>(state.iterations()) * count;
   state.counters["fps"] = frames / seconds;
-  state.counters["bytes_per_frame"] = static_cast<double>(kiv_test::ReadFileBytes(out).size()) / kFrames;
+  state.counters["bytes_per_frame"] = static_cast<double>(kiv_test::ReadFileBytes(out).size()) / count;
   state.counters["psnr_y"] = atof(log.c_str() + at + 12);
 }
 
 void BM_X264Intra720p(benchmark::State& state) {
-  RunX264(state, {"--preset", state.range(0) == 0 ? "ultrafast" : "veryfast", "--qp", std::to_string(kQp)});
+  RunX264(state, Source(),
+          {"--keyint", "1", "--preset", state.range(0) == 0 ? "ultrafast" : "veryfast", "--qp", std::to_string(kQp)});
 }
 BENCHMARK(BM_X264Intra720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -147,9 +170,16 @@ void BM_X264Intra720pRate(benchmark::State& state) {
     state.SkipWithError("our run gave no bitrate");
     return;
   }
-  RunX264(state, {"--preset", "ultrafast", "--bitrate", std::to_string(static_cast<int>(g_our_kbps))});
+  RunX264(state, Source(),
+          {"--keyint", "1", "--preset", "ultrafast", "--bitrate", std::to_string(static_cast<int>(g_our_kbps))});
 }
 BENCHMARK(BM_X264Intra720pRate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_X264Camera720p(benchmark::State& state) {
+  RunX264(state, CameraSource(),
+          {"--preset", state.range(0) == 0 ? "ultrafast" : "veryfast", "--tune", "zerolatency", "--bitrate", "1000"});
+}
+BENCHMARK(BM_X264Camera720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wels

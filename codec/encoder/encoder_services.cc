@@ -3,6 +3,7 @@
 #include "codec/common/trace.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/pre_process.h"
 #include "codec/encoder/vaa_memory.h"
@@ -51,7 +52,7 @@ class BuiltEncoderServices : public IWelsEncoderServices {
     context->pVPP = nullptr;
     context->pScreenRefSource = nullptr;
   }
-  PInterMdFunc InterMbDecision() override { return nullptr; }
+  PInterMdFunc InterMbDecision() override { return MdInterMb; }
 };
 
 }  // namespace

@@ -256,6 +256,7 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
 
   SRefList* list = context->ppRefPicListExt[did];
   context->pDecPic = list->pNextBuffer;
+  context->pDecPic->iPictureType = context->eSliceType;
   layer->pDecPic = context->pDecPic;
   WelsInitLayerSliceHeaders(context, layer, did);
 
@@ -347,9 +348,10 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   }
 
   SWelsSvcRc& layer_rc = context->pWelsSvcRc[did];
-  if (param->iPaddingFlag && layer_rc.iPaddingSize > 0 && *layer_count < MAX_LAYER_NUM_OF_FRAME) {
+  const int32_t padding = param->iPaddingFlag ? PaddingThatFits(context, layer_rc.iPaddingSize) : 0;
+  if (padding > 0 && *layer_count < MAX_LAYER_NUM_OF_FRAME) {
     int32_t written = 0;
-    ret = WelsWritePaddingNal(context, layer_rc.iPaddingSize, &written);
+    ret = WelsWritePaddingNal(context, padding, &written);
     if (ret != ENC_RETURN_SUCCESS) return ret;
     if (written == 0) return ENC_RETURN_UNEXPECTED;
     SLayerBsInfo* pad = &out->sLayerInfo[*layer_count];
@@ -459,6 +461,18 @@ int32_t ForceCodingIDR(sWelsEncCtx* context, int32_t did) {
   }
   for (int32_t d = 0; d < param->iSpatialLayerNum; ++d) context->pWelsSvcRc[d].bSkipFlag = false;
   return 0;
+}
+
+int32_t PaddingThatFits(const sWelsEncCtx* context, int32_t bytes) {
+  // Header, trailing bits and start code beside the payload.
+  constexpr int32_t kNalOverhead = 16;
+  const SBsWriter& bs = context->pOut->sBsWriter;
+  const int64_t raw = bs.pEndBuf - bs.pCurBuf;
+  // The encapsulation keeps room for emulation prevention: half again.
+  const int64_t frame = (context->iFrameBsSize - context->iFrameBsPos) * 2 / 3;
+  const int64_t room = (raw < frame ? raw : frame) - kNalOverhead;
+  if (room < 1) return 0;
+  return bytes > room ? static_cast<int32_t>(room) : bytes;
 }
 
 int32_t WelsWritePaddingNal(sWelsEncCtx* context, int32_t bytes, int32_t* written) {

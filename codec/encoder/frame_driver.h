@@ -31,6 +31,11 @@ int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int3
 // 0, 1 for a null context.
 int32_t ForceCodingIDR(sWelsEncCtx* context, int32_t did);
 
+// A rate control's padding request cut to what the raw buffer and the
+// frame's output can take (0 without room): a small picture at a high rate
+// asks for more filler than its buffers hold, which must not fail the frame.
+int32_t PaddingThatFits(const sWelsEncCtx* context, int32_t bytes);
+
 // One filler unit of `bytes` 0xFF bytes: 0, or 32 when the raw buffer or the
 // NAL list is full. *written its encapsulated length.
 int32_t WelsWritePaddingNal(sWelsEncCtx* context, int32_t bytes, int32_t* written);

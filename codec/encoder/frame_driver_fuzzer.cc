@@ -1,7 +1,10 @@
-// Random small sources through the encoder core: sizes up to 64x64, QP,
-// complexity, intra period, slice modes and rate-control modes, a few
-// frames each; every frame answers 0 (or 64, the bounded writer's, after
-// which the run stops), and every buffer is given back.
+// Random small sources through the encoder core with this build's services:
+// sizes up to 64x64, QP, complexity, intra period, slice modes, rate-control
+// modes, refinement depths, thorough searches, sub-partitions and screen
+// content, a few frames each, the later ones the first moved by a random
+// vector with random samples written over; every frame answers 0 (or 64,
+// the bounded writer's, after which the run stops), and every buffer is
+// given back.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>
@@ -9,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/api/codec_app_def.h"
@@ -17,7 +21,7 @@
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/frame_driver.h"
 #include "codec/encoder/param_svc.h"
-#include "codec/encoder/skip_decision_test_support.h"
+#include "codec/encoder/encoder_services.h"
 #include "codec/encoder/svc_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,16 +45,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ext.sSpatialLayers[0].sSliceArgument.uiSliceNum = in.ConsumeIntegralInRange<uint32_t>(0, 4);
   ext.iPaddingFlag = in.ConsumeBool();
   ext.bCalcPSNR = in.ConsumeBool();
+  ext.iSubPelRefine = in.ConsumeIntegralInRange<int32_t>(0, 7);
+  ext.bEnableSubMbPartition = in.ConsumeBool();
+  if (in.ConsumeBool()) ext.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  ext.bThoroughMe = in.ConsumeBool();
   SWelsSvcCodingParam param;
   memset(&param, 0, sizeof param);
   TranslateParamExt(ext, &param);
   SLogContext log = {};
-  wels_test::SkipDecisionServices services;
   sWelsEncCtx* context = nullptr;
-  if (WelsInitEncoderExt(&context, &param, &log, nullptr, &services) != 0) return 0;
-  std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3 / 2);
-  for (int32_t frame = 0; frame < 3; ++frame) {
-    for (uint8_t& b : picture) b = in.ConsumeIntegral<uint8_t>();
+  if (WelsInitEncoderExt(&context, &param, &log, nullptr, DefaultEncoderServices()) != 0) return 0;
+  std::vector<uint8_t> first(static_cast<size_t>(w) * h * 3 / 2), picture(first.size());
+  for (uint8_t& b : first) b = in.ConsumeIntegral<uint8_t>();
+  for (int32_t frame = 0; frame < 4; ++frame) {
+    // Each plane moved by (dx, dy) luma samples, edges repeated.
+    const int32_t dx = in.ConsumeIntegralInRange<int32_t>(-6, 6) * frame;
+    const int32_t dy = in.ConsumeIntegralInRange<int32_t>(-6, 6) * frame;
+    for (int32_t plane = 0; plane < 3; ++plane) {
+      const int32_t pw = plane == 0 ? w : w / 2, ph = plane == 0 ? h : h / 2, s = plane == 0 ? 1 : 2;
+      const size_t at = plane == 0 ? 0 : plane == 1 ? w * h : w * h + w * h / 4;
+      for (int32_t y = 0; y < ph; ++y)
+        for (int32_t x = 0; x < pw; ++x) {
+          const int32_t sx = std::clamp(x + dx / s, 0, pw - 1), sy = std::clamp(y + dy / s, 0, ph - 1);
+          picture[at + y * pw + x] = first[at + sy * pw + sx];
+        }
+    }
+    for (int32_t k = in.ConsumeIntegralInRange<int32_t>(0, 64); k > 0; --k)
+      picture[in.ConsumeIntegralInRange<size_t>(0, picture.size() - 1)] = in.ConsumeIntegral<uint8_t>();
     SWelsSourcePicture pic = {};
     pic.iColorFormat = videoFormatI420;
     pic.iPicWidth = w;

@@ -20,6 +20,7 @@
 #include "codec/encoder/nal_encap.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/intra_mb_decision.h"
 #include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/macroblock.h"
@@ -251,6 +252,109 @@ const SRunCase kRuns[] = {
     {"Mandelbrot176RasterRows", "mandelbrot", 176, 144, 30, 3, 0, 0, SM_RASTER_SLICE, 0},
 };
 
+// P pictures through the motion search and the inter decision: moving
+// content decodes to our reconstruction frame for frame, and P pictures
+// take far fewer bytes than the IDR at the same QP (x264 --preset
+// ultrafast at QP 26 makes the pan's P pictures a fifth of its IDR, which it
+// codes at QP 23).
+struct SInterCase {
+  const char* name;
+  const char* pattern;  // an ffmpeg lavfi source
+  int width;
+  int height;
+  int qp;
+  int frames;
+  int complexity;
+  int sub_pel_refine;
+  bool thorough;
+  int slice_mode;
+  int slices;
+  int temporal_layers;
+  double most_p_share;  // of the IDR's bytes, on average
+  bool sub_partitions = false;  // bEnableSubMbPartition
+  bool screen = false;          // screen content
+  bool transform_8x8 = false;   // High profile with the 8x8 transform
+};
+
+class FrameDriverInterTest : public ::testing::TestWithParam<SInterCase> {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
+TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
+  const SInterCase& c = GetParam();
+  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
+  p.sSpatialLayers[0].iDLayerQp = c.qp;
+  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
+  p.iSubPelRefine = c.sub_pel_refine;
+  p.bThoroughMe = c.thorough;
+  p.bEnableSubMbPartition = c.sub_partitions;
+  if (c.screen) p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.bTransform8x8Mode = c.transform_8x8;
+  p.iTemporalLayerNum = c.temporal_layers;
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
+  CoreRun run;
+  run.inter_decision = MdInterMb;
+  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
+  int64_t intra_bytes = 0, inter_bytes = 0;
+  for (int f = 0; f < c.frames; ++f) {
+    ASSERT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.results[f].eFrameType) << "frame " << f;
+    for (const auto& layer : run.results[f].nal_lengths)
+      for (int n : layer) (f == 0 ? intra_bytes : inter_bytes) += n;
+  }
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<std::string> dumped = run.Dumped();
+  ASSERT_EQ(static_cast<size_t>(c.frames), dumped.size());
+  EXPECT_EQ(dumped, run.Decoded());
+  const double share = static_cast<double>(inter_bytes) / (c.frames - 1) / static_cast<double>(intra_bytes);
+  EXPECT_LT(share, c.most_p_share) << "IDR " << intra_bytes << " bytes, P " << inter_bytes / (c.frames - 1);
+}
+
+// A pan: a window moving 4 samples right and 2 down per frame over a larger
+// test picture.
+constexpr const char* kPan = "testsrc2=size=1280x720:rate=30,crop=352:288:x='4*n':y='2*n'";
+constexpr const char* kPanNoise =
+    "testsrc2=size=1280x720:rate=30,crop=176:144:x='3*n':y='n',noise=alls=12:allf=t";
+
+// Screen content: a still cellular pattern scrolled by ffmpeg.
+constexpr const char* kScrolledCells =
+    "cellauto=s=352x288:rule=110:rate=30:full=0,trim=start_frame=300,setpts=PTS-STARTPTS,"
+    "scroll=vertical=0.01:horizontal=0.005";
+
+const SInterCase kInterRuns[] = {
+    {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 10, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Testsrc176Qp26Satd", "testsrc2", 176, 144, 26, 10, 2, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Pan352Qp26", kPan, 352, 288, 26, 12, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Pan352Qp32RefineThree", kPan, 352, 288, 32, 8, 2, 3, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Pan352Qp20RefineFour", kPan, 352, 288, 20, 6, 0, 4, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Pan352Qp26RefineSevenThorough", kPan, 352, 288, 26, 6, 2, 7, true, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"PanNoise176Qp12", kPanNoise, 176, 144, 12, 5, 0, 2, false, SM_SINGLE_SLICE, 1, 1, 1.0},
+    {"Mandelbrot640x368Qp30", "mandelbrot", 640, 368, 30, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
+    {"Testsrc1280x720Qp26", "testsrc2", 1280, 720, 26, 4, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.65},
+    {"Pan352FourSlices", kPan, 352, 288, 26, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 4, 1, 0.5},
+    {"Pan352RasterRows", kPan, 352, 288, 30, 6, 0, 1, false, SM_RASTER_SLICE, 0, 1, 0.5},
+    {"Pan352ThreeTemporalLayers", kPan, 352, 288, 26, 9, 0, 2, false, SM_SINGLE_SLICE, 1, 3, 0.6},
+    {"Pan352Qp0", kPan, 352, 288, 0, 3, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.9},
+    {"Pan352Qp51", kPan, 352, 288, 51, 6, 2, 1, false, SM_SINGLE_SLICE, 1, 1, 0.6},
+    {"PanSubPartitions", kPan, 352, 288, 22, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, true},
+    {"PanSubPartitionsSatdRefineFive", kPan, 352, 288, 26, 6, 2, 5, true, SM_SINGLE_SLICE, 1, 1, 0.5, true},
+    {"MandelbrotSubPartitionsSlices", "mandelbrot", 352, 288, 18, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 3, 1, 0.6,
+     true},
+    {"PanNoiseSubPartitions", kPanNoise, 176, 144, 30, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, true},
+    {"OddSizePan", "testsrc2=size=1280x720:rate=30,crop=350:286:x='3*n':y='n'", 350, 286, 28, 6, 0, 2, false,
+     SM_SINGLE_SLICE, 1, 1, 0.6, true},
+    {"PanHighProfile8x8Transform", kPan, 352, 288, 24, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, true, false,
+     true},
+    {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
+    {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterRuns),
+                         [](const ::testing::TestParamInfo<SInterCase>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
 
@@ -451,6 +555,12 @@ TEST_F(FrameDriverTest, PaddingUnit) {
   SBsWriter& bs = context->pOut->sBsWriter;
   const int32_t room = static_cast<int32_t>(bs.pEndBuf - bs.pCurBuf);
   EXPECT_EQ(ENC_RETURN_MEMOVERFLOWFOUND, WelsWritePaddingNal(context, room + 1, &written));
+  // The frame driver asks only for what fits.
+  EXPECT_EQ(300, PaddingThatFits(context, 300));
+  const int32_t fits = PaddingThatFits(context, 1 << 30);
+  EXPECT_GT(fits, 0);
+  EXPECT_LT(fits, room);
+  EXPECT_EQ(0, WelsWritePaddingNal(context, fits, &written));
   WelsUninitEncoderExt(&context);
 
   char dir[] = "/tmp/enc_pad_XXXXXX";

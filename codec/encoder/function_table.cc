@@ -1,7 +1,10 @@
 #include "codec/encoder/function_table.h"
 
+#include "codec/common/cpu_features.h"
+
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/integer_search.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/paraset_strategy.h"
@@ -9,31 +12,50 @@
 namespace wels {
 namespace {
 
-// Block zeroing: the byte fill in every slot. The SIMD forms of these slots
-// are not built yet, so every feature word keeps the byte fill.
-void InitSetMemZeroFuncs(SEncoderFuncList* list) {
+// Block zeroing: the byte fill, the 8- and 64-byte forms with MMXEXT, the
+// aligned one in the aligned slot with SSE2.
+void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   list->pfSetMemZeroSize8 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64 = WelsSetMemZero_c;
+  if (cpu_features & CPU_FEATURE_MMXEX) {
+    list->pfSetMemZeroSize8 = WelsSetMemZero8_mmx;
+    list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero64_mmx;
+    list->pfSetMemZeroSize64 = WelsSetMemZero64_mmx;
+  }
+  if (cpu_features & CPU_FEATURE_SSE2) list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero64Aligned_sse2;
 }
 
-// The screen-content search. The feature routines and line searches of
-// screen content are not built yet, so for screen content those slots and the
-// direction-vector check stay null.
-void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
+// The screen-content search: the direction-vector check and the line
+// searches, with SSE4.1 on eight-position SAD rows. The feature routines of screen content are not built yet,
+// so for screen content those slots stay null.
+void InitScreenFuncs(SEncoderFuncList* list, bool screen_content, uint32_t cpu_features) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
-  if (screen_content) return;
+  if (screen_content) {
+    list->pfCheckDirectionalMv = CheckDirectionalMv;
+    list->pfVerticalLineSearch = WelsLineSearch_c;
+    list->pfHorizontalLineSearch = WelsLineSearch_c;
+    if (cpu_features & CPU_FEATURE_SSE41) {
+      list->pfEightPositionSad[0] = WelsSadRow8Positions8x8_sse41;
+      list->pfEightPositionSad[1] = WelsSadRow8Positions16x16_sse41;
+      list->pfVerticalLineSearch = WelsLineSearch_sse41;
+      list->pfHorizontalLineSearch = WelsLineSearch_sse41;
+    }
+    return;
+  }
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
   // The block-feature routines; hash initialisation and location fill (the
   // first two) stay as they are.
   for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
 }
 
-// The background and static-block skips. Their deciding routines are not
-// built yet: with the tool on, the slot stays null.
+// The background and static-block skips, the QP store and the neighbour
+// cache's loader.
 void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bool screen_skip) {
-  if (!background_detection) list->pfBackgroundSkip = BackgroundSkipNever;
-  if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
+  list->pfBackgroundSkip = background_detection ? WelsBackgroundSkip : BackgroundSkipNever;
+  list->pfStoreMbQp = WelsStoreMbQp;
+  list->pfFillInterNeighbourCache = background_detection ? WelsFillNeighbourCacheBgd : WelsFillNeighbourCache;
+  list->pfScreenStaticSkip = screen_skip ? WelsScreenSkip : ScreenSkipNever;
 }
 
 // Block statistics: the texture measure and the 16-integer fill. The
@@ -54,11 +76,11 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   // The installers of the screen-content routines, the background and
   // static-block skip decisions (with their tool on) and the neighbour cache
   // come with their routines; until then their slots stay null.
-  InitSetMemZeroFuncs(list);
+  InitSetMemZeroFuncs(list, cpu_features);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
-  InitScreenFuncs(list, screen_content);
+  InitScreenFuncs(list, screen_content, cpu_features);
   WelsInitDistortionFuncs(&list->sDistortionFuncs, cpu_features);
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   InitBlockStatisticsFuncs(list, cpu_features);

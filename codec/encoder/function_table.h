@@ -24,7 +24,9 @@
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/forward_transform.h"
+#include "codec/encoder/inter_neighbour_cache.h"
 #include "codec/encoder/intra_mode_decision.h"
+#include "codec/encoder/me_block.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/rc_funcs.h"
@@ -40,6 +42,7 @@ struct SMB;
 struct SMbCache;
 struct SSlice;
 struct SWelsMD;
+struct SVAAFrameInfo;
 struct SWelsSvcCodingParam;
 struct sWelsEncCtx;
 
@@ -50,19 +53,30 @@ typedef void (*PWelsUntypedFunc)();
 // slice, macroblock, cache).
 typedef void (*PInterMdFunc)(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 
+// The choice among the partitions below 16x16 after the 16x16 search; the
+// best cost is md->iCostLuma before and after.
+typedef void (*PInterFineMdFunc)(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
+// An intra alternative inside a P slice -> true when the macroblock was
+// coded as intra.
+typedef bool (*PIntraInInterFunc)(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache);
+// The scroll vector as the search's hint (analysis, mode decision).
+typedef void (*PScrollHintFunc)(const SVAAFrameInfo* vaa, SWelsMD* md);
+
 // (four 8x8 SADs) -> 0..15
 typedef int32_t (*PSadQuadrantPatternFunc)(const int32_t* sads);
 
 struct SEncoderFuncList {
   SBorderExpandKernels sExpandPicFunc;                   // 1: luma, chroma, chroma
-  PWelsUntypedFunc pfFillInterNeighbourCache;            // 2: neighbour-cache loader
+  PFillNeighbourCacheFunc pfFillInterNeighbourCache;     // 2: neighbour-cache loader
   PMbTextureVarianceFunc pfTextureMeasure16x16;          // 3: block statistics
   PSadQuadrantPatternFunc pfSadQuadrantPattern;
   PSetInt32x16Func pfFill16Int32;
-  PWelsUntypedFunc pfPictureModeHooks[3];                // 4: per picture,
+  PIntraInInterFunc pfIntraInInterMd;                    // 4: per picture,
+  PInterFineMdFunc pfInterFineMd;
+  PScrollHintFunc pfScrollHint;
   PInterMdFunc pfInterMd;                                //    the inter decision per slice mode
   PBackgroundSkipFunc pfBackgroundSkip;                  // 5: background detection
-  PWelsUntypedFunc pfStoreMbQp;
+  PStoreMbQpFunc pfStoreMbQp;
   PScreenSkipFunc pfScreenStaticSkip;                    // 6: screen static and scroll skips
   PWelsUntypedFunc pfPictureModeHook;                    // 7
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
@@ -70,12 +84,14 @@ struct SEncoderFuncList {
   SIntraCostHooks sIntraCostHooks;                       // 10: per picture: intra costs,
   PIntraFineMdFunc pfIntraFineMd;                        //     the intra 4x4 decision
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
-  PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
-  PWelsUntypedFunc pfIntegerSearchHooks[11];             // 13
+  PSadRow8PositionsFunc pfEightPositionSad[2];           // 12: 8x8, 16x16 (screen content)
+  PMotionSearchFunc pfMotionSearch[3];                   // 13: by static class,
+  PSearchMethodFunc pfSearchMethod[BLOCK_SIZE_ALL];      //     patterns by block size,
+  PCalculateSatdFunc pfCalculateSatd;                    //     final cost
   PCheckDirectionalMvFunc pfCheckDirectionalMv;          // 14: direction-vector check,
   PWelsUntypedFunc pfScreenFeatureFuncs[6];              //     feature routines,
-  PWelsUntypedFunc pfVerticalLineSearch;                 //     line searches,
-  PWelsUntypedFunc pfHorizontalLineSearch;
+  PLineSearchFunc pfVerticalLineSearch;                  //     line searches,
+  PLineSearchFunc pfHorizontalLineSearch;
   PFeatureAdaptationFunc pfFeatureAdaptationHook;        //     feature adaptation
   SBlockCopyKernels sCopyFuncs;                          // 15: block copies
   SForwardTransformKernels sTransformFuncs;              // 16: transforms, scans, run

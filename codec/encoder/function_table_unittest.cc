@@ -1,4 +1,5 @@
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/integer_search.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -128,9 +129,14 @@ const std::vector<Slot>& Slots() {
          {CPU_FEATURE_SSE2, Address(WelsMbTextureVariance_sse2)},
          {CPU_FEATURE_SSSE3, Address(WelsMbTextureVariance_ssse3)}}}},
       {SLOT(pfFill16Int32), {{{0, Address(WelsSetInt32x16_c)}, {CPU_FEATURE_SSE2, Address(WelsSetInt32x16_sse2)}}}},
-      {SLOT(pfSetMemZeroSize8), {{{0, Address(WelsSetMemZero_c)}}}},
-      {SLOT(pfSetMemZeroSize64Aligned16), {{{0, Address(WelsSetMemZero_c)}}}},
-      {SLOT(pfSetMemZeroSize64), {{{0, Address(WelsSetMemZero_c)}}}},
+      {SLOT(pfSetMemZeroSize8),
+       {{{0, Address(WelsSetMemZero_c)}, {CPU_FEATURE_MMXEX, Address(WelsSetMemZero8_mmx)}}}},
+      {SLOT(pfSetMemZeroSize64Aligned16),
+       {{{0, Address(WelsSetMemZero_c)},
+         {CPU_FEATURE_MMXEX, Address(WelsSetMemZero64_mmx)},
+         {CPU_FEATURE_SSE2, Address(WelsSetMemZero64Aligned_sse2)}}}},
+      {SLOT(pfSetMemZeroSize64),
+       {{{0, Address(WelsSetMemZero_c)}, {CPU_FEATURE_MMXEX, Address(WelsSetMemZero64_mmx)}}}},
   };
   return kSlots;
 }
@@ -185,11 +191,23 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
         }
         for (const Slot& slot : EmptySlots()) EXPECT_EQ(nullptr, slot.get(encoder.list)) << slot.name;
         EXPECT_EQ(Address(FeatureAdaptationNothing), Address(encoder.list.pfFeatureAdaptationHook));
-        if (!background) {
-          EXPECT_EQ(Address(BackgroundSkipNever), Address(encoder.list.pfBackgroundSkip));
-        }
-        if (usage == CAMERA_VIDEO_REAL_TIME) {
-          EXPECT_EQ(Address(ScreenSkipNever), Address(encoder.list.pfScreenStaticSkip));
+        EXPECT_EQ(Address(background ? WelsBackgroundSkip : BackgroundSkipNever),
+                  Address(encoder.list.pfBackgroundSkip));
+        EXPECT_EQ(Address(background ? WelsFillNeighbourCacheBgd : WelsFillNeighbourCache),
+                  Address(encoder.list.pfFillInterNeighbourCache));
+        EXPECT_EQ(Address(WelsStoreMbQp), Address(encoder.list.pfStoreMbQp));
+        // The default parameters detect scene changes.
+        EXPECT_EQ(Address(usage == CAMERA_VIDEO_REAL_TIME ? ScreenSkipNever : WelsScreenSkip),
+                  Address(encoder.list.pfScreenStaticSkip));
+        if (usage == SCREEN_CONTENT_REAL_TIME) {
+          EXPECT_EQ(Address(CheckDirectionalMv), Address(encoder.list.pfCheckDirectionalMv));
+          const bool sse41 = (word & CPU_FEATURE_SSE41) != 0;
+          const void* line = sse41 ? Address(WelsLineSearch_sse41) : Address(WelsLineSearch_c);
+          EXPECT_EQ(line, Address(encoder.list.pfVerticalLineSearch));
+          EXPECT_EQ(line, Address(encoder.list.pfHorizontalLineSearch));
+          EXPECT_EQ(sse41 ? Address(WelsSadRow8Positions8x8_sse41) : nullptr, Address(encoder.list.pfEightPositionSad[0]));
+          EXPECT_EQ(sse41 ? Address(WelsSadRow8Positions16x16_sse41) : nullptr,
+                    Address(encoder.list.pfEightPositionSad[1]));
         }
         if (usage == CAMERA_VIDEO_REAL_TIME) {
           for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);

@@ -21,6 +21,11 @@ typedef bool (*PCheckDirectionalMvFunc)(PSampleSadSatdCostFunc sad, SMeBlock* bl
 // (the coded layer) -> a result code, run after each coded layer
 typedef int32_t (*PFeatureAdaptationFunc)(SDqLayer* layer);
 
+// Screen content: the hint vector, when a block smaller than 16x16 has one
+// other than (0, 0) inside [min, max) and its SAD + vector cost is below
+// iBestCost (*cost receives it).
+bool CheckDirectionalMv(PSampleSadSatdCostFunc sad, SMeBlock* block, uint32_t mv_min, uint32_t mv_max,
+                        int32_t enc_stride, int32_t ref_stride, int32_t* cost);
 // Camera video: no direction vector is ever better.
 bool CheckDirectionalMvFalse(PSampleSadSatdCostFunc sad, SMeBlock* block, uint32_t mv_min, uint32_t mv_max,
                              int32_t enc_stride, int32_t ref_stride, int32_t* cost);

@@ -1,10 +1,10 @@
 #ifndef CODEC_ENCODER_SKIP_DECISION_TEST_SUPPORT_H_
 #define CODEC_ENCODER_SKIP_DECISION_TEST_SUPPORT_H_
 
-// For tests and fuzzers that code P pictures before the inter decision is
-// built: a decision that skips every macroblock at vector 0, and this
-// build's services with that decision (and without the screen feature
-// search's preparation, which no per-frame step reads yet).
+// For tests that need P pictures without a search: a decision that skips
+// every macroblock at vector 0, and this build's services with a decision
+// of the test's choice (and without the screen feature search's
+// preparation, which no per-frame step reads yet).
 
 #include <stdint.h>
 
@@ -21,9 +21,9 @@ namespace wels_test {
 
 using namespace wels;
 
-// Until the inter decision is built: every macroblock of a P slice is a
-// P_Skip at vector 0, which is what the skip prediction of neighbours at
-// vector 0 gives, so the stream stays decodable.
+// Every macroblock of a P slice a P_Skip at vector 0, which is what the
+// skip prediction of neighbours at vector 0 gives, so the stream stays
+// decodable.
 inline void SkipAtZeroVector(sWelsEncCtx* context, SWelsMD*, SSlice*, SMB* mb, SMbCache* cache) {
   const SDqLayer* layer = context->pCurDqLayer;
   const SPicture* ref = context->pRefList0[0];

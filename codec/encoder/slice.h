@@ -10,6 +10,7 @@
 
 #include "codec/encoder/bs_writer.h"
 #include "codec/encoder/motion_vector.h"
+#include "codec/encoder/mv_pred.h"
 #include "codec/encoder/nal_encap.h"
 
 namespace wels {
@@ -111,6 +112,14 @@ struct SMbCache {
   // 22, 23, Cr at 38, 39, 46, 47; 255 marks a neighbour not available.
   uint8_t iNonZeroCoeffCount[48];
   SMVUnitXY sMbMvp[16];  // vector predictor of each partition, at its first 4x4 block (raster)
+  // Inter decision: the prediction cache, the reference and its samples at
+  // the macroblock, its macroblock type here, and whether the macroblock
+  // ended with zero motion.
+  SMvPredCache sMvComponents;
+  const SPicture* pRefPic;
+  uint8_t* pRefMb[3];
+  uint32_t uiRefMbType;
+  bool bCollocatedPredFlag;
 };
 
 // The rate-control state of one slice.

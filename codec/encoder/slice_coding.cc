@@ -6,6 +6,7 @@
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/intra_mb_decision.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/mb_coding_steps.h"
@@ -50,6 +51,9 @@ void PrepareInterMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
   md->iMbPixY = 16 * mb->iMbRow;
   md->iRefIndex = 0;
   md->bMdUsingSad = context->pSvcParam->iComplexityMode == 0;
+  const int32_t highest = context->pSvcParam->sLayerInternals[context->uiDependencyId].iHighestTemporalId;
+  md->bSubPelRefine = highest == 0 || context->uiTemporalId < highest;
+  for (uint8_t& idc : md->uiBlockStaticIdc) idc = 0;
 }
 
 // One loop over the slice's macroblocks; `intra` picks the decision. The
@@ -73,6 +77,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
     if (cavlc) entropy.pfStashMBStatus(&stash, slice, slice->iMbSkipRun);
     rc.pfWelsRcMbInit(context, mb, slice);
     MdIntraMbInit(context, mb, cache);
+    if (!intra) MdInterMbInit(context, slice, mb);
     int32_t result;
     for (;;) {
       if (intra) {
@@ -81,6 +86,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
       } else {
         PrepareInterMd(context, mb, &md);
         funcs->pfInterMd(context, &md, slice, mb, cache);
+        funcs->pfStoreMbQp(layer, mb, cache->bCollocatedPredFlag, context->eSliceType);
       }
       CopyNzcToCache(mb, cache);
       result = entropy.pfWelsSpatialWriteMbSyn(context, slice, mb);
@@ -95,7 +101,10 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
     }
     if (result != ENC_RETURN_SUCCESS) return result;
     mb->uiSliceId = static_cast<uint16_t>(slice->iSliceIdx);
-    if (!intra) ReconstructInterMb(context, layer, slice, mb);
+    if (!intra) {
+      ReconstructInterMb(context, layer, slice, mb);
+      StoreMbResult(context, &md, mb);
+    }
     if (rc.pfWelsRcMbInfoUpdate != nullptr) rc.pfWelsRcMbInfoUpdate(context, mb, slice);
     ++coded;
     mb_index = NextMbInSlice(layer, mb_index);

@@ -1,0 +1,237 @@
+// The partition choice over scripted search costs: the thorough 1.01 margin,
+// later shapes winning ties, the quadrant pattern's shortcuts and the 1.1
+// rule of the sub-partitions.
+
+#include "codec/encoder/inter_partition_search.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/function_table.h"
+#include "codec/encoder/macroblock.h"
+#include "codec/encoder/md_record.h"
+#include "codec/encoder/mv_cost.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/screen_partition_choice.h"
+#include "codec/encoder/slice.h"
+#include "codec/encoder/vaa_frame_info.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+// The cost each search of a block size answers with.
+uint32_t g_cost_of_size[BLOCK_SIZE_ALL];
+int32_t g_searches[BLOCK_SIZE_ALL];
+// The vector each 8x8 search finds, by its quadrant.
+SMVUnitXY g_mv_of_quadrant[4];
+
+void ScriptedSearch(sWelsEncCtx*, const SEncoderFuncList*, SDqLayer*, SMeBlock* block, SSlice*) {
+  block->iBestCost = block->iBestSatdCost = g_cost_of_size[block->eBlockSize];
+  block->sBestMv = g_mv_of_quadrant[(block->iBlockY >= 8 ? 2 : 0) + (block->iBlockX >= 8 ? 1 : 0)];
+  ++g_searches[block->eBlockSize];
+}
+
+int32_t QuadrantPatternOf(const int32_t* sads) { return sads[0]; }
+
+class PartitionChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&funcs_, 0, sizeof funcs_);
+    for (PMotionSearchFunc& f : funcs_.pfMotionSearch) f = ScriptedSearch;
+    funcs_.pfSadQuadrantPattern = QuadrantPatternOf;
+    memset(&param_, 0, sizeof param_);
+    param_.bSkipVaaCalculation = true;
+    memset(&layer_, 0, sizeof layer_);
+    layer_.iEncStride[0] = layer_.iCsStride[0] = 64;
+    layer_.iMbWidth = layer_.iMbHeight = 1;
+    memset(&ref_, 0, sizeof ref_);
+    memset(&context_, 0, sizeof context_);
+    context_.pSvcParam = &param_;
+    context_.pFuncList = &funcs_;
+    context_.pCurDqLayer = &layer_;
+    context_.iMvdCostSpan = 64;
+    costs_.assign(129, 0);
+    slice_ = new SSlice();
+    cache_ = &slice_->sMbCacheInfo;
+    cache_->pEncMb[0] = samples_;
+    cache_->pRefMb[0] = samples_;
+    cache_->pMemPredLuma = pred_;
+    cache_->pRefPic = &ref_;
+    memset(&md_, 0, sizeof md_);
+    md_.pParam = &param_;
+    md_.pMvdCost = costs_.data() + 64;
+    memset(&mb_, 0, sizeof mb_);
+    mb_.sMv = mvs_;
+    mb_.pRefIndex = refs_;
+    mb_.uiMbType = MB_TYPE_16x16;
+    for (uint32_t& c : g_cost_of_size) c = 1000;
+    for (int32_t& n : g_searches) n = 0;
+    for (SMVUnitXY& mv : g_mv_of_quadrant) mv = SMVUnitXY{0, 0};
+  }
+  void TearDown() override { delete slice_; }
+
+  SEncoderFuncList funcs_;
+  SWelsSvcCodingParam param_;
+  SDqLayer layer_;
+  SPicture ref_;
+  sWelsEncCtx context_;
+  std::vector<uint16_t> costs_;
+  SSlice* slice_ = nullptr;
+  SMbCache* cache_ = nullptr;
+  SWelsMD md_;
+  SMB mb_;
+  SMVUnitXY mvs_[16];
+  int8_t refs_[4];
+  uint8_t samples_[64 * 16] = {};
+  uint8_t pred_[256] = {};
+};
+
+// Thorough search: a 16x16 cost of 101 keeps P16x16 against an 8x8 split of
+// 100 (1.01 x 100 is not below 101) and takes one of 99 (truncated to 99).
+TEST_F(PartitionChoiceTest, ThoroughMarginOnTheEightByEightSplit) {
+  param_.bThoroughMe = true;
+  for (const auto& c : {std::make_pair(25u, true), std::make_pair(24u, false)}) {
+    SetUp();
+    param_.bThoroughMe = true;
+    g_cost_of_size[BLOCK_8x8] = c.first;  // four blocks: 100 or 96
+    md_.iCostLuma = c.second ? 101 : 97;
+    MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+    EXPECT_EQ(c.second ? MB_TYPE_16x16 : MB_TYPE_8x8, mb_.uiMbType) << c.first;
+  }
+  SetUp();
+  param_.bThoroughMe = true;
+  g_cost_of_size[BLOCK_8x8] = 25;  // 100, 1.01 x 100 = 101 > 100: kept
+  md_.iCostLuma = 100;
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  EXPECT_EQ(MB_TYPE_16x16, mb_.uiMbType);
+}
+
+// Without the margin: P8x8 when cheaper, then 16x8 and 8x16 replace it at
+// equal cost (the later shape wins ties).
+TEST_F(PartitionChoiceTest, LaterShapesWinTies) {
+  g_cost_of_size[BLOCK_8x8] = 20;   // 80
+  g_cost_of_size[BLOCK_16x8] = 40;  // 80
+  g_cost_of_size[BLOCK_8x16] = 41;  // 82
+  md_.iCostLuma = 100;
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  EXPECT_EQ(MB_TYPE_16x8, mb_.uiMbType);
+  EXPECT_EQ(80, md_.iCostLuma);
+  SetUp();
+  g_cost_of_size[BLOCK_8x8] = 20;
+  g_cost_of_size[BLOCK_16x8] = 45;
+  g_cost_of_size[BLOCK_8x16] = 40;
+  md_.iCostLuma = 100;
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  EXPECT_EQ(MB_TYPE_8x16, mb_.uiMbType);
+}
+
+// The hinted choice: pattern 15 searches nothing, 6 and 9 only 8x8, 5 and
+// 10 only 8x16, 3 and 12 only 16x8.
+TEST_F(PartitionChoiceTest, QuadrantPatternPicksTheShapes) {
+  const struct {
+    int32_t pattern;
+    uint8_t searched;  // the one size searched, BLOCK_SIZE_ALL for none, 0 for all three
+    uint32_t type;
+  } cases[] = {{15, BLOCK_SIZE_ALL, MB_TYPE_16x16}, {6, BLOCK_8x8, MB_TYPE_8x8},  {9, BLOCK_8x8, MB_TYPE_8x8},
+               {5, BLOCK_8x16, MB_TYPE_8x16},       {10, BLOCK_8x16, MB_TYPE_8x16}, {3, BLOCK_16x8, MB_TYPE_16x8},
+               {12, BLOCK_16x8, MB_TYPE_16x8},      {1, 0, MB_TYPE_8x16}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_cost_of_size[BLOCK_8x8] = 20;
+    g_cost_of_size[BLOCK_16x8] = 45;
+    g_cost_of_size[BLOCK_8x16] = 40;
+    md_.iCostLuma = 100;
+    md_.iSadQuarters[0] = c.pattern;
+    MdP8x8AndSubHinted(&context_, &md_, slice_, &mb_, cache_);
+    EXPECT_EQ(c.type, mb_.uiMbType) << "pattern " << c.pattern;
+    for (uint8_t size : {BLOCK_8x8, BLOCK_16x8, BLOCK_8x16}) {
+      const bool expected = c.searched == 0 || c.searched == size;
+      EXPECT_EQ(expected, g_searches[size] > 0) << "pattern " << c.pattern << " size " << int(size);
+    }
+  }
+}
+
+// Sub-partitions: a block keeps 8x8 at exactly 1.1 x the 4x4 cost and
+// takes 4x4 above it; 8x4 and 4x8 then replace 4x4 when not dearer.
+TEST_F(PartitionChoiceTest, SubPartitionsAboveOnePointOneTimesTheirCost) {
+  param_.bEnableSubMbPartition = true;
+  g_cost_of_size[BLOCK_16x8] = g_cost_of_size[BLOCK_8x16] = 1000;
+  g_cost_of_size[BLOCK_8x8] = 44;
+  g_cost_of_size[BLOCK_4x4] = 10;  // 40 per 8x8 block: 44 = 1.1 x 40 stays 8x8
+  g_cost_of_size[BLOCK_8x4] = g_cost_of_size[BLOCK_4x8] = 100;
+  md_.iCostLuma = 1000;
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  ASSERT_EQ(MB_TYPE_8x8, mb_.uiMbType);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(SUB_MB_TYPE_8x8, mb_.uiSubMbType[b]);
+  EXPECT_EQ(176, md_.iCostLuma);
+
+  SetUp();
+  param_.bEnableSubMbPartition = true;
+  g_cost_of_size[BLOCK_16x8] = g_cost_of_size[BLOCK_8x16] = 1000;
+  g_cost_of_size[BLOCK_8x8] = 45;
+  g_cost_of_size[BLOCK_4x4] = 10;
+  g_cost_of_size[BLOCK_8x4] = 20;  // 40: equal to the 4x4 blocks, replaces them
+  g_cost_of_size[BLOCK_4x8] = 21;  // 42: dearer, not taken
+  md_.iCostLuma = 1000;
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  ASSERT_EQ(MB_TYPE_8x8, mb_.uiMbType);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(SUB_MB_TYPE_8x4, mb_.uiSubMbType[b]);
+  EXPECT_EQ(160, md_.iCostLuma);
+}
+
+// Screen content: nothing is tried for a uniform quadrant pattern; equal
+// 8x8 vectors in rows merge into P16x8, in columns into P8x16, all four
+// equal stay P8x8.
+TEST_F(PartitionChoiceTest, ScreenChoiceMergesEqualVectors) {
+  const SMVUnitXY a = {4, 0}, b = {-8, 4};
+  const struct {
+    const char* name;
+    int32_t pattern;
+    SMVUnitXY mvs[4];
+    uint32_t type;
+  } cases[] = {{"uniform", 15, {a, b, a, b}, MB_TYPE_16x16},
+               {"all equal", 1, {a, a, a, a}, MB_TYPE_8x8},
+               {"rows", 1, {a, a, b, b}, MB_TYPE_16x8},
+               {"columns", 1, {a, b, a, b}, MB_TYPE_8x16},
+               {"none", 1, {a, b, b, a}, MB_TYPE_8x8}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_cost_of_size[BLOCK_8x8] = 20;
+    for (int i = 0; i < 4; ++i) g_mv_of_quadrant[i] = c.mvs[i];
+    md_.iCostLuma = 100;
+    md_.iSadQuarters[0] = c.pattern;
+    WelsScreenPartitionChoice(&context_, &md_, slice_, &mb_, cache_);
+    EXPECT_EQ(c.type, mb_.uiMbType) << c.name;
+    EXPECT_EQ(c.type == MB_TYPE_16x16 ? 100 : 80, md_.iCostLuma) << c.name;
+    if (c.type == MB_TYPE_16x8) {
+      EXPECT_EQ(BLOCK_16x8, md_.sMe16x8[1].eBlockSize);
+      EXPECT_EQ(40u, md_.sMe16x8[1].iBestSatdCost);
+      EXPECT_EQ(b.iMvX, md_.sMe16x8[1].sBestMv.iMvX);
+    }
+  }
+}
+
+// The scroll hint reaches the 16x16 and the four 8x8 records.
+TEST(ScrollHintTest, ScrollVectorBecomesTheHint) {
+  SVAAFrameInfo vaa;
+  memset(&vaa, 0, sizeof vaa);
+  vaa.sScrollDetectInfo.iScrollMvX = 3;
+  vaa.sScrollDetectInfo.iScrollMvY = -17;
+  SWelsMD md;
+  memset(&md, 0, sizeof md);
+  WelsSetScrollHint(&vaa, &md);
+  EXPECT_EQ(3, md.sMe16x16.sHintMv.iMvX);
+  EXPECT_EQ(-17, md.sMe16x16.sHintMv.iMvY);
+  for (const SMeBlock& block : md.sMe8x8) {
+    EXPECT_EQ(3, block.sHintMv.iMvX);
+    EXPECT_EQ(-17, block.sHintMv.iMvY);
+  }
+}
+
+}  // namespace
+}  // namespace wels

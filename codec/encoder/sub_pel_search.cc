@@ -1,0 +1,192 @@
+#include "codec/encoder/sub_pel_search.h"
+
+#include <algorithm>
+
+#include "codec/encoder/function_table.h"
+#include "codec/encoder/me_block.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/slice.h"
+
+namespace wels {
+namespace {
+
+constexpr int32_t kSubPelBufferBytes = 640;
+
+// The moves of one round: up, down, left, right.
+constexpr int8_t kSubPelMoveX[4] = {0, 0, -1, 1};
+constexpr int8_t kSubPelMoveY[4] = {-1, 1, 0, 0};
+
+// The candidate predictions of one search: each lands in a buffer that does
+// not hold the winner so far.
+class CandidateRing {
+ public:
+  CandidateRing(SSubPelBuffers* buffers, const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride)
+      : buffers_(buffers), funcs_(funcs), block_(block), ref_stride_(ref_stride) {}
+
+  struct SPrediction {
+    const uint8_t* pData;
+    int32_t iStride;
+  };
+  SPrediction Predict(int32_t x, int32_t y) {
+    next_ = (next_ + 1) & 3;
+    if (buffers_->pBuf[next_] == buffers_->pBest) next_ = (next_ + 1) & 3;
+    SPrediction p;
+    p.pData = PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
+    return p;
+  }
+  // The last prediction becomes the winner (copied when it is the reference).
+  void Keep(const SPrediction& p) {
+    uint8_t* mine = buffers_->pBuf[next_];
+    if (p.pData != mine) Copy(mine, p);
+    buffers_->pBest = mine;
+  }
+  void Copy(uint8_t* dst, const SPrediction& p) const {
+    const int32_t w = kBlockWidth[block_->eBlockSize], h = kBlockHeight[block_->eBlockSize];
+    for (int32_t row = 0; row < h; ++row) std::copy_n(p.pData + row * p.iStride, w, dst + 16 * row);
+  }
+
+ private:
+  SSubPelBuffers* buffers_;
+  const SEncoderFuncList* funcs_;
+  const SMeBlock* block_;
+  int32_t ref_stride_;
+  int32_t next_ = 0;
+};
+
+uint32_t SubPelSatd(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t enc_stride,
+              const CandidateRing::SPrediction& p) {
+  return static_cast<uint32_t>(
+      funcs->sDistortionFuncs.pfBlockSatd[block->eBlockSize](block->pEncBlock, enc_stride, p.pData, p.iStride));
+}
+
+uint32_t SubPelSad(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t enc_stride,
+             const CandidateRing::SPrediction& p) {
+  return static_cast<uint32_t>(
+      funcs->sDistortionFuncs.pfBlockSad[block->eBlockSize](block->pEncBlock, enc_stride, p.pData, p.iStride));
+}
+
+void CopyBest(const SSubPelBuffers* buffers, const SMeBlock* block, uint8_t* dst) {
+  const int32_t w = kBlockWidth[block->eBlockSize], h = kBlockHeight[block->eBlockSize];
+  for (int32_t row = 0; row < h; ++row) std::copy_n(buffers->pBest + 16 * row, w, dst + 16 * row);
+}
+
+}  // namespace
+
+void WelsInitSubPelBuffers(SSubPelBuffers* buffers, SMbCache* cache, int32_t offset) {
+  for (int32_t i = 0; i < 4; ++i) buffers->pBuf[i] = cache->pBufferInterPredMe + offset + kSubPelBufferBytes * i;
+  buffers->pBest = nullptr;
+}
+
+const uint8_t* PredictQuarterBlock(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride,
+                                   int32_t x, int32_t y, uint8_t* buffer, int32_t* stride) {
+  const uint8_t* src = block->pColocatedRef + (y >> 2) * ref_stride + (x >> 2);
+  if (((x | y) & 3) == 0) {
+    *stride = ref_stride;
+    return src;
+  }
+  funcs->sMcFuncs.pfMcLuma(src, ref_stride, buffer, 16, x, y, kBlockWidth[block->eBlockSize],
+                           kBlockHeight[block->eBlockSize]);
+  *stride = 16;
+  return buffer;
+}
+
+void WelsSubPelSearchHalfQuarter(const SEncoderFuncList* funcs, uint8_t* dst, SMeBlock* block,
+                                 SSubPelBuffers* buffers, int32_t enc_stride, int32_t ref_stride) {
+  CandidateRing ring(buffers, funcs, block, ref_stride);
+  int32_t x = block->sBestMv.iMvX, y = block->sBestMv.iMvY;
+  CandidateRing::SPrediction start = ring.Predict(x, y);
+  ring.Keep(start);
+  uint32_t best = SubPelSatd(funcs, block, enc_stride, start) + MvCostQuarter(*block, x, y);
+  for (int32_t step = 2; step >= 1; --step) {
+    const int32_t cx = x, cy = y;
+    for (int32_t m = 0; m < 4; ++m) {
+      const int32_t px = cx + step * kSubPelMoveX[m], py = cy + step * kSubPelMoveY[m];
+      const CandidateRing::SPrediction p = ring.Predict(px, py);
+      const uint32_t cost = SubPelSatd(funcs, block, enc_stride, p) + MvCostQuarter(*block, px, py);
+      if (cost < best) {
+        best = cost;
+        x = px;
+        y = py;
+        ring.Keep(p);
+      }
+    }
+  }
+  block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  block->iBestSatdCost = best;
+  CopyBest(buffers, block, dst);
+}
+
+uint8_t* WelsSubPelRefine(const SSlice* slice, const SEncoderFuncList* funcs, SMeBlock* block,
+                          SSubPelBuffers* buffers, uint8_t* dst, int32_t enc_stride, int32_t ref_stride, int32_t half,
+                          int32_t quarter, bool keep_satd) {
+  CandidateRing ring(buffers, funcs, block, ref_stride);
+  int32_t x = block->sBestMv.iMvX, y = block->sBestMv.iMvY;
+  uint32_t best = keep_satd && half == 0 ? block->iBestSatdCost : block->iBestCost;
+  if (half > 0 && block->pParam->iSubPelRefine <= 2) {
+    const int32_t px = std::clamp<int32_t>(block->sPredMv.iMvX, 4 * slice->sMvMin.iMvX, 4 * slice->sMvMax.iMvX);
+    const int32_t py = std::clamp<int32_t>(block->sPredMv.iMvY, 4 * slice->sMvMin.iMvY, 4 * slice->sMvMax.iMvY);
+    if (px != x || py != y) {
+      const uint32_t cost = SubPelSad(funcs, block, enc_stride, ring.Predict(px, py)) + MvCostQuarter(*block, px, py);
+      if (cost < best) {
+        best = cost;
+        x = px;
+        y = py;
+      }
+    }
+  }
+  // Packed as cost << 6 | code, so that one minimum also settles ties: the
+  // current position, then up, down, left, right.
+  constexpr uint64_t kCode[4] = {2, 6, 16, 48};
+  for (int32_t round = 0; round < half; ++round) {
+    uint64_t packed = static_cast<uint64_t>(best) << 6;
+    int32_t move = -1;
+    for (int32_t m = 0; m < 4; ++m) {
+      const int32_t px = x + 2 * kSubPelMoveX[m], py = y + 2 * kSubPelMoveY[m];
+      const uint64_t cost = SubPelSad(funcs, block, enc_stride, ring.Predict(px, py)) + MvCostQuarter(*block, px, py);
+      const uint64_t candidate = cost << 6 | kCode[m];
+      if (candidate < packed) {
+        packed = candidate;
+        move = m;
+      }
+    }
+    if (move < 0) break;
+    best = static_cast<uint32_t>(packed >> 6);
+    x += 2 * kSubPelMoveX[move];
+    y += 2 * kSubPelMoveY[move];
+  }
+  CandidateRing::SPrediction at = ring.Predict(x, y);
+  ring.Keep(at);
+  if (!(keep_satd && half == 0)) {
+    const uint32_t satd = SubPelSatd(funcs, block, enc_stride, at);
+    block->iSearchThreshold = static_cast<int32_t>(satd);
+    best = satd + MvCostQuarter(*block, x, y);
+  }
+  int32_t came_from = -1;  // the move that would go back
+  for (int32_t round = 0; round < quarter; ++round) {
+    const int32_t cx = x, cy = y;
+    int32_t moved = -1;
+    for (int32_t m = 0; m < 4; ++m) {
+      if (m == came_from) continue;
+      const int32_t px = cx + kSubPelMoveX[m], py = cy + kSubPelMoveY[m];
+      const CandidateRing::SPrediction p = ring.Predict(px, py);
+      const uint32_t cost = SubPelSatd(funcs, block, enc_stride, p) + MvCostQuarter(*block, px, py);
+      if (cost < best) {
+        best = cost;
+        x = px;
+        y = py;
+        moved = m;
+        ring.Keep(p);
+      }
+    }
+    if (moved < 0) break;
+    came_from = moved ^ 1;
+  }
+  if (dst != nullptr) CopyBest(buffers, block, dst);
+  block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  block->iBestSatdCost = best;
+  block->iSearchThreshold = static_cast<int32_t>(best - MvCostQuarter(*block, x, y));
+  block->pRefBlock = block->pColocatedRef + (y >> 2) * ref_stride + (x >> 2);
+  return block->pRefBlock;
+}
+
+}  // namespace wels
