@@ -102,6 +102,7 @@ bool PacketBuffer::InsertPacket(ReceivedVideoPacket packet) {
     slot.seq_num = seq_num;
     slot.continuous = false;
     slot.frame_created = false;
+    slot.padding = false;
     slot.used = true;
     RTC_LOG(LS_VERBOSE) << "seqbuf[" << index << "] " << " sn " << seq_num << " fbeg "
                         << slot.frame_begin << " fend " << slot.frame_end
@@ -174,6 +175,8 @@ void PacketBuffer::PaddingReceived(uint16_t seq_num) {
   std::vector<std::unique_ptr<FrameObject>> found_frames;
   {
     rtc::MutexLock lock(&mutex_);
+    SequenceSlot& slot = sequence_buffer_[seq_num % size_];
+    if (!slot.used) slot = SequenceSlot{seq_num, false, false, false, false, false, true};
     UpdateMissingPackets(seq_num);
     found_frames = FindFrames(static_cast<uint16_t>(seq_num + 1));
   }
@@ -333,13 +336,41 @@ void PacketBuffer::UpdateMissingPackets(uint16_t seq_num) {
   }
 }
 
+bool PacketBuffer::BeginsFrame(uint16_t seq_num) const {
+  const size_t index = seq_num % size_;
+  const SequenceSlot& slot = sequence_buffer_[index];
+  if (data_buffer_[index].codec != kVideoCodecH264) return slot.frame_begin;
+  // H.264 allows parameter sets between the slices of one picture, and an
+  // access unit may open with a delimiter or SEI that sets no frame begin:
+  // the nearest earlier packet that is known decides. Padding between says
+  // nothing; a lost packet between leaves only the inside case certain.
+  const uint32_t timestamp = data_buffer_[index].timestamp;
+  bool gap = false;
+  for (uint16_t back = 1; back < size_; ++back) {
+    const uint16_t earlier = static_cast<uint16_t>(seq_num - back);
+    const size_t earlier_index = earlier % size_;
+    const SequenceSlot& before = sequence_buffer_[earlier_index];
+    if (before.seq_num == earlier && before.padding) continue;
+    // A freed slot keeps its record; it tells only when its frame was made.
+    if (before.seq_num != earlier || (!before.used && !before.frame_created)) {
+      gap = true;
+      continue;
+    }
+    const bool same_unit = !before.frame_end && data_buffer_[earlier_index].timestamp == timestamp;
+    if (same_unit) return false;
+    if (!gap) return true;
+    break;
+  }
+  return slot.frame_begin;
+}
+
 bool PacketBuffer::PotentialNewFrame(uint16_t seq_num) const {
   const size_t index = seq_num % size_;
   const size_t prev_index = index > 0 ? index - 1 : size_ - 1;
   const SequenceSlot& slot = sequence_buffer_[index];
   const SequenceSlot& prev = sequence_buffer_[prev_index];
   if (!slot.used || slot.seq_num != seq_num || slot.frame_created) return false;
-  if (slot.frame_begin) return true;
+  if (BeginsFrame(seq_num)) return true;
   return prev.used && !prev.frame_created && prev.seq_num == static_cast<uint16_t>(seq_num - 1) &&
          prev.continuous;
 }
@@ -365,7 +396,7 @@ std::unique_ptr<FrameObject> PacketBuffer::AssembleFrameEndingAt(uint16_t last_s
     frame_size += data_buffer_[index].size();
     max_nack_count = std::max(max_nack_count, data_buffer_[index].times_nacked);
     sequence_buffer_[index].frame_created = true;
-    if (sequence_buffer_[index].frame_begin || walked == size_) break;
+    if (BeginsFrame(start_seq_num) || walked == size_) break;
     index = index > 0 ? index - 1 : size_ - 1;
     if (!sequence_buffer_[index].used || data_buffer_[index].timestamp != frame_timestamp) break;
     --start_seq_num;
