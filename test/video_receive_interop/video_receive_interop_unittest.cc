@@ -274,7 +274,7 @@ class WireTest : public ::testing::Test {
   std::set<uint16_t> WireNacks(int rtcp_port) {
     std::set<uint16_t> seqs;
     for (const std::vector<std::string>& row : capture_->FieldTable(
-             "rtcp.rtpfb.fmt == 1", {"rtcp.rtpfb.nack_pid", "rtcp.rtpfb.nack_blp"},
+             "rtcp.rtpfb.fmt == 1 && !icmp", {"rtcp.rtpfb.nack_pid", "rtcp.rtpfb.nack_blp"},
              {"udp.port==" + std::to_string(rtcp_port) + ",rtcp"})) {
       std::vector<std::string> pids = Split(row[0]), blps = Split(row[1]);
       for (size_t i = 0; i < pids.size() && i < blps.size(); ++i) {
@@ -332,7 +332,8 @@ TEST_F(VideoReceiveWireTest, GstreamerRetransmitsWhatOurNacksName) {
 }
 
 // Joining ffmpeg's stream mid-GOP: tshark sees our PLIs about every 500 ms
-// until the first key frame decodes.
+// until the first key frame decodes (ICMP's copies of them left out: ffmpeg
+// does not listen).
 TEST_F(VideoReceiveWireTest, PlisEveryHalfSecondUntilTheFirstKeyFrame) {
   std::string path;
   const std::vector<std::string> expected = X264FileMd5(
@@ -340,7 +341,7 @@ TEST_F(VideoReceiveWireTest, PlisEveryHalfSecondUntilTheFirstKeyFrame) {
       &path);
   ASSERT_EQ(75u, expected.size());
   Link link;
-  link.skip_ticks = 20 * 3600;  // Frames 0-19 never arrive; 20-49 cannot decode.
+  link.skip_ticks = 20 * 3000;  // ffmpeg stamps 30 frames a second: 0-19 never arrive.
   const Reception run = Receive(Ffmpeg(path), 25, link);
   ASSERT_TRUE(capture_->Stop());
   ASSERT_EQ(25u, run.frames);
@@ -348,7 +349,7 @@ TEST_F(VideoReceiveWireTest, PlisEveryHalfSecondUntilTheFirstKeyFrame) {
   EXPECT_GE(run.plis_before_first_frame, 2);
   std::vector<double> times;
   for (const std::string& time :
-       capture_->Fields("rtcp.psfb.fmt == 1", {"frame.time_relative"},
+       capture_->Fields("rtcp.psfb.fmt == 1 && !icmp", {"frame.time_relative"},
                         {"udp.port==" + std::to_string(run.rtcp_port) + ",rtcp"}))
     times.push_back(std::stod(time));
   ASSERT_GE(times.size(), 2u) << "30 undecodable frames take 1.2 s";

@@ -229,6 +229,7 @@ bool PacketBuffer::GetBitstreamLocked(uint16_t first_seq_num, uint16_t last_seq_
   uint16_t seq_num = first_seq_num;
   for (size_t i = 0; i < count; ++i, ++seq_num) {
     const ReceivedVideoPacket* packet = GetPacketLocked(seq_num);
+    if (!packet && IsPaddingLocked(seq_num)) continue;
     if (!packet) return false;
     if (!packet->data.empty()) memcpy(destination, packet->data.data(), packet->size());
     destination += packet->size();
@@ -366,18 +367,32 @@ bool PacketBuffer::BeginsFrame(uint16_t seq_num) const {
 
 bool PacketBuffer::PotentialNewFrame(uint16_t seq_num) const {
   const size_t index = seq_num % size_;
-  const size_t prev_index = index > 0 ? index - 1 : size_ - 1;
   const SequenceSlot& slot = sequence_buffer_[index];
-  const SequenceSlot& prev = sequence_buffer_[prev_index];
   if (!slot.used || slot.seq_num != seq_num || slot.frame_created) return false;
   if (BeginsFrame(seq_num)) return true;
-  return prev.used && !prev.frame_created && prev.seq_num == static_cast<uint16_t>(seq_num - 1) &&
-         prev.continuous;
+  const uint16_t prev_seq_num = PreviousHeld(seq_num);
+  const SequenceSlot& prev = sequence_buffer_[prev_seq_num % size_];
+  return prev.used && !prev.frame_created && prev.seq_num == prev_seq_num && prev.continuous;
+}
+
+bool PacketBuffer::IsPaddingLocked(uint16_t seq_num) const {
+  const SequenceSlot& slot = sequence_buffer_[seq_num % size_];
+  return slot.padding && slot.seq_num == seq_num;
+}
+
+uint16_t PacketBuffer::PreviousHeld(uint16_t seq_num) const {
+  // A sender may put FEC packets (which arrive here as padding) between
+  // the packets of a frame.
+  uint16_t prev = static_cast<uint16_t>(seq_num - 1);
+  for (size_t i = 1; i < size_ && IsPaddingLocked(prev); ++i) --prev;
+  return prev;
 }
 
 std::vector<std::unique_ptr<FrameObject>> PacketBuffer::FindFrames(uint16_t seq_num) {
   std::vector<std::unique_ptr<FrameObject>> found_frames;
-  for (size_t i = 0; i < size_ && PotentialNewFrame(seq_num); ++i, ++seq_num) {
+  for (size_t i = 0; i < size_; ++i, ++seq_num) {
+    if (IsPaddingLocked(seq_num)) continue;
+    if (!PotentialNewFrame(seq_num)) break;
     const size_t index = seq_num % size_;
     sequence_buffer_[index].continuous = true;
     if (sequence_buffer_[index].frame_end) found_frames.push_back(AssembleFrameEndingAt(seq_num));
@@ -392,14 +407,20 @@ std::unique_ptr<FrameObject> PacketBuffer::AssembleFrameEndingAt(uint16_t last_s
   size_t index = last_seq_num % size_;
   const uint32_t frame_timestamp = data_buffer_[index].timestamp;
   // Up to size_ slots: a frame may fill the whole ring and still be whole.
-  for (size_t walked = 1;; ++walked) {
+  for (size_t walked = 1;;) {
     frame_size += data_buffer_[index].size();
     max_nack_count = std::max(max_nack_count, data_buffer_[index].times_nacked);
     sequence_buffer_[index].frame_created = true;
-    if (BeginsFrame(start_seq_num) || walked == size_) break;
-    index = index > 0 ? index - 1 : size_ - 1;
-    if (!sequence_buffer_[index].used || data_buffer_[index].timestamp != frame_timestamp) break;
-    --start_seq_num;
+    if (BeginsFrame(start_seq_num)) break;
+    const uint16_t prev = PreviousHeld(start_seq_num);
+    walked += static_cast<uint16_t>(start_seq_num - prev);
+    if (walked > size_) break;
+    index = prev % size_;
+    if (!sequence_buffer_[index].used || sequence_buffer_[index].seq_num != prev ||
+        data_buffer_[index].timestamp != frame_timestamp) {
+      break;
+    }
+    start_seq_num = prev;
   }
   EraseMissingUpTo(last_seq_num);
 

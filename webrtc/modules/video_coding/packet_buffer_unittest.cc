@@ -204,6 +204,34 @@ TEST(PacketBufferAccessUnitTest, FrameBeginFlagDecidesWhenThePacketsBeforeAreUnk
   EXPECT_EQ(114, collector.frames[1]->first_seq_num());
 }
 
+// GStreamer's rtpulpfecenc may follow every media packet with a FEC packet,
+// which reaches the buffer as padding: the frame spans them, before or
+// after their neighbours arrive, and its bitstream is its media packets'.
+TEST(PacketBufferAccessUnitTest, FecPaddingBetweenPacketsOfAFrame) {
+  for (bool padding_late : {false, true}) {
+    SimulatedClock clock(0);
+    FrameCollector collector;
+    rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+    buffer->InsertPacket(H264Unit(200, 0, 7, true, false));
+    if (!padding_late) buffer->PaddingReceived(201);
+    buffer->InsertPacket(H264Unit(202, 0, 5, false, false));
+    if (!padding_late) buffer->PaddingReceived(203);
+    buffer->InsertPacket(H264Unit(204, 0, 5, false, true));
+    if (padding_late) {
+      buffer->PaddingReceived(203);
+      EXPECT_TRUE(collector.frames.empty());
+      buffer->PaddingReceived(201);
+    }
+    ASSERT_EQ(1u, collector.frames.size()) << padding_late;
+    const FrameObject& frame = *collector.frames[0];
+    EXPECT_EQ(200, frame.first_seq_num());
+    EXPECT_EQ(204, frame.last_seq_num());
+    std::vector<uint8_t> bytes(frame.size());
+    ASSERT_TRUE(frame.GetBitstream(bytes.data()));
+    EXPECT_EQ((std::vector<uint8_t>{7, 7, 7, 7, 5, 5, 5, 5, 5, 5, 5, 5}), bytes);
+  }
+}
+
 TEST_F(PacketBufferTest, OlderPacketsMoveFirstBackUntilClearedThenAreRefused) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   PacketSequenceBuilder at_100(100), at_90(90);
