@@ -8,6 +8,7 @@
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/audio_receive_stream.h"
+#include "webrtc/rtc_base/file.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -79,7 +80,7 @@ VideoReceiveStream::VideoReceiveStream(Config config,
       clock_(deps.clock ? deps.clock : Clock::GetRealTimeClock()),
       decode_thread_(&DecodeThreadFunction, this, "DecodingThread"),
       timing_(clock_),
-      video_receiver_(clock_, &timing_),
+      video_receiver_(clock_, &timing_, this),
       stats_proxy_(ProxyConfig(config_), clock_),
       rtp_video_stream_receiver_([&] {
         RtpVideoStreamReceiver::Dependencies receiver;
@@ -99,9 +100,7 @@ VideoReceiveStream::VideoReceiveStream(Config config,
       rtp_stream_sync_(this),
       jitter_estimator_(clock_),
       frame_buffer_(clock_, &jitter_estimator_, &timing_, &stats_proxy_) {
-  RTC_LOG(LS_INFO) << "VideoReceiveStream: remote_ssrc " << config_.rtp.remote_ssrc
-                   << ", local_ssrc " << config_.rtp.local_ssrc << ", rtx_ssrc "
-                   << config_.rtp.rtx_ssrc << ", decoders " << config_.decoders.size();
+  RTC_LOG(LS_INFO) << "VideoReceiveStream: " << config_.ToString();
   video_receiver_.SetRenderDelay(config_.render_delay_ms);
   process_thread_->RegisterModule(&rtp_stream_sync_, RTC_FROM_HERE);
   media_receiver_ = deps.receiver_controller->CreateReceiver(config_.rtp.remote_ssrc,
@@ -109,10 +108,11 @@ VideoReceiveStream::VideoReceiveStream(Config config,
   if (config_.rtp.rtx_ssrc != 0)
     rtx_receiver_ = deps.receiver_controller->CreateReceiver(config_.rtp.rtx_ssrc,
                                                              &rtp_video_stream_receiver_);
+  if (KivGlobalConfig::GetLogPrint()) render_tools_.SetTrackInfo(config_.track_label, GetStats().ssrc);
 }
 
 VideoReceiveStream::~VideoReceiveStream() {
-  RTC_LOG(LS_INFO) << "~VideoReceiveStream: remote_ssrc " << config_.rtp.remote_ssrc;
+  RTC_LOG(LS_INFO) << "~VideoReceiveStream: " << config_.ToString();
   Stop();
   process_thread_->DeRegisterModule(&rtp_stream_sync_);
   rtx_receiver_.reset();
@@ -216,8 +216,46 @@ void VideoReceiveStream::OnFrame(const VideoFrame& frame) {
     stats_proxy_.OnSyncOffsetUpdated(offset_ms, values.min_a, values.cur_diff, values.buf_a,
                                      values.trans_diff, frequency_khz);
   }
+  if (KivGlobalConfig::GetLogPrint()) render_tools_.OnFrameRendered(frame);
   if (config_.renderer) config_.renderer->OnFrame(frame);
   stats_proxy_.OnRenderedFrame(frame);
+}
+
+EncodeCompleteCallback::Result VideoReceiveStream::Encoded(
+    const EncodedVideoImage& image, const CodecSpecificFrameInfo* codec_specific_info,
+    const RTPFragmentationHeader*) {
+  const VideoCodecType codec = codec_specific_info ? codec_specific_info->codec_type
+                                                   : kVideoCodecUnknown;
+  stats_proxy_.OnPreDecode(codec, image.qp);
+  if (config_.pre_decode_callback) {
+    EncodedFrameObserver::EncodedFrame frame;
+    frame.data = image.buffer.get();
+    frame.length = image.length;
+    frame.frame_type = image.frame_type;
+    // The decoding side carries no VP8 simulcast index: stream 0.
+    frame.timestamp = image.timestamp;
+    config_.pre_decode_callback->EncodedFrameCallback(frame);
+  }
+  {
+    rtc::MutexLock lock(&recorder_mutex_);
+    if (recorder_) recorder_->WriteFrame(image, codec);
+  }
+  Result result;
+  result.frame_id = image.timestamp;
+  return result;
+}
+
+void VideoReceiveStream::SetEncodedFrameRecording(int file, size_t byte_limit) {
+  {
+    rtc::MutexLock lock(&recorder_mutex_);
+    if (file == -1) {
+      recorder_.reset();
+      return;
+    }
+    recorder_ = IvfFileWriter::Wrap(rtc::File(file), byte_limit);
+  }
+  // So that the recording starts with a frame it can decode from.
+  RequestKeyFrame();
 }
 
 void VideoReceiveStream::SendNackList(const std::vector<uint16_t>& sequence_numbers) {

@@ -15,13 +15,17 @@
 #include "webrtc/modules/video_coding/frame_buffer.h"
 #include "webrtc/modules/video_coding/frame_jitter_estimator.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
+#include "webrtc/modules/video_coding/include/video_encoder.h"
 #include "webrtc/modules/video_coding/render_timing.h"
+#include "webrtc/modules/video_coding/utility/ivf_file_writer.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/platform_thread.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/video/receive_statistics_proxy.h"
 #include "webrtc/video/rtp_streams_synchronizer.h"
 #include "webrtc/video/syncable_stream.h"
 #include "webrtc/video/video_decode_bridge.h"
+#include "webrtc/video/video_frame_render_tools.h"
 
 namespace webrtc {
 namespace internal {
@@ -31,6 +35,7 @@ namespace internal {
 // and hands the picture to the renderer; the A/V synchroniser beside it.
 class VideoReceiveStream : public webrtc::VideoReceiveStream,
                            public rtc::VideoSinkInterface<VideoFrame>,
+                           public EncodeCompleteCallback,
                            public NackListSender,
                            public KeyFrameRequester,
                            public ResolvedFrameCallback,
@@ -69,9 +74,13 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   void SignalNetworkState(int state) override;
   void SetSync(AudioReceiveStream* audio_stream) override;
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) override;
+  void SetEncodedFrameRecording(int file, size_t byte_limit) override;
 
   // rtc::VideoSinkInterface: a decoded picture to render.
   void OnFrame(const VideoFrame& frame) override;
+  // EncodeCompleteCallback: a frame about to be decoded (decoding thread).
+  Result Encoded(const EncodedVideoImage& image, const CodecSpecificFrameInfo* codec_specific_info,
+                 const RTPFragmentationHeader* fragmentation) override;
   // NackListSender and KeyFrameRequester (the NACK module's requests).
   void SendNackList(const std::vector<uint16_t>& sequence_numbers) override;
   void RequestKeyFrame() override;
@@ -128,6 +137,10 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   FrameBuffer frame_buffer_;
   std::unique_ptr<RtpSinkRegistration> media_receiver_;
   std::unique_ptr<RtpSinkRegistration> rtx_receiver_;
+  rtc::Mutex recorder_mutex_;
+  std::unique_ptr<IvfFileWriter> recorder_ RTC_GUARDED_BY(recorder_mutex_);
+  // Fed only while log printing is on; the render path only.
+  VideoFrameRenderTools render_tools_;
   // Decoding thread only.
   bool first_frame_pending_ = true;
   bool decoding_ = false;  // Worker thread only.

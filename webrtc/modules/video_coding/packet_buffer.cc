@@ -14,6 +14,7 @@ namespace webrtc {
 namespace {
 
 constexpr uint8_t kNaluTypeIdr = 5;
+constexpr uint8_t kNaluTypeAud = 9;
 // UpdateMissingPackets keeps at most this many numbers behind the newest.
 constexpr uint16_t kMaxMissingPacketsAge = 1000;
 
@@ -256,22 +257,29 @@ void PacketBuffer::FillFrameLocked(FrameObject* frame, size_t frame_size) {
   image.buffer.reset(new uint8_t[image.capacity]());
   image.length = frame_size;
 
+  image.encoded_width = first_packet->width;
+  image.encoded_height = first_packet->height;
   if (frame->codec_type == kVideoCodecH264) {
     // Key exactly when some packet of the frame carries an IDR slice: a
-    // first packet with only SPS and PPS says key whatever follows.
+    // first packet with only SPS and PPS says key whatever follows. The
+    // size comes from the first packet that has one (a delimiter before
+    // the SPS has none).
     image.frame_type = VideoFrameType::kDelta;
     const size_t count = static_cast<uint16_t>(frame->last_seq_num() - frame->first_seq_num()) + size_t{1};
     uint16_t seq_num = frame->first_seq_num();
-    for (size_t i = 0; i < count && image.frame_type == VideoFrameType::kDelta; ++i, ++seq_num) {
+    for (size_t i = 0; i < count; ++i, ++seq_num) {
       const ReceivedVideoPacket* packet = GetPacketLocked(seq_num);
-      if (packet && ListsIdr(*packet)) image.frame_type = VideoFrameType::kKey;
+      if (!packet) continue;
+      if (ListsIdr(*packet)) image.frame_type = VideoFrameType::kKey;
+      if (image.encoded_width == 0 && packet->width > 0) {
+        image.encoded_width = packet->width;
+        image.encoded_height = packet->height;
+      }
     }
   }
 
   frame->has_bitstream_ =
       GetBitstreamLocked(frame->first_seq_num(), frame->last_seq_num(), image.buffer.get());
-  image.encoded_width = first_packet->width;
-  image.encoded_height = first_packet->height;
   image.rotation = last_packet->video_header.rotation;
   frame->rotation_set = true;
   image.content_type = last_packet->video_header.content_type;
@@ -340,12 +348,18 @@ void PacketBuffer::UpdateMissingPackets(uint16_t seq_num) {
 bool PacketBuffer::BeginsFrame(uint16_t seq_num) const {
   const size_t index = seq_num % size_;
   const SequenceSlot& slot = sequence_buffer_[index];
-  if (data_buffer_[index].codec != kVideoCodecH264) return slot.frame_begin;
+  const ReceivedVideoPacket& packet = data_buffer_[index];
+  if (packet.codec != kVideoCodecH264) return slot.frame_begin;
+  // A delimiter is the first unit of its access unit wherever it comes.
+  if (packet.video_header.h264.nalus_length > 0 &&
+      packet.video_header.h264.nalus[0].type == kNaluTypeAud) {
+    return true;
+  }
   // H.264 allows parameter sets between the slices of one picture, and an
-  // access unit may open with a delimiter or SEI that sets no frame begin:
-  // the nearest earlier packet that is known decides. Padding between says
+  // access unit may open with a unit that sets no frame begin (SEI): the
+  // nearest earlier packet that is known decides. Padding between says
   // nothing; a lost packet between leaves only the inside case certain.
-  const uint32_t timestamp = data_buffer_[index].timestamp;
+  const uint32_t timestamp = packet.timestamp;
   bool gap = false;
   for (uint16_t back = 1; back < size_; ++back) {
     const uint16_t earlier = static_cast<uint16_t>(seq_num - back);

@@ -202,6 +202,12 @@ TEST(PacketBufferAccessUnitTest, FrameBeginFlagDecidesWhenThePacketsBeforeAreUnk
   buffer->InsertPacket(H264Unit(115, 7200, 1, true, true));
   ASSERT_EQ(2u, collector.frames.size());
   EXPECT_EQ(114, collector.frames[1]->first_seq_num());
+  // A delimiter opens its frame even after a gap (118 and 119 lost).
+  buffer->InsertPacket(H264Unit(120, 10800, 9, false, false));
+  buffer->InsertPacket(H264Unit(121, 10800, 7, true, false));
+  buffer->InsertPacket(H264Unit(122, 10800, 5, false, true));
+  ASSERT_EQ(3u, collector.frames.size());
+  EXPECT_EQ(120, collector.frames[2]->first_seq_num());
 }
 
 // GStreamer's rtpulpfecenc may follow every media packet with a FEC packet,
