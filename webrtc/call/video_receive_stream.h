@@ -77,6 +77,9 @@ class VideoReceiveStream {
   virtual void Stop() = 0;
   // A snapshot of the stream's statistics.
   virtual Stats GetStats() const = 0;
+  // The snapshot with the interval and delay figures since the previous
+  // one (whose aggregates restart) and the packet tracker's summary.
+  virtual Stats GetStatsWithPacketSummary() = 0;
   // True when the stream used the packet.
   virtual bool DeliverRtcp(const uint8_t* packet, size_t length) = 0;
   // 0 up, 1 down.

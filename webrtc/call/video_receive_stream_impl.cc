@@ -189,6 +189,23 @@ VideoReceiveStream::Stats VideoReceiveStream::GetStats() const {
   return const_cast<ReceiveStatisticsProxy&>(stats_proxy_).GetStats();
 }
 
+VideoReceiveStream::Stats VideoReceiveStream::GetStatsWithPacketSummary() {
+  Stats stats = stats_proxy_.GetStatsAndReset();
+  PacketTrackerSummary summary;
+  if (!rtp_video_stream_receiver_.GetPacketSummary(&summary)) return stats;
+  stats.plain_packet_share = summary.kind_fraction[0];
+  stats.unnumbered_packet_share = summary.kind_fraction[1];
+  stats.fec_packet_share = summary.kind_fraction[2];
+  stats.recovered_packet_share = summary.kind_fraction[3];
+  stats.without_plain_share = summary.without_kind1;
+  stats.without_plain_or_unnumbered_share = summary.without_kind1_or_2;
+  stats.without_any_share = summary.without_kind1_2_or_4;
+  stats.longest_packet_interval_ms = summary.longest_kind1_interval_ms;
+  stats.shortest_packet_interval_ms = summary.shortest_kind1_interval_ms;
+  stats.packet_window_length = summary.span;
+  return stats;
+}
+
 bool VideoReceiveStream::DeliverRtcp(const uint8_t* packet, size_t length) {
   return rtp_video_stream_receiver_.DeliverRtcp(packet, length);
 }

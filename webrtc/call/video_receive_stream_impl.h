@@ -70,6 +70,7 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   void Start() override;
   void Stop() override;
   Stats GetStats() const override;
+  Stats GetStatsWithPacketSummary() override;
   bool DeliverRtcp(const uint8_t* packet, size_t length) override;
   void SignalNetworkState(int state) override;
   void SetSync(AudioReceiveStream* audio_stream) override;

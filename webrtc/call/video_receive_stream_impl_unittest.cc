@@ -19,6 +19,7 @@
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 #include "webrtc/modules/video_coding/test/x264_access_units.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace {
@@ -116,6 +117,35 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoBeforeAnySenderReport) {
   }
   avsync_opt = saved;
   stream->Stop();
+}
+
+// The extended snapshot carries the packet tracker's summary once its
+// window has matured (3 s): here every packet came plain without a
+// transport-wide number, and one in ten never came.
+TEST_F(VideoReceiveStreamImplTest, ExtendedSnapshotCarriesThePacketSummary) {
+  SimulatedClock clock(1000000);
+  deps_.clock = &clock;
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  stream->Start();
+  EXPECT_EQ(0, stream->GetStatsWithPacketSummary().packet_window_length) << "no window yet";
+  const std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
+  for (uint16_t seq = 1; seq <= 40; ++seq) {
+    clock.AdvanceTimeMilliseconds(10);
+    if (seq % 10 == 5) continue;
+    const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 3000 * seq, true, nal);
+    rtp::ReceivedPacket parsed;
+    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+    controller_.OnRtpPacket(parsed);
+  }
+  clock.AdvanceTimeMilliseconds(4000);
+  const VideoReceiveStream::Stats stats = stream->GetStatsWithPacketSummary();
+  stream->Stop();
+  EXPECT_GT(stats.packet_window_length, 0);
+  EXPECT_FLOAT_EQ(0, stats.plain_packet_share);
+  EXPECT_NEAR(0.9, stats.unnumbered_packet_share, 0.03);
+  EXPECT_NEAR(0.1, stats.without_any_share, 0.03);
 }
 
 // The text of the constructor's line: every field in order, the codec

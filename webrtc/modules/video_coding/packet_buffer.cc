@@ -296,7 +296,8 @@ bool PacketBuffer::ExpandBufferSize() {
   std::vector<ReceivedVideoPacket> new_data_buffer(new_size);
   std::vector<SequenceSlot> new_sequence_buffer(new_size);
   for (size_t i = 0; i < size_; ++i) {
-    if (!sequence_buffer_[i].used) continue;
+    // Padding marks move too: a frame may span them.
+    if (!sequence_buffer_[i].used && !sequence_buffer_[i].padding) continue;
     const size_t index = sequence_buffer_[i].seq_num % new_size;
     new_sequence_buffer[index] = sequence_buffer_[i];
     new_data_buffer[index] = std::move(data_buffer_[i]);

@@ -186,6 +186,22 @@ TEST(PacketBufferAccessUnitTest, RepeatedParameterSetsAndDelimitersStayInTheirFr
   }
 }
 
+// A key frame of 20 packets, each followed by FEC, grows the 32-slot ring
+// while it arrives; the padding marks move with the packets.
+TEST(PacketBufferAccessUnitTest, FecPaddingSurvivesTheRingGrowing) {
+  SimulatedClock clock(0);
+  FrameCollector collector;
+  rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+  for (uint16_t n = 0; n < 20; ++n) {
+    buffer->InsertPacket(H264Unit(1000 + 2 * n, 0, n == 0 ? 7 : 5, n == 0, n == 19));
+    buffer->PaddingReceived(1001 + 2 * n);
+  }
+  ASSERT_EQ(1u, collector.frames.size());
+  EXPECT_EQ(1000, collector.frames[0]->first_seq_num());
+  EXPECT_EQ(1038, collector.frames[0]->last_seq_num());
+  EXPECT_EQ(80u, collector.frames[0]->size());
+}
+
 // Where the packets before are unknown (lost, or late like a delimiter
 // that comes after its slices), a packet begins a frame by its own flag.
 TEST(PacketBufferAccessUnitTest, FrameBeginFlagDecidesWhenThePacketsBeforeAreUnknown) {
