@@ -321,12 +321,27 @@ bool VideoReceiveStream::DecodeThreadFunction(void* stream) {
   return static_cast<VideoReceiveStream*>(stream)->Decode();
 }
 
-bool VideoReceiveStream::Decode() {
-  int64_t wait_ms = first_frame_pending_ ? kMaxWaitForFirstFrameMs : kMaxWaitForFrameMs;
-  if (KivGlobalConfig::i_op_enable_ && first_frame_pending_) {
-    wait_ms = KivGlobalConfig::i_op_fast_i_interval_;
+int64_t VideoReceiveStream::DecodeWaitMs(bool first_frame_pending) {
+  if (KivGlobalConfig::i_op_enable_ && first_frame_pending) {
+    const int64_t wait_ms = KivGlobalConfig::i_op_fast_i_interval_;
     RTC_LOG(LS_VERBOSE) << "VideoReceiveStream::Decode i_op_enable_ is true, wait_ms:" << wait_ms;
+    return wait_ms;
   }
+  return first_frame_pending ? kMaxWaitForFirstFrameMs : kMaxWaitForFrameMs;
+}
+
+bool VideoReceiveStream::StreamInactive(int64_t now_ms, std::optional<int64_t> last_packet_ms) {
+  return !last_packet_ms || now_ms - *last_packet_ms >= kInactiveStreamMs;
+}
+
+bool VideoReceiveStream::KeyFrameWanted(int64_t now_ms, std::optional<int64_t> last_packet_ms,
+                                        std::optional<int64_t> last_key_frame_packet_ms) {
+  return !StreamInactive(now_ms, last_packet_ms) &&
+         (!last_key_frame_packet_ms || now_ms - *last_key_frame_packet_ms >= kKeyFramePacketRecentMs);
+}
+
+bool VideoReceiveStream::Decode() {
+  const int64_t wait_ms = DecodeWaitMs(first_frame_pending_);
   std::unique_ptr<FrameObject> frame;
   const FrameBuffer::FrameWaitResult result = frame_buffer_.NextFrame(wait_ms, &frame);
   RTC_LOG(LS_VERBOSE) << "VideoReceiveStream::Decode " << " maxwait " << kMaxWaitForFrameMs
@@ -349,9 +364,8 @@ bool VideoReceiveStream::Decode() {
   const std::optional<int64_t> last_packet_ms = rtp_video_stream_receiver_.LastReceivedPacketMs();
   const std::optional<int64_t> last_key_ms =
       rtp_video_stream_receiver_.LastReceivedKeyframePacketMs();
-  const bool inactive = !last_packet_ms || now_ms - *last_packet_ms >= kInactiveStreamMs;
-  stats_proxy_.SetStreamInactive(inactive);
-  if (!inactive && (!last_key_ms || now_ms - *last_key_ms >= kKeyFramePacketRecentMs)) {
+  stats_proxy_.SetStreamInactive(StreamInactive(now_ms, last_packet_ms));
+  if (KeyFrameWanted(now_ms, last_packet_ms, last_key_ms)) {
     RTC_LOG(LS_WARNING) << "No decodable frame in " << wait_ms << " ms, " << " ssrc "
                         << config_.rtp.remote_ssrc << ",requesting keyframe.";
     RequestKeyFrame();

@@ -61,6 +61,14 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   // missing or two share a payload type: a remote description must not end
   // the service.
   static std::unique_ptr<VideoReceiveStream> Create(Config config, const Dependencies& deps);
+  // How long the decoding thread waits for a decodable frame.
+  static int64_t DecodeWaitMs(bool first_frame_pending);
+  // After a wait without frame: whether the stream counts as inactive (no
+  // packet for 5 s), and whether to ask for a key frame (active, and no
+  // key-frame packet in the last 500 ms).
+  static bool StreamInactive(int64_t now_ms, std::optional<int64_t> last_packet_ms);
+  static bool KeyFrameWanted(int64_t now_ms, std::optional<int64_t> last_packet_ms,
+                             std::optional<int64_t> last_key_frame_packet_ms);
   ~VideoReceiveStream() override;
   VideoReceiveStream(const VideoReceiveStream&) = delete;
   VideoReceiveStream& operator=(const VideoReceiveStream&) = delete;

@@ -148,6 +148,42 @@ TEST_F(VideoReceiveStreamImplTest, ExtendedSnapshotCarriesThePacketSummary) {
   EXPECT_NEAR(0.1, stats.without_any_share, 0.03);
 }
 
+// The decoding thread's waits and its key-frame rule after a wait without
+// frame: 500 ms before the first decode, 1500 ms after, the fast interval
+// while i_op_enable_ holds; no request while inactive (5 s without
+// packets) or within 500 ms of a key-frame packet.
+TEST(VideoReceiveStreamDecodeRulesTest, WaitsAndKeyFrameRequests) {
+  using Stream = internal::VideoReceiveStream;
+  const bool saved_enable = KivGlobalConfig::i_op_enable_;
+  const int saved_interval = KivGlobalConfig::i_op_fast_i_interval_;
+  KivGlobalConfig::i_op_enable_ = false;
+  EXPECT_EQ(500, Stream::DecodeWaitMs(true));
+  EXPECT_EQ(1500, Stream::DecodeWaitMs(false));
+  KivGlobalConfig::i_op_enable_ = true;
+  KivGlobalConfig::i_op_fast_i_interval_ = 200;
+  EXPECT_EQ(200, Stream::DecodeWaitMs(true));
+  EXPECT_EQ(1500, Stream::DecodeWaitMs(false));
+  KivGlobalConfig::i_op_enable_ = saved_enable;
+  KivGlobalConfig::i_op_fast_i_interval_ = saved_interval;
+
+  struct Case {
+    std::optional<int64_t> last_packet_ms, last_key_ms;
+    bool inactive, wanted;
+  };
+  constexpr int64_t kNow = 100000;
+  const Case kCases[] = {
+      {std::nullopt, std::nullopt, true, false},       // Nothing ever came.
+      {kNow - 5000, std::nullopt, true, false},        // 5 s without packets.
+      {kNow - 4999, std::nullopt, false, true},
+      {kNow - 10, kNow - 499, false, false},           // A key-frame packet just came.
+      {kNow - 10, kNow - 500, false, true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.inactive, Stream::StreamInactive(kNow, c.last_packet_ms));
+    EXPECT_EQ(c.wanted, Stream::KeyFrameWanted(kNow, c.last_packet_ms, c.last_key_ms));
+  }
+}
+
 // The text of the constructor's line: every field in order, the codec
 // parameters in key order, each followed by one blank.
 TEST_F(VideoReceiveStreamImplTest, ConfigurationText) {
