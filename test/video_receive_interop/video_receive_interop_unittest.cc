@@ -1,8 +1,10 @@
-// ffmpeg sends an x264 file as RTP (`-c copy -f rtp`) to 127.0.0.1; the test
-// hands the datagrams to a call made by the production call factory, whose
-// video receive stream decodes them with our H.264 decoder. Lost packets
-// are kept by the test link and sent again as RTX for the NACKs our stream
-// sends, as a retransmitting sender would.
+// ffmpeg (`-c copy -f rtp`) or GStreamer (rtph264pay, with rtprtxsend or
+// ULPFEC) sends an x264 file as RTP to 127.0.0.1; the test hands the
+// datagrams to a call made by the production call factory, whose video
+// receive stream decodes them with our H.264 decoder. For ffmpeg, lost
+// packets are kept by the test link and sent again as RTX for the NACKs
+// our stream sends, as a retransmitting sender would; GStreamer answers
+// them itself. tshark watches the wire in a network namespace of its own.
 
 #include <functional>
 #include <map>
