@@ -312,6 +312,8 @@ class ScriptedVideoReceiveStream : public VideoReceiveStream {
     log_->sync_set = true;
   }
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t) override { log_->last_rtt_update_ms = avg_rtt_ms; }
+  void SetEncodedFrameRecording(int, size_t) override {}
+  Stats GetStatsWithPacketSummary() override { return GetStats(); }
 
  private:
   const Config config_;

@@ -120,9 +120,10 @@ class RtpVideoStreamReceiverTest : public ::testing::Test {
   std::unique_ptr<RtpVideoStreamReceiver> receiver_;
 };
 
-// x264's units without their access unit delimiters: the depacketiser
-// opens a picture at its SPS or first slice, so a delimiter sent in a
-// packet of its own would be left outside every frame.
+// x264's units without their access unit delimiters: a delimiter in a
+// packet of its own joins its frame only when the packet before it is in
+// the packet buffer, so a lost one restored late stays outside the frame
+// its slices already made.
 std::vector<Bytes> WithoutDelimiters(std::vector<Bytes> units) {
   for (Bytes& unit : units) {
     Bytes kept;

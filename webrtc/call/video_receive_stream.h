@@ -12,6 +12,7 @@
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/api/videosourceinterface.h"
+#include "webrtc/common_video/include/encoded_frame_observer.h"
 #include "webrtc/api/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"
 #include "webrtc/video/video_receive_stream_stats.h"
@@ -59,6 +60,12 @@ class VideoReceiveStream {
     std::string sync_group;
     // "quorix_video_camera", a camera layer, or the screen share.
     std::string track_label;
+    // Sees every encoded frame before it is decoded; may be null.
+    EncodedFrameObserver* pre_decode_callback = nullptr;
+    int target_delay_ms = 0;  // Printed only.
+
+    // The text of the constructor's and destructor's log lines.
+    std::string ToString() const;
   };
 
   using Stats = VideoReceiveStreamStats;
@@ -70,6 +77,9 @@ class VideoReceiveStream {
   virtual void Stop() = 0;
   // A snapshot of the stream's statistics.
   virtual Stats GetStats() const = 0;
+  // The snapshot with the interval and delay figures since the previous
+  // one (whose aggregates restart) and the packet tracker's summary.
+  virtual Stats GetStatsWithPacketSummary() = 0;
   // True when the stream used the packet.
   virtual bool DeliverRtcp(const uint8_t* packet, size_t length) = 0;
   // 0 up, 1 down.
@@ -78,6 +88,9 @@ class VideoReceiveStream {
   virtual void SetSync(AudioReceiveStream* audio_stream) = 0;
   // The round-trip time its RTP receiver plans retransmissions with.
   virtual void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) = 0;
+  // Writes the received frames as IVF into the platform file `file`, at
+  // most `byte_limit` bytes (0: no limit); -1 ends the recording.
+  virtual void SetEncodedFrameRecording(int file, size_t byte_limit) = 0;
 };
 
 }  // namespace webrtc

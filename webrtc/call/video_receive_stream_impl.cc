@@ -8,6 +8,7 @@
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/audio_receive_stream.h"
+#include "webrtc/rtc_base/file.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -79,7 +80,7 @@ VideoReceiveStream::VideoReceiveStream(Config config,
       clock_(deps.clock ? deps.clock : Clock::GetRealTimeClock()),
       decode_thread_(&DecodeThreadFunction, this, "DecodingThread"),
       timing_(clock_),
-      video_receiver_(clock_, &timing_),
+      video_receiver_(clock_, &timing_, this),
       stats_proxy_(ProxyConfig(config_), clock_),
       rtp_video_stream_receiver_([&] {
         RtpVideoStreamReceiver::Dependencies receiver;
@@ -99,9 +100,7 @@ VideoReceiveStream::VideoReceiveStream(Config config,
       rtp_stream_sync_(this),
       jitter_estimator_(clock_),
       frame_buffer_(clock_, &jitter_estimator_, &timing_, &stats_proxy_) {
-  RTC_LOG(LS_INFO) << "VideoReceiveStream: remote_ssrc " << config_.rtp.remote_ssrc
-                   << ", local_ssrc " << config_.rtp.local_ssrc << ", rtx_ssrc "
-                   << config_.rtp.rtx_ssrc << ", decoders " << config_.decoders.size();
+  RTC_LOG(LS_INFO) << "VideoReceiveStream: " << config_.ToString();
   video_receiver_.SetRenderDelay(config_.render_delay_ms);
   process_thread_->RegisterModule(&rtp_stream_sync_, RTC_FROM_HERE);
   media_receiver_ = deps.receiver_controller->CreateReceiver(config_.rtp.remote_ssrc,
@@ -109,10 +108,11 @@ VideoReceiveStream::VideoReceiveStream(Config config,
   if (config_.rtp.rtx_ssrc != 0)
     rtx_receiver_ = deps.receiver_controller->CreateReceiver(config_.rtp.rtx_ssrc,
                                                              &rtp_video_stream_receiver_);
+  if (KivGlobalConfig::GetLogPrint()) render_tools_.SetTrackInfo(config_.track_label, GetStats().ssrc);
 }
 
 VideoReceiveStream::~VideoReceiveStream() {
-  RTC_LOG(LS_INFO) << "~VideoReceiveStream: remote_ssrc " << config_.rtp.remote_ssrc;
+  RTC_LOG(LS_INFO) << "~VideoReceiveStream: " << config_.ToString();
   Stop();
   process_thread_->DeRegisterModule(&rtp_stream_sync_);
   rtx_receiver_.reset();
@@ -189,6 +189,23 @@ VideoReceiveStream::Stats VideoReceiveStream::GetStats() const {
   return const_cast<ReceiveStatisticsProxy&>(stats_proxy_).GetStats();
 }
 
+VideoReceiveStream::Stats VideoReceiveStream::GetStatsWithPacketSummary() {
+  Stats stats = stats_proxy_.GetStatsAndReset();
+  PacketTrackerSummary summary;
+  if (!rtp_video_stream_receiver_.GetPacketSummary(&summary)) return stats;
+  stats.plain_packet_share = summary.kind_fraction[0];
+  stats.unnumbered_packet_share = summary.kind_fraction[1];
+  stats.fec_packet_share = summary.kind_fraction[2];
+  stats.recovered_packet_share = summary.kind_fraction[3];
+  stats.without_plain_share = summary.without_kind1;
+  stats.without_plain_or_unnumbered_share = summary.without_kind1_or_2;
+  stats.without_any_share = summary.without_kind1_2_or_4;
+  stats.longest_packet_interval_ms = summary.longest_kind1_interval_ms;
+  stats.shortest_packet_interval_ms = summary.shortest_kind1_interval_ms;
+  stats.packet_window_length = summary.span;
+  return stats;
+}
+
 bool VideoReceiveStream::DeliverRtcp(const uint8_t* packet, size_t length) {
   return rtp_video_stream_receiver_.DeliverRtcp(packet, length);
 }
@@ -216,8 +233,46 @@ void VideoReceiveStream::OnFrame(const VideoFrame& frame) {
     stats_proxy_.OnSyncOffsetUpdated(offset_ms, values.min_a, values.cur_diff, values.buf_a,
                                      values.trans_diff, frequency_khz);
   }
+  if (KivGlobalConfig::GetLogPrint()) render_tools_.OnFrameRendered(frame);
   if (config_.renderer) config_.renderer->OnFrame(frame);
   stats_proxy_.OnRenderedFrame(frame);
+}
+
+EncodeCompleteCallback::Result VideoReceiveStream::Encoded(
+    const EncodedVideoImage& image, const CodecSpecificFrameInfo* codec_specific_info,
+    const RTPFragmentationHeader*) {
+  const VideoCodecType codec = codec_specific_info ? codec_specific_info->codec_type
+                                                   : kVideoCodecUnknown;
+  stats_proxy_.OnPreDecode(codec, image.qp);
+  if (config_.pre_decode_callback) {
+    EncodedFrameObserver::EncodedFrame frame;
+    frame.data = image.buffer.get();
+    frame.length = image.length;
+    frame.frame_type = image.frame_type;
+    // The decoding side carries no VP8 simulcast index: stream 0.
+    frame.timestamp = image.timestamp;
+    config_.pre_decode_callback->EncodedFrameCallback(frame);
+  }
+  {
+    rtc::MutexLock lock(&recorder_mutex_);
+    if (recorder_) recorder_->WriteFrame(image, codec);
+  }
+  Result result;
+  result.frame_id = image.timestamp;
+  return result;
+}
+
+void VideoReceiveStream::SetEncodedFrameRecording(int file, size_t byte_limit) {
+  {
+    rtc::MutexLock lock(&recorder_mutex_);
+    if (file == -1) {
+      recorder_.reset();
+      return;
+    }
+    recorder_ = IvfFileWriter::Wrap(rtc::File(file), byte_limit);
+  }
+  // So that the recording starts with a frame it can decode from.
+  RequestKeyFrame();
 }
 
 void VideoReceiveStream::SendNackList(const std::vector<uint16_t>& sequence_numbers) {
@@ -266,12 +321,27 @@ bool VideoReceiveStream::DecodeThreadFunction(void* stream) {
   return static_cast<VideoReceiveStream*>(stream)->Decode();
 }
 
-bool VideoReceiveStream::Decode() {
-  int64_t wait_ms = first_frame_pending_ ? kMaxWaitForFirstFrameMs : kMaxWaitForFrameMs;
-  if (KivGlobalConfig::i_op_enable_ && first_frame_pending_) {
-    wait_ms = KivGlobalConfig::i_op_fast_i_interval_;
+int64_t VideoReceiveStream::DecodeWaitMs(bool first_frame_pending) {
+  if (KivGlobalConfig::i_op_enable_ && first_frame_pending) {
+    const int64_t wait_ms = KivGlobalConfig::i_op_fast_i_interval_;
     RTC_LOG(LS_VERBOSE) << "VideoReceiveStream::Decode i_op_enable_ is true, wait_ms:" << wait_ms;
+    return wait_ms;
   }
+  return first_frame_pending ? kMaxWaitForFirstFrameMs : kMaxWaitForFrameMs;
+}
+
+bool VideoReceiveStream::StreamInactive(int64_t now_ms, std::optional<int64_t> last_packet_ms) {
+  return !last_packet_ms || now_ms - *last_packet_ms >= kInactiveStreamMs;
+}
+
+bool VideoReceiveStream::KeyFrameWanted(int64_t now_ms, std::optional<int64_t> last_packet_ms,
+                                        std::optional<int64_t> last_key_frame_packet_ms) {
+  return !StreamInactive(now_ms, last_packet_ms) &&
+         (!last_key_frame_packet_ms || now_ms - *last_key_frame_packet_ms >= kKeyFramePacketRecentMs);
+}
+
+bool VideoReceiveStream::Decode() {
+  const int64_t wait_ms = DecodeWaitMs(first_frame_pending_);
   std::unique_ptr<FrameObject> frame;
   const FrameBuffer::FrameWaitResult result = frame_buffer_.NextFrame(wait_ms, &frame);
   RTC_LOG(LS_VERBOSE) << "VideoReceiveStream::Decode " << " maxwait " << kMaxWaitForFrameMs
@@ -294,9 +364,8 @@ bool VideoReceiveStream::Decode() {
   const std::optional<int64_t> last_packet_ms = rtp_video_stream_receiver_.LastReceivedPacketMs();
   const std::optional<int64_t> last_key_ms =
       rtp_video_stream_receiver_.LastReceivedKeyframePacketMs();
-  const bool inactive = !last_packet_ms || now_ms - *last_packet_ms >= kInactiveStreamMs;
-  stats_proxy_.SetStreamInactive(inactive);
-  if (!inactive && (!last_key_ms || now_ms - *last_key_ms >= kKeyFramePacketRecentMs)) {
+  stats_proxy_.SetStreamInactive(StreamInactive(now_ms, last_packet_ms));
+  if (KeyFrameWanted(now_ms, last_packet_ms, last_key_ms)) {
     RTC_LOG(LS_WARNING) << "No decodable frame in " << wait_ms << " ms, " << " ssrc "
                         << config_.rtp.remote_ssrc << ",requesting keyframe.";
     RequestKeyFrame();

@@ -15,13 +15,17 @@
 #include "webrtc/modules/video_coding/frame_buffer.h"
 #include "webrtc/modules/video_coding/frame_jitter_estimator.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
+#include "webrtc/modules/video_coding/include/video_encoder.h"
 #include "webrtc/modules/video_coding/render_timing.h"
+#include "webrtc/modules/video_coding/utility/ivf_file_writer.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/platform_thread.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/video/receive_statistics_proxy.h"
 #include "webrtc/video/rtp_streams_synchronizer.h"
 #include "webrtc/video/syncable_stream.h"
 #include "webrtc/video/video_decode_bridge.h"
+#include "webrtc/video/video_frame_render_tools.h"
 
 namespace webrtc {
 namespace internal {
@@ -31,6 +35,7 @@ namespace internal {
 // and hands the picture to the renderer; the A/V synchroniser beside it.
 class VideoReceiveStream : public webrtc::VideoReceiveStream,
                            public rtc::VideoSinkInterface<VideoFrame>,
+                           public EncodeCompleteCallback,
                            public NackListSender,
                            public KeyFrameRequester,
                            public ResolvedFrameCallback,
@@ -56,6 +61,14 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   // missing or two share a payload type: a remote description must not end
   // the service.
   static std::unique_ptr<VideoReceiveStream> Create(Config config, const Dependencies& deps);
+  // How long the decoding thread waits for a decodable frame.
+  static int64_t DecodeWaitMs(bool first_frame_pending);
+  // After a wait without frame: whether the stream counts as inactive (no
+  // packet for 5 s), and whether to ask for a key frame (active, and no
+  // key-frame packet in the last 500 ms).
+  static bool StreamInactive(int64_t now_ms, std::optional<int64_t> last_packet_ms);
+  static bool KeyFrameWanted(int64_t now_ms, std::optional<int64_t> last_packet_ms,
+                             std::optional<int64_t> last_key_frame_packet_ms);
   ~VideoReceiveStream() override;
   VideoReceiveStream(const VideoReceiveStream&) = delete;
   VideoReceiveStream& operator=(const VideoReceiveStream&) = delete;
@@ -65,13 +78,18 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   void Start() override;
   void Stop() override;
   Stats GetStats() const override;
+  Stats GetStatsWithPacketSummary() override;
   bool DeliverRtcp(const uint8_t* packet, size_t length) override;
   void SignalNetworkState(int state) override;
   void SetSync(AudioReceiveStream* audio_stream) override;
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) override;
+  void SetEncodedFrameRecording(int file, size_t byte_limit) override;
 
   // rtc::VideoSinkInterface: a decoded picture to render.
   void OnFrame(const VideoFrame& frame) override;
+  // EncodeCompleteCallback: a frame about to be decoded (decoding thread).
+  Result Encoded(const EncodedVideoImage& image, const CodecSpecificFrameInfo* codec_specific_info,
+                 const RTPFragmentationHeader* fragmentation) override;
   // NackListSender and KeyFrameRequester (the NACK module's requests).
   void SendNackList(const std::vector<uint16_t>& sequence_numbers) override;
   void RequestKeyFrame() override;
@@ -128,6 +146,10 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   FrameBuffer frame_buffer_;
   std::unique_ptr<RtpSinkRegistration> media_receiver_;
   std::unique_ptr<RtpSinkRegistration> rtx_receiver_;
+  rtc::Mutex recorder_mutex_;
+  std::unique_ptr<IvfFileWriter> recorder_ RTC_GUARDED_BY(recorder_mutex_);
+  // Fed only while log printing is on; the render path only.
+  VideoFrameRenderTools render_tools_;
   // Decoding thread only.
   bool first_frame_pending_ = true;
   bool decoding_ = false;  // Worker thread only.

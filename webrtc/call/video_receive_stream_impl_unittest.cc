@@ -1,15 +1,25 @@
 #include "webrtc/call/video_receive_stream_impl.h"
 
+#include <fcntl.h>
+
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/video_tools.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/call/h264_rtp_packets_for_test.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/modules/video_coding/test/x264_access_units.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace {
@@ -107,6 +117,186 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoBeforeAnySenderReport) {
   }
   avsync_opt = saved;
   stream->Stop();
+}
+
+// The extended snapshot carries the packet tracker's summary once its
+// window has matured (3 s): here every packet came plain without a
+// transport-wide number, and one in ten never came.
+TEST_F(VideoReceiveStreamImplTest, ExtendedSnapshotCarriesThePacketSummary) {
+  SimulatedClock clock(1000000);
+  deps_.clock = &clock;
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  stream->Start();
+  EXPECT_EQ(0, stream->GetStatsWithPacketSummary().packet_window_length) << "no window yet";
+  const std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
+  for (uint16_t seq = 1; seq <= 40; ++seq) {
+    clock.AdvanceTimeMilliseconds(10);
+    if (seq % 10 == 5) continue;
+    const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 3000 * seq, true, nal);
+    rtp::ReceivedPacket parsed;
+    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+    controller_.OnRtpPacket(parsed);
+  }
+  clock.AdvanceTimeMilliseconds(4000);
+  const VideoReceiveStream::Stats stats = stream->GetStatsWithPacketSummary();
+  stream->Stop();
+  EXPECT_GT(stats.packet_window_length, 0);
+  EXPECT_FLOAT_EQ(0, stats.plain_packet_share);
+  EXPECT_NEAR(0.9, stats.unnumbered_packet_share, 0.03);
+  EXPECT_NEAR(0.1, stats.without_any_share, 0.03);
+}
+
+// The decoding thread's waits and its key-frame rule after a wait without
+// frame: 500 ms before the first decode, 1500 ms after, the fast interval
+// while i_op_enable_ holds; no request while inactive (5 s without
+// packets) or within 500 ms of a key-frame packet.
+TEST(VideoReceiveStreamDecodeRulesTest, WaitsAndKeyFrameRequests) {
+  using Stream = internal::VideoReceiveStream;
+  const bool saved_enable = KivGlobalConfig::i_op_enable_;
+  const int saved_interval = KivGlobalConfig::i_op_fast_i_interval_;
+  KivGlobalConfig::i_op_enable_ = false;
+  EXPECT_EQ(500, Stream::DecodeWaitMs(true));
+  EXPECT_EQ(1500, Stream::DecodeWaitMs(false));
+  KivGlobalConfig::i_op_enable_ = true;
+  KivGlobalConfig::i_op_fast_i_interval_ = 200;
+  EXPECT_EQ(200, Stream::DecodeWaitMs(true));
+  EXPECT_EQ(1500, Stream::DecodeWaitMs(false));
+  KivGlobalConfig::i_op_enable_ = saved_enable;
+  KivGlobalConfig::i_op_fast_i_interval_ = saved_interval;
+
+  struct Case {
+    std::optional<int64_t> last_packet_ms, last_key_ms;
+    bool inactive, wanted;
+  };
+  constexpr int64_t kNow = 100000;
+  const Case kCases[] = {
+      {std::nullopt, std::nullopt, true, false},       // Nothing ever came.
+      {kNow - 5000, std::nullopt, true, false},        // 5 s without packets.
+      {kNow - 4999, std::nullopt, false, true},
+      {kNow - 10, kNow - 499, false, false},           // A key-frame packet just came.
+      {kNow - 10, kNow - 500, false, true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.inactive, Stream::StreamInactive(kNow, c.last_packet_ms));
+    EXPECT_EQ(c.wanted, Stream::KeyFrameWanted(kNow, c.last_packet_ms, c.last_key_ms));
+  }
+}
+
+// The text of the constructor's line: every field in order, the codec
+// parameters in key order, each followed by one blank.
+TEST_F(VideoReceiveStreamImplTest, ConfigurationText) {
+  VideoReceiveStream::Config config = config_;
+  config.decoders[0].codec_params = {{"profile-level-id", "42e01f"}, {"level-asymmetry-allowed", "1"}};
+  config.rtp.rtx_ssrc = 0x5678;
+  config.rtp.rtx_payload_types[96] = 97;
+  config.rtp.nack.rtp_history_ms = 1000;
+  config.rtp.extensions.push_back({"urn:ietf:params:rtp-hdrext:toffset", 2});
+  config.sync_group = "av";
+  EXPECT_EQ("{decoders: [{decoder: (VideoDecoder), payload_type: 96, payload_name: H264, "
+            "codec_params: {level-asymmetry-allowed: 1 profile-level-id: 42e01f }}], "
+            "rtp: {remote_ssrc: 4660, local_ssrc: 39321, rtcp_mode: RtcpMode::kCompound, "
+            "rtcp_xr: {receiver_reference_time_report: off}, remb: off, transport_cc: off, "
+            "nack: {rtp_history_ms: 1000}, ulpfec: " + config.rtp.ulpfec.ToString() +
+                ", rsfec: " + config.rtp.rsfec.ToString() +
+                ", rtx_ssrc: 22136, rtx_payload_types: {96 (apt) -> 97 (pt), }, extensions: [" +
+                config.rtp.extensions[0].ToString() +
+                "]}, renderer: nullptr, render_delay_ms: 10, sync_group: av, "
+                "pre_decode_callback: nullptr, target_delay_ms: 0}",
+            config.ToString());
+  config.rtp.rtcp_mode = RtcpMode::kOff;
+  config.sync_group.clear();
+  const std::string text = config.ToString();
+  EXPECT_NE(std::string::npos, text.find("rtcp_mode: RtcpMode::kReducedSize"));
+  EXPECT_EQ(std::string::npos, text.find("sync_group"));
+}
+
+// The render timing tools see the rendered pictures only while log
+// printing is on: then the second picture writes the summary.
+TEST_F(VideoReceiveStreamImplTest, RenderTimingToolsOnlyWhileLogPrinting) {
+  config_.track_label = "quorix_video_camera";
+  for (const bool log_print : {false, true}) {
+    GlobalConfigRecord record;
+    record.log_print = log_print;
+    KivGlobalConfig::SetConfig(&record);
+    kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+    std::unique_ptr<internal::VideoReceiveStream> stream =
+        internal::VideoReceiveStream::Create(config_, deps_);
+    ASSERT_NE(nullptr, stream);
+    for (uint32_t timestamp : {3000u, 6000u})
+      stream->OnFrame(VideoFrame(I420Buffer::Create(16, 16), timestamp, 0, kVideoRotation_0));
+    EXPECT_EQ(log_print ? 1 : 0,
+              log.Count("ssrc::4660,track_id::quorix_video_camera,TIMEC count:1,"))
+        << log_print;
+  }
+  GlobalConfigRecord defaults;
+  KivGlobalConfig::SetConfig(&defaults);
+}
+
+class CountingFrameObserver : public EncodedFrameObserver {
+ public:
+  void OnEncodeTiming(int64_t, int) override {}
+  void EncodedFrameCallback(const EncodedFrame& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.emplace_back(frame.data, frame.data + frame.length);
+    key_.push_back(frame.frame_type == VideoFrameType::kKey);
+    seen_.notify_all();
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return seen_.wait_for(lock, std::chrono::seconds(20), [&] { return frames_.size() >= count; });
+  }
+  std::vector<std::vector<uint8_t>> frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  std::vector<bool> key() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return key_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable seen_;
+  std::vector<std::vector<uint8_t>> frames_;
+  std::vector<bool> key_;
+};
+
+// x264's access units over RTP: the pre-decode callback sees each frame
+// before it is decoded, and the recording holds the same frames as IVF.
+TEST_F(VideoReceiveStreamImplTest, PreDecodeCallbackAndRecordingSeeEveryFrame) {
+  if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const std::vector<std::vector<uint8_t>> units =
+      MakeX264AccessUnits(5, "176x144", "--keyint 10 --bframes 0");
+  ASSERT_EQ(5u, units.size());
+  CountingFrameObserver observer;
+  config_.pre_decode_callback = &observer;
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  kiv_test::ScopedTempDir dir;
+  const std::string path = dir.File("received.ivf");
+  const int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  stream->SetEncodedFrameRecording(file, 0);
+  stream->Start();
+  H264RtpPacketizer packetizer(0x1234, 96, 100);
+  for (size_t i = 0; i < units.size(); ++i) {
+    for (const std::vector<uint8_t>& packet :
+         packetizer.Packetize(units[i], static_cast<uint32_t>(3000 * i), 1000)) {
+      rtp::ReceivedPacket parsed;
+      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+      controller_.OnRtpPacket(parsed);
+    }
+  }
+  ASSERT_TRUE(observer.WaitFor(units.size()));
+  stream->SetEncodedFrameRecording(-1, 0);  // Closes the file.
+  stream->Stop();
+  const std::vector<std::vector<uint8_t>> seen = observer.frames();
+  EXPECT_EQ((std::vector<bool>{true, false, false, false, false}), observer.key());
+  EXPECT_EQ(seen, kiv_test::ReadIvfFrames(path));
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_FALSE(seen[i].empty()) << i;
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ struct VideoReceiveStreamStats {
   int32_t rendered_frame_interval_min_ms = -1;
   int32_t rendered_frame_interval_max_ms = -1;
   int32_t frame_assembly_delay_avg_ms = 0;
+  // Filled by the extended snapshot when the packet tracker has a window:
+  // the shares of its sequence numbers that came as plain packets, plain
+  // without transport-wide number, FEC and recovered ones; those without a
+  // plain packet, without a plain or unnumbered one and without any.
+  float plain_packet_share = 0;
+  float unnumbered_packet_share = 0;
+  float fec_packet_share = 0;
+  float recovered_packet_share = 0;
+  float without_plain_share = 0;
+  float without_plain_or_unnumbered_share = 0;
+  float without_any_share = 0;
+  int32_t longest_packet_interval_ms = 0;
+  int32_t shortest_packet_interval_ms = 0;
+  int32_t packet_window_length = 0;
 };
 
 }  // namespace webrtc

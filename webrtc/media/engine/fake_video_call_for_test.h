@@ -47,10 +47,12 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
     void Start() override { receiving = true; }
     void Stop() override { receiving = false; }
     Stats GetStats() const override { return stats; }
+    Stats GetStatsWithPacketSummary() override { return stats; }
     bool DeliverRtcp(const uint8_t*, size_t) override { return true; }
     void SignalNetworkState(int) override {}
     void SetSync(webrtc::AudioReceiveStream*) override {}
     void OnRttUpdate(int64_t, int64_t) override {}
+    void SetEncodedFrameRecording(int, size_t) override {}
 
     Config config;
     Stats stats;

@@ -14,6 +14,7 @@ namespace webrtc {
 namespace {
 
 constexpr uint8_t kNaluTypeIdr = 5;
+constexpr uint8_t kNaluTypeAud = 9;
 // UpdateMissingPackets keeps at most this many numbers behind the newest.
 constexpr uint16_t kMaxMissingPacketsAge = 1000;
 
@@ -102,6 +103,7 @@ bool PacketBuffer::InsertPacket(ReceivedVideoPacket packet) {
     slot.seq_num = seq_num;
     slot.continuous = false;
     slot.frame_created = false;
+    slot.padding = false;
     slot.used = true;
     RTC_LOG(LS_VERBOSE) << "seqbuf[" << index << "] " << " sn " << seq_num << " fbeg "
                         << slot.frame_begin << " fend " << slot.frame_end
@@ -174,6 +176,8 @@ void PacketBuffer::PaddingReceived(uint16_t seq_num) {
   std::vector<std::unique_ptr<FrameObject>> found_frames;
   {
     rtc::MutexLock lock(&mutex_);
+    SequenceSlot& slot = sequence_buffer_[seq_num % size_];
+    if (!slot.used) slot = SequenceSlot{seq_num, false, false, false, false, false, true};
     UpdateMissingPackets(seq_num);
     found_frames = FindFrames(static_cast<uint16_t>(seq_num + 1));
   }
@@ -226,6 +230,7 @@ bool PacketBuffer::GetBitstreamLocked(uint16_t first_seq_num, uint16_t last_seq_
   uint16_t seq_num = first_seq_num;
   for (size_t i = 0; i < count; ++i, ++seq_num) {
     const ReceivedVideoPacket* packet = GetPacketLocked(seq_num);
+    if (!packet && IsPaddingLocked(seq_num)) continue;
     if (!packet) return false;
     if (!packet->data.empty()) memcpy(destination, packet->data.data(), packet->size());
     destination += packet->size();
@@ -252,22 +257,29 @@ void PacketBuffer::FillFrameLocked(FrameObject* frame, size_t frame_size) {
   image.buffer.reset(new uint8_t[image.capacity]());
   image.length = frame_size;
 
+  image.encoded_width = first_packet->width;
+  image.encoded_height = first_packet->height;
   if (frame->codec_type == kVideoCodecH264) {
     // Key exactly when some packet of the frame carries an IDR slice: a
-    // first packet with only SPS and PPS says key whatever follows.
+    // first packet with only SPS and PPS says key whatever follows. The
+    // size comes from the first packet that has one (a delimiter before
+    // the SPS has none).
     image.frame_type = VideoFrameType::kDelta;
     const size_t count = static_cast<uint16_t>(frame->last_seq_num() - frame->first_seq_num()) + size_t{1};
     uint16_t seq_num = frame->first_seq_num();
-    for (size_t i = 0; i < count && image.frame_type == VideoFrameType::kDelta; ++i, ++seq_num) {
+    for (size_t i = 0; i < count; ++i, ++seq_num) {
       const ReceivedVideoPacket* packet = GetPacketLocked(seq_num);
-      if (packet && ListsIdr(*packet)) image.frame_type = VideoFrameType::kKey;
+      if (!packet) continue;
+      if (ListsIdr(*packet)) image.frame_type = VideoFrameType::kKey;
+      if (image.encoded_width == 0 && packet->width > 0) {
+        image.encoded_width = packet->width;
+        image.encoded_height = packet->height;
+      }
     }
   }
 
   frame->has_bitstream_ =
       GetBitstreamLocked(frame->first_seq_num(), frame->last_seq_num(), image.buffer.get());
-  image.encoded_width = first_packet->width;
-  image.encoded_height = first_packet->height;
   image.rotation = last_packet->video_header.rotation;
   frame->rotation_set = true;
   image.content_type = last_packet->video_header.content_type;
@@ -284,7 +296,8 @@ bool PacketBuffer::ExpandBufferSize() {
   std::vector<ReceivedVideoPacket> new_data_buffer(new_size);
   std::vector<SequenceSlot> new_sequence_buffer(new_size);
   for (size_t i = 0; i < size_; ++i) {
-    if (!sequence_buffer_[i].used) continue;
+    // Padding marks move too: a frame may span them.
+    if (!sequence_buffer_[i].used && !sequence_buffer_[i].padding) continue;
     const size_t index = sequence_buffer_[i].seq_num % new_size;
     new_sequence_buffer[index] = sequence_buffer_[i];
     new_data_buffer[index] = std::move(data_buffer_[i]);
@@ -333,20 +346,68 @@ void PacketBuffer::UpdateMissingPackets(uint16_t seq_num) {
   }
 }
 
+bool PacketBuffer::BeginsFrame(uint16_t seq_num) const {
+  const size_t index = seq_num % size_;
+  const SequenceSlot& slot = sequence_buffer_[index];
+  const ReceivedVideoPacket& packet = data_buffer_[index];
+  if (packet.codec != kVideoCodecH264) return slot.frame_begin;
+  // A delimiter is the first unit of its access unit wherever it comes.
+  if (packet.video_header.h264.nalus_length > 0 &&
+      packet.video_header.h264.nalus[0].type == kNaluTypeAud) {
+    return true;
+  }
+  // H.264 allows parameter sets between the slices of one picture, and an
+  // access unit may open with a unit that sets no frame begin (SEI): the
+  // nearest earlier packet that is known decides. Padding between says
+  // nothing; a lost packet between leaves only the inside case certain.
+  const uint32_t timestamp = packet.timestamp;
+  bool gap = false;
+  for (uint16_t back = 1; back < size_; ++back) {
+    const uint16_t earlier = static_cast<uint16_t>(seq_num - back);
+    const size_t earlier_index = earlier % size_;
+    const SequenceSlot& before = sequence_buffer_[earlier_index];
+    if (before.seq_num == earlier && before.padding) continue;
+    // A freed slot keeps its record; it tells only when its frame was made.
+    if (before.seq_num != earlier || (!before.used && !before.frame_created)) {
+      gap = true;
+      continue;
+    }
+    const bool same_unit = !before.frame_end && data_buffer_[earlier_index].timestamp == timestamp;
+    if (same_unit) return false;
+    if (!gap) return true;
+    break;
+  }
+  return slot.frame_begin;
+}
+
 bool PacketBuffer::PotentialNewFrame(uint16_t seq_num) const {
   const size_t index = seq_num % size_;
-  const size_t prev_index = index > 0 ? index - 1 : size_ - 1;
   const SequenceSlot& slot = sequence_buffer_[index];
-  const SequenceSlot& prev = sequence_buffer_[prev_index];
   if (!slot.used || slot.seq_num != seq_num || slot.frame_created) return false;
-  if (slot.frame_begin) return true;
-  return prev.used && !prev.frame_created && prev.seq_num == static_cast<uint16_t>(seq_num - 1) &&
-         prev.continuous;
+  if (BeginsFrame(seq_num)) return true;
+  const uint16_t prev_seq_num = PreviousHeld(seq_num);
+  const SequenceSlot& prev = sequence_buffer_[prev_seq_num % size_];
+  return prev.used && !prev.frame_created && prev.seq_num == prev_seq_num && prev.continuous;
+}
+
+bool PacketBuffer::IsPaddingLocked(uint16_t seq_num) const {
+  const SequenceSlot& slot = sequence_buffer_[seq_num % size_];
+  return slot.padding && slot.seq_num == seq_num;
+}
+
+uint16_t PacketBuffer::PreviousHeld(uint16_t seq_num) const {
+  // A sender may put FEC packets (which arrive here as padding) between
+  // the packets of a frame.
+  uint16_t prev = static_cast<uint16_t>(seq_num - 1);
+  for (size_t i = 1; i < size_ && IsPaddingLocked(prev); ++i) --prev;
+  return prev;
 }
 
 std::vector<std::unique_ptr<FrameObject>> PacketBuffer::FindFrames(uint16_t seq_num) {
   std::vector<std::unique_ptr<FrameObject>> found_frames;
-  for (size_t i = 0; i < size_ && PotentialNewFrame(seq_num); ++i, ++seq_num) {
+  for (size_t i = 0; i < size_; ++i, ++seq_num) {
+    if (IsPaddingLocked(seq_num)) continue;
+    if (!PotentialNewFrame(seq_num)) break;
     const size_t index = seq_num % size_;
     sequence_buffer_[index].continuous = true;
     if (sequence_buffer_[index].frame_end) found_frames.push_back(AssembleFrameEndingAt(seq_num));
@@ -361,14 +422,20 @@ std::unique_ptr<FrameObject> PacketBuffer::AssembleFrameEndingAt(uint16_t last_s
   size_t index = last_seq_num % size_;
   const uint32_t frame_timestamp = data_buffer_[index].timestamp;
   // Up to size_ slots: a frame may fill the whole ring and still be whole.
-  for (size_t walked = 1;; ++walked) {
+  for (size_t walked = 1;;) {
     frame_size += data_buffer_[index].size();
     max_nack_count = std::max(max_nack_count, data_buffer_[index].times_nacked);
     sequence_buffer_[index].frame_created = true;
-    if (sequence_buffer_[index].frame_begin || walked == size_) break;
-    index = index > 0 ? index - 1 : size_ - 1;
-    if (!sequence_buffer_[index].used || data_buffer_[index].timestamp != frame_timestamp) break;
-    --start_seq_num;
+    if (BeginsFrame(start_seq_num)) break;
+    const uint16_t prev = PreviousHeld(start_seq_num);
+    walked += static_cast<uint16_t>(start_seq_num - prev);
+    if (walked > size_) break;
+    index = prev % size_;
+    if (!sequence_buffer_[index].used || sequence_buffer_[index].seq_num != prev ||
+        data_buffer_[index].timestamp != frame_timestamp) {
+      break;
+    }
+    start_seq_num = prev;
   }
   EraseMissingUpTo(last_seq_num);
 

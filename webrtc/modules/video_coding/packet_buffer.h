@@ -85,6 +85,8 @@ class PacketBuffer : public rtc::RefCountInterface {
     bool used = false;
     bool continuous = false;
     bool frame_created = false;
+    // An unused slot whose number arrived as padding (no payload).
+    bool padding = false;
   };
 
   const ReceivedVideoPacket* GetPacketLocked(uint16_t seq_num) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -97,7 +99,13 @@ class PacketBuffer : public rtc::RefCountInterface {
   void ClearLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void FreeSlot(size_t index) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void UpdateMissingPackets(uint16_t seq_num) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Whether the held packet `seq_num` is the first of its frame.
+  bool BeginsFrame(uint16_t seq_num) const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   bool PotentialNewFrame(uint16_t seq_num) const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Whether `seq_num` arrived as padding (and no packet took its slot since).
+  bool IsPaddingLocked(uint16_t seq_num) const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The number before `seq_num`, over any padding numbers.
+  uint16_t PreviousHeld(uint16_t seq_num) const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   std::vector<std::unique_ptr<FrameObject>> FindFrames(uint16_t seq_num)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   std::unique_ptr<FrameObject> AssembleFrameEndingAt(uint16_t last_seq_num)

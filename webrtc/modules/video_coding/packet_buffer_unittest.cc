@@ -124,6 +124,136 @@ TEST_F(PacketBufferTest, H264PacketStartsFrameOnlyWithFrameBeginFlag) {
   EXPECT_EQ(1u, collector_.frames.size());
 }
 
+// One H.264 packet of a single NAL unit, its frame begin flag as the
+// depacketizer sets it.
+ReceivedVideoPacket H264Unit(uint16_t seq_num, uint32_t timestamp, uint8_t nalu_type, bool begin,
+                             bool marker) {
+  ReceivedVideoPacket packet;
+  packet.seq_num = seq_num;
+  packet.timestamp = timestamp;
+  packet.codec = kVideoCodecH264;
+  packet.marker = marker;
+  packet.frame_type = nalu_type == 5 || nalu_type == 7 ? VideoFrameType::kKey : VideoFrameType::kDelta;
+  packet.is_first_packet_in_frame = true;
+  packet.video_header.h264.frame_begin_flag = begin;
+  packet.video_header.h264.nalus[0].type = nalu_type;
+  packet.video_header.h264.nalus_length = 1;
+  packet.data.assign(4, nalu_type);
+  return packet;
+}
+
+// GStreamer's rtph264pay with config-interval -1 sends the parameter sets
+// again before every IDR slice, each SPS setting the frame begin flag, and
+// an access unit may open with a delimiter that sets none: the key frame
+// is 100-109 and the delta frame 110-112 whatever order the packets come in
+// and whether the frame before is still held.
+TEST(PacketBufferAccessUnitTest, RepeatedParameterSetsAndDelimitersStayInTheirFrame) {
+  const std::vector<ReceivedVideoPacket> sent = {
+      H264Unit(100, 0, 7, true, false),    H264Unit(101, 0, 8, false, false),
+      H264Unit(102, 0, 6, false, false),   H264Unit(103, 0, 7, true, false),
+      H264Unit(104, 0, 8, false, false),   H264Unit(105, 0, 5, false, false),
+      H264Unit(106, 0, 7, true, false),    H264Unit(107, 0, 8, false, false),
+      H264Unit(108, 0, 5, false, false),   H264Unit(109, 0, 5, false, true),
+      H264Unit(110, 3600, 9, false, false), H264Unit(111, 3600, 1, true, false),
+      H264Unit(112, 3600, 1, false, true)};
+  struct Case {
+    const char* name;
+    std::vector<size_t> order;  // Indexes into `sent`.
+    bool release_key_frame;     // Destroyed, so its packets are freed, before 110.
+  };
+  const Case kCases[] = {
+      {"as sent", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
+      {"key frame freed first", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true},
+      {"an IDR slice late", {0, 1, 2, 3, 4, 6, 7, 8, 9, 5, 10, 11, 12}, false},
+      {"the packet before an SPS late", {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 5}, false},
+      {"the first SPS late", {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 11, 12}, false},
+  };
+  for (const Case& c : kCases) {
+    SimulatedClock clock(0);
+    FrameCollector collector;
+    rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+    std::vector<std::pair<uint16_t, uint16_t>> frames;
+    for (size_t i : c.order) {
+      buffer->InsertPacket(sent[i]);
+      for (size_t n = c.release_key_frame ? 0 : frames.size(); n < collector.frames.size(); ++n)
+        frames.emplace_back(collector.frames[n]->first_seq_num(), collector.frames[n]->last_seq_num());
+      if (c.release_key_frame) collector.frames.clear();
+    }
+    std::sort(frames.begin(), frames.end());
+    const std::vector<std::pair<uint16_t, uint16_t>> expected = {{100, 109}, {110, 112}};
+    EXPECT_EQ(expected, frames) << c.name;
+    if (!c.release_key_frame) EXPECT_EQ(2u, collector.frames.size()) << c.name;
+  }
+}
+
+// A key frame of 20 packets, each followed by FEC, grows the 32-slot ring
+// while it arrives; the padding marks move with the packets.
+TEST(PacketBufferAccessUnitTest, FecPaddingSurvivesTheRingGrowing) {
+  SimulatedClock clock(0);
+  FrameCollector collector;
+  rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+  for (uint16_t n = 0; n < 20; ++n) {
+    buffer->InsertPacket(H264Unit(1000 + 2 * n, 0, n == 0 ? 7 : 5, n == 0, n == 19));
+    buffer->PaddingReceived(1001 + 2 * n);
+  }
+  ASSERT_EQ(1u, collector.frames.size());
+  EXPECT_EQ(1000, collector.frames[0]->first_seq_num());
+  EXPECT_EQ(1038, collector.frames[0]->last_seq_num());
+  EXPECT_EQ(80u, collector.frames[0]->size());
+}
+
+// Where the packets before are unknown (lost, or late like a delimiter
+// that comes after its slices), a packet begins a frame by its own flag.
+TEST(PacketBufferAccessUnitTest, FrameBeginFlagDecidesWhenThePacketsBeforeAreUnknown) {
+  SimulatedClock clock(0);
+  FrameCollector collector;
+  rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+  buffer->InsertPacket(H264Unit(111, 3600, 1, true, false));
+  buffer->InsertPacket(H264Unit(112, 3600, 1, false, true));
+  ASSERT_EQ(1u, collector.frames.size());
+  EXPECT_EQ(111, collector.frames[0]->first_seq_num());
+  // Padding between frames is transparent: 114 follows the frame end 112.
+  buffer->PaddingReceived(113);
+  buffer->InsertPacket(H264Unit(114, 7200, 9, false, false));
+  buffer->InsertPacket(H264Unit(115, 7200, 1, true, true));
+  ASSERT_EQ(2u, collector.frames.size());
+  EXPECT_EQ(114, collector.frames[1]->first_seq_num());
+  // A delimiter opens its frame even after a gap (118 and 119 lost).
+  buffer->InsertPacket(H264Unit(120, 10800, 9, false, false));
+  buffer->InsertPacket(H264Unit(121, 10800, 7, true, false));
+  buffer->InsertPacket(H264Unit(122, 10800, 5, false, true));
+  ASSERT_EQ(3u, collector.frames.size());
+  EXPECT_EQ(120, collector.frames[2]->first_seq_num());
+}
+
+// GStreamer's rtpulpfecenc may follow every media packet with a FEC packet,
+// which reaches the buffer as padding: the frame spans them, before or
+// after their neighbours arrive, and its bitstream is its media packets'.
+TEST(PacketBufferAccessUnitTest, FecPaddingBetweenPacketsOfAFrame) {
+  for (bool padding_late : {false, true}) {
+    SimulatedClock clock(0);
+    FrameCollector collector;
+    rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+    buffer->InsertPacket(H264Unit(200, 0, 7, true, false));
+    if (!padding_late) buffer->PaddingReceived(201);
+    buffer->InsertPacket(H264Unit(202, 0, 5, false, false));
+    if (!padding_late) buffer->PaddingReceived(203);
+    buffer->InsertPacket(H264Unit(204, 0, 5, false, true));
+    if (padding_late) {
+      buffer->PaddingReceived(203);
+      EXPECT_TRUE(collector.frames.empty());
+      buffer->PaddingReceived(201);
+    }
+    ASSERT_EQ(1u, collector.frames.size()) << padding_late;
+    const FrameObject& frame = *collector.frames[0];
+    EXPECT_EQ(200, frame.first_seq_num());
+    EXPECT_EQ(204, frame.last_seq_num());
+    std::vector<uint8_t> bytes(frame.size());
+    ASSERT_TRUE(frame.GetBitstream(bytes.data()));
+    EXPECT_EQ((std::vector<uint8_t>{7, 7, 7, 7, 5, 5, 5, 5, 5, 5, 5, 5}), bytes);
+  }
+}
+
 TEST_F(PacketBufferTest, OlderPacketsMoveFirstBackUntilClearedThenAreRefused) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   PacketSequenceBuilder at_100(100), at_90(90);
