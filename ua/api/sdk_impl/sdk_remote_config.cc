@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/sdk_remote_config.h"
 
+#include "ua/api/avconf/conf_appliers.h"
 #include "ua/api/avconf/conf_parsers.h"
 #include "ua/api/avconf/fetch_conf.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"

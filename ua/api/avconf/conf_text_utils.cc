@@ -1,0 +1,70 @@
+#include "ua/api/avconf/conf_text_utils.h"
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <sstream>
+
+void SplitString(const std::string& text, char delimiter, std::vector<std::string>* pieces) {
+  pieces->clear();
+  size_t start = 0;
+  for (size_t at = text.find(delimiter); at != std::string::npos;
+       at = text.find(delimiter, start)) {
+    pieces->push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  pieces->push_back(text.substr(start));
+}
+
+bool IsNumericString(const std::string& text) {
+  std::istringstream in(text);
+  double value;
+  in >> value;
+  if (in.fail()) return false;
+  in >> std::ws;
+  return in.eof();
+}
+
+namespace {
+
+// The leading integer of a numeric piece; false when it does not fit.
+bool LeadingInteger(const std::string& piece, long long* value) {
+  errno = 0;
+  *value = strtoll(piece.c_str(), nullptr, 10);
+  return errno != ERANGE;
+}
+
+}  // namespace
+
+int CompareVersionStrings(const std::string& a, const std::string& b) {
+  constexpr int kIncomparable = -100;
+  if (a.empty() || b.empty()) return kIncomparable;
+  std::vector<std::string> pa, pb;
+  SplitString(a, '.', &pa);
+  SplitString(b, '.', &pb);
+  for (size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+    long long x, y;
+    if (!IsNumericString(pa[i]) || !IsNumericString(pb[i])) return kIncomparable;
+    if (!LeadingInteger(pa[i], &x) || !LeadingInteger(pb[i], &y)) return kIncomparable;
+    if (x != y) return x > y ? 1 : -1;
+  }
+  if (pa.size() == pb.size()) return 0;
+  return pa.size() > pb.size() ? 1 : -1;
+}
+
+void TrimSpaces(std::string* text) {
+  const size_t first = text->find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text->clear();
+    return;
+  }
+  text->erase(text->find_last_not_of(' ') + 1);
+  text->erase(0, first);
+}
+
+void RemoveBlanksAndQuotes(std::string* text) {
+  text->erase(std::remove_if(text->begin(), text->end(),
+                             [](char c) { return c == ' ' || c == '\'' || c == '"'; }),
+              text->end());
+}
