@@ -50,6 +50,15 @@ std::map<std::string, std::string>& KeywordValues() {
   return values;
 }
 
+// A field's value, empty when it has none. Looking up does not add an
+// entry: the field names come from the server's expressions, and the table
+// must not grow with them.
+std::string ValueOf(const std::string& field) {
+  const std::map<std::string, std::string>& values = KeywordValues();
+  auto it = values.find(field);
+  return it == values.end() ? std::string() : it->second;
+}
+
 std::function<uint32_t()>& SecondsSource() {
   static std::function<uint32_t()> source;
   return source;
@@ -98,9 +107,9 @@ std::string Compute(int code, const std::string& l, const std::string& r) {
 
 std::string ResolveKeyword(const std::string& operand) {
   std::map<std::string, std::string>& keywords = KeywordTable();
-  if (operand == "SYN") return KeywordValues()[keywords[operand]];
+  if (operand == "SYN") return ValueOf(keywords[operand]);
   auto it = keywords.find(operand);
-  return it == keywords.end() ? operand : KeywordValues()[it->second];
+  return it == keywords.end() ? operand : ValueOf(it->second);
 }
 
 bool HasLineTerminator(const std::string& text, size_t from, size_t to) {
@@ -187,7 +196,7 @@ std::string ChooseRandom(const std::vector<ExpUnit>& units) {
 
 std::string ChooseMulti(const std::vector<ExpUnit>& units) {
   KeywordTable().emplace("SYN", units[0].exp);
-  if (units.size() == 1) return KeywordValues()[units[0].exp];
+  if (units.size() == 1) return ValueOf(units[0].exp);
   return FirstHolding(units, 1);
 }
 

@@ -123,6 +123,7 @@ TEST_F(ExpParserTest, QuotientOfTheMinimumByMinusOne) {
 TEST_F(ExpParserTest, SelectorBindsOncePerProcess) {
   ExpParser::SetKeywordValue("version", "3.1.0");
   ExpParser::SetKeywordValue("model", "abc");
+  ExpParser::SetKeywordValue("brand", "");
   EXPECT_EQ("3.1.0", ExpParser::Evaluate("EXP=[(SYN==version)]"));
   EXPECT_EQ("", ExpParser::Evaluate("EXP=[(SYN==brand)]"));
   EXPECT_EQ("version", ExpParser::KeywordField("SYN"));
