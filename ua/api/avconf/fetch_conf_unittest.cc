@@ -3,7 +3,10 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "test/support/child_process.h"
 #include "test/support/room_server_process.h"
+#include "test/support/test_ca.h"
+#include "ua/base/http_client.h"
 #include "ua/api/avconf/sdk_exp_parser.h"
 
 namespace {
@@ -241,6 +244,45 @@ TEST(ConfFetcherTest, ResolvedAddressIsPinned) {
   }
   ASSERT_EQ(1u, room.Requests("adapt").size());
   EXPECT_EQ("adapt.pinned.invalid" + port, room.Requests("adapt")[0].headers.at("Host"));
+}
+
+// The same answer over HTTPS, the server's certificate trusted through the
+// extra root and its name resolved only by the pin, gives the same entries.
+TEST(ConfFetcherTest, HttpsStandInGivesTheSameEntries) {
+  kiv_test::TestCa ca;
+  ASSERT_TRUE(ca.Create({"adapt.test"}));
+  kiv_test::ChildProcess https({"/usr/bin/python3", kiv_test::FixturePath("http_fixture.py"),
+                                "--cert", ca.server_cert_path(), "--key", ca.server_key_path()});
+  const int port = kiv_test::StartFixtureAndReadPort(&https);
+  ASSERT_GT(port, 0);
+  HttpClientSettings settings;
+  settings.extra_ca_file = ca.ca_cert_path();
+  SetHttpClientSettings(settings);
+  const std::string server = "https://adapt.test:" + std::to_string(port);
+  AuthInfo auth = Auth(server);
+  auth.gslbAddresses = {{server + "/gslb", {"127.0.0.1"}}};
+  ConfFetcher fetcher;
+  ConfFetcher::Entries over_https;
+  bool success = false;
+  fetcher.FetchWithRetry(auth, false, nullptr, [] { return std::string("{}"); },
+                         [&](bool ok, const ConfFetcher::Entries& entries) {
+                           success = ok;
+                           over_https = entries;
+                         });
+  SetHttpClientSettings(HttpClientSettings());
+  EXPECT_TRUE(success);
+
+  kiv_test::RoomServerProcess room;
+  ASSERT_TRUE(room.started());
+  ASSERT_TRUE(room.Configure(R"({"adapt": {
+      "config": {"audioMode": 2},
+      "user_specified": {"enable_bbr": "EXP=[(VER>=1.0):1],[(ELS):0]"},
+      "user_specifed_group": {"groupid": "g1", "configuations": {"enable_tcp_turn": true}}}})"));
+  ConfFetcher::Entries over_http;
+  fetcher.FetchWithRetry(Auth(room.base_url()), false, nullptr, [] { return std::string("{}"); },
+                         [&](bool, const ConfFetcher::Entries& entries) { over_http = entries; });
+  EXPECT_EQ(3u, over_https.size());
+  EXPECT_EQ(over_http, over_https);
 }
 
 // A server that never answers holds an attempt for its bound only.
