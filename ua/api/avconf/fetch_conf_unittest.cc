@@ -6,6 +6,7 @@
 #include "test/support/child_process.h"
 #include "test/support/room_server_process.h"
 #include "test/support/test_ca.h"
+#include "ua/base/curl_transfer.h"
 #include "ua/base/http_client.h"
 #include "ua/api/avconf/sdk_exp_parser.h"
 
@@ -220,6 +221,21 @@ TEST(ConfFetcherTest, KeywordValuesOfEveryAnswer) {
                          "EXP=[(OST==linux&&BRD==kiv&&MDL==m1):yes],[(ELS):no]"));
   }
   EXPECT_EQ("yes", ExpParser::Evaluate("EXP=[(AID==app7&&GID==g9):yes],[(ELS):no]"));
+}
+
+// The pin of a resolved allocation address: "host:port:address", the port
+// the URL's own or its scheme's.
+TEST(ConfFetcherTest, PinFormOfResolvedAddresses) {
+  struct Case {
+    const char* key;
+    const char* pin;
+  } cases[] = {
+      {"https://H/path", "H:443:A"},
+      {"http://H/path", "H:80:A"},
+      {"https://H:8443/path", "H:8443:A"},
+      {"http://H", "H:80:A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.pin, curl_transfer::PinnedResolveEntry(c.key, "A")) << c.key;
 }
 
 // The first resolved allocation host is pinned to its first address: a
