@@ -26,16 +26,14 @@ bool IsNumericString(const std::string& text) {
   return in.eof();
 }
 
-namespace {
-
-// The leading integer of a numeric piece; false when it does not fit.
-bool LeadingInteger(const std::string& piece, long long* value) {
+bool ReadLeadingInteger(const std::string& text, int64_t* value) {
+  if (!IsNumericString(text)) return false;
   errno = 0;
-  *value = strtoll(piece.c_str(), nullptr, 10);
-  return errno != ERANGE;
+  const long long parsed = strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return false;
+  *value = parsed;
+  return true;
 }
-
-}  // namespace
 
 int CompareVersionStrings(const std::string& a, const std::string& b) {
   constexpr int kIncomparable = -100;
@@ -44,9 +42,8 @@ int CompareVersionStrings(const std::string& a, const std::string& b) {
   SplitString(a, '.', &pa);
   SplitString(b, '.', &pb);
   for (size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
-    long long x, y;
-    if (!IsNumericString(pa[i]) || !IsNumericString(pb[i])) return kIncomparable;
-    if (!LeadingInteger(pa[i], &x) || !LeadingInteger(pb[i], &y)) return kIncomparable;
+    int64_t x, y;
+    if (!ReadLeadingInteger(pa[i], &x) || !ReadLeadingInteger(pb[i], &y)) return kIncomparable;
     if (x != y) return x > y ? 1 : -1;
   }
   if (pa.size() == pb.size()) return 0;

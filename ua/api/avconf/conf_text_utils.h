@@ -1,6 +1,8 @@
 #ifndef UA_API_AVCONF_CONF_TEXT_UTILS_H_
 #define UA_API_AVCONF_CONF_TEXT_UTILS_H_
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ void SplitString(const std::string& text, char delimiter, std::vector<std::strin
 // fraction, exponent) starts the text after leading white space and only
 // white space follows it.
 bool IsNumericString(const std::string& text);
+
+// The leading decimal integer of a numeric text (IsNumericString); false
+// when the text is not numeric or the integer does not fit 64 bits.
+bool ReadLeadingInteger(const std::string& text, int64_t* value);
 
 // 1 when `a` is the greater dotted version, -1 when `b` is, 0 when equal;
 // -100 when either is empty or a compared piece is not numeric or does not

@@ -29,6 +29,20 @@ TEST(ConfTextUtilsTest, NumericTexts) {
     EXPECT_FALSE(IsNumericString(no)) << no;
 }
 
+TEST(ConfTextUtilsTest, LeadingIntegers) {
+  struct Case {
+    const char* text;
+    bool read;
+    int64_t value;
+  } cases[] = {{" -3.5 ", true, -3}, {"1e3", true, 1}, {"9223372036854775807", true, INT64_MAX},
+               {"9223372036854775808", false, 0}, {"1x", false, 0}};
+  for (const Case& c : cases) {
+    int64_t value = 0;
+    EXPECT_EQ(c.read, ReadLeadingInteger(c.text, &value)) << c.text;
+    EXPECT_EQ(c.value, value) << c.text;
+  }
+}
+
 TEST(ConfTextUtilsTest, VersionComparison) {
   struct Case {
     std::string a, b;

@@ -1,7 +1,5 @@
 #include "ua/api/avconf/sdk_exp_parser.h"
 
-#include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -64,15 +62,12 @@ std::function<uint32_t()>& SecondsSource() {
   return source;
 }
 
-// The leading integer of a numeric text, saturated to 64 bits.
-int64_t LeadingInteger(const std::string& text) { return strtoll(text.c_str(), nullptr, 10); }
-
 // Integer results wrap to 32 bits; the 64-bit work before it wraps through
 // unsigned arithmetic, and the quotient by -1 is a negation, so that no
-// operand pair can trap.
+// operand pair can trap. An operand beyond 64 bits counts as no number.
 std::string Arithmetic(int code, const std::string& l, const std::string& r) {
-  if (!IsNumericString(l) || !IsNumericString(r)) return std::string();
-  const int64_t x = LeadingInteger(l), y = LeadingInteger(r);
+  int64_t x, y;
+  if (!ReadLeadingInteger(l, &x) || !ReadLeadingInteger(r, &y)) return std::string();
   const uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
   uint64_t result;
   switch (code) {
@@ -183,8 +178,8 @@ std::string ChooseRandom(const std::vector<ExpUnit>& units) {
   // 128 bits: a sum of 64-bit percentages cannot overflow.
   __int128 low = 1;
   for (const ExpUnit& unit : units) {
-    if (!IsNumericString(unit.exp)) return std::string();
-    const int64_t p = LeadingInteger(unit.exp);
+    int64_t p;
+    if (!ReadLeadingInteger(unit.exp, &p)) return std::string();
     if (low <= r && r < low + p) {
       EXP_LOG(LS_INFO) << "chose is rate is " << unit.exp << " value is " << unit.value;
       return unit.value;
@@ -266,8 +261,8 @@ std::string ExpParser::KeywordField(const std::string& keyword) {
 }
 
 bool ExpParser::ParseInt(const std::string& text, int* value) {
-  if (!IsNumericString(text)) return false;
-  const int64_t parsed = LeadingInteger(text);
+  int64_t parsed;
+  if (!ReadLeadingInteger(text, &parsed)) return false;
   if (parsed < INT32_MIN || parsed > INT32_MAX) return false;
   *value = static_cast<int>(parsed);
   return true;
