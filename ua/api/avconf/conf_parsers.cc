@@ -1,21 +1,8 @@
 #include "ua/api/avconf/conf_parsers.h"
 
-#include <stdlib.h>
-
-#include <memory>
-#include <sstream>
-#include <vector>
-
-#include <json/json.h>
+#include "ua/api/avconf/conf_json.h"
 
 namespace {
-
-bool ParseJson(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
-}
 
 bool ReadBool(const Json::Value& object, const char* key, bool* field) {
   const Json::Value& v = object[key];
@@ -32,12 +19,15 @@ bool ReadInt(const Json::Value& object, const char* key, Int* field) {
   return true;
 }
 
+bool ReadText(const Json::Value& object, const char* key, std::string* field) {
+  const Json::Value& v = object[key];
+  if (!v.isString()) return false;
+  *field = v.asString();
+  return true;
+}
+
 bool ReadEngineSwitches(const Json::Value& o, EngineSwitchConfig* c) {
   bool any = false;
-  any |= ReadInt(o, "video_width", &c->video_width);
-  any |= ReadInt(o, "video_height", &c->video_height);
-  any |= ReadInt(o, "video_fps", &c->video_fps);
-  any |= ReadInt(o, "video_fps_second", &c->video_fps_second);
   any |= ReadBool(o, "enable_simulcast", &c->enable_simulcast);
   any |= ReadBool(o, "enable_render_capture_mode", &c->enable_render_capture_mode);
   any |= ReadBool(o, "enable_stream_jitter_opt", &c->enable_stream_jitter_opt);
@@ -52,62 +42,66 @@ bool ReadEngineSwitches(const Json::Value& o, EngineSwitchConfig* c) {
   any |= ReadInt(o, "enable_signal_mode_permillage", &c->enable_signal_mode_permillage);
   any |= ReadInt(o, "i_frame_optimize", &c->i_frame_optimize);
   any |= ReadInt(o, "ice_flags", &c->ice_flags);
-  any |= ReadBool(o, "enable_texture_decode", &c->enable_texture_decode);
-  any |= ReadBool(o, "enable_texture_encode", &c->enable_texture_encode);
-  any |= ReadBool(o, "enable_quic", &c->enable_quic);
   return any;
-}
-
-std::string CompactJson(const std::string& entry) {
-  Json::Value root;
-  if (entry.empty() || !ParseJson(entry, &root)) return std::string();
-  Json::FastWriter writer;
-  return writer.write(root);
-}
-
-std::vector<long> VersionParts(const std::string& text) {
-  std::vector<long> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, '.')) parts.push_back(strtol(part.c_str(), nullptr, 10));
-  return parts;
 }
 
 }  // namespace
 
-bool ParseAudioConfig(const std::string& text, AudioConfig* config) {
+webrtc::AudioConfig ParseAudioConfig(const std::string& text) {
+  webrtc::AudioConfig a;
+  webrtc::SetDefaultAudioConfig(&a);
+  a.configured = false;
   Json::Value o;
-  if (!ParseJson(text, &o) || !o.isObject()) return false;
+  if (!ParseConfObject(text, &o)) return a;
   bool any = false;
-  any |= ReadBool(o, "useAsyncFec", &config->useAsyncFec);
-  any |= ReadBool(o, "pubsuperstream", &config->pubsuperstream);
-  any |= ReadBool(o, "subsuperstream", &config->subsuperstream);
-  any |= ReadBool(o, "enableSw3aMode", &config->enableSw3aMode);
-  if (o["enableSw3a_sdkVersion"].isString()) {
-    config->enableSw3a_sdkVersion = o["enableSw3a_sdkVersion"].asString();
-    any = true;
-  }
-  return any;
+  any |= ReadBool(o, "manualConfigAudioClass", &a.manual_audio_class);
+  any |= ReadBool(o, "useJavaAudioClass", &a.use_java_audio_class);
+  any |= ReadBool(o, "ignoreUSBAudioRecord", &a.ignore_usb_audio_record);
+  any |= ReadBool(o, "ignoreUSBAudioPlayer", &a.ignore_usb_audio_player);
+  any |= ReadInt(o, "audioMode", &a.audio_mode);
+  any |= ReadInt(o, "audioSource", &a.audio_source);
+  any |= ReadInt(o, "streamType", &a.stream_type);
+  any |= ReadInt(o, "audioSampleRate", &a.sample_rate);
+  any |= ReadBool(o, "manualConfigSampleRate", &a.manual_sample_rate);
+  any |= ReadBool(o, "manualConfigAEC", &a.manual_aec);
+  any |= ReadBool(o, "useAsyncFec", &a.use_async_fec);
+  any |= ReadBool(o, "useHardwareAEC", &a.use_hardware_aec);
+  any |= ReadBool(o, "useJavaAudioClass_music", &a.use_java_audio_class_music);
+  any |= ReadBool(o, "enableMusicMode", &a.enable_music_mode);
+  any |= ReadBool(o, "enableSw3aMode", &a.enable_sw3a_mode);
+  any |= ReadText(o, "enableSw3a_sdkVersion", &a.sw3a_sdk_versions);
+  any |= ReadInt(o, "volumeGain", &a.volume_gain);
+  any |= ReadInt(o, "agcTargetLevelDB", &a.agc_target_level_db);
+  any |= ReadInt(o, "agcCompressGainDB", &a.agc_compress_gain_db);
+  any |= ReadInt(o, "nimbraaecDelay", &a.aec_delay);
+  any |= ReadBool(o, "pubsuperstream", &a.pub_super_stream);
+  any |= ReadBool(o, "subsuperstream", &a.sub_super_stream);
+  any |= ReadBool(o, "useHardwareEncode264", &a.use_hardware_encode_264);
+  any |= ReadBool(o, "useHardwareDecode264", &a.use_hardware_decode_264);
+  a.configured = any;
+  return a;
 }
 
-bool ParseCodecSwitches(const std::string& text, EngineSwitchConfig* config) {
+bool ParseCodecSwitches(const std::string& text, EngineSwitchConfig* c) {
   Json::Value o;
-  return ParseJson(text, &o) && o.isObject() && ReadEngineSwitches(o, config);
+  if (!ParseConfObject(text, &o)) return false;
+  bool any = false;
+  any |= ReadBool(o, "enable_texture_encode", &c->enable_texture_encode);
+  any |= ReadBool(o, "enable_texture_decode", &c->enable_texture_decode);
+  any |= ReadBool(o, "enable_quic", &c->enable_quic);
+  any |= ReadEngineSwitches(o, c);
+  return any;
 }
 
 bool ParseEngineSwitches(const std::string& text, EngineSwitchConfig* config) {
   Json::Value o;
-  if (!ParseJson(text, &o) || !o.isObject()) return false;
-  ReadEngineSwitches(o, config);
-  return true;
+  return ParseConfObject(text, &o) && ReadEngineSwitches(o, config);
 }
 
 bool ParseQualitySwitches(const std::string& text, QualitySwitchConfig* c) {
   Json::Value o;
-  if (!ParseJson(text, &o) || !o.isObject()) return false;
+  if (!ParseConfObject(text, &o)) return false;
   ReadBool(o, "enable_1v1_singlestream", &c->enable_1v1_singlestream);
-  ReadBool(o, "enable_adapt_bitrate_framerate_resolution",
-           &c->enable_adapt_bitrate_framerate_resolution);
   ReadBool(o, "enable_quality_preference_mode", &c->enable_quality_preference_mode);
   ReadInt(o, "enable_neteq_optimize", &c->enable_neteq_optimize);
   ReadInt(o, "enable_avsync_opt", &c->enable_avsync_opt);
@@ -131,25 +125,8 @@ bool ParseQualitySwitches(const std::string& text, QualitySwitchConfig* c) {
 
 bool ParseConfigurationList(const std::string& text, EngineSwitchConfig* config) {
   Json::Value o;
-  if (!ParseJson(text, &o) || !o.isObject() || !o.isMember("configuations")) return false;
-  Json::FastWriter writer;
-  return ParseEngineSwitches(writer.write(o["configuations"]), config);
-}
-
-std::string ParseAudioConfigFromAvConf(const std::string& entry) { return CompactJson(entry); }
-std::string ParseEngineSwitchesFromAvConf(const std::string& entry) { return CompactJson(entry); }
-std::string ParseConfigurationListFromAvConf(const std::string& entry) {
-  return CompactJson(entry);
-}
-
-int CompareVersionStrings(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return -100;
-  std::vector<long> pa = VersionParts(a), pb = VersionParts(b);
-  for (size_t i = 0; i < pa.size() || i < pb.size(); ++i) {
-    long x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
+  if (!ParseConfObject(text, &o) || !o.isMember("configuations")) return false;
+  return ParseEngineSwitches(CompactConfJson(o["configuations"]), config);
 }
 
 int DecodePackedPercentages(uint32_t packed, int* percent, int* first, int* second, int* third) {
@@ -165,15 +142,12 @@ int DecodePackedPercentages(uint32_t packed, int* percent, int* first, int* seco
   return 0;
 }
 
-DeviceInfoTexts BuildDeviceInfoJson(const std::string& profile) {
-  DeviceInfoTexts texts;
+PlatformDeviceInfo ParsePlatformDeviceInfo(const std::string& profile) {
+  PlatformDeviceInfo info;
   Json::Value o;
-  if (!ParseJson(profile, &o) || !o.isObject()) return texts;
-  auto read = [&o](const char* key, std::string* field) {
-    if (o[key].isString()) *field = o[key].asString();
-  };
-  read("os_name", &texts.os_name);
-  read("os_version", &texts.os_version);
-  read("udid", &texts.udid);
-  return texts;
+  if (!ParseConfObject(profile, &o)) return info;
+  ReadText(o, "os_name", &info.os_name);
+  ReadText(o, "os_version", &info.os_version);
+  ReadText(o, "udid", &info.udid);
+  return info;
 }

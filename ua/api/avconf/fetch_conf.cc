@@ -1,9 +1,7 @@
 #include "ua/api/avconf/fetch_conf.h"
 
-#include <memory>
-
-#include <json/json.h>
-
+#include "ua/api/avconf/conf_json.h"
+#include "ua/api/avconf/sdk_exp_parser.h"
 #include "ua/base/curl_transfer.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/rtc_base/logging.h"
@@ -14,17 +12,26 @@ namespace {
 constexpr int64_t kAttemptLimitMs = 10000;
 constexpr long kDnsCacheSeconds = 7200;
 
-bool ParseObject(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors) &&
-         root->isObject();
+// The "data" object of an answer with "code" 0 (an integral number within
+// 32 bits); null otherwise.
+const Json::Value* AcceptedData(const Json::Value& root) {
+  if (!root.isObject()) return nullptr;
+  const Json::Value& code = root["code"];
+  const Json::Value& data = root["data"];
+  if (!code.isInt() || code.asInt() != 0 || !data.isObject()) return nullptr;
+  return &data;
 }
 
-bool IsZeroCode(const Json::Value& code) {
-  if (code.isInt()) return code.asInt() == 0;
-  return code.isDouble() && code.asDouble() == 0.0;
+// The resolve-list entry pinning the first resolved allocation host to its
+// first address; empty when there is none.
+std::string ResolvePin(const AuthInfo& auth) {
+  if (auth.gslbAddresses.empty()) return std::string();
+  const auto& first = *auth.gslbAddresses.begin();
+  if (first.second.empty()) return std::string();
+  std::string pin = curl_transfer::PinnedResolveEntry(first.first, first.second.front());
+  RTC_LOG_TAG(LS_INFO, "PASS_KIVSDK_AVConfFetcher")
+      << "[AVCF]HTTP VISIT ADD RESOLE post:" << pin.find(':');
+  return pin;
 }
 
 }  // namespace
@@ -40,13 +47,14 @@ int ConfFetcher::Stop() {
 
 // The request carries the one header of the configuration service, the JSON
 // content type: no User-Agent and no form content type of libcurl's own.
-bool ConfFetcher::PostOnce(const std::string& url, const std::string& body,
-                           std::string* response) {
+bool ConfFetcher::PostOnce(const std::string& url, const std::string& pin,
+                           const std::string& body, std::string* response) {
   response->clear();
   CURLM* multi = curl_multi_init();
   CURL* easy = curl_easy_init();
   curl_slist* headers =
       curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+  curl_slist* resolve = pin.empty() ? nullptr : curl_slist_append(nullptr, pin.c_str());
   bool success = false;
   if (multi == nullptr || easy == nullptr || headers == nullptr) {
     RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher")
@@ -59,6 +67,7 @@ bool ConfFetcher::PostOnce(const std::string& url, const std::string& body,
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (resolve != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
     curl_multi_add_handle(multi, easy);
     curl_transfer::RunMultiLoop(
         multi, kAttemptLimitMs,
@@ -74,6 +83,7 @@ bool ConfFetcher::PostOnce(const std::string& url, const std::string& body,
     curl_multi_remove_handle(multi, easy);
   }
   curl_slist_free_all(headers);
+  curl_slist_free_all(resolve);
   if (easy != nullptr) curl_easy_cleanup(easy);
   if (multi != nullptr) curl_multi_cleanup(multi);
   if (!success) response->clear();
@@ -96,16 +106,36 @@ ConfFetcher::Entries ConfFetcher::ParseConfigMap(const std::string& tid,
                                                  const std::string& response) {
   Entries entries;
   Json::Value root;
-  if (!ParseObject(response, &root) || !root.isMember("code") || !IsZeroCode(root["code"]))
+  ParseConfJson(response, &root);
+  const Json::Value* data = AcceptedData(root);
+  if (data == nullptr || !(*data)["tid"].isString() || (*data)["tid"].asString() != tid)
     return entries;
-  const Json::Value& data = root["data"];
-  if (!data.isObject() || !data["tid"].isString() || data["tid"].asString() != tid)
-    return entries;
-  Json::FastWriter writer;
   for (const char* key : {"config", "user_specified", "user_specifed_group"}) {
-    if (data.isMember(key)) entries[key] = writer.write(data[key]);
+    if (data->isMember(key)) entries[key] = CompactConfJson((*data)[key]);
   }
   return entries;
+}
+
+void ConfFetcher::ParseResponse(const std::map<std::string, std::string>& keyword_values,
+                                const std::string& profile, const std::string& response) {
+  for (const auto& [field, value] : keyword_values) ExpParser::SetKeywordValue(field, value);
+  Json::Value root;
+  if (ParseConfObject(profile, &root)) {
+    for (const char* keyword : {"OST", "BRD", "MDL"}) {
+      const std::string field = ExpParser::KeywordField(keyword);
+      if (root[field].isString()) ExpParser::SetKeywordValue(field, root[field].asString());
+    }
+  }
+  root = Json::Value();
+  ParseConfJson(response, &root);
+  const Json::Value* data = AcceptedData(root);
+  if (data == nullptr) return;
+  const std::string appid = ExpParser::KeywordField("AID");
+  if ((*data)[appid].isString()) ExpParser::SetKeywordValue(appid, (*data)[appid].asString());
+  const Json::Value& group = (*data)["user_specifed_group"];
+  const std::string groupid = ExpParser::KeywordField("GID");
+  if (group.isObject() && group[groupid].isString())
+    ExpParser::SetKeywordValue(groupid, group[groupid].asString());
 }
 
 int ConfFetcher::FetchWithRetry(
@@ -127,20 +157,19 @@ int ConfFetcher::FetchWithRetry(
     RTC_LOG(LS_ERROR) << "init easy curl failed";
     return -1;
   }
-  // Keyword values feed the experiment expressions, which come with the
-  // remote configuration stack; the provider is asked all the same.
-  if (keyword_values) keyword_values();
-
+  const std::string pin = ResolvePin(auth);
   const int attempts = extended_retries ? 3 : 1;
   bool success = false;
   std::string response;
   for (int i = 0; i < attempts && !success && !stopped_; ++i) {
     RTC_LOG(LS_INFO) << "retry times " << i << ", max retry times " << attempts
                      << ", stoping " << stopped_.load();
-    success = PostOnce(url, body, &response);
+    success = PostOnce(url, pin, body, &response);
   }
   RTC_LOG(LS_INFO) << "avconfig time cost " << (rtc::TimeUTCMicros() / 1000 - start_ms);
   RTC_LOG(LS_INFO) << "Release All";
+  ParseResponse(keyword_values ? keyword_values() : std::map<std::string, std::string>(), body,
+                response);
   callback(success, ParseConfigMap(tid, response));
   return 0;
 }

@@ -10,7 +10,9 @@
 
 // Fetches the remote audio and video configuration of a join: a POST of the
 // platform profile to the first allocation server's "/gslb/v1/adapt", the
-// join's fields in the query. Each attempt is bounded by 10 s, so a server
+// join's fields percent-encoded in the query (an unencoded "&" in an id
+// would add parameters), the first resolved allocation host pinned to its
+// first address as "host:port:address" (the form libcurl accepts). Each attempt is bounded by 10 s, so a server
 // that never answers cannot hold the caller longer than that per attempt.
 class ConfFetcher {
  public:
@@ -40,11 +42,18 @@ class ConfFetcher {
   static std::string BuildRequest(const std::string& tid, const AuthInfo& auth,
                                   const std::string& server);
   static Entries ParseConfigMap(const std::string& tid, const std::string& response);
+  // Stores the experiment keyword values: the provider's, the profile's
+  // "platform", "brand" and "model" texts, and from an answer with "code"
+  // 0 its "appid" and its group's "groupid" (whatever its "tid").
+  static void ParseResponse(const std::map<std::string, std::string>& keyword_values,
+                            const std::string& profile, const std::string& response);
 
  private:
-  // One POST of `body`; true with the answer in `response` when it came
-  // with status 200 and a body, else false with `response` empty.
-  bool PostOnce(const std::string& url, const std::string& body, std::string* response);
+  // One POST of `body` (`pin`: a resolve-list entry or empty); true with
+  // the answer in `response` when it came with status 200 and a body, else
+  // false with `response` empty.
+  bool PostOnce(const std::string& url, const std::string& pin, const std::string& body,
+                std::string* response);
 
   // Set by Stop (any thread), cleared when a fetch starts.
   std::atomic<bool> stopped_{false};

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ua/api/avconf/conf_parsers.h"
+#include "ua/api/avconf/conf_text_utils.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
@@ -313,16 +314,16 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
   parseGlobalConfig(&record);
 
   const std::string avconf = mStorage->Get("AVCONF");
-  AudioConfig audio;
-  if (ParseAudioConfig(avconf, &audio)) {
-    audio_config_.reset(new AudioConfig(audio));
-    SetAsyncFecDecodeFlag(audio.useAsyncFec);
-    audio_conf_flag_a_ = audio.subsuperstream;
-    audio_conf_flag_b_ = audio.pubsuperstream;
-    if (!audio.enableSw3a_sdkVersion.empty() && audio.enableSw3aMode) {
+  const webrtc::AudioConfig audio = ParseAudioConfig(avconf);
+  if (audio.configured) {
+    audio_config_.reset(new webrtc::AudioConfig(audio));
+    SetAsyncFecDecodeFlag(audio.use_async_fec);
+    audio_conf_flag_a_ = audio.sub_super_stream;
+    audio_conf_flag_b_ = audio.pub_super_stream;
+    if (!audio.sw3a_sdk_versions.empty() && audio.enable_sw3a_mode) {
       KivGlobalConfig::software_3a_is_activated =
-          CompareVersionStrings(audio.enableSw3a_sdkVersion, kSdkVersion) <= 0;
-      SDK_LOG(LS_INFO) << "[audio]::enableSw3a_sdkVersion = " << audio.enableSw3a_sdkVersion
+          CompareVersionStrings(audio.sw3a_sdk_versions, kSdkVersion) <= 0;
+      SDK_LOG(LS_INFO) << "[audio]::enableSw3a_sdkVersion = " << audio.sw3a_sdk_versions
                        << ", software_3a_is_activated = "
                        << KivGlobalConfig::software_3a_is_activated.load();
     }
@@ -393,7 +394,7 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
 }
 
 void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {
-  const DeviceInfoTexts device = BuildDeviceInfoJson(proxy->OnCollectPlatformProfile());
+  const PlatformDeviceInfo device = ParsePlatformDeviceInfo(proxy->OnCollectPlatformProfile());
   SdkProviderParams params;
   params.audio_config = audio_config_.get();
   params.coder_type = coder_type_;

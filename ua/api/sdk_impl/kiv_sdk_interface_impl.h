@@ -52,7 +52,9 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/thread_checker.h"
 
-class AudioConfig;
+namespace webrtc {
+struct AudioConfig;
+}
 class AudioDataObserver;
 class StatsReport;
 struct CollectedStatsReport;
@@ -590,7 +592,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::unique_ptr<NetworkWarningForwarder> network_warnings_;
   std::shared_ptr<NetworkQuality> network_quality_;
   // Construction's records for the provider's shared data.
-  std::unique_ptr<AudioConfig> audio_config_;
+  std::unique_ptr<webrtc::AudioConfig> audio_config_;
   int coder_type_ = 0;
   GlobalConfigRecord global_config_record_;
   // Made on first use; shared so that its type stays private to its own file.

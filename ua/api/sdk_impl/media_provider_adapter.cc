@@ -149,20 +149,6 @@ class MediaProviderAdapter : public SdkMediaProvider {
   MediaProviderImpl* const provider_;
 };
 
-// The audio profile of the SDK core's stored record: the defaults with the
-// keys the record holds.
-webrtc::AudioConfig ProfileOf(const AudioConfig& record) {
-  webrtc::AudioConfig profile;
-  webrtc::SetDefaultAudioConfig(&profile);
-  profile.use_async_fec = record.useAsyncFec;
-  profile.pub_super_stream = record.pubsuperstream;
-  profile.sub_super_stream = record.subsuperstream;
-  profile.enable_sw3a_mode = record.enableSw3aMode;
-  profile.sw3a_sdk_versions = record.enableSw3a_sdkVersion;
-  profile.configured = true;
-  return profile;
-}
-
 }  // namespace
 
 std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListener* listener,
@@ -175,7 +161,7 @@ std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListen
   ExternalCodecConfig codec;
   codec.codec_mode = params.coder_type;
   std::optional<webrtc::AudioConfig> profile;
-  if (params.audio_config) profile = ProfileOf(*params.audio_config);
+  if (params.audio_config) profile = *params.audio_config;
   InitMediaProvider(profile ? &*profile : nullptr, &codec, &params.global_config);
   MediaProviderImpl* provider = Create(listener, device, params.signal_mode);
   if (!provider) {

@@ -16,7 +16,9 @@
 
 class MediaProviderImpl;
 class SdkAudioTaps;
-class AudioConfig;
+namespace webrtc {
+struct AudioConfig;
+}
 class ProviderEventListener;
 class ProviderMessageListener;
 
@@ -116,7 +118,7 @@ class SdkMediaProvider {
 // data starts with, the client texts and the signalling mode.
 struct SdkProviderParams {
   // The stored audio configuration; null when none was found.
-  const AudioConfig* audio_config = nullptr;
+  const webrtc::AudioConfig* audio_config = nullptr;
   // 0 software coders, 1 hardware encoder, 2 hardware both, 3 hardware decoder.
   int coder_type = 0;
   GlobalConfigRecord global_config;

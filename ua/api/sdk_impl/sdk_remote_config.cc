@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/sdk_remote_config.h"
 
+#include "ua/api/avconf/conf_appliers.h"
 #include "ua/api/avconf/conf_parsers.h"
 #include "ua/api/avconf/fetch_conf.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
@@ -10,13 +11,26 @@
 
 using webrtc::KivGlobalConfig;
 
+AvConfResultRecorder* UnavailableAvConfResultRecorder() {
+  class Unavailable : public AvConfResultRecorder {
+    void RecordAvConfResult(int32_t result, int64_t duration_ms) override {
+      SDK_LOG(LS_WARNING) << "RecordAvConfResult: not available yet (no join report "
+                             "statistics); result "
+                          << result << " in " << duration_ms << " ms not recorded";
+    }
+  };
+  static Unavailable unavailable;
+  return &unavailable;
+}
+
 SdkRemoteConfig::SdkRemoteConfig(SdkStorage* storage, KeywordValues keyword_values,
                                  std::function<std::string()> profile,
-                                 std::function<bool()> joined)
+                                 std::function<bool()> joined, AvConfResultRecorder* recorder)
     : storage_(storage),
       keyword_values_(std::move(keyword_values)),
       profile_(std::move(profile)),
       joined_(std::move(joined)),
+      recorder_(recorder),
       conf_fetcher_(new ConfFetcher()) {}
 
 SdkRemoteConfig::~SdkRemoteConfig() { StopRemoteConfigFetch(); }
@@ -154,6 +168,7 @@ void SdkRemoteConfig::OnAvConfResult(bool first_fetch, const AuthInfo& auth, int
   }
   avconf_ready_.exchange(true);
   SDK_LOG(LS_INFO) << "avconfig applied in " << elapsed_ms << " ms";
+  recorder_->RecordAvConfResult(0, elapsed_ms);
 }
 
 void SdkRemoteConfig::StopRemoteConfigFetch() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ua/api/avconf/switch_configs.h"
+#include "ua/api/sdk_impl/avconf_result_recorder.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -29,9 +30,11 @@ class SdkRemoteConfig {
 
   // `storage` is borrowed. `keyword_values` and `profile` fill a request;
   // `joined` says whether the participation is joined (the quality switches
-  // the media engine joined with are then held back).
+  // the media engine joined with are then held back). `recorder` (borrowed)
+  // gets the result of every applied configuration.
   SdkRemoteConfig(SdkStorage* storage, KeywordValues keyword_values,
-                  std::function<std::string()> profile, std::function<bool()> joined);
+                  std::function<std::string()> profile, std::function<bool()> joined,
+                  AvConfResultRecorder* recorder = UnavailableAvConfResultRecorder());
   // Stops a fetch still running and waits for it.
   ~SdkRemoteConfig();
   SdkRemoteConfig(const SdkRemoteConfig&) = delete;
@@ -63,6 +66,7 @@ class SdkRemoteConfig {
   const KeywordValues keyword_values_;
   const std::function<std::string()> profile_;
   const std::function<bool()> joined_;
+  AvConfResultRecorder* const recorder_;
   const std::unique_ptr<ConfFetcher> conf_fetcher_;
   std::atomic<bool> avconf_ready_{false};
   rtc::ThreadChecker looper_checker_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -11,6 +12,8 @@
 #include "test/support/room_server_process.h"
 #include "ua/api/sdk_impl/global_config.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/sdk_remote_config.h"
+#include "ua/api/sdk_impl/sdk_storage.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_dns.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -67,6 +70,65 @@ TEST_F(SdkRoomServerTest, FirstFetchRunsBeforeTheAllocationAndIsStoredAndApplied
   EXPECT_EQ("true", GetOptionValue("enable_new_agc"));
   EXPECT_EQ("false", GetOptionValue("enable_stream_jitter_opt"));
   EXPECT_TRUE(sdk_->engine_switches().enable_tcp_turn);
+}
+
+// An experiment expression in the answer is evaluated for this client
+// before it is stored and applied; the next creation reads the stored text.
+TEST_F(SdkRoomServerTest, EvaluatedExpressionBecomesTheServerSwitch) {
+  ASSERT_TRUE(room_.Configure(R"({"adapt": {
+      "user_specified": {"enable_bbr": "EXP=[(VER>=1.0):1],[(ELS):0]"}}})"));
+  GetServerFeatureSwitches().enable_bbr = 0;
+  ASSERT_NE(nullptr, Create());
+  sdk_->JoinRoom(RoomRequest(), "alice");
+  ASSERT_TRUE(script_.WaitFor("Gslb", 1, 15000));
+  EXPECT_EQ(1, GetServerFeatureSwitches().enable_bbr.load());
+  EXPECT_EQ("{\"enable_bbr\":1}\n", Stored("VIDEO_INFO"));
+  KivSDKInterfaceImpl::Destroy(sdk_);
+  sdk_ = nullptr;
+  GetServerFeatureSwitches().enable_bbr = 0;
+  ASSERT_NE(nullptr, Create());
+  EXPECT_TRUE(sdk_->avconf_ready());
+  EXPECT_EQ(1, sdk_->quality_switches().enable_bbr);
+}
+
+class MapStorage : public SdkStorage {
+ public:
+  std::string Get(const std::string& key) override { return texts[key]; }
+  void Set(const std::string& key, const std::string& value) override { texts[key] = value; }
+  std::map<std::string, std::string> texts;
+};
+
+class RecordingAvConfRecorder : public AvConfResultRecorder {
+ public:
+  void RecordAvConfResult(int32_t result, int64_t duration_ms) override {
+    results.push_back({result, duration_ms});
+  }
+  std::vector<std::pair<int32_t, int64_t>> results;
+};
+
+// An applied configuration is recorded with result 0 and its duration; a
+// failed fetch is not recorded.
+TEST(SdkRemoteConfigTest, AppliedResultsAreRecorded) {
+  kiv_test::RoomServerProcess room;
+  ASSERT_TRUE(room.started());
+  MapStorage storage;
+  RecordingAvConfRecorder recorder;
+  SdkRemoteConfig config(
+      &storage, [] { return std::map<std::string, std::string>{{"version", "1.0"}}; },
+      [] { return std::string("{}"); }, [] { return false; }, &recorder);
+  AuthInfo auth;
+  auth.gslb = {room.base_url()};
+  ASSERT_TRUE(room.AddFault(R"({"type": "adapt", "action": "http500", "count": 3})"));
+  config.FetchAvConfInternal(auth, false);
+  EXPECT_TRUE(recorder.results.empty());
+  config.FetchAvConfInternal(auth, false);
+  ASSERT_EQ(1u, recorder.results.size());
+  EXPECT_EQ(0, recorder.results[0].first);
+  EXPECT_GE(recorder.results[0].second, 0);
+  EXPECT_EQ(4u, room.Requests("adapt").size());
+  kiv_test::CapturingLogSink log;
+  UnavailableAvConfResultRecorder()->RecordAvConfResult(0, 5);
+  EXPECT_TRUE(log.Contains("RecordAvConfResult: not available yet"));
 }
 
 TEST_F(SdkRoomServerTest, ConfigurationRequestCarriesTheGroupIdInTheSystemInformation) {
