@@ -4,6 +4,7 @@
 // PLIs and NACKs delivered to the call with key-frame requests and RTX
 // retransmissions, and the allocator's bitrate reaches the encoder.
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
+#include "test/support/poll_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/call/transport.h"
@@ -164,6 +166,10 @@ class LoopbackTransport : public Transport {
   }
   bool SendRtcp(const uint8_t*, size_t) override { return true; }
 
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_.size();
+  }
   static uint32_t Ssrc(const Bytes& packet) {
     return static_cast<uint32_t>(packet[8]) << 24 | packet[9] << 16 | packet[10] << 8 | packet[11];
   }
@@ -406,6 +412,48 @@ TEST_F(VideoSendInteropTest, AllocatedBitrateReachesTheEncoder) {
   EXPECT_LE(rates.back(), static_cast<uint32_t>(kMaxBitrateBps));
   EXPECT_GT(stream_->GetStats().target_bps, 0);
   EXPECT_LE(stream_->GetStats().target_bps, kMaxBitrateBps);
+}
+
+// A stopped stream sends no media however many frames come; started again
+// it sends once more.
+TEST_F(VideoSendInteropTest, StoppedStreamSendsNoMedia) {
+  PushFrames(2);
+  stream_->Stop();
+  // Stop only posts; once it ran, the stream's target is 0.
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return stream_->GetStats().target_bps == 0; }, kTimeoutMs, 5));
+  // Frames already queued on the encoder may still go out.
+  recorder_.WaitFor(recorder_.frames() + 1, 100);
+  const size_t sent = transport_->count();
+  const int encoded = recorder_.frames();
+  for (int i = 0; i < 5; ++i) {
+    source_.Push(pushed_++);
+    recorder_.WaitFor(encoded + 1, 100);
+  }
+  EXPECT_EQ(encoded, recorder_.frames());
+  EXPECT_EQ(sent, transport_->count());
+  stream_->Start();
+  PushFrames(2);
+  Bytes packet;
+  EXPECT_TRUE(transport_->WaitForPacketOf(kSsrc, sent, &packet));
+}
+
+// The transport's overhead shrinks the RTP packets to what an ethernet
+// frame leaves; an overhead of a whole frame is refused.
+TEST_F(VideoSendInteropTest, TransportOverheadShrinksThePackets) {
+  constexpr int kOverhead = 500;
+  call_->OnTransportOverhead(CallMediaType::kVideo, kOverhead);
+  call_->OnTransportOverhead(CallMediaType::kVideo, 1500);
+  // Posted to the worker queue before Start's round trip.
+  stream_->Start();
+  const size_t before = transport_->count();
+  PushFrames(3);
+  Bytes last;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, before, &last));
+  const std::vector<Bytes> packets = transport_->packets();
+  size_t largest = 0;
+  for (size_t i = before; i < packets.size(); ++i) largest = std::max(largest, packets[i].size());
+  EXPECT_LE(largest, static_cast<size_t>(1500 - kOverhead));
+  EXPECT_GT(largest, static_cast<size_t>(1500 - kOverhead) / 2);
 }
 
 }  // namespace
