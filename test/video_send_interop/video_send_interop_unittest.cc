@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/ffmpeg_raw_video.h"
 #include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
 #include "test/support/poll_until.h"
+#include "test/support/recording_frame_sink.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/call/transport.h"
@@ -157,10 +159,16 @@ class EncodedRecorder : public EncodedFrameObserver {
 class LoopbackTransport : public Transport {
  public:
   explicit LoopbackTransport(int port) : port_(port) {}
+  // Also hands every RTP packet to `peer` (a receiving call).
+  void SetPeer(MediaPacketReceiver* peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peer_ = peer;
+  }
   bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
     std::lock_guard<std::mutex> lock(mutex_);
     packets_.emplace_back(data, data + length);
     changed_.notify_all();
+    if (peer_ != nullptr) peer_->DeliverPacket(CallMediaType::kVideo, data, length, -1, false);
     if (length < 12 || Ssrc(packets_.back()) != kSsrc) return true;
     return socket_.SendTo(data, length, port_);
   }
@@ -197,6 +205,21 @@ class LoopbackTransport : public Transport {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Bytes> packets_;
+  MediaPacketReceiver* peer_ = nullptr;
+};
+
+// A receiving call's RTCP, delivered to the sending call.
+class FeedbackTransport : public Transport {
+ public:
+  explicit FeedbackTransport(Call* sender) : sender_(sender) {}
+  bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return true; }
+  bool SendRtcp(const uint8_t* data, size_t length) override {
+    sender_->GetPacketReceiver()->DeliverPacket(CallMediaType::kVideo, data, length, -1, false);
+    return true;
+  }
+
+ private:
+  Call* const sender_;
 };
 
 // The application's frames: the stream's encoder controller registers as
@@ -454,6 +477,45 @@ TEST_F(VideoSendInteropTest, TransportOverheadShrinksThePackets) {
   for (size_t i = before; i < packets.size(); ++i) largest = std::max(largest, packets[i].size());
   EXPECT_LE(largest, static_cast<size_t>(1500 - kOverhead));
   EXPECT_GT(largest, static_cast<size_t>(1500 - kOverhead) / 2);
+}
+
+// The receive stream of a second call, fed the packets on the way to
+// ffmpeg, decodes every picture equal to ffmpeg's decoding of the
+// encoder's output: the video path of a call between two of ours.
+TEST_F(VideoSendInteropTest, AnotherCallsReceiveStreamDecodesTheStream) {
+  std::unique_ptr<Call> receiver = factory_->CreateCall(Call::Config());
+  receiver->SetMediaNetworkState(CallMediaType::kVideo, 0);
+  kiv_test::RecordingFrameSink sink;
+  FeedbackTransport feedback(call_.get());
+  VideoReceiveStream::Config config;
+  config.rtp.remote_ssrc = kSsrc;
+  config.rtp.local_ssrc = kRemoteSsrc;
+  config.rtp.rtx_ssrc = kRtxSsrc;
+  config.rtp.rtx_payload_types[kH264Type] = kRtxType;
+  config.rtp.nack.rtp_history_ms = 1000;
+  config.decoders.push_back({nullptr, kH264Type, "H264", {}});
+  config.renderer = &sink;
+  config.rtcp_send_transport = &feedback;
+  config.disable_prerenderer_smoothing = true;
+  VideoReceiveStream* stream = receiver->CreateVideoReceiveStream(config);
+  ASSERT_NE(nullptr, stream);
+  stream->Start();
+  transport_->SetPeer(receiver->GetPacketReceiver());
+
+  constexpr int kCallFrames = 10;
+  PushFrames(kCallFrames);
+  EXPECT_TRUE(sink.WaitForFrames(kCallFrames, kTimeoutMs));
+  transport_->SetPeer(nullptr);
+  receiver->DestroyVideoReceiveStream(stream);
+
+  const std::string encoded = dir_.File("encoded.264");
+  ASSERT_TRUE(kiv_test::WriteFileBytes(encoded, recorder_.stream()));
+  std::vector<std::string> reference = kiv_test::FrameMd5(encoded, {"-f", "h264"});
+  for (std::string& md5 : reference) md5.erase(0, md5.find_first_not_of(' '));
+  std::vector<std::string> decoded;
+  for (const kiv_test::RecordingFrameSink::Record& record : sink.records())
+    decoded.push_back(kiv_test::Md5Hex(record.bytes));
+  EXPECT_EQ(reference, decoded);
 }
 
 }  // namespace
