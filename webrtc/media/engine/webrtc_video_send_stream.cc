@@ -96,6 +96,7 @@ void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_n
         << "RTX SSRCs configured but there's no configured RTX payload type. Ignoring.";
     config_.rtp.rtx_ssrcs.clear();
   }
+  config_.rtp.rtx_payload_type = codec.rtx_payload_type;
   config_.rtp.nack.rtp_history_ms = HasNack(codec.codec) ? kNackHistoryMs : 0;
   codec_ = codec;
   RTC_LOG(LS_INFO) << "RecreateWebRtcStream (send) because of SetCodec.";
