@@ -19,6 +19,10 @@ struct CallServerSwitches {
   std::atomic<bool> adapt_start_bitrate{false};
   std::atomic<bool> enable_cabac{false};
   std::atomic<int> openh264_tlweights{0};
+  std::atomic<bool> adapt_resolution_framerate{false};
+  std::atomic<int> video_quality_mode{0};
+  std::atomic<bool> enable_quality_preference_mode{false};
+  std::atomic<int> enable_video_adapt_nack_rs{0};
   // On: audio answers the A/V synchroniser before any sender report (read
   // at every use by the audio receive streams).
   std::atomic<bool> enable_avsync_opt{true};
@@ -35,6 +39,10 @@ struct CallServerSwitches {
     switches.adapt_start_bitrate = &adapt_start_bitrate;
     switches.enable_cabac = &enable_cabac;
     switches.openh264_tlweights = &openh264_tlweights;
+    switches.adapt_resolution_framerate = &adapt_resolution_framerate;
+    switches.video_quality_mode = &video_quality_mode;
+    switches.enable_quality_preference_mode = &enable_quality_preference_mode;
+    switches.enable_video_adapt_nack_rs = &enable_video_adapt_nack_rs;
     return switches;
   }
 };

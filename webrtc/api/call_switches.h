@@ -20,6 +20,13 @@ struct CallSwitches {
   const std::atomic<bool>* adapt_start_bitrate = nullptr;
   const std::atomic<bool>* enable_cabac = nullptr;
   const std::atomic<int>* openh264_tlweights = nullptr;
+  // The video send streams' encoder adaptation: the bitrate ladder and its
+  // quality mode, and CPU adaptation keeping the resolution.
+  const std::atomic<bool>* adapt_resolution_framerate = nullptr;
+  const std::atomic<int>* video_quality_mode = nullptr;
+  const std::atomic<bool>* enable_quality_preference_mode = nullptr;
+  // Non-zero: adaptive NACK with RS-FEC on the video send streams.
+  const std::atomic<int>* enable_video_adapt_nack_rs = nullptr;
 
   static int Read(const std::atomic<int>* value) {
     return value ? value->load(std::memory_order_relaxed) : 0;

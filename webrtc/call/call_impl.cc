@@ -7,6 +7,7 @@
 #include "webrtc/api/connection_flags.h"
 #include "webrtc/call/flexfec_receive_stream_impl.h"
 #include "webrtc/call/video_receive_stream_impl.h"
+#include "webrtc/call/video_send_stream_internal.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
@@ -232,6 +233,21 @@ CallStreamContext CallImpl::StreamContext() {
   return context;
 }
 
+internal::VideoSendStream::Dependencies CallImpl::VideoSendDependencies() {
+  internal::VideoSendStream::Dependencies deps;
+  deps.num_cpu_cores = number_of_cores_;
+  deps.module_process_thread = module_process_thread_.get();
+  deps.impl.clock = Clock::GetRealTimeClock();
+  deps.impl.worker_queue = worker_queue_.get();
+  deps.impl.call_stats = call_stats_.RtcpRttSource();
+  deps.impl.transport = transport_.get();
+  deps.impl.bitrate_allocator = &bitrate_allocator_;
+  deps.impl.send_delay_stats = &send_delay_stats_;
+  deps.impl.event_log = config_.event_log;
+  deps.impl.switches = VideoSendStreamSwitchesFrom(switches_);
+  return deps;
+}
+
 AudioSendStream* CallImpl::CreateAudioSendStream(const AudioSendStream::Config& config) {
   if (!stream_factory_ && !config_.audio_state) {
     RTC_LOG(LS_ERROR) << "Call::CreateAudioSendStream: audio streams are not available yet";
@@ -353,10 +369,6 @@ void CallImpl::DestroyAudioReceiveStream(AudioReceiveStream* stream) {
 
 VideoSendStream* CallImpl::CreateVideoSendStream(VideoSendStream::Config config,
                                                  VideoEncoderSettings encoder_config) {
-  if (!stream_factory_) {
-    RTC_LOG(LS_ERROR) << "Call::CreateVideoSendStream: video streams are not available yet";
-    return nullptr;
-  }
   send_delay_stats_.AddSsrcs(config.rtp.ssrcs);
   const std::vector<uint32_t> ssrcs = config.rtp.ssrcs;
   std::map<uint32_t, RtpStateRecord> suspended;
@@ -364,8 +376,14 @@ VideoSendStream* CallImpl::CreateVideoSendStream(VideoSendStream::Config config,
     ReadLockScoped lock(*send_crit_);
     suspended = suspended_video_rtp_states_;
   }
-  std::unique_ptr<VideoSendStream> stream = stream_factory_->CreateVideoSendStream(
-      std::move(config), std::move(encoder_config), StreamContext(), suspended);
+  std::unique_ptr<VideoSendStream> stream;
+  if (stream_factory_) {
+    stream = stream_factory_->CreateVideoSendStream(std::move(config), std::move(encoder_config),
+                                                    StreamContext(), suspended);
+  } else {
+    stream = std::make_unique<internal::VideoSendStream>(VideoSendDependencies(), std::move(config),
+                                                         std::move(encoder_config), suspended);
+  }
   if (!stream) return nullptr;
   VideoSendStream* const raw = stream.get();
   {

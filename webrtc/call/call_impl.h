@@ -16,6 +16,7 @@
 #include "webrtc/call/call_services.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/call/send_side/send_transport_controller.h"
+#include "webrtc/call/video_send_stream_internal.h"
 #include "webrtc/modules/congestion_controller/receive_side_congestion_controller.h"
 #include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"
@@ -139,6 +140,8 @@ class CallImpl : public Call,
   // The receiver-estimated maximum of the controller in charge, 0 when none.
   uint32_t ActiveControllerRemb() const;
   void UpdateAggregateNetworkState();
+  // What a video send stream made without a stream factory is built on.
+  internal::VideoSendStream::Dependencies VideoSendDependencies();
   void UpdateCurrentBitrateConfig(const std::optional<int>& new_start);
   void ConfigureAvSync(const std::string& sync_group) RTC_EXCLUSIVE_LOCKS_REQUIRED(*receive_crit_);
   // CallStatsObserver: the call's smoothed RTT, to both controllers.

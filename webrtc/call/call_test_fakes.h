@@ -267,7 +267,11 @@ class ScriptedVideoSendStream : public VideoSendStream {
   void Stop() override {
     context_.bitrate_allocator->RemoveObserverWithReason(&bitrate_observer_, true);
   }
+  void SetSource(rtc::VideoSourceInterface<VideoFrame>*, VideoDegradationPreference) override {}
+  void ReconfigureEncoder(VideoEncoderSettings) override {}
   Stats GetStats() const override { return Stats(); }
+  Stats GetStatsAndReset() override { return Stats(); }
+  void SetEncodedFrameRecording(std::vector<rtc::File>, size_t) override {}
   std::map<uint32_t, RtpStateRecord> StopPermanentlyAndGetRtpStates() override {
     std::map<uint32_t, RtpStateRecord> states;
     for (uint32_t ssrc : config_.rtp.ssrcs) states[ssrc] = RtpStateRecord();

@@ -8,7 +8,7 @@
 
 namespace webrtc {
 
-// A receive stream's RTP/RTCP module as a process-thread module.
+// A stream's RTP/RTCP module as a process-thread module.
 class RtpRtcpModuleProcess : public Module {
  public:
   explicit RtpRtcpModuleProcess(RtpRtcpModule* module) : module_(module) {}

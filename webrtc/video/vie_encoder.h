@@ -19,6 +19,7 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/video/encoder_adaptation.h"
+#include "webrtc/video/encoder_rtcp_feedback.h"
 #include "webrtc/video/frame_source_proxy.h"
 #include "webrtc/video/overuse_frame_detector.h"
 #include "webrtc/video/video_send_stream_config.h"
@@ -42,7 +43,8 @@ class SendStatisticsProxy;
 class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
                    public EncodeCompleteCallback,
                    public SendRateObserver,
-                   public AdaptationObserverInterface {
+                   public AdaptationObserverInterface,
+                   public EncoderRtcpFeedback::Encoder {
  public:
   // What the send stream's configuration says of its encoder.
   using EncoderSettings = VideoSendStreamConfig::EncoderSettings;
@@ -80,8 +82,8 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
   void SetStartBitrate(uint32_t start_bitrate_bps);
   void ConfigureEncoder(VideoEncoderSettings config, size_t max_data_payload_length, bool nack_enabled);
   void SendKeyFrame();
-  void OnReceivedIntraFrameRequest(size_t stream_index);
-  void OnReceivedRPSI(size_t stream_index, uint64_t rpsi_nat_str);
+  void OnReceivedIntraFrameRequest(size_t stream_index) override;
+  void OnReceivedRPSI(size_t stream_index, uint64_t rpsi_nat_str) override;
   // Losses are fractions of 255.
   void OnBitrateUpdated(uint32_t bitrate_bps, uint8_t congestion_loss, uint8_t background_loss,
                         bool more_like_congestion, int64_t rtt_ms);

@@ -87,6 +87,10 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   call.openh264_tlweights = s.openh264_tlweights.load();
   call.enable_avsync_opt = s.enable_avsync_opt.load();
   call.pxf_params_profile = s.pxf_params_profile.load();
+  call.adapt_resolution_framerate = s.adapt_resolution_framerate.load();
+  call.video_quality_mode = s.video_quality_mode.load();
+  call.enable_quality_preference_mode = s.enable_quality_preference_mode.load();
+  call.enable_video_adapt_nack_rs = s.enable_video_adapt_nack_rs.load();
   // And so do the H.264 encoder and decoder wrappers.
   webrtc::H264CodecSwitches& h264 = webrtc::GetH264CodecSwitches();
   h264.openh264_ltr = s.openh264_ltr.load();

@@ -8,13 +8,13 @@
 
 namespace webrtc {
 
-// The application's view of encoded frames: how long each frame a send
-// stream encodes took from being taken for encoding to being sent on, and
-// each frame a receive stream is about to decode.
+// The application's view of encoded frames: each frame a send stream's
+// encoder gives out and how long it took from being taken for encoding to
+// being sent on, and each frame a receive stream is about to decode.
 class EncodedFrameObserver {
  public:
   struct EncodedFrame {
-    const uint8_t* data = nullptr;
+    const uint8_t* data = nullptr;  // valid during the call only
     size_t length = 0;
     VideoFrameType frame_type = VideoFrameType::kEmpty;
     int stream_id = 0;  // The VP8 simulcast index; 0 for other codecs.

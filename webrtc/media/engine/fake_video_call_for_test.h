@@ -22,7 +22,12 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
         : config(std::move(config)), encoder_settings(std::move(encoder_settings)) {}
     void Start() override { sending = true; }
     void Stop() override { sending = false; }
+    void SetSource(rtc::VideoSourceInterface<webrtc::VideoFrame>*,
+                   webrtc::VideoDegradationPreference) override {}
+    void ReconfigureEncoder(webrtc::VideoEncoderSettings) override {}
     Stats GetStats() const override { return stats; }
+    Stats GetStatsAndReset() override { return stats; }
+    void SetEncodedFrameRecording(std::vector<rtc::File>, size_t) override {}
     std::map<uint32_t, webrtc::RtpStateRecord> StopPermanentlyAndGetRtpStates() override {
       return {};
     }

@@ -58,6 +58,13 @@ void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCode
 
 void WebRtcVideoReceiveStream::RecreateStream() {
   if (stream_) call_->DestroyVideoReceiveStream(stream_);
+  // The call supplies each decoder (ours for H.264); frames come to us.
+  config_.decoders.clear();
+  for (const Decoder& decoder : decoders_) config_.decoders.push_back({nullptr, decoder.payload_type, decoder.name, {}});
+  config_.rtp.rtx_payload_types = rtx_payload_types_;
+  config_.rtp.nack.rtp_history_ms = nack_history_ms_;
+  config_.rtp.rtcp_mode = rtcp_mode_;
+  config_.renderer = this;
   stream_ = call_->CreateVideoReceiveStream(config_);
   if (stream_) stream_->Start();
 }

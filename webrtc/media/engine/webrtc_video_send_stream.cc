@@ -9,6 +9,7 @@
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/field_trial.h"
 
 namespace cricket {
 namespace {
@@ -61,7 +62,8 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
       config_(std::move(config)),
       options_(settings.options),
       max_bitrate_bps_(settings.max_bitrate_bps),
-      conference_mode_(settings.send_params.conference_mode) {
+      conference_mode_(settings.send_params.conference_mode),
+      enable_cpu_overuse_detection_(settings.enable_cpu_overuse_detection) {
   sp.GetPrimarySsrcs(&config_.rtp.ssrcs);
   sp.GetSecondarySsrcs("FID", config_.rtp.ssrcs, &config_.rtp.rtx_ssrcs);
   config_.rtp.c_name = sp.cname;
@@ -69,14 +71,24 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
   config_.track_label = sp.id;
   rtp_parameters_.encodings.resize(1);
   rtp_parameters_.encodings[0].ssrc = config_.rtp.ssrcs.front();
-  if (settings.codec) SetCodec(*settings.codec);
+  if (settings.codec) SetCodec(*settings.codec, false);
 }
 
 WebRtcVideoSendStream::~WebRtcVideoSendStream() {
   if (stream_) call_->DestroyVideoSendStream(stream_);
+  if (encoder_) encoder_factory_.DestroyVideoEncoder(encoder_);
 }
 
-void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec) {
+void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_new_encoder) {
+  webrtc::VideoEncoder* replaced = nullptr;
+  if (force_new_encoder || !encoder_ || !encoder_codec_ || !(*encoder_codec_ == codec.codec)) {
+    replaced = encoder_;
+    encoder_ = encoder_factory_.CreateVideoEncoder(codec.codec);
+    encoder_codec_ = codec.codec;
+  }
+  config_.encoder_settings.encoder = encoder_;
+  config_.encoder_settings.payload_name = codec.codec.name;
+  config_.encoder_settings.payload_type = codec.codec.id;
   config_.rtp.ulpfec = codec.ulpfec;
   config_.rtp.rsfec = codec.rsfec;
   if (!config_.rtp.rtx_ssrcs.empty() && codec.rtx_payload_type == -1) {
@@ -84,10 +96,13 @@ void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec) {
         << "RTX SSRCs configured but there's no configured RTX payload type. Ignoring.";
     config_.rtp.rtx_ssrcs.clear();
   }
+  config_.rtp.rtx_payload_type = codec.rtx_payload_type;
   config_.rtp.nack.rtp_history_ms = HasNack(codec.codec) ? kNackHistoryMs : 0;
   codec_ = codec;
   RTC_LOG(LS_INFO) << "RecreateWebRtcStream (send) because of SetCodec.";
   RecreateStream();
+  // The old encoder goes once no stream uses it.
+  if (replaced) encoder_factory_.DestroyVideoEncoder(replaced);
 }
 
 void WebRtcVideoSendStream::SetSendParameters(const ChangedSendParameters& params) {
@@ -103,7 +118,7 @@ void WebRtcVideoSendStream::SetSendParameters(const ChangedSendParameters& param
   }
   if (params.conference_mode) conference_mode_ = *params.conference_mode;
   if (params.codec) {
-    SetCodec(*params.codec);  // Recreates the stream with everything above.
+    SetCodec(*params.codec, false);  // Recreates the stream with everything above.
     return;
   }
   if (recreate && codec_) {
@@ -147,10 +162,20 @@ bool WebRtcVideoSendStream::SetVideoSend(bool enable, const VideoOptions* option
     // A change of content needs a new encoder and stream; any other
     // option change a new encoder configuration, which only a new stream
     // takes.
-    if (codec_ && (screencast_changed || !(options_ == old_options))) SetCodec(*codec_);
+    if (codec_ && (screencast_changed || !(options_ == old_options))) SetCodec(*codec_, screencast_changed);
   }
+  if (source_ && stream_) stream_->SetSource(nullptr, webrtc::VideoDegradationPreference::kDisabled);
   source_ = source;
+  if (source_ && stream_) stream_->SetSource(source_, DegradationPreference());
   return true;
+}
+
+webrtc::VideoDegradationPreference WebRtcVideoSendStream::DegradationPreference() const {
+  if (!enable_cpu_overuse_detection_) return webrtc::VideoDegradationPreference::kDisabled;
+  if (options_.is_screencast.value_or(false)) return webrtc::VideoDegradationPreference::kMaintainResolution;
+  if (webrtc::field_trial::FindFullName("WebRTC-Video-BalancedDegradation").rfind("Enabled", 0) == 0)
+    return webrtc::VideoDegradationPreference::kBalanced;
+  return webrtc::VideoDegradationPreference::kMaintainFramerate;
 }
 
 webrtc::VideoEncoderSettings WebRtcVideoSendStream::CreateEncoderSettings() const {
@@ -195,6 +220,7 @@ void WebRtcVideoSendStream::RecreateStream() {
   webrtc::VideoEncoderSettings encoder_settings = CreateEncoderSettings();
   encoder_settings.encoder_specific_settings = ConfigureEncoderSpecifics();
   stream_ = call_->CreateVideoSendStream(config_, std::move(encoder_settings));
+  if (stream_ && source_) stream_->SetSource(source_, DegradationPreference());
   UpdateSendState();
 }
 

@@ -14,6 +14,7 @@
 #include "webrtc/media/base/mediaparameters.h"
 #include "webrtc/media/base/streamparams.h"
 #include "webrtc/media/base/videooptions.h"
+#include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/media/engine/video_codec_negotiation.h"
 
 namespace cricket {
@@ -30,6 +31,8 @@ class WebRtcVideoSendStream {
     std::optional<MappedVideoCodec> codec;
     std::optional<std::vector<webrtc::RtpExtension>> rtp_extensions;
     VideoSendParameters send_params;
+    // Off: the source is never asked for fewer pixels or frames.
+    bool enable_cpu_overuse_detection = true;
   };
   static constexpr int kDefaultMaxFramerate = 30;
   static constexpr int kDefaultMaxQp = 56;
@@ -63,7 +66,10 @@ class WebRtcVideoSendStream {
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source() const { return source_; }
 
  private:
-  void SetCodec(const MappedVideoCodec& codec);
+  // A new encoder unless the codec is the current encoder's, or always
+  // when `force_new_encoder`.
+  void SetCodec(const MappedVideoCodec& codec, bool force_new_encoder);
+  webrtc::VideoDegradationPreference DegradationPreference() const;
   webrtc::VideoEncoderSettings CreateEncoderSettings() const;
   // The codec's own settings (frame dropping off everywhere), or none.
   rtc::scoped_refptr<webrtc::EncoderSpecificSettings> ConfigureEncoderSpecifics() const;
@@ -78,6 +84,12 @@ class WebRtcVideoSendStream {
   bool conference_mode_;
   std::optional<MappedVideoCodec> codec_;
   webrtc::RtpParameters rtp_parameters_;
+  const bool enable_cpu_overuse_detection_;
+  InternalEncoderFactory encoder_factory_;
+  // Made by the factory for `encoder_codec_`; outlives every call-level
+  // stream that uses it.
+  webrtc::VideoEncoder* encoder_ = nullptr;
+  std::optional<VideoCodec> encoder_codec_;
   webrtc::VideoSendStream* stream_ = nullptr;
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source_ = nullptr;
   bool sending_ = false;

@@ -212,9 +212,11 @@ bool WebRtcVideoChannel::AddSendStream(const StreamParams& sp) {
   settings.codec = send_applied_.send_codec;
   settings.rtp_extensions = send_applied_.send_rtp_extensions;
   settings.send_params = send_applied_.send_params;
+  settings.enable_cpu_overuse_detection = video_config_.enable_cpu_overuse_detection;
   const uint32_t ssrc = sp.first_ssrc();
-  auto stream = std::make_unique<WebRtcVideoSendStream>(call_, sp, webrtc::VideoSendStream::Config(),
-                                                        settings);
+  webrtc::VideoSendStream::Config config;
+  config.send_transport = this;
+  auto stream = std::make_unique<WebRtcVideoSendStream>(call_, sp, std::move(config), settings);
   WebRtcVideoSendStream* added = stream.get();
   send_streams_[ssrc] = std::move(stream);
   if (rtcp_receiver_report_ssrc_ == kDefaultRtcpReceiverReportSsrc) {
@@ -248,7 +250,7 @@ bool WebRtcVideoChannel::RemoveSendStream(uint32_t ssrc) {
 }
 
 void WebRtcVideoChannel::ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config* config,
-                                              const StreamParams& sp) const {
+                                              const StreamParams& sp) {
   const uint32_t ssrc = sp.first_ssrc();
   config->rtp.remote_ssrc = ssrc;
   config->rtp.local_ssrc = rtcp_receiver_report_ssrc_;
@@ -264,6 +266,7 @@ void WebRtcVideoChannel::ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config
   config->rtp.extensions = recv_applied_.recv_rtp_extensions;
   config->sync_group = sp.sync_label;
   config->track_label = sp.id;
+  config->rtcp_send_transport = this;
 }
 
 bool WebRtcVideoChannel::AddRecvStream(const StreamParams& sp, bool default_stream) {

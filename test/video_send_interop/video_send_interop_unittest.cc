@@ -1,0 +1,527 @@
+// A video send stream made by the production call carries our H.264
+// encoder's pictures as RTP over loopback UDP to ffmpeg, which decodes them
+// equal to its decoding of the encoder's own output; the stream answers the
+// PLIs and NACKs delivered to the call with key-frame requests and RTX
+// retransmissions, and the allocator's bitrate reaches the encoder.
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/ffmpeg_raw_video.h"
+#include "test/support/ffmpeg_rtp_receiver.h"
+#include "test/support/loopback_udp_socket.h"
+#include "test/support/poll_until.h"
+#include "test/support/recording_frame_sink.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/video_tools.h"
+#include "webrtc/api/call/transport.h"
+#include "webrtc/api/video/i420_buffer.h"
+#include "webrtc/call/call.h"
+#include "webrtc/common_video/include/encoded_frame_observer.h"
+#include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
+#include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+
+namespace webrtc {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kSsrc = 0x51DE0001;
+constexpr uint32_t kRtxSsrc = 0x51DE0002;
+constexpr uint32_t kRemoteSsrc = 0x0BAD0001;
+constexpr int kH264Type = 96;
+constexpr int kRtxType = 97;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrames = 20;
+constexpr int kMaxBitrateBps = 2000000;
+constexpr int kTimeoutMs = 20000;
+constexpr size_t kFfmpegBuffer = 4 << 20;
+// More than the codec's shortest interval between two key frames.
+constexpr int64_t kEncoderClockStepMs = 3100;
+
+// One stream of the frame's size.
+class OneLayerFactory : public VideoStreamFactoryInterface {
+ public:
+  std::vector<VideoStreamLayer> CreateEncoderStreams(int width, int height, size_t) override {
+    VideoStreamLayer layer;
+    layer.width = static_cast<size_t>(width);
+    layer.height = static_cast<size_t>(height);
+    layer.max_framerate = 30;
+    layer.min_bitrate_bps = 30000;
+    layer.target_bitrate_bps = kMaxBitrateBps / 2;
+    layer.max_bitrate_bps = kMaxBitrateBps;
+    layer.max_qp = 51;
+    return {layer};
+  }
+};
+
+// Our H.264 encoder, with what the send stream asked of it on record: the
+// key-frame requests and the rates it was given. The codec codes intra
+// pictures only so far, so every frame goes to it as a key frame, on a
+// clock that lets each one pass the codec's key-frame interval.
+class WatchedEncoder : public VideoEncoder {
+ public:
+  WatchedEncoder() : encoder_(new H264EncoderImpl("H264", {{"packetization-mode", "1"}}, &clock_)) {}
+
+  int32_t InitEncode(const VideoCodecSettings* settings, int32_t cores, size_t max_payload) override {
+    return encoder_->InitEncode(settings, cores, max_payload);
+  }
+  int32_t RegisterEncodeCompleteCallback(EncodeCompleteCallback* callback) override {
+    return encoder_->RegisterEncodeCompleteCallback(callback);
+  }
+  int32_t Release() override { return encoder_->Release(); }
+  int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo* info,
+                 const std::vector<VideoFrameType>* frame_types) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (frame_types != nullptr && !frame_types->empty() && frame_types->front() == VideoFrameType::kKey)
+        ++key_requests_;
+    }
+    const std::vector<VideoFrameType> key = {VideoFrameType::kKey};
+    clock_.AdvanceTimeMilliseconds(kEncoderClockStepMs);
+    return encoder_->Encode(frame, info, &key);
+  }
+  int32_t SetChannelParameters(uint32_t loss, int64_t rtt_ms) override {
+    return encoder_->SetChannelParameters(loss, rtt_ms);
+  }
+  int32_t SetRates(uint32_t kbps, uint32_t fps) override { return encoder_->SetRates(kbps, fps); }
+  int32_t SetRateAllocation(const VideoBitrateAllocation& allocation, uint32_t fps) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rates_bps_.push_back(allocation.get_sum_bps());
+    }
+    return encoder_->SetRateAllocation(allocation, fps);
+  }
+  ScalingSettings GetScalingSettings() const override { return encoder_->GetScalingSettings(); }
+  bool SupportsNativeHandle() const override { return false; }
+  int32_t NativeHandleCount() const override { return 0; }
+  const char* ImplementationName() const override { return encoder_->ImplementationName(); }
+
+  int key_requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return key_requests_;
+  }
+  std::vector<uint32_t> rates_bps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rates_bps_;
+  }
+
+ private:
+  SimulatedClock clock_{1000000};
+  const std::unique_ptr<VideoEncoder> encoder_;
+  std::mutex mutex_;
+  int key_requests_ = 0;
+  std::vector<uint32_t> rates_bps_;
+};
+
+// The encoder's output as it left it (an Annex B stream), frame by frame.
+class EncodedRecorder : public EncodedFrameObserver {
+ public:
+  void EncodedFrameCallback(const EncodedFrame& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stream_.insert(stream_.end(), frame.data, frame.data + frame.length);
+    ++frames_;
+    changed_.notify_all();
+  }
+  void OnEncodeTiming(int64_t, int) override {}
+  bool WaitFor(int frames, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return frames_ >= frames; });
+  }
+  int frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  Bytes stream() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Bytes stream_;
+  int frames_ = 0;
+};
+
+// Every RTP packet the stream sends, kept, and those of the media SSRC
+// passed on to a UDP port.
+class LoopbackTransport : public Transport {
+ public:
+  explicit LoopbackTransport(int port) : port_(port) {}
+  // Also hands every RTP packet to `peer` (a receiving call).
+  void SetPeer(MediaPacketReceiver* peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peer_ = peer;
+  }
+  bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    packets_.emplace_back(data, data + length);
+    changed_.notify_all();
+    if (peer_ != nullptr) peer_->DeliverPacket(CallMediaType::kVideo, data, length, -1, false);
+    if (length < 12 || Ssrc(packets_.back()) != kSsrc) return true;
+    return socket_.SendTo(data, length, port_);
+  }
+  bool SendRtcp(const uint8_t*, size_t) override { return true; }
+
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_.size();
+  }
+  static uint32_t Ssrc(const Bytes& packet) {
+    return static_cast<uint32_t>(packet[8]) << 24 | packet[9] << 16 | packet[10] << 8 | packet[11];
+  }
+  std::vector<Bytes> packets() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_;
+  }
+  // The first packet of `ssrc` sent after the first `after` packets.
+  bool WaitForPacketOf(uint32_t ssrc, size_t after, Bytes* packet) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] {
+      for (size_t i = after; i < packets_.size(); ++i) {
+        if (packets_[i].size() >= 12 && Ssrc(packets_[i]) == ssrc) {
+          *packet = packets_[i];
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+ private:
+  const int port_;
+  kiv_test::LoopbackUdpSocket socket_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Bytes> packets_;
+  MediaPacketReceiver* peer_ = nullptr;
+};
+
+// A receiving call's RTCP, delivered to the sending call.
+class FeedbackTransport : public Transport {
+ public:
+  explicit FeedbackTransport(Call* sender) : sender_(sender) {}
+  bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return true; }
+  bool SendRtcp(const uint8_t* data, size_t length) override {
+    sender_->GetPacketReceiver()->DeliverPacket(CallMediaType::kVideo, data, length, -1, false);
+    return true;
+  }
+
+ private:
+  Call* const sender_;
+};
+
+// The application's frames: the stream's encoder controller registers as
+// the sink.
+class PushedSource : public rtc::VideoSourceInterface<VideoFrame> {
+ public:
+  void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
+  }
+  void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = nullptr;
+  }
+  // A moving gradient; frame n's NTP time is n frames of 33 ms after the
+  // first.
+  void Push(int n) {
+    rtc::scoped_refptr<I420Buffer> buffer = I420Buffer::Create(kWidth, kHeight);
+    I420Buffer::SetBlack(buffer.get());
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x)
+        buffer->MutableDataY()[y * buffer->StrideY() + x] = static_cast<uint8_t>(x + y + 4 * n);
+    }
+    VideoFrame frame(buffer, kVideoRotation_0, rtc::TimeMicros());
+    frame.set_ntp_time_ms(1000000 + 33 * n);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sink_ != nullptr) sink_->OnFrame(frame);
+  }
+
+ private:
+  std::mutex mutex_;
+  rtc::VideoSinkInterface<VideoFrame>* sink_ = nullptr;
+};
+
+void Put32(Bytes* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A receiver report followed by the feedback message `fmt` of `pt` about
+// `media_ssrc`, with `fci` as its feedback control information.
+Bytes RtcpFeedback(uint8_t pt, uint8_t fmt, uint32_t media_ssrc, const Bytes& fci) {
+  Bytes packet = {0x80, 201, 0, 1};
+  Put32(&packet, kRemoteSsrc);
+  const uint16_t words = static_cast<uint16_t>(2 + fci.size() / 4);
+  packet.insert(packet.end(), {static_cast<uint8_t>(0x80 | fmt), pt, static_cast<uint8_t>(words >> 8),
+                               static_cast<uint8_t>(words)});
+  Put32(&packet, kRemoteSsrc);
+  Put32(&packet, media_ssrc);
+  packet.insert(packet.end(), fci.begin(), fci.end());
+  return packet;
+}
+
+Bytes Pli() { return RtcpFeedback(206, 1, kSsrc, {}); }
+
+// A FIR names the stream in its entry (SSRC, sequence number, 3 reserved).
+Bytes Fir(uint8_t sequence_number) {
+  Bytes entry;
+  Put32(&entry, kSsrc);
+  entry.insert(entry.end(), {sequence_number, 0, 0, 0});
+  return RtcpFeedback(206, 4, 0, entry);
+}
+
+Bytes Nack(uint16_t seq) {
+  return RtcpFeedback(205, 1, kSsrc, {static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq), 0, 0});
+}
+
+uint16_t SequenceNumber(const Bytes& packet) { return static_cast<uint16_t>(packet[2] << 8 | packet[3]); }
+
+// Where an RTP packet's payload starts: after the CSRCs and extensions.
+size_t PayloadOffset(const Bytes& packet) {
+  size_t offset = 12 + 4 * (packet[0] & 0x0F);
+  if ((packet[0] & 0x10) != 0 && packet.size() >= offset + 4)
+    offset += 4 + 4 * (packet[offset + 2] << 8 | packet[offset + 3]);
+  return offset;
+}
+
+class VideoSendInteropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg is needed";
+    ffmpeg_ = std::make_unique<kiv_test::FfmpegRtpReceiver>(
+        dir_, "H264/90000", kH264Type,
+        "a=fmtp:96 packetization-mode=1\n",
+        kFfmpegBuffer);
+    ASSERT_TRUE(ffmpeg_->Listening());
+    transport_ = std::make_unique<LoopbackTransport>(ffmpeg_->port());
+    factory_ = CreateCallFactory(CallFactoryServices());
+    Call::Config call_config;
+    call_config.bitrate_config.start_bitrate_bps = 1500000;
+    call_config.bitrate_config.max_bitrate_bps = 5000000;
+    call_ = factory_->CreateCall(call_config);
+    ASSERT_NE(nullptr, call_);
+    call_->SetMediaNetworkState(CallMediaType::kVideo, 0);
+
+    VideoSendStream::Config config;
+    config.encoder_settings.payload_name = "H264";
+    config.encoder_settings.payload_type = kH264Type;
+    config.encoder_settings.encoder = &encoder_;
+    config.rtp.ssrcs = {kSsrc};
+    config.rtp.rtx_ssrcs = {kRtxSsrc};
+    config.rtp.rtx_payload_type = kRtxType;
+    config.rtp.nack.rtp_history_ms = 1000;
+    config.rtp.c_name = "send@loopback";
+    config.send_transport = transport_.get();
+    config.post_encode_callback = &recorder_;
+    config.track_label = "quorix_video_camera_large";
+    VideoEncoderSettings encoder_config;
+    encoder_config.video_stream_factory = new rtc::RefCountedObject<OneLayerFactory>();
+    encoder_config.number_of_streams = 1;
+    encoder_config.max_bitrate_bps = kMaxBitrateBps;
+    stream_ = call_->CreateVideoSendStream(std::move(config), std::move(encoder_config));
+    ASSERT_NE(nullptr, stream_);
+    stream_->SetSource(&source_, VideoDegradationPreference::kMaintainResolution);
+    stream_->Start();
+  }
+
+  void TearDown() override {
+    if (call_ && stream_) call_->DestroyVideoSendStream(stream_);
+  }
+
+  // Pushes frames until `count` more left the encoder, each once the
+  // previous one did or 100 ms passed (the controller drops frames, the
+  // first ones until the allocator's rate arrived), as a camera would.
+  void PushFrames(int count) {
+    const int target = recorder_.frames() + count;
+    const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+    while (recorder_.frames() < target && rtc::TimeMillis() < deadline) {
+      source_.Push(pushed_++);
+      recorder_.WaitFor(recorder_.frames() + 1, 100);
+    }
+    ASSERT_GE(recorder_.frames(), target) << pushed_ << " pushed";
+  }
+
+  void Deliver(const Bytes& rtcp) {
+    call_->GetPacketReceiver()->DeliverPacket(CallMediaType::kVideo, rtcp.data(), rtcp.size(), -1, false);
+  }
+
+  kiv_test::ScopedTempDir dir_;
+  std::unique_ptr<kiv_test::FfmpegRtpReceiver> ffmpeg_;
+  std::unique_ptr<LoopbackTransport> transport_;
+  WatchedEncoder encoder_;
+  EncodedRecorder recorder_;
+  PushedSource source_;
+  std::unique_ptr<CallFactoryInterface> factory_;
+  std::unique_ptr<Call> call_;
+  VideoSendStream* stream_ = nullptr;
+  int pushed_ = 0;
+};
+
+// The pictures ffmpeg decodes from our RTP equal those it decodes from the
+// encoder's own output; one marker per frame.
+TEST_F(VideoSendInteropTest, FfmpegDecodesTheStreamEqualToTheEncodersOutput) {
+  PushFrames(kFrames);
+  // A frame pushed while the one before was still encoding may follow.
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  const std::string encoded = dir_.File("encoded.264");
+  ASSERT_TRUE(kiv_test::WriteFileBytes(encoded, recorder_.stream()));
+  const std::vector<std::string> reference = kiv_test::FrameMd5(encoded, {"-f", "h264"});
+  ASSERT_EQ(static_cast<size_t>(recorder_.frames()), reference.size());
+
+  // The last frame's packets leave the pacer before ffmpeg's quiet time ends.
+  EXPECT_EQ(reference, ffmpeg_->Finish());
+  int markers = 0;
+  for (const Bytes& packet : transport_->packets()) {
+    if (LoopbackTransport::Ssrc(packet) != kSsrc) continue;
+    EXPECT_EQ(kH264Type, packet[1] & 0x7F);
+    markers += (packet[1] & 0x80) != 0;
+  }
+  EXPECT_EQ(recorder_.frames(), markers);
+}
+
+// A PLI and a FIR each reach the encoder as a key-frame request with the
+// next frame; Start asked for the first one.
+TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
+  PushFrames(3);
+  const int after_start = encoder_.key_requests();
+  EXPECT_GE(after_start, 1);
+  Deliver(Pli());
+  PushFrames(3);
+  EXPECT_EQ(after_start + 1, encoder_.key_requests());
+  // Past the feedback's 300 ms between two requests of a stream.
+  const int64_t until = rtc::TimeMillis() + 400;
+  while (rtc::TimeMillis() < until) PushFrames(1);
+  Deliver(Fir(1));
+  PushFrames(3);
+  EXPECT_EQ(after_start + 2, encoder_.key_requests());
+}
+
+// A NACK for a sent media packet comes back as RTX on the RTX SSRC with
+// the original sequence number and payload.
+TEST_F(VideoSendInteropTest, NackIsAnsweredWithAnRtxRetransmission) {
+  PushFrames(5);
+  Bytes original;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, &original));
+  const size_t sent = transport_->packets().size();
+  const uint16_t seq = SequenceNumber(original);
+  Deliver(Nack(seq));
+  Bytes rtx;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, &rtx));
+  EXPECT_EQ(kRtxType, rtx[1] & 0x7F);
+  const size_t offset = PayloadOffset(rtx);
+  ASSERT_GE(rtx.size(), offset + 2);
+  EXPECT_EQ(seq, static_cast<uint16_t>(rtx[offset] << 8 | rtx[offset + 1]));
+  EXPECT_EQ(Bytes(original.begin() + PayloadOffset(original), original.end()),
+            Bytes(rtx.begin() + offset + 2, rtx.end()));
+}
+
+// The allocator's share of the call's estimate reaches the encoder as its
+// rate, within the stream's maximum, and shows as the stream's target.
+TEST_F(VideoSendInteropTest, AllocatedBitrateReachesTheEncoder) {
+  PushFrames(5);
+  const std::vector<uint32_t> rates = encoder_.rates_bps();
+  ASSERT_FALSE(rates.empty());
+  EXPECT_GT(rates.back(), 0u);
+  EXPECT_LE(rates.back(), static_cast<uint32_t>(kMaxBitrateBps));
+  EXPECT_GT(stream_->GetStats().target_bps, 0);
+  EXPECT_LE(stream_->GetStats().target_bps, kMaxBitrateBps);
+}
+
+// A stopped stream sends no media however many frames come; started again
+// it sends once more.
+TEST_F(VideoSendInteropTest, StoppedStreamSendsNoMedia) {
+  PushFrames(2);
+  stream_->Stop();
+  // Stop only posts; once it ran, the stream's target is 0.
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return stream_->GetStats().target_bps == 0; }, kTimeoutMs, 5));
+  // Frames already queued on the encoder may still go out.
+  recorder_.WaitFor(recorder_.frames() + 1, 100);
+  const size_t sent = transport_->count();
+  const int encoded = recorder_.frames();
+  for (int i = 0; i < 5; ++i) {
+    source_.Push(pushed_++);
+    recorder_.WaitFor(encoded + 1, 100);
+  }
+  EXPECT_EQ(encoded, recorder_.frames());
+  EXPECT_EQ(sent, transport_->count());
+  stream_->Start();
+  PushFrames(2);
+  Bytes packet;
+  EXPECT_TRUE(transport_->WaitForPacketOf(kSsrc, sent, &packet));
+}
+
+// The transport's overhead shrinks the RTP packets to what an ethernet
+// frame leaves; an overhead of a whole frame is refused.
+TEST_F(VideoSendInteropTest, TransportOverheadShrinksThePackets) {
+  constexpr int kOverhead = 500;
+  call_->OnTransportOverhead(CallMediaType::kVideo, kOverhead);
+  call_->OnTransportOverhead(CallMediaType::kVideo, 1500);
+  // Posted to the worker queue before Start's round trip.
+  stream_->Start();
+  const size_t before = transport_->count();
+  PushFrames(3);
+  Bytes last;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, before, &last));
+  const std::vector<Bytes> packets = transport_->packets();
+  size_t largest = 0;
+  for (size_t i = before; i < packets.size(); ++i) largest = std::max(largest, packets[i].size());
+  EXPECT_LE(largest, static_cast<size_t>(1500 - kOverhead));
+  EXPECT_GT(largest, static_cast<size_t>(1500 - kOverhead) / 2);
+}
+
+// The receive stream of a second call, fed the packets on the way to
+// ffmpeg, decodes every picture equal to ffmpeg's decoding of the
+// encoder's output: the video path of a call between two of ours.
+TEST_F(VideoSendInteropTest, AnotherCallsReceiveStreamDecodesTheStream) {
+  std::unique_ptr<Call> receiver = factory_->CreateCall(Call::Config());
+  receiver->SetMediaNetworkState(CallMediaType::kVideo, 0);
+  kiv_test::RecordingFrameSink sink;
+  FeedbackTransport feedback(call_.get());
+  VideoReceiveStream::Config config;
+  config.rtp.remote_ssrc = kSsrc;
+  config.rtp.local_ssrc = kRemoteSsrc;
+  config.rtp.rtx_ssrc = kRtxSsrc;
+  config.rtp.rtx_payload_types[kH264Type] = kRtxType;
+  config.rtp.nack.rtp_history_ms = 1000;
+  config.decoders.push_back({nullptr, kH264Type, "H264", {}});
+  config.renderer = &sink;
+  config.rtcp_send_transport = &feedback;
+  config.disable_prerenderer_smoothing = true;
+  VideoReceiveStream* stream = receiver->CreateVideoReceiveStream(config);
+  ASSERT_NE(nullptr, stream);
+  stream->Start();
+  transport_->SetPeer(receiver->GetPacketReceiver());
+
+  constexpr int kCallFrames = 10;
+  PushFrames(kCallFrames);
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  EXPECT_TRUE(sink.WaitForFrames(static_cast<size_t>(recorder_.frames()), kTimeoutMs));
+  transport_->SetPeer(nullptr);
+  receiver->DestroyVideoReceiveStream(stream);
+
+  const std::string encoded = dir_.File("encoded.264");
+  ASSERT_TRUE(kiv_test::WriteFileBytes(encoded, recorder_.stream()));
+  std::vector<std::string> reference = kiv_test::FrameMd5(encoded, {"-f", "h264"});
+  for (std::string& md5 : reference) md5.erase(0, md5.find_first_not_of(' '));
+  std::vector<std::string> decoded;
+  for (const kiv_test::RecordingFrameSink::Record& record : sink.records())
+    decoded.push_back(kiv_test::Md5Hex(record.bytes));
+  EXPECT_EQ(reference, decoded);
+}
+
+}  // namespace
+}  // namespace webrtc
