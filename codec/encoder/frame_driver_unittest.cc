@@ -424,18 +424,22 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverCabacTest, ::testing::ValuesIn(kCabacR
 // reconstruction, or the writer's bounded buffer answers 64 (fatal for the
 // interface class, so the run stops there).
 TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
-  for (int qp = 0; qp <= 6; qp += 3) {
-    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
-    p.sSpatialLayers[0].iDLayerQp = qp;
-    p.uiIntraPeriod = 1;
-    CoreRun run;
-    run.stop_at_failure = true;
-    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
-    const SFrameResult& last = run.results.back();
-    ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND) << "QP " << qp;
-    if (last.iResult == 0) {
-      EXPECT_EQ("", run.DecodeErrors());
-      EXPECT_EQ(run.Dumped(), run.Decoded()) << "QP " << qp;
+  for (int cabac : {0, 1}) {
+    for (int qp = 0; qp <= 6; qp += 3) {
+      SCOPED_TRACE(testing::Message() << (cabac ? "CABAC" : "CAVLC") << " QP " << qp);
+      SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+      p.iEntropyCodingModeFlag = cabac;
+      p.sSpatialLayers[0].iDLayerQp = qp;
+      p.uiIntraPeriod = 1;
+      CoreRun run;
+      run.stop_at_failure = true;
+      ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
+      const SFrameResult& last = run.results.back();
+      ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND);
+      if (last.iResult == 0) {
+        EXPECT_EQ("", run.DecodeErrors());
+        EXPECT_EQ(run.Dumped(), run.Decoded());
+      }
     }
   }
 }
