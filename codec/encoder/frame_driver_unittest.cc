@@ -769,29 +769,33 @@ void ScriptedTargets(sWelsEncCtx* context, int64_t timestamp) {
 // reference: nal_ref_idc 3 and the marking flag inserted into its coded
 // header; the stream decodes to our reconstruction.
 TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
-  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
-  p.iRCMode = RC_BITRATE_MODE;
-  p.iTemporalLayerNum = 3;
-  p.bSceneChangeT0 = true;
-  p.bEnableFrameSkip = false;
-  CoreRun run;
-  run.inter_decision = IntraAboveLayerZero;
-  run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
-  bool promoted = false;
-  for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
-  EXPECT_TRUE(promoted) << run.log.Dump();
-  std::vector<int64_t> ref_idc, marking;
-  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
-    if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
-    if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+  for (int cabac : {0, 1}) {
+    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.iRCMode = RC_BITRATE_MODE;
+    p.iTemporalLayerNum = 3;
+    p.bSceneChangeT0 = true;
+    p.bEnableFrameSkip = false;
+    p.iEntropyCodingModeFlag = cabac;
+    CoreRun run;
+    run.inter_decision = IntraAboveLayerZero;
+    run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
+    bool promoted = false;
+    for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
+    EXPECT_TRUE(promoted) << run.log.Dump();
+    std::vector<int64_t> ref_idc, marking;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
+      if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+    }
+    ASSERT_FALSE(ref_idc.empty());
+    EXPECT_EQ(3, ref_idc[0]);
+    ASSERT_FALSE(marking.empty());
+    EXPECT_EQ(0, marking[0]);
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
   }
-  ASSERT_FALSE(ref_idc.empty());
-  EXPECT_EQ(3, ref_idc[0]);
-  ASSERT_FALSE(marking.empty());
-  EXPECT_EQ(0, marking[0]);
-  EXPECT_EQ("", run.DecodeErrors());
-  EXPECT_EQ(run.Dumped(), run.Decoded());
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
