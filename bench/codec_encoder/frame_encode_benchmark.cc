@@ -1,11 +1,11 @@
 // Whole pictures through the encoder beside x264 on the same source:
-//   BM_OursIntra720p      our encoder, 720p testsrc2, one thread, CAVLC, QP
-//                         26, every picture intra: frames per second, bytes
-//                         per frame, PSNR-Y
+//   BM_OursIntra720p/0,1  our encoder, 720p testsrc2, one thread, CAVLC (0)
+//                         or CABAC (1), QP 26, every picture intra: frames
+//                         per second, bytes per frame, PSNR-Y
 //   BM_X264Intra720p/0,1  x264 --preset ultrafast (0) and veryfast (1),
 //                         --threads 1 --keyint 1 --qp 26 on the same frames
-//   BM_X264Intra720pRate  x264 ultrafast at our bitrate (--bitrate)
-//   BM_OursCamera720p     our encoder on 30 frames of 720p testsrc2 as an
+//   BM_X264Intra720pRate  x264 ultrafast at our CAVLC bitrate (--bitrate)
+//   BM_OursCamera720p/0,1 our encoder (CAVLC, CABAC) on 30 frames of 720p testsrc2 as an
 //                         IDR and P pictures, bitrate mode at 1 Mbit/s:
 //                         fps, bytes per frame, PSNR-Y, achieved kbit/s
 //   BM_X264Camera720p/0,1 x264 --preset ultrafast (0) and veryfast (1)
@@ -59,9 +59,10 @@ SSource& CameraSource() {
 
 double g_our_kbps = 0;
 
-// Our encoder over the frames of `src`, one thread, CAVLC: intra only at QP
-// 26 with the rate control off, or an IDR and P pictures in bitrate mode.
-double RunOurs(benchmark::State& state, SSource& src, bool intra_only) {
+// Our encoder over the frames of `src`, one thread, CAVLC or CABAC: intra
+// only at QP 26 with the rate control off, or an IDR and P pictures in
+// bitrate mode.
+double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool cabac) {
   const std::vector<uint8_t>& source = src.bytes;
   const int count = src.frames;
   const size_t frame_bytes = kWidth * kHeight * 3 / 2;
@@ -79,6 +80,7 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only) {
   ext.sSpatialLayers[0].iDLayerQp = kQp;
   ext.uiIntraPeriod = intra_only ? 1 : 0;
   ext.bCalcPSNR = true;
+  ext.iEntropyCodingModeFlag = cabac ? 1 : 0;
   SWelsSvcCodingParam param;
   memset(&param, 0, sizeof param);
   TranslateParamExt(ext, &param);
@@ -125,12 +127,14 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only) {
   return kbps;
 }
 
-void BM_OursIntra720p(benchmark::State& state) { g_our_kbps = RunOurs(state, Source(), true); }
+void BM_OursIntra720p(benchmark::State& state) {
+  const double kbps = RunOurs(state, Source(), true, state.range(0) == 1);
+  if (state.range(0) == 0) g_our_kbps = kbps;
+}
+BENCHMARK(BM_OursIntra720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-BENCHMARK(BM_OursIntra720p)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-void BM_OursCamera720p(benchmark::State& state) { RunOurs(state, CameraSource(), false); }
-BENCHMARK(BM_OursCamera720p)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
+void BM_OursCamera720p(benchmark::State& state) { RunOurs(state, CameraSource(), false, state.range(0) == 1); }
+BENCHMARK(BM_OursCamera720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
 
 // One x264 run over the frames: time per frame, bytes per frame, PSNR-Y.
 void RunX264(benchmark::State& state, SSource& source, const std::vector<std::string>& options) {

@@ -96,6 +96,13 @@ void CabacBuildInitTable(SCabacInitTable* table) {
   }
 }
 
+const SCabacInitTable& CabacSharedInitTable() {
+  static SCabacInitTable table;
+  static const bool built = (CabacBuildInitTable(&table), true);
+  (void)built;
+  return table;
+}
+
 void CabacLoadContexts(const SCabacInitTable* table, SCabacEncEngine* engine, bool intra_slice, int32_t cabac_init_idc,
                        int32_t qp) {
   const int32_t model = intra_slice ? 0 : cabac_init_idc + 1;

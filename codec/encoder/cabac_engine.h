@@ -40,6 +40,8 @@ struct SCabacEncEngine : SCabacEngineState {
 // State byte of an (m, n) pair at a slice QP (clause 9.3.1.1).
 uint8_t CabacInitState(int32_t m, int32_t n, int32_t qp);
 void CabacBuildInitTable(SCabacInitTable* table);
+// The table built once for every encoder of the process.
+const SCabacInitTable& CabacSharedInitTable();
 // Model 0 for I slices, else cabac_init_idc + 1.
 void CabacLoadContexts(const SCabacInitTable* table, SCabacEncEngine* engine, bool intra_slice, int32_t cabac_init_idc,
                        int32_t qp);

@@ -137,12 +137,6 @@ int32_t WriteResidual(PCavlcParamCalFunc run_extractor, const SMB* mb, const SMb
   return ret;
 }
 
-// The CABAC writer needs the arithmetic coder, which is not built yet.
-int32_t WriteMbCabacUnavailable(sWelsEncCtx* context, SSlice*, SMB*) {
-  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "WelsSpatialWriteMbSyn(), the CABAC macroblock writer is not available yet");
-  return ENC_RETURN_MEMALLOCERR;
-}
-
 }  // namespace
 
 int32_t WelsWriteMbCavlc(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
@@ -266,8 +260,8 @@ void WriteSliceEndCavlc(SSlice* slice) {
 void WelsInitEntropyHooks(SEntropyHooks* hooks, uint32_t cpu_features, bool cabac) {
   WelsInitCavlcParamCalFunc(&hooks->pfCavlcParamCal, cpu_features);
   if (cabac) {
-    hooks->pfWelsSpatialWriteMbSyn = WriteMbCabacUnavailable;
-    hooks->pfGetBsPosition = nullptr;
+    hooks->pfWelsSpatialWriteMbSyn = WelsWriteMbCabac;
+    hooks->pfGetBsPosition = CabacGetBsPosition;
     hooks->pfStashMBStatus = nullptr;
     hooks->pfStashPopMBStatus = nullptr;
     return;

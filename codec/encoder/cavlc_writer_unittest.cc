@@ -217,13 +217,15 @@ TEST(CavlcHooks, SliceEndStopsAlignsAndLeavesAZeroByte) {
   EXPECT_EQ(0x00, writer.bs()->pStartBuf[1]);
 }
 
-TEST(CavlcHooks, CabacWriterSaysItIsNotAvailable) {
+TEST(CavlcHooks, CabacSetWritesOnTheArithmeticCoder) {
   SEntropyHooks hooks;
   WelsInitEntropyHooks(&hooks, CPU_FEATURE_SSE42, true);
   EXPECT_EQ(reinterpret_cast<void*>(WelsCavlcParamCal_sse42), reinterpret_cast<void*>(hooks.pfCavlcParamCal));
-  CavlcMbWriter writer(false, 1);
-  EXPECT_EQ(ENC_RETURN_MEMALLOCERR, hooks.pfWelsSpatialWriteMbSyn(writer.context(), writer.slice(), writer.mb()));
-  EXPECT_TRUE(writer.log().Has(WELS_LOG_ERROR, "WelsSpatialWriteMbSyn(), the CABAC macroblock writer is not available yet"));
+  EXPECT_EQ(reinterpret_cast<void*>(WelsWriteMbCabac), reinterpret_cast<void*>(hooks.pfWelsSpatialWriteMbSyn));
+  EXPECT_EQ(reinterpret_cast<void*>(CabacGetBsPosition), reinterpret_cast<void*>(hooks.pfGetBsPosition));
+  // The state hooks belong to size-limited slicing, not built.
+  EXPECT_EQ(nullptr, hooks.pfStashMBStatus);
+  EXPECT_EQ(nullptr, hooks.pfStashPopMBStatus);
 }
 
 // The decoder's reading of each picture's macroblocks against the records

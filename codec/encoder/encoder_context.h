@@ -9,6 +9,7 @@
 
 #include "codec/api/codec_app_def.h"
 #include "codec/common/trace.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/encoder_core.h"
 
 namespace wels {
@@ -78,6 +79,7 @@ struct sWelsEncCtx {
   int32_t iFrameBsSize;
   int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
   uint8_t* pDynamicSliceBs[MAX_SPATIAL_LAYER_NUM];  // size-limited slicing with CABAC
+  const SCabacInitTable* pCabacInitTable;  // the initial context states, with CABAC
   SDqIdc* pDqIdcMap;  // one per spatial layer
   SStrideTables* pStrideTables;
 

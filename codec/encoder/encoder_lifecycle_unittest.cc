@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codec/common/memory_align.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_memory.h"
@@ -301,27 +302,23 @@ TEST(EncoderLifecycleTest, RefusedSettingsBeforeAnyContext) {
   EXPECT_TRUE(services.calls.empty());
 }
 
-// This build's own services: a CAVLC encoder starts and stops with every
-// buffer given back; CABAC still lacks its tables and says so.
-TEST(EncoderLifecycleTest, BuildStartsCavlcEncodersOnly) {
-  {
+// This build's own services: CAVLC and CABAC encoders start and stop with
+// every buffer given back; the CABAC one holds the initial context states.
+TEST(EncoderLifecycleTest, BuildStartsCavlcAndCabacEncoders) {
+  for (int cabac : {0, 1}) {
+    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
     wels_test::LogRecorder log;
     sWelsEncCtx* context = nullptr;
     SWelsSvcCodingParam p = Camera(640, 480);
+    p.iEntropyCodingModeFlag = cabac;
     ASSERT_EQ(0, WelsInitEncoderExt(&context, &p, log.context(), nullptr)) << log.Dump();
     ASSERT_NE(nullptr, context);
     EXPECT_NE(nullptr, context->pVaa);
+    EXPECT_EQ(cabac != 0, context->pCabacInitTable != nullptr);
+    if (cabac) EXPECT_EQ(CabacInitState(0, 0, 26), context->pCabacInitTable->uiStates[0][26][460]);
     WelsUninitEncoderExt(&context);
     EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free..")) << log.Dump();
   }
-  wels_test::LogRecorder log;
-  sWelsEncCtx* context = nullptr;
-  SWelsSvcCodingParam p = Camera(640, 480);
-  p.iEntropyCodingModeFlag = 1;
-  EXPECT_EQ(1, WelsInitEncoderExt(&context, &p, log.context(), nullptr));
-  EXPECT_EQ(nullptr, context);
-  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsInitEncoderExt(), the CABAC tables are not available yet")) << log.Dump();
-  EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
 }
 
 TEST(EncoderLifecycleTest, EveryAllocationFailingInTurn) {

@@ -1,6 +1,7 @@
 #include "codec/encoder/encoder_services.h"
 
 #include "codec/common/trace.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/inter_mb_decision.h"
@@ -34,7 +35,8 @@ class BuiltEncoderServices : public IWelsEncoderServices {
     return ENC_RETURN_SUCCESS;
   }
   int32_t InitEntropyTables(sWelsEncCtx* context) override {
-    return NotAvailable(context, "WelsInitEncoderExt(), the CABAC tables are");
+    context->pCabacInitTable = &CabacSharedInitTable();
+    return ENC_RETURN_SUCCESS;
   }
   // A failure of the pictures answers ENC_RETURN_UNEXPECTED, so that the
   // caller can tell it from the object's.

@@ -45,9 +45,9 @@ struct SEntropyHooks {
   PStashPopMbStatusFunc pfStashPopMBStatus;
 };
 
-// Fills the hooks for CAVLC or CABAC. The CABAC macroblock writer and its
-// state hooks come with the arithmetic coder: until then, with cabac, the
-// writer slot answers 1 with an error line and the other three stay null.
+// Fills the hooks for CAVLC or CABAC. The CABAC state save and restore
+// belong to size-limited slicing, which is not built: with cabac those two
+// slots stay null.
 void WelsInitEntropyHooks(SEntropyHooks* hooks, uint32_t cpu_features, bool cabac);
 
 // The CAVLC forms.
@@ -59,6 +59,16 @@ int32_t CavlcStashPopMbStatus(SMbStepBackState* state, SSlice* slice);
 // The end of a CAVLC slice: rbsp_stop_one_bit, zeros to the byte boundary,
 // the flush, and one zero byte stored after it without advancing.
 void WriteSliceEndCavlc(SSlice* slice);
+
+// The CABAC forms. The slice start follows the slice header: the
+// alignment ones, the flush, the engine on the rest of the buffer and the
+// contexts of the slice type, cabac_init_idc and slice QP.
+void CabacSliceStart(sWelsEncCtx* context, SSlice* slice);
+int32_t WelsWriteMbCabac(sWelsEncCtx* context, SSlice* slice, SMB* mb);
+int32_t CabacGetBsPosition(SSlice* slice);
+// end_of_slice_flag 1 and the flush (with the stop bit); the bit writer
+// continues after the last byte.
+void WriteSliceEndCabac(SSlice* slice);
 
 }  // namespace wels
 

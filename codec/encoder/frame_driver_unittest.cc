@@ -12,6 +12,7 @@
 
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
+#include "codec/decoder/x264_stream.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_lifecycle.h"
@@ -72,6 +73,15 @@ class CoreRun {
     p.sSpatialLayers[0].iVideoHeight = height;
     p.sSpatialLayers[0].fFrameRate = 30;
     p.sSpatialLayers[0].iSpatialBitrate = 500000;
+    return p;
+  }
+  // The defaults at a fixed QP with a complexity mode and a slice layout.
+  static SWelsEncParamExt Coded(int width, int height, int qp, int complexity, int slice_mode, int slices) {
+    SWelsEncParamExt p = Defaults(width, height);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(complexity);
+    p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(slice_mode);
+    p.sSpatialLayers[0].sSliceArgument.uiSliceNum = slices;
     return p;
   }
 
@@ -190,6 +200,15 @@ class FrameDriverTest : public ::testing::Test {
   }
 };
 
+// A table of cases that ffmpeg checks.
+template <typename Case>
+class ToolTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
 struct SRunCase {
   const char* name;
   const char* pattern;  // an ffmpeg lavfi source
@@ -203,21 +222,12 @@ struct SRunCase {
   int slices;
 };
 
-class FrameDriverRunTest : public ::testing::TestWithParam<SRunCase> {
- protected:
-  void SetUp() override {
-    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
-  }
-};
+using FrameDriverRunTest = ToolTest<SRunCase>;
 
 TEST_P(FrameDriverRunTest, FfmpegDecodesTheReconstruction) {
   const SRunCase& c = GetParam();
-  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
-  p.sSpatialLayers[0].iDLayerQp = c.qp;
+  SWelsEncParamExt p = CoreRun::Coded(c.width, c.height, c.qp, c.complexity, c.slice_mode, c.slices);
   p.uiIntraPeriod = c.intra_period;
-  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
-  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
-  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
   p.bCalcPSNR = true;
   CoreRun run;
   ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
@@ -276,26 +286,17 @@ struct SInterCase {
   bool transform_8x8 = false;   // High profile with the 8x8 transform
 };
 
-class FrameDriverInterTest : public ::testing::TestWithParam<SInterCase> {
- protected:
-  void SetUp() override {
-    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
-  }
-};
+using FrameDriverInterTest = ToolTest<SInterCase>;
 
 TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
   const SInterCase& c = GetParam();
-  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
-  p.sSpatialLayers[0].iDLayerQp = c.qp;
-  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
+  SWelsEncParamExt p = CoreRun::Coded(c.width, c.height, c.qp, c.complexity, c.slice_mode, c.slices);
   p.iSubPelRefine = c.sub_pel_refine;
   p.bThoroughMe = c.thorough;
   p.bEnableSubMbPartition = c.sub_partitions;
   if (c.screen) p.iUsageType = SCREEN_CONTENT_REAL_TIME;
   p.bTransform8x8Mode = c.transform_8x8;
   p.iTemporalLayerNum = c.temporal_layers;
-  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
-  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
   CoreRun run;
   run.inter_decision = MdInterMb;
   ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
@@ -358,22 +359,87 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterR
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
 
+// CABAC slices: I and P pictures of moving content decode to our
+// reconstruction, the PPS says so, and the stream is smaller than the CAVLC
+// one of the same source at the same QP.
+struct SCabacCase : SRunCase {
+  bool transform_8x8;  // High profile with the 8x8 transform
+  bool sub_partitions;
+};
+
+using FrameDriverCabacTest = ToolTest<SCabacCase>;
+
+TEST_P(FrameDriverCabacTest, FfmpegDecodesTheReconstructionFromFewerBytes) {
+  const SCabacCase& c = GetParam();
+  int64_t bytes[2] = {0, 0};  // CAVLC, CABAC
+  for (int cabac : {0, 1}) {
+    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
+    SWelsEncParamExt p = CoreRun::Coded(c.width, c.height, c.qp, c.complexity, c.slice_mode, c.slices);
+    p.iEntropyCodingModeFlag = cabac;
+    p.sSpatialLayers[0].uiProfileIdc = c.transform_8x8 ? 100 : cabac ? 77 : 66;  // High, Main, Baseline
+    p.uiIntraPeriod = c.intra_period;
+    p.bTransform8x8Mode = c.transform_8x8;
+    p.bEnableSubMbPartition = c.sub_partitions;
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
+    for (int f = 0; f < c.frames; ++f) {
+      ASSERT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+      const int expected = f == 0 || c.intra_period == 1 ? videoFrameTypeIDR : videoFrameTypeP;
+      EXPECT_EQ(expected, run.results[f].eFrameType) << "frame " << f;
+      for (const auto& layer : run.results[f].nal_lengths)
+        for (int n : layer) bytes[cabac] += n;
+    }
+    EXPECT_EQ("", run.DecodeErrors());
+    const std::vector<std::string> dumped = run.Dumped();
+    ASSERT_EQ(static_cast<size_t>(c.frames), dumped.size());
+    EXPECT_EQ(dumped, run.Decoded());
+    const auto pps = wels_test::TraceHeaderSections(run.StreamPath(), "Picture Parameter Set");
+    ASSERT_FALSE(pps.empty());
+    for (const auto& section : pps) EXPECT_EQ(cabac, wels_test::Field(section, "entropy_coding_mode_flag"));
+  }
+  EXPECT_LT(bytes[1], bytes[0]);
+  printf("%s: CAVLC %lld bytes, CABAC %lld bytes\n", c.name, static_cast<long long>(bytes[0]),
+         static_cast<long long>(bytes[1]));
+}
+
+const SCabacCase kCabacRuns[] = {
+    {{"Testsrc176IntraQp26", "testsrc2", 176, 144, 26, 3, 1, 0, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Testsrc176IntraQp0", "testsrc2", 176, 144, 0, 2, 1, 2, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Testsrc176IntraQp51", "testsrc2", 176, 144, 51, 2, 1, 0, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Pan352Qp26", kPan, 352, 288, 26, 8, 0, 0, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Pan352Qp12", kPan, 352, 288, 12, 4, 0, 2, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Pan352Qp40", kPan, 352, 288, 40, 6, 0, 0, SM_SINGLE_SLICE, 1}, false, false},
+    {{"PanNoise176Qp20", kPanNoise, 176, 144, 20, 5, 0, 0, SM_SINGLE_SLICE, 1}, false, false},
+    {{"Pan352FourSlices", kPan, 352, 288, 26, 6, 0, 2, SM_FIXEDSLCNUM_SLICE, 4}, false, false},
+    {{"Mandelbrot352RasterRows", "mandelbrot", 352, 288, 30, 5, 0, 0, SM_RASTER_SLICE, 0}, false, false},
+    {{"PanSubPartitions", kPan, 352, 288, 22, 6, 0, 0, SM_SINGLE_SLICE, 1}, false, true},
+    {{"PanHigh8x8Transform", kPan, 352, 288, 24, 6, 0, 0, SM_SINGLE_SLICE, 1}, true, true},
+    {{"Testsrc1280x720Qp26", "testsrc2", 1280, 720, 26, 4, 0, 0, SM_SINGLE_SLICE, 1}, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverCabacTest, ::testing::ValuesIn(kCabacRuns),
+                         [](const ::testing::TestParamInfo<SCabacCase>& info) { return std::string(info.param.name); });
+
 // Noise at the lowest QPs: every picture is coded and decodes to our
 // reconstruction, or the writer's bounded buffer answers 64 (fatal for the
 // interface class, so the run stops there).
 TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
-  for (int qp = 0; qp <= 6; qp += 3) {
-    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
-    p.sSpatialLayers[0].iDLayerQp = qp;
-    p.uiIntraPeriod = 1;
-    CoreRun run;
-    run.stop_at_failure = true;
-    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
-    const SFrameResult& last = run.results.back();
-    ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND) << "QP " << qp;
-    if (last.iResult == 0) {
-      EXPECT_EQ("", run.DecodeErrors());
-      EXPECT_EQ(run.Dumped(), run.Decoded()) << "QP " << qp;
+  for (int cabac : {0, 1}) {
+    for (int qp = 0; qp <= 6; qp += 3) {
+      SCOPED_TRACE(testing::Message() << (cabac ? "CABAC" : "CAVLC") << " QP " << qp);
+      SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+      p.iEntropyCodingModeFlag = cabac;
+      p.sSpatialLayers[0].iDLayerQp = qp;
+      p.uiIntraPeriod = 1;
+      CoreRun run;
+      run.stop_at_failure = true;
+      ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
+      const SFrameResult& last = run.results.back();
+      ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND);
+      if (last.iResult == 0) {
+        EXPECT_EQ("", run.DecodeErrors());
+        EXPECT_EQ(run.Dumped(), run.Decoded());
+      }
     }
   }
 }
@@ -703,29 +769,33 @@ void ScriptedTargets(sWelsEncCtx* context, int64_t timestamp) {
 // reference: nal_ref_idc 3 and the marking flag inserted into its coded
 // header; the stream decodes to our reconstruction.
 TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
-  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
-  p.iRCMode = RC_BITRATE_MODE;
-  p.iTemporalLayerNum = 3;
-  p.bSceneChangeT0 = true;
-  p.bEnableFrameSkip = false;
-  CoreRun run;
-  run.inter_decision = IntraAboveLayerZero;
-  run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
-  bool promoted = false;
-  for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
-  EXPECT_TRUE(promoted) << run.log.Dump();
-  std::vector<int64_t> ref_idc, marking;
-  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
-    if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
-    if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+  for (int cabac : {0, 1}) {
+    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.iRCMode = RC_BITRATE_MODE;
+    p.iTemporalLayerNum = 3;
+    p.bSceneChangeT0 = true;
+    p.bEnableFrameSkip = false;
+    p.iEntropyCodingModeFlag = cabac;
+    CoreRun run;
+    run.inter_decision = IntraAboveLayerZero;
+    run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
+    bool promoted = false;
+    for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
+    EXPECT_TRUE(promoted) << run.log.Dump();
+    std::vector<int64_t> ref_idc, marking;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
+      if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+    }
+    ASSERT_FALSE(ref_idc.empty());
+    EXPECT_EQ(3, ref_idc[0]);
+    ASSERT_FALSE(marking.empty());
+    EXPECT_EQ(0, marking[0]);
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
   }
-  ASSERT_FALSE(ref_idc.empty());
-  EXPECT_EQ(3, ref_idc[0]);
-  ASSERT_FALSE(marking.empty());
-  EXPECT_EQ(0, marking[0]);
-  EXPECT_EQ("", run.DecodeErrors());
-  EXPECT_EQ(run.Dumped(), run.Decoded());
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.

@@ -1,6 +1,7 @@
 // P pictures through the public encoder with the library's defaults (rate
-// control at 600 kbit/s): a moving source becomes an IDR and P pictures that
-// ffmpeg decodes without complaint, close to the source, near the rate.
+// control at 600 kbit/s), with CAVLC and with CABAC: a moving source becomes
+// an IDR and P pictures that ffmpeg decodes without complaint, close to the
+// source, near the rate.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,7 +19,9 @@
 namespace wels {
 namespace {
 
-TEST(InterPicturesTest, DefaultEncoderCodesAMovingSourceAsPPictures) {
+class InterPicturesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterPicturesTest, DefaultEncoderCodesAMovingSourceAsPPictures) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
   char dir_template[] = "/tmp/enc_inter_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir_template));
@@ -44,6 +47,7 @@ TEST(InterPicturesTest, DefaultEncoderCodesAMovingSourceAsPPictures) {
   p.sSpatialLayers[0].iVideoHeight = kHeight;
   p.sSpatialLayers[0].fFrameRate = 30;
   p.sSpatialLayers[0].iSpatialBitrate = 600000;
+  p.iEntropyCodingModeFlag = GetParam();
   ASSERT_EQ(0, encoder->InitializeExt(&p));
   std::vector<uint8_t> stream;
   int64_t idr_bytes = 0, p_bytes = 0;
@@ -105,6 +109,9 @@ TEST(InterPicturesTest, DefaultEncoderCodesAMovingSourceAsPPictures) {
          static_cast<long long>(p_bytes / p_frames), kbps);
   kiv_test::RunTool({"rm", "-rf", dir});
 }
+
+INSTANTIATE_TEST_SUITE_P(EntropyModes, InterPicturesTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Cabac" : "Cavlc"; });
 
 }  // namespace
 }  // namespace wels

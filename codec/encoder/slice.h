@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "codec/encoder/bs_writer.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/motion_vector.h"
 #include "codec/encoder/mv_pred.h"
 #include "codec/encoder/nal_encap.h"
@@ -16,6 +17,7 @@
 namespace wels {
 
 struct PicParamSet;
+struct SMB;
 struct SPicture;
 struct SeqParamSet;
 struct SubsetSeqParamSet;
@@ -145,6 +147,8 @@ struct SSlice {
   SMbCache sMbCacheInfo;
   SWelsSliceBs sSliceBs;
   SBsWriter* pSliceBsa;  // the frame's shared writer, or sSliceBs.sBsWrite with own buffers
+  SCabacEncEngine sCabacCtx;  // the slice data's coder with CABAC
+  const SMB* pPrevCodedMb;    // CABAC: the macroblock written last in the slice, null at its start
   int32_t iHeaderStartBit;          // bits in the writer when the header began
   int32_t iHeaderBitsBeforeMarking;  // header bits up to the reference marking
   int32_t iHeaderBits;

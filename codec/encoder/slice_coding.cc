@@ -5,6 +5,7 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/encoder_services.h"
+#include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/intra_mb_decision.h"
@@ -56,9 +57,10 @@ void PrepareInterMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
   for (uint8_t& idc : md->uiBlockStaticIdc) idc = 0;
 }
 
-// One loop over the slice's macroblocks; `intra` picks the decision. The
-// coder state is stashed before each macroblock (CAVLC), so that one it
-// cannot write is decided and written again at QP + 2.
+// One loop over the slice's macroblocks; `intra` picks the decision. With
+// CAVLC the coder state is stashed before each macroblock, so that one it
+// cannot write is decided and written again at QP + 2; with CABAC the slice
+// data starts on the arithmetic coder.
 int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
   SDqLayer* layer = context->pCurDqLayer;
   const SEncoderFuncList* funcs = context->pFuncList;
@@ -69,6 +71,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
   const int32_t total = layer->iMbWidth * layer->iMbHeight;
   int32_t mb_index = slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice;
   int32_t coded = 0;
+  if (!cavlc) CabacSliceStart(context, slice);
   if (!intra) slice->iMbSkipRun = 0;
   SWelsMD md = {};
   SMbStepBackState stash = {};
@@ -109,7 +112,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
     ++coded;
     mb_index = NextMbInSlice(layer, mb_index);
   }
-  if (!intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
+  if (cavlc && !intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
   return ENC_RETURN_SUCCESS;
 }
 
@@ -180,10 +183,10 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
   if (param->iEntropyCodingModeFlag == 0) {
     slice->iPayloadBits = BsGetBitsPos(slice->pSliceBsa) - slice->iHeaderStartBit + 1;
     WriteSliceEndCavlc(slice);
-    return ENC_RETURN_SUCCESS;
+  } else {
+    WriteSliceEndCabac(slice);
   }
-  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeOneSlice(), the CABAC slice end is not available yet");
-  return ENC_RETURN_MEMALLOCERR;
+  return ENC_RETURN_SUCCESS;
 }
 
 }  // namespace wels

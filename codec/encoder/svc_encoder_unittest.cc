@@ -268,7 +268,7 @@ TEST_F(SvcEncoderTest, FailedCoreInitialisationLeavesTheEncoderUninitialised) {
   EXPECT_EQ(1, encoder_->InitializeExt(nullptr));
 }
 
-TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcOnly) {
+TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcAndCabac) {
   ISVCEncoder* encoder = nullptr;
   ASSERT_EQ(0, WelsCreateEncoder(&encoder));
   SWelsEncParamExt p;
@@ -276,17 +276,14 @@ TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcOnly) {
   p.iPicWidth = 320;
   p.iPicHeight = 240;
   p.iTargetBitrate = 500000;
-  ::testing::internal::CaptureStderr();
-  const int started = encoder->InitializeExt(&p);
-  EXPECT_EQ(0, started) << ::testing::internal::GetCapturedStderr();
-  if (started == 0) ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(0, encoder->Uninitialize());
-  p.iEntropyCodingModeFlag = 1;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(1, encoder->InitializeExt(&p));
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, log.find("Error:WelsInitEncoderExt(), the CABAC tables are not available yet"));
-  EXPECT_NE(std::string::npos, log.find("Error:CWelsH264SVCEncoder::Initialize(), WelsInitEncoderExt failed."));
+  for (int cabac : {0, 1}) {
+    p.iEntropyCodingModeFlag = cabac;
+    ::testing::internal::CaptureStderr();
+    const int started = encoder->InitializeExt(&p);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, started) << (cabac ? "CABAC: " : "CAVLC: ") << log;
+    EXPECT_EQ(0, encoder->Uninitialize());
+  }
   WelsDestroyEncoder(encoder);
   WelsDestroyEncoder(nullptr);
 }

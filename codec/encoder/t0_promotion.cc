@@ -17,6 +17,29 @@
 
 namespace wels {
 
+namespace {
+
+// The first `count` bits of rbsp with a zero bit put in at `bit` (at the
+// end when bit is count).
+std::vector<uint8_t> BitsWithZeroAt(const uint8_t* rbsp, int32_t count, int32_t bit) {
+  std::vector<uint8_t> bits;
+  bits.reserve(count + 9);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == bit) bits.push_back(0);
+    bits.push_back((rbsp[i >> 3] >> (7 - (i & 7))) & 1);
+  }
+  if (bit == count) bits.push_back(0);
+  return bits;
+}
+
+// Writes whole bytes of bits (a multiple of 8) from the start of rbsp.
+void PackBits(const std::vector<uint8_t>& bits, uint8_t* rbsp) {
+  memset(rbsp, 0, bits.size() / 8);
+  for (size_t i = 0; i < bits.size(); ++i) rbsp[i >> 3] |= static_cast<uint8_t>(bits[i] << (7 - (i & 7)));
+}
+
+}  // namespace
+
 void InsertZeroBitInRbsp(uint8_t* rbsp, int32_t* bytes, int32_t bit) {
   int32_t last = *bytes - 1;
   while (last >= 0 && rbsp[last] == 0) --last;
@@ -26,18 +49,23 @@ void InsertZeroBitInRbsp(uint8_t* rbsp, int32_t* bytes, int32_t bit) {
   while (((rbsp[last] >> stop) & 1) == 0) ++stop;
   const int32_t data_bits = 8 * last + (7 - stop);
   if (bit > data_bits) return;
-  std::vector<uint8_t> bits;
-  bits.reserve(data_bits + 1);
-  for (int32_t i = 0; i < data_bits; ++i) {
-    if (i == bit) bits.push_back(0);
-    bits.push_back((rbsp[i >> 3] >> (7 - (i & 7))) & 1);
-  }
-  if (bit == data_bits) bits.push_back(0);
+  std::vector<uint8_t> bits = BitsWithZeroAt(rbsp, data_bits, bit);
   bits.push_back(1);  // rbsp_stop_one_bit, then zeros to the byte
-  const int32_t out_bytes = static_cast<int32_t>((bits.size() + 7) / 8);
-  memset(rbsp, 0, out_bytes);
-  for (size_t i = 0; i < bits.size(); ++i) rbsp[i >> 3] |= static_cast<uint8_t>(bits[i] << (7 - (i & 7)));
-  *bytes = out_bytes;
+  while (bits.size() % 8 != 0) bits.push_back(0);
+  PackBits(bits, rbsp);
+  *bytes = static_cast<int32_t>(bits.size() / 8);
+}
+
+void InsertZeroBitInCabacHeader(uint8_t* rbsp, int32_t* bytes, int32_t bit, int32_t header_bits) {
+  if (bit > header_bits) return;
+  std::vector<uint8_t> bits = BitsWithZeroAt(rbsp, header_bits, bit);
+  while (bits.size() % 8 != 0) bits.push_back(1);  // cabac_alignment_one_bit
+  const int32_t data_start = (header_bits + 7) / 8;
+  const int32_t header_bytes = static_cast<int32_t>(bits.size() / 8);
+  // A header that ended on a byte boundary gains a byte: the slice data moves.
+  if (header_bytes > data_start) memmove(rbsp + header_bytes, rbsp + data_start, *bytes - data_start);
+  PackBits(bits, rbsp);
+  *bytes += header_bytes - data_start;
 }
 
 bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal) {
@@ -47,8 +75,7 @@ bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal) {
   const SWelsSvcRc& rc = context->pWelsSvcRc[d];
   const int32_t t = context->uiTemporalId;
   if (!param->bSceneChangeT0 || param->iRCMode != RC_BITRATE_MODE || context->eSliceType != kSliceTypeP || t == 0 ||
-      context->bNeedPrefixNal || param->sSpatialLayers[d].sSliceArgument.uiSliceMode != SM_SINGLE_SLICE ||
-      param->iEntropyCodingModeFlag != 0)
+      context->bNeedPrefixNal || param->sSpatialLayers[d].sSliceArgument.uiSliceMode != SM_SINGLE_SLICE)
     return false;
   const int32_t bytes = nal->iPayloadBytes;
   if (!(rc.iTargetBits < context->iPrevT0TargetBits && bytes > context->iPrevT0Bytes &&
@@ -68,7 +95,12 @@ bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal) {
     // the header writer would have put it.
     const int32_t bit = slice->iHeaderStartBit + slice->iHeaderBitsBeforeMarking - 8 * nal->iPayloadOffset;
     const int32_t before = nal->iPayloadBytes;
-    InsertZeroBitInRbsp(nal->pPayload, &nal->iPayloadBytes, bit);
+    if (param->iEntropyCodingModeFlag != 0) {
+      const int32_t header_bits = slice->iHeaderStartBit + slice->iHeaderBits - 8 * nal->iPayloadOffset;
+      InsertZeroBitInCabacHeader(nal->pPayload, &nal->iPayloadBytes, bit, header_bits);
+    } else {
+      InsertZeroBitInRbsp(nal->pPayload, &nal->iPayloadBytes, bit);
+    }
     // The writer moves past a grown unit so that the next one follows it.
     context->pOut->sBsWriter.pCurBuf += nal->iPayloadBytes - before;
   }

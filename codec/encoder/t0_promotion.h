@@ -21,6 +21,11 @@ bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal);
 // Inserts one zero bit at `bit` of a closed CAVLC RBSP and makes its
 // trailing bits again; *bytes may grow by one (room for it is the caller's).
 void InsertZeroBitInRbsp(uint8_t* rbsp, int32_t* bytes, int32_t bit);
+// The same in a CABAC slice, whose data starts on the byte after the
+// header's `header_bits` and its alignment ones: the bit takes the place of
+// an alignment bit, or, when there is none, the header grows by a byte of
+// seven of them and the data moves by one byte.
+void InsertZeroBitInCabacHeader(uint8_t* rbsp, int32_t* bytes, int32_t bit, int32_t header_bits);
 
 }  // namespace wels
 
