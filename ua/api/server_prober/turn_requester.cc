@@ -94,6 +94,7 @@ TurnRequester::~TurnRequester() {
   socket_->SignalReadPacket.disconnect(this);
   rtc::CritScope hold(&lock_);
   sent_.clear();
+  send_order_.clear();
   answered_.clear();
   last_answer_ = Answered{};
 }
@@ -154,10 +155,14 @@ void TurnRequester::SendProbeRound() {
   else
     ++send_successes_;
   sent_[id] = Sent{now, buffer.Length()};
-  // The map is ordered by id, not by age: only its front is trimmed here;
-  // every calculation removes whatever matured.
-  while (!sent_.empty() && now - sent_.begin()->second.send_ms >= kKeepMs)
-    sent_.erase(sent_.begin());
+  send_order_.emplace_back(now, id);
+  // Trimmed by age in send order: the map sorts by random id, and trimming
+  // its front only would keep old entries behind a young one.
+  while (!send_order_.empty() && now - send_order_.front().first >= kKeepMs) {
+    auto old = sent_.find(send_order_.front().second);
+    if (old != sent_.end() && old->second.send_ms == send_order_.front().first) sent_.erase(old);
+    send_order_.pop_front();
+  }
 }
 
 void TurnRequester::OnReadPacket(rtc::AsyncPacketSocket*, const char* data, size_t size,

@@ -2,6 +2,7 @@
 #define UA_API_SERVER_PROBER_TURN_REQUESTER_H_
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <string>
@@ -69,6 +70,9 @@ class TurnRequester : public sigslot::has_slots<> {
   std::string user_id_, app_id_, channel_id_, session_id_;
   uint16_t sequence_ = 0;
   std::map<std::string, Sent> sent_;
+  // The ids in send order with their send times, so that age trims the map
+  // whatever order the random ids sort in.
+  std::deque<std::pair<int64_t, std::string>> send_order_;
   std::list<Answered> answered_;
   Answered last_answer_{};
   int send_failures_ = 0;
