@@ -176,6 +176,24 @@ TEST(TurnServerProberCoturnTest, ABlockedPortIsQualityFive) {
   EXPECT_EQ(qualities[3], 5);
 }
 
+// Stop on the test's thread while coturn's answers stream in on the prober
+// thread: the requester must not be freed under an answer (ASan, TSan).
+TEST(TurnServerProberCoturnTest, StopDuringTheAnswerStream100Times) {
+  kiv_test::ProbeRig rig;
+  RIG_OR_SKIP(rig);
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  AwaitedListener listener;
+  auto prober = MakeProber(&rig, &listener, "localhost");
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(prober->Start(true), 0) << i;
+    // Requests go out as the name resolves; their answers follow at once.
+    ASSERT_TRUE(log.WaitForCount("TurnProber: resolve srv=", i + 1, 10000)) << i;
+    EXPECT_EQ(prober->Stop(), 0);
+  }
+  EXPECT_TRUE(prober->ReadState().stopped);
+  prober.reset();
+}
+
 // HTTP DNS pointed at |address| (all four service slots).
 class ScopedHttpDns {
  public:
