@@ -14,14 +14,8 @@
 #include "ua/api/server_prober/recording_packet_socket.h"
 #include "ua/api/server_prober/turn_requester.h"
 #include "webrtc/rtc_base/fake_clock.h"
-#include "webrtc/rtc_base/logging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    rtc::LogMessage::LogToDebug(rtc::LS_NONE);
-    return true;
-  }();
-  (void)quiet;
   kiv_test::FuzzReader in(data, size);
   rtc::ScopedFakeClock clock(1000000000000LL);
   RecordingPacketSocket socket;
