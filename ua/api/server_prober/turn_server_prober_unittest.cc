@@ -8,6 +8,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/poll_until.h"
 #include "ua/api/server_prober/recording_packet_socket.h"
+#include "ua/api/server_prober/turn_rtt_window.h"
 #include "webrtc/p2p/base/stun.h"
 #include "webrtc/rtc_base/bytebuffer.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -101,6 +102,17 @@ std::string AnswerTo(const std::string& request) {
   return std::string(out.Data(), out.Length());
 }
 
+// Stands in for the statistics' window: 30 samples make one report.
+class RecordingTurnRttWindow : public TurnRttWindow {
+ public:
+  void AddTurnRttSample(const TurnRttSample& sample) override {
+    samples.push_back(sample);
+    if (samples.size() % 30 == 0) ++reports;
+  }
+  std::vector<TurnRttSample> samples;
+  int reports = 0;
+};
+
 class TurnServerProberTest : public ::testing::Test {
  protected:
   TurnServerProberTest()
@@ -110,7 +122,7 @@ class TurnServerProberTest : public ::testing::Test {
   void Make() {
     TurnServerProber::Settings settings;
     settings.thread = thread_;
-    settings.listener = &listener_;
+    settings.listener = listener_override_ ? listener_override_ : &listener_;
     settings.probe_host = "probe.example";
     settings.make_socket_factory = [this](rtc::Thread*) {
       auto factory = std::make_unique<ScriptedSocketFactory>();
@@ -151,6 +163,7 @@ class TurnServerProberTest : public ::testing::Test {
   bool refuse_sockets_ = false;
   std::string httpdns_host_;
   std::vector<std::string> httpdns_answer_;
+  TurnProberListener* listener_override_ = nullptr;
   std::unique_ptr<TurnServerProber> prober_;
 };
 
@@ -321,6 +334,32 @@ TEST_F(TurnServerProberTest, AStartDuringALookupReportsSix) {
   Advance(40);
   EXPECT_GT(Sent(), 0);
   EXPECT_EQ(factory_->destroyed_resolvers, 1);
+}
+
+TEST_F(TurnServerProberTest, ThirtyCallSamplesFillOneRttWindow) {
+  RecordingTurnRttWindow window;
+  std::vector<int> qualities;
+  TurnProbeReportForwarder forwarder(&window, [&](int q) { qualities.push_back(q); });
+  listener_override_ = &forwarder;
+  Make();
+  prober_->SetSessionInfo("u", "a", "room", "s");
+  prober_->SetServerAddress("10.0.0.8", 3478);
+  ASSERT_EQ(prober_->Start(false), 0);
+  Advance(1000 + 29 * 2000 - 10, 50);
+  EXPECT_EQ(window.samples.size(), 29u);
+  EXPECT_EQ(window.reports, 0);
+  Advance(60, 10);
+  ASSERT_EQ(window.samples.size(), 30u);
+  EXPECT_EQ(window.reports, 1);
+  EXPECT_EQ(window.samples.back().server, "10.0.0.8:3478");
+  EXPECT_TRUE(qualities.empty());
+}
+
+TEST(UnbuiltTurnRttWindowTest, SaysTheWindowIsNotAvailableYet) {
+  kiv_test::CapturingLogSink log;
+  UnbuiltTurnRttWindow().AddTurnRttSample({"10.0.0.8:3478", 42});
+  EXPECT_TRUE(log.Contains("TurnProber: the TURN round-trip window is not available yet; sample "
+                           "10.0.0.8:3478 rtt=42 dropped"));
 }
 
 }  // namespace
