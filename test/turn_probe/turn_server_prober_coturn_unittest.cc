@@ -151,14 +151,26 @@ TEST(TurnServerProberCoturnTest, DuringACallOneRequestEvery2000MsAndItsRtt) {
 TEST(TurnServerProberCoturnTest, SecureStunAnswersWithoutAddressSoEveryRequestIsLost) {
   kiv_test::ProbeRig rig(3478, {"--secure-stun"});
   RIG_OR_SKIP(rig);
+  if (!kiv_test::TsharkCapture::Available()) GTEST_SKIP() << "no tshark";
+  kiv_test::TsharkCapture capture("lo", rig.dir().File("secure.pcapng"), "127.0.0.1");
+  ASSERT_TRUE(capture.started()) << capture.error();
   AwaitedListener listener;
   auto prober = MakeProber(&rig, &listener, "localhost");
   ASSERT_EQ(prober->Start(true), 0);
   const std::vector<int> qualities = listener.AwaitQualities(4);
   prober->Stop();
+  ASSERT_TRUE(capture.Stop());
   ASSERT_EQ(qualities.size(), 4u);
   EXPECT_EQ(qualities[2], 5);
   EXPECT_EQ(qualities[3], 5);
+  // coturn did answer: 401 errors, no mapped address.
+  auto errors = capture.FieldTable(
+      "stun.type == 0x0111",
+      {"stun.att.error.class", "stun.att.error", "stun.att.ipv4", "stun.att.ipv4-xord"},
+      {"udp.port==3478,stun"});
+  ASSERT_GT(errors.size(), 100u);
+  EXPECT_EQ(errors[0][0] + errors[0][1], "41");  // 401
+  EXPECT_EQ(errors[0][2] + errors[0][3], "");
 }
 
 TEST(TurnServerProberCoturnTest, ABlockedPortIsQualityFive) {
