@@ -211,6 +211,19 @@ TEST_F(TurnRequesterTest, FailedSendsRaiseTheLevelAndAreLogged) {
   EXPECT_TRUE(log.Contains(", Q=5, sendFail=10"));
 }
 
+TEST_F(TurnRequesterTest, TheFiguresLineIsLoggedAtMostEvery5s) {
+  kiv_test::CapturingLogSink log;
+  TurnRequester requester(&socket_, kServer, true);
+  TurnProbeFigures figures;
+  for (int i = 0; i < 4; ++i) {  // calculations 2001 ms apart: 0, 2001, 4002, 6003
+    for (int k = 0; k < 5; ++k) requester.SendProbeRound();
+    Advance(2001);
+    requester.Calculate(&figures);
+    EXPECT_EQ(figures.quality, 5);
+  }
+  EXPECT_EQ(log.Count("TurnProber: rtt=["), 2);
+}
+
 TEST_F(TurnRequesterTest, TwoOrFewerRequestsWriteOnlyTheRttAndLogAtMostEvery10s) {
   kiv_test::CapturingLogSink log;
   TurnRequester requester(&socket_, kServer, false);
