@@ -44,6 +44,12 @@ TurnServerProber::~TurnServerProber() {
     rtc::CritScope hold(&lock_);
     requester_.reset();
     retired_.clear();
+    // A lookup still under way would never be released otherwise.
+    if (resolver_) {
+      resolver_->SignalDone.disconnect(this);
+      resolver_->Destroy(false);
+      resolver_ = nullptr;
+    }
     socket_.reset();
     socket_factory_.reset();
   });
@@ -164,6 +170,7 @@ bool TurnServerProber::StartResoleServerName(const std::string& host, int port) 
     return false;
   }
   resolver->SignalDone.connect(this, &TurnServerProber::OnServerResolved);
+  resolver_ = resolver;
   server_ = rtc::SocketAddress(host, port);
   resolver->Start(server_);
   return true;
@@ -174,6 +181,7 @@ void TurnServerProber::OnServerResolved(rtc::AsyncResolverInterface* resolver) {
   rtc::SocketAddress resolved;
   const bool ok = resolver->GetError() == 0 && resolver->GetResolvedAddress(AF_INET, &resolved);
   // Released once this signal has returned, also after a failure.
+  if (resolver == resolver_) resolver_ = nullptr;
   invoker_.AsyncInvoke<void>(RTC_FROM_HERE, thread_, [resolver] { resolver->Destroy(false); });
   if (!resolving_) return;
   if (!ok) {

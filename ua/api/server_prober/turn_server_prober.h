@@ -72,6 +72,7 @@ class TurnServerProber : public TurnProber, public sigslot::has_slots<> {
   std::unique_ptr<rtc::PacketSocketFactory> socket_factory_;
   std::unique_ptr<rtc::AsyncPacketSocket> socket_;
   std::unique_ptr<TurnRequester> requester_;
+  rtc::AsyncResolverInterface* resolver_ = nullptr;  // the lookup under way
   // Requesters stopped from another thread, until the prober thread drops them.
   std::vector<std::unique_ptr<TurnRequester>> retired_;
   rtc::SocketAddress server_;
