@@ -6,6 +6,8 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/server_prober/turn_prober.h"
+#include "ua/api/server_prober/turn_server_prober.h"
+#include "webrtc/rtc_base/thread.h"
 
 namespace {
 
@@ -84,6 +86,31 @@ TEST_F(LastmileTest, TheApplicationsProbeStopsAnyTimeAndStopIsRepeatable) {
   EXPECT_TRUE(prober_->ReadState().stopped);
   EXPECT_EQ(0, sdk_->StartLastmileDetect());  // and starts again
   EXPECT_EQ(2, prober_->starts);
+}
+
+// The same answers with the prober that measures (its probe goes to
+// 127.0.0.1 and is stopped at once).
+TEST_F(LastmileTest, TheMeasuringProberKeepsBothAnswers) {
+  std::unique_ptr<rtc::Thread> thread = rtc::Thread::CreateWithSocketServer();
+  thread->Start();
+  TurnServerProber::Settings settings;
+  settings.thread = thread.get();
+  settings.probe_host = "127.0.0.1";
+  auto prober = std::make_shared<TurnServerProber>(settings);
+  sdk_->SetTurnProberForTesting(prober);
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, sdk_->StartLastmileDetect());
+  EXPECT_EQ(-1, sdk_->StartLastmileDetect());
+  EXPECT_TRUE(log.Contains("TurnProber: Detect is running!"));
+  EXPECT_EQ(0, sdk_->StopLastmileDetect());
+  prober->SetSessionInfo("u", "a", "room", "s");
+  prober->SetServerAddress("127.0.0.1", 9);
+  ASSERT_EQ(0, prober->Start(false));  // the call's probe
+  EXPECT_EQ(-1, sdk_->StopLastmileDetect());
+  EXPECT_TRUE(log.Contains("TurnProber: Stop invalid during calling!"));
+  EXPECT_FALSE(prober->ReadState().stopped);
+  sdk_->SetTurnProberForTesting(nullptr);
+  prober.reset();
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "test/turn_probe/probe_rig.h"
+
+#include <signal.h>
+
+#include "test/support/coturn_process.h"
+
+namespace kiv_test {
+
+ProbeRig::ProbeRig(int coturn_port, const std::vector<std::string>& coturn_options)
+    : coturn_port_(coturn_port) {
+  if (!ns_.ok()) {
+    problem_ = ns_.error();
+    return;
+  }
+  if (!ns_.Run({"ip", "link", "set", "lo", "up"})) {
+    problem_ = "loopback stays down";
+    return;
+  }
+  std::vector<std::string> options = {"--listening-port", std::to_string(coturn_port)};
+  options.insert(options.end(), coturn_options.begin(), coturn_options.end());
+  coturn_ = StartCoturnAt("127.0.0.1", dir_, options);
+  if (!coturn_) {
+    problem_ = "coturn did not start";
+    return;
+  }
+  thread_ = rtc::Thread::CreateWithSocketServer();
+  thread_->Start();
+  thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+    factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(rtc::Thread::Current());
+    socket_.reset(factory_->CreateUdpSocket(rtc::SocketAddress("127.0.0.1", 0), 0, 0));
+  });
+  if (!socket_) problem_ = "no UDP socket";
+}
+
+ProbeRig::~ProbeRig() {
+  if (thread_) {
+    thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+      socket_.reset();
+      factory_.reset();
+    });
+    thread_->Stop();
+  }
+  if (relay_) {
+    relay_->Signal(SIGTERM);
+    relay_->Wait();
+  }
+  if (coturn_) {
+    coturn_->Signal(SIGTERM);
+    coturn_->Wait();
+  }
+}
+
+bool ProbeRig::StartRelay(int delay_ms, double loss) {
+  relay_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "/usr/bin/python3", FixturePath("impairment_relay.py"), "--listen", "127.0.0.1:3478",
+      "--upstream", "127.0.0.1:" + std::to_string(coturn_port_), "--delay-ms",
+      std::to_string(delay_ms), "--loss", std::to_string(loss), "--seed", "138"});
+  std::string rest;
+  return relay_->started() && relay_->WaitForLine("ready ", &rest, 30000);
+}
+
+}  // namespace kiv_test

@@ -1,0 +1,153 @@
+// The probe requester against coturn: its requests as tshark reads them,
+// and its figures on loopback and through the impairment relay.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/tshark_capture.h"
+#include "test/support/tshark_reader.h"
+#include "test/turn_probe/probe_rig.h"
+#include "ua/api/server_prober/turn_requester.h"
+#include "webrtc/rtc_base/stringencode.h"
+
+namespace {
+
+
+const rtc::SocketAddress kProbeServer("127.0.0.1", 3478);
+
+// Sends |rounds| rounds of |per_round| requests every |interval_ms| on the
+// rig's thread and calculates every 2000 ms from 1000 ms on, as the prober
+// does; returns the figures of every calculation.
+std::vector<TurnProbeFigures> Probe(kiv_test::ProbeRig* rig, TurnRequester* requester, int rounds,
+                                    int per_round, int interval_ms) {
+  std::vector<TurnProbeFigures> all;
+  const int64_t start = rtc::TimeMillis();
+  int64_t next_calc = start + 1000;
+  for (int round = 0; round < rounds; ++round) {
+    rig->thread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      for (int i = 0; i < per_round; ++i) requester->SendProbeRound();
+    });
+    const int64_t next_round = start + (round + 1) * interval_ms;
+    while (rtc::TimeMillis() < next_round) {
+      if (rtc::TimeMillis() >= next_calc) {
+        TurnProbeFigures figures;
+        rig->thread()->Invoke<void>(RTC_FROM_HERE, [&] { requester->Calculate(&figures); });
+        all.push_back(figures);
+        next_calc += 2000;
+      }
+      rtc::Thread::SleepMs(1);  // paces the probe: real time is what it measures
+    }
+  }
+  return all;
+}
+
+TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
+  kiv_test::ProbeRig rig;
+  if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
+  ASSERT_EQ(rig.problem(), "");
+  if (!kiv_test::TsharkCapture::Available()) GTEST_SKIP() << "no tshark";
+  kiv_test::TsharkCapture capture("lo", rig.dir().File("probe.pcapng"), "127.0.0.1");
+  ASSERT_TRUE(capture.started()) << capture.error();
+  TurnRequester requester(rig.socket(), kProbeServer, true);
+  Probe(&rig, &requester, 3, 1, 100);
+  ASSERT_TRUE(capture.Stop());
+  const std::vector<std::string> decode = {"udp.port==3478,stun"};
+  auto requests = capture.FieldTable(
+      "stun.type == 0x0001",
+      {"stun.length", "stun.cookie", "stun.id", "stun.att.length", "stun.att.username",
+       "stun.value"},
+      decode);
+  ASSERT_EQ(requests.size(), 3u);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const auto& r = requests[i];
+    EXPECT_EQ(r[0], "292");  // 312 bytes with the header
+    EXPECT_EQ(r[1], "2112a442");
+    const std::vector<uint8_t> id = kiv_test::HexBytes(r[2]);
+    ASSERT_EQ(id.size(), 12u) << r[2];
+    for (uint8_t c : id) EXPECT_TRUE(isalnum(c) || c == '+' || c == '/') << int(c);
+    EXPECT_EQ(r[3], "8,8,8,96,150");
+    // 0x8040, 0x8041, 0x8042 and the padding: zeros before any answer;
+    // later the idle time since the last answer (the rounds are 100 ms
+    // apart), no echo (coturn sends no 0x8041) and its loopback rtt.
+    std::vector<std::string> values;
+    rtc::split(r[5], ',', &values);
+    ASSERT_EQ(values.size(), 4u) << r[5];
+    if (i == 0) {
+      EXPECT_EQ(values[0], "0000000000000000");
+    } else {
+      const unsigned long long idle = std::stoull(values[0], nullptr, 16);
+      EXPECT_GE(idle, 50u);
+      EXPECT_LE(idle, 150u);
+    }
+    EXPECT_EQ(values[1], "0000000000000000");
+    EXPECT_LT(std::stoull(values[2], nullptr, 16), 50u);
+    std::string padding;
+    for (int k = 0; k < 150; ++k) padding += "70";
+    EXPECT_EQ(values[3], padding);
+    EXPECT_EQ(r[4], "TurnDetect_User?appid=TurnDetect_App&channel=TurnDetect_Channel"
+                    "&session=TurnDetect_Session&seq=" + std::to_string(i));
+  }
+  // The attributes' order, and nothing after the padding.
+  const std::string text =
+      kiv_test::TsharkRead(capture.file(), {"-V", "-d", decode[0], "-Y", "stun.type == 0x0001"});
+  size_t at = 0;
+  for (const char* attribute : {"Unknown attribute 0x8040", "Unknown attribute 0x8041",
+                                "Unknown attribute 0x8042", "USERNAME: ",
+                                "Unknown attribute 0x8043"}) {
+    at = text.find(attribute, at);
+    ASSERT_NE(at, std::string::npos) << attribute;
+  }
+  EXPECT_EQ(text.find("MESSAGE-INTEGRITY"), std::string::npos);
+  EXPECT_EQ(text.find("FINGERPRINT"), std::string::npos);
+  // coturn answers each with the mapped addresses, under the same id.
+  auto answers = capture.FieldTable("stun.type == 0x0101", {"stun.id", "stun.att.type"}, decode);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_NE(answers[0][1].find("0x0020"), std::string::npos);
+  EXPECT_EQ(answers[0][0], requests[0][2]);
+}
+
+TEST(TurnRequesterCoturnTest, LoopbackProbeIsQualityZero) {
+  kiv_test::ProbeRig rig;
+  if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
+  ASSERT_EQ(rig.problem(), "");
+  TurnRequester requester(rig.socket(), kProbeServer, true);
+  auto figures = Probe(&rig, &requester, 300, 10, 20);  // 6 s at 500 requests/s
+  ASSERT_GE(figures.size(), 3u);
+  // A loaded machine may hold one answer past 80 ms (level 1) now and
+  // then; the path itself is level 0.
+  int best = 6;
+  for (size_t i = 1; i < figures.size(); ++i) {
+    const TurnProbeFigures& f = figures[i];
+    best = std::min(best, f.quality);
+    EXPECT_LE(f.quality, 1) << i << ": rtt " << f.rtt_ms << " loss " << f.loss << " bw "
+                            << f.bandwidth_bps;
+    EXPECT_LT(f.loss, 0.05f);
+  }
+  EXPECT_EQ(best, 0);
+}
+
+TEST(TurnRequesterCoturnTest, ThroughTheImpairmentRelayTheFiguresShowDelayAndLoss) {
+  kiv_test::ProbeRig rig(3479);
+  if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
+  ASSERT_EQ(rig.problem(), "");
+  ASSERT_TRUE(rig.StartRelay(75, 0.10));
+  TurnRequester requester(rig.socket(), kProbeServer, true);
+  auto figures = Probe(&rig, &requester, 400, 10, 20);  // 8 s
+  ASSERT_GE(figures.size(), 3u);
+  int max_rtt = 0;
+  float loss_sum = 0;
+  int counted = 0;
+  for (size_t i = 1; i < figures.size(); ++i) {
+    const TurnProbeFigures& f = figures[i];
+    max_rtt = std::max(max_rtt, f.rtt_ms);
+    loss_sum += f.loss;
+    ++counted;
+    EXPECT_EQ(f.quality, TurnProbeQuality(f.rtt_ms, f.bandwidth_bps, f.loss, 0, 1))
+        << "rtt " << f.rtt_ms << " loss " << f.loss << " bw " << f.bandwidth_bps;
+  }
+  EXPECT_GE(max_rtt, 150);
+  EXPECT_NEAR(loss_sum / counted, 0.19, 0.05);
+}
+
+}  // namespace

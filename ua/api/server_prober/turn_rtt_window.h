@@ -1,0 +1,40 @@
+#ifndef UA_API_SERVER_PROBER_TURN_RTT_WINDOW_H_
+#define UA_API_SERVER_PROBER_TURN_RTT_WINDOW_H_
+
+#include <functional>
+#include <utility>
+
+#include "ua/api/server_prober/turn_prober_listener.h"
+
+// The statistics' TURN round-trip-time window: every 30 samples it sends one
+// report. The SDK core hands it each sample of a call's probe.
+class TurnRttWindow {
+ public:
+  virtual ~TurnRttWindow() = default;
+  virtual void AddTurnRttSample(const TurnRttSample& sample) = 0;
+};
+
+// The window the statistics will provide; until then each sample is dropped
+// with a warning instead of counting as reported.
+class UnbuiltTurnRttWindow : public TurnRttWindow {
+ public:
+  void AddTurnRttSample(const TurnRttSample& sample) override;
+};
+
+// What the SDK core does with the prober's reports: rtt samples into the
+// window, the last-mile quality to |on_quality|.
+class TurnProbeReportForwarder : public TurnProberListener {
+ public:
+  TurnProbeReportForwarder(TurnRttWindow* window, std::function<void(int)> on_quality)
+      : window_(window), on_quality_(std::move(on_quality)) {}
+  void OnLastmileQuality(int quality) override {
+    if (on_quality_) on_quality_(quality);
+  }
+  void OnProbeRtt(const TurnRttSample& sample) override { window_->AddTurnRttSample(sample); }
+
+ private:
+  TurnRttWindow* const window_;
+  const std::function<void(int)> on_quality_;
+};
+
+#endif  // UA_API_SERVER_PROBER_TURN_RTT_WINDOW_H_
