@@ -40,7 +40,6 @@ class CountingAdaptationObserver : public AdaptationObserverInterface {
 
 class RecordingTimingObserver : public EncodedFrameObserver {
  public:
-  void OnEncodedFrame(const Frame&) override {}
   void OnEncodeTiming(int64_t capture_ntp_ms, int encode_duration_ms) override {
     timings.emplace_back(capture_ntp_ms, encode_duration_ms);
   }

@@ -12,7 +12,6 @@ struct NullSink : rtc::VideoSinkInterface<VideoFrame> {
 };
 
 struct NullObserver : EncodedFrameObserver {
-  void OnEncodedFrame(const Frame&) override {}
   void OnEncodeTiming(int64_t, int) override {}
 };
 
