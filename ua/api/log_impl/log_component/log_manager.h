@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -129,6 +130,9 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   // Uploads (log_manager_upload.cc).
   int checkUpload(bool log_empty_info);
   void startLoop();
+  // Posts "uploadLogFileTask" holding a shared reference for its run.
+  void postUpload(const char* operation,
+                  std::function<void(LogManagerImp&, uint64_t)> procedure);
   void uploadSessionLog(uint64_t sequence, const std::string& directory,
                         const std::string& file_name,
                         const std::string& session_id, int size_limit,

@@ -82,6 +82,31 @@ void LogManagerImp::startLoop() {
   upload_state_.store(kUploadRunning);
 }
 
+void LogManagerImp::postUpload(
+    const char* operation,
+    std::function<void(LogManagerImp&, uint64_t)> procedure) {
+  std::shared_ptr<LogManagerImp> self = shared_from_this();
+  componentLog(kComponentLogTag, 0,
+               "*******%s: create shared reference for log manager %d, use "
+               "count %ld **********",
+               operation, id_, self.use_count());
+  auto task = std::make_shared<LogTask>();
+  task->name = "uploadLogFileTask";
+  // The task keeps its manager alive until it has finished.
+  task->function = [self, operation,
+                    procedure = std::move(procedure)](uint64_t sequence) mutable {
+    procedure(*self, sequence);
+    const int id = self->id_;
+    const long count = self.use_count() - 1;
+    self.reset();
+    componentLog(kComponentLogTag, 0,
+                 "*******%s: reset shared reference for log manger %d, use "
+                 "count: %ld",
+                 operation, id, count);
+  };
+  worker_->post(std::move(task));
+}
+
 int LogManagerImp::uploadLogFileWithSessionId(const char* directory,
                                               const char* file_name,
                                               const char* session_id,
@@ -92,27 +117,13 @@ int LogManagerImp::uploadLogFileWithSessionId(const char* directory,
   if (int ret = checkUpload(false)) return ret;
   if (upload_state_.load() == kUploadAbortRequested) return kUploadAborted;
   startLoop();
-  std::shared_ptr<LogManagerImp> self = shared_from_this();
-  componentLog(kComponentLogTag, 0,
-               "*******uploadLogFileWithSessionId: create shared reference for "
-               "log manager %d, use count %ld **********",
-               id_, self.use_count());
-  auto task = std::make_shared<LogTask>();
-  task->name = "uploadLogFileTask";
-  task->function = [self, dir = std::string(directory),
-                    name = std::string(file_name),
-                    sid = std::string(session_id), size_limit,
-                    rename](uint64_t sequence) mutable {
-    self->uploadSessionLog(sequence, dir, name, sid, size_limit, rename != 0);
-    const int id = self->id_;
-    const long count = self.use_count() - 1;
-    self.reset();
-    componentLog(kComponentLogTag, 0,
-                 "*******uploadLogFileWithSessionId: reset shared reference for "
-                 "log manger %d, use count: %ld",
-                 id, count);
-  };
-  worker_->post(std::move(task));
+  postUpload("uploadLogFileWithSessionId",
+             [dir = std::string(directory), name = std::string(file_name),
+              sid = std::string(session_id), size_limit,
+              rename](LogManagerImp& self, uint64_t sequence) {
+               self.uploadSessionLog(sequence, dir, name, sid, size_limit,
+                                     rename != 0);
+             });
   return 0;
 }
 
@@ -128,29 +139,16 @@ int LogManagerImp::uploadCrashLogFile(const char* directory,
   if (int ret = checkUpload(false)) return ret;
   if (upload_state_.load() == kUploadAbortRequested) return kUploadAborted;
   startLoop();
-  std::shared_ptr<LogManagerImp> self = shared_from_this();
-  componentLog(kComponentLogTag, 0,
-               "*******uploadCrashLogFile: create shared reference for log "
-               "manager %d, use count %ld **********",
-               id_, self.use_count());
-  auto task = std::make_shared<LogTask>();
-  task->name = "uploadLogFileTask";
-  task->function = [self, dir = std::string(directory),
-                    name = std::string(file_name), app = std::string(app_id),
-                    sid = std::string(session_id), day = std::string(date),
-                    remove = static_cast<char>(remove_file) != 0,
-                    max = static_cast<uint32_t>(max_size)](
-                       uint64_t sequence) mutable {
-    self->uploadCrashLog(sequence, dir, name, app, sid, day, remove, max);
-    const int id = self->id_;
-    const long count = self.use_count() - 1;
-    self.reset();
-    componentLog(kComponentLogTag, 0,
-                 "*******uploadCrashLogFile: reset shared reference for log "
-                 "manger %d, use count: %ld",
-                 id, count);
-  };
-  worker_->post(std::move(task));
+  postUpload("uploadCrashLogFile",
+             [dir = std::string(directory), name = std::string(file_name),
+              app = std::string(app_id), sid = std::string(session_id),
+              day = std::string(date),
+              remove = static_cast<char>(remove_file) != 0,
+              max = static_cast<uint32_t>(max_size)](LogManagerImp& self,
+                                                     uint64_t sequence) {
+               self.uploadCrashLog(sequence, dir, name, app, sid, day, remove,
+                                   max);
+             });
   return 0;
 }
 
