@@ -226,11 +226,7 @@ LogManagerImp::Texts LogManagerImp::texts() const {
 void LogManagerImp::cancelUpload() {
   worker_->clear();
   worker_->invalidateAll();
+  sync_cancelled_.store(true);
   std::lock_guard<std::mutex> lock(upload_control_lock_);
   if (upload_control_) upload_control_->abort_flag.store(1);
-}
-
-void LogManagerImp::setCurrentUploadControl(brx_http_controller* controller) {
-  std::lock_guard<std::mutex> lock(upload_control_lock_);
-  upload_control_ = controller;
 }

@@ -149,16 +149,20 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   int uploadArchive(uint64_t sequence, const std::string& zip_path,
                     const std::string& key, const std::string& session_id,
                     const std::string& app_id, int first_attempt);
-  int putObjectFromFile(const std::string& zip_path, const std::string& key,
+  // Whether a cancel has come since the task (or sync run) began.
+  bool stillValid(uint64_t sequence) const;
+  // The control `cancelUpload` aborts; aborted at once after a cancel.
+  void publishUploadControl(uint64_t sequence, brx_http_controller* controller);
+  int putObjectFromFile(uint64_t sequence, const std::string& zip_path, const std::string& key,
                         const std::string& session_id);
-  int putObjectFromFileResumable(const std::string& zip_path,
+  int putObjectFromFileResumable(uint64_t sequence,
+                                 const std::string& zip_path,
                                  const std::string& key, int64_t size,
                                  const std::string& session_id);
   int finishPut(int code, const std::string& error_code,
                 const std::string& error_msg, const std::string& request_id,
                 const std::string& zip_path, const std::string& key,
                 const std::string& session_id, bool resumable);
-  void setCurrentUploadControl(brx_http_controller* controller);
 
   const int id_;
   mutable std::mutex text_lock_;
@@ -183,6 +187,8 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   std::mutex loop_lock_;
   bool loop_started_ = false;  // under loop_lock_
   std::atomic<bool> releasing_{false};
+  // `uploadLogFile` runs are valid until the first `cancelUpload`.
+  std::atomic<bool> sync_cancelled_{false};
   std::atomic<int> upload_state_{kUploadIdle};
   std::unique_ptr<LogTaskWorker> worker_;
 };

@@ -3,7 +3,6 @@
 
 #include "ua/api/log_impl/log_component/log_manager.h"
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/log_service_standin.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
-#include "ua/api/log_impl/log_component/component_log.h"
+#include "ua/api/log_impl/log_component/component_log_testing.h"
 #include "ua/api/log_impl/log_component/log_util.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_console.h"
 #include "ua/api/log_impl/log_component/web_tracking.h"
@@ -22,22 +21,6 @@ namespace {
 constexpr char kKeyId[] = "LTAI-manager";
 constexpr char kSecret[] = "manager/secret==";
 constexpr char kToken[] = "sts-manager-token";
-
-std::mutex g_lines_lock;
-std::vector<std::string> g_lines;
-
-void RecordLine(int, const char* text) {
-  std::lock_guard<std::mutex> lock(g_lines_lock);
-  g_lines.push_back(text);
-}
-
-bool Logged(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_lines_lock);
-  for (const auto& line : g_lines) {
-    if (line == text) return true;
-  }
-  return false;
-}
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -57,13 +40,11 @@ class LogManagerTest : public ::testing::Test {
   void SetUp() override {
     SetWebTrackingEndpointHost(standin_.endpoint());
     ForgetReportedSendErrorsForTesting();
-    SetComponentLogObserverForTesting(RecordLine);
     LogUtilImp::instance().setUploadLevel(0);
     LogUtilImp::instance().enableAll(2);
   }
   void TearDown() override {
     for (LogManagerImp* m : managers_) m->release();
-    SetComponentLogObserverForTesting(nullptr);
   }
   LogManagerImp* Make(const char* key_id = kKeyId,
                       const char* secret = kSecret) {
@@ -91,6 +72,7 @@ class LogManagerTest : public ::testing::Test {
 
   kiv_test::LogServiceStandin standin_{kKeyId, kSecret, kToken};
   std::vector<LogManagerImp*> managers_;
+  component_log_testing::Recorder lines_;
 };
 
 TEST_F(LogManagerTest, IdsCountUpAndReleaseDestroysAnIdleManagerAtOnce) {
@@ -102,7 +84,7 @@ TEST_F(LogManagerTest, IdsCountUpAndReleaseDestroysAnIdleManagerAtOnce) {
   managers_.erase(managers_.begin());
   first->release();
   EXPECT_EQ(LogUtilImp::instance().managerCount(), live - 1);
-  EXPECT_TRUE(Logged("LogManagerImp destruct, id " + std::to_string(id)));
+  EXPECT_TRUE(lines_.Has("LogManagerImp destruct, id " + std::to_string(id)));
   EXPECT_EQ(second->getId(), id + 1);
   EXPECT_EQ(Make()->getId(), id + 2);
 }
@@ -110,7 +92,7 @@ TEST_F(LogManagerTest, IdsCountUpAndReleaseDestroysAnIdleManagerAtOnce) {
 TEST_F(LogManagerTest, ReleasingAnUnknownIdOnlySaysSo) {
   const size_t live = LogUtilImp::instance().managerCount();
   LogUtilImp::instance().releaseLogManager(424242);
-  EXPECT_TRUE(Logged("*******can't find log manager 424242 **********"));
+  EXPECT_TRUE(lines_.Has("*******can't find log manager 424242 **********"));
   EXPECT_EQ(LogUtilImp::instance().managerCount(), live);
 }
 
@@ -132,7 +114,7 @@ TEST_F(LogManagerTest, ANullTokenKeepsTheCredentials) {
   EXPECT_EQ(id, kKeyId);
   EXPECT_EQ(secret, kSecret);
   EXPECT_EQ(token, kToken);
-  EXPECT_TRUE(Logged("reset access token failed, param invaild"));
+  EXPECT_TRUE(lines_.Has("reset access token failed, param invaild"));
 }
 
 TEST_F(LogManagerTest, APairArrivesWithSessionAndUuidInKeyOrder) {

@@ -25,8 +25,9 @@ namespace {
 constexpr int64_t kResumableFrom = 307200;
 constexpr int64_t kFivePartsFrom = 1536000;
 constexpr uint32_t kNoCrashLimit = 4294967295u;
-// The sequence number of `uploadLogFile`'s runs: valid until a cancel.
-constexpr uint64_t kSyncSequence = 1;
+// Marks `uploadLogFile`'s runs, valid until the first cancel; no posted
+// task has it.
+constexpr uint64_t kSyncSequence = 0;
 
 bool StartTransport() {
   // libcurl's global start runs once per process, never beside a transfer.
@@ -315,7 +316,7 @@ void LogManagerImp::uploadOneLogFile(const std::string& path) {
                  zip_path.c_str(), static_cast<int>(size));
   } else {
     if (upload_state_.load() == kUploadAbortRequested) return;
-    if (!worker_->isValid(kSyncSequence)) {
+    if (sync_cancelled_.load()) {
       componentLog(kComponentLogTag, 3,
                    "Current task already invaild, abort now");
       reportUploadError(11, "upload task already abort", session_id, t.app_id);
@@ -354,10 +355,11 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
   for (int attempt = first_attempt;; ++attempt) {
     reportUploadAttempt(session_id, app_id, attempt);
     ret = size >= kResumableFrom
-              ? putObjectFromFileResumable(zip_path, key, size, session_id)
-              : putObjectFromFile(zip_path, key, session_id);
+              ? putObjectFromFileResumable(sequence, zip_path, key, size,
+                                           session_id)
+              : putObjectFromFile(sequence, zip_path, key, session_id);
     if (ret == 0 || ret == kUploadAborted) break;
-    if (attempt + 1 >= upload_retry_count_ || !worker_->isValid(sequence) ||
+    if (attempt + 1 >= upload_retry_count_ || !stillValid(sequence) ||
         upload_state_.load() == kUploadAbortRequested) {
       break;
     }
@@ -391,7 +393,21 @@ brix_request_options* MakeUploadOptions(const std::string& endpoint,
 
 }  // namespace
 
-int LogManagerImp::putObjectFromFile(const std::string& zip_path,
+bool LogManagerImp::stillValid(uint64_t sequence) const {
+  return sequence == kSyncSequence ? !sync_cancelled_.load()
+                                   : worker_->isValid(sequence);
+}
+
+void LogManagerImp::publishUploadControl(uint64_t sequence,
+                                         brx_http_controller* controller) {
+  std::lock_guard<std::mutex> lock(upload_control_lock_);
+  upload_control_ = controller;
+  // A cancel that came before the control was published still stops it.
+  if (controller && !stillValid(sequence)) controller->abort_flag.store(1);
+}
+
+int LogManagerImp::putObjectFromFile(uint64_t sequence,
+                                     const std::string& zip_path,
                                      const std::string& key,
                                      const std::string& session_id) {
   const Texts t = texts();
@@ -401,18 +417,19 @@ int LogManagerImp::putObjectFromFile(const std::string& zip_path,
   std::unique_ptr<brx_table, TableDeleter> headers(brx_table_create(1));
   if (!options || !headers) return kPutFailed;
   brx_table_add(headers.get(), "Content-Type", "application/octet-stream");
-  setCurrentUploadControl(options->ctl);
+  publishUploadControl(sequence, options->ctl);
   std::unique_ptr<brx_status, StatusDeleter> status(brix_put_object_from_file(
       options.get(), t.bucket.c_str(), key.c_str(), zip_path.c_str(),
       headers.get(), nullptr));
-  setCurrentUploadControl(nullptr);
+  publishUploadControl(sequence, nullptr);
   if (!status) return kPutFailed;
   return finishPut(status->code, Text(status->error_code),
                    Text(status->error_msg), Text(status->req_id), zip_path, key,
                    session_id, false);
 }
 
-int LogManagerImp::putObjectFromFileResumable(const std::string& zip_path,
+int LogManagerImp::putObjectFromFileResumable(uint64_t sequence,
+                                              const std::string& zip_path,
                                               const std::string& key,
                                               int64_t size,
                                               const std::string& session_id) {
@@ -432,11 +449,11 @@ int LogManagerImp::putObjectFromFileResumable(const std::string& zip_path,
   componentLog(kComponentLogTag, 0,
                "use resumable to upload file, part size %ld, file size %ld",
                static_cast<long>(params->part_size), static_cast<long>(size));
-  setCurrentUploadControl(options->ctl);
+  publishUploadControl(sequence, options->ctl);
   std::unique_ptr<brx_status, StatusDeleter> status(brix_resumable_upload_file(
       options.get(), t.bucket.c_str(), key.c_str(), zip_path.c_str(),
       headers.get(), nullptr, params, nullptr, nullptr, nullptr));
-  setCurrentUploadControl(nullptr);
+  publishUploadControl(sequence, nullptr);
   brix_resumable_params_free(params);
   if (!status) return kPutFailed;
   return finishPut(status->code, Text(status->error_code),

@@ -1,8 +1,15 @@
 // Log and crash file uploads from a directory into the object-storage
 // stand-in, with their events at the log-service stand-in.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <map>
 #include <string>
@@ -14,7 +21,7 @@
 #include "test/support/poll_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_testing.h"
-#include "ua/api/log_impl/log_component/component_log.h"
+#include "ua/api/log_impl/log_component/component_log_testing.h"
 #include "ua/api/log_impl/log_component/log_file_compressor.h"
 #include "ua/api/log_impl/log_component/log_manager.h"
 #include "ua/api/log_impl/log_component/log_upload_names.h"
@@ -56,6 +63,13 @@ class LogUploadTest : public ::testing::Test {
   }
   void TearDown() override {
     for (LogManagerImp* m : managers_) m->release();
+    // No component line ever carries a credential.
+    for (const std::string& line : lines_.Snapshot()) {
+      EXPECT_EQ(line.find(BrixStandinProcess::kSecret), std::string::npos)
+          << line;
+      EXPECT_EQ(line.find(BrixStandinProcess::kToken), std::string::npos)
+          << line;
+    }
   }
   LogManagerImp* Make(const std::string& endpoint) {
     LogManagerImp* m =
@@ -84,6 +98,7 @@ class LogUploadTest : public ::testing::Test {
   LogManagerImp* manager_ = nullptr;
   std::vector<LogManagerImp*> managers_;
   int dumps_ = 0;
+  component_log_testing::Recorder lines_;
 };
 
 // The archive's size picks a plain put or a resumable upload and its parts.
@@ -259,6 +274,87 @@ TEST_F(LogUploadTest, CompressByNameTakesTheSessionFromTheName) {
             11);
   EXPECT_FALSE(brix_testing::Exists(dir_.File("s.zip")));
   EXPECT_EQ(compressLogFileByName(nullptr, kLogName, nullptr, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Accepts one connection and reads it slowly, never answering: a put into
+// it lasts until it is aborted.
+class SlowStore {
+ public:
+  SlowStore() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    // A small window, so the body cannot vanish into socket buffers.
+    const int window = 4096;
+    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener_, 4);
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    reader_ = std::thread([this] {
+      const int connection = accept(listener_, nullptr, nullptr);
+      char buffer[2048];
+      while (!done_.load() && connection >= 0 &&
+             recv(connection, buffer, sizeof(buffer), 0) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (connection >= 0) close(connection);
+    });
+  }
+  ~SlowStore() {
+    done_.store(true);
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    reader_.join();
+  }
+  std::string endpoint() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
+};
+
+TEST_F(LogUploadTest, CancelDuringAPutEndsTheUploadWithoutRetry) {
+  SlowStore store;
+  LogManagerImp* slow = Make(store.endpoint());
+  // Incompressible, so the archive goes by one plain put of some 300 kB.
+  dir_.Write(kLogName, Pattern(300000));
+  std::thread upload([&] {
+    EXPECT_EQ(slow->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  });
+  ASSERT_TRUE(events_.WaitForTracks(1));  // the first attempt has begun
+  slow->cancelUpload();
+  upload.join();
+  ASSERT_TRUE(events_.WaitForTracks(2));
+  EXPECT_EQ(TracksWith("evetid=70018"), 1u);
+  EXPECT_EQ(TracksWith("errtype=-976"), 1u);
+  EXPECT_TRUE(brix_testing::Exists(dir_.File(kLogName)));
+  EXPECT_FALSE(brix_testing::Exists(dir_.File("x.zip")));
+}
+
+TEST_F(LogUploadTest, ReleaseRunsTheQueuedUploadsFirst) {
+  for (const char* sid : {"q1", "q2"}) {
+    const std::string name = std::string("VideoConf_") + sid + ".log";
+    dir_.Write(name, Lines(100));
+    ASSERT_EQ(manager_->uploadLogFileWithSessionId(
+                  dir_.path().c_str(), name.c_str(), sid, 1, 0, 1),
+              0);
+  }
+  const size_t live = LogUtilImp::instance().managerCount();
+  managers_.clear();
+  manager_->release();
+  ASSERT_TRUE(kiv_test::PollUntil(
+      [&] { return LogUtilImp::instance().managerCount() == live - 1; }, 30000));
+  EXPECT_TRUE(brix_testing::Exists(dir_.File("VideoConf_q1.upload")));
+  EXPECT_TRUE(brix_testing::Exists(dir_.File("VideoConf_q2.upload")));
 }
 
 }  // namespace
