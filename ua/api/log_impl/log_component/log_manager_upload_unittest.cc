@@ -358,3 +358,96 @@ TEST_F(LogUploadTest, ReleaseRunsTheQueuedUploadsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closes the first connection after some of its body and relays every
+// later one to the object-storage stand-in.
+class CuttingRelay {
+ public:
+  explicit CuttingRelay(int target_port) : target_port_(target_port) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener_, 8);
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~CuttingRelay() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    acceptor_.join();
+    for (auto& pump : pumps_) pump.join();
+  }
+  std::string endpoint() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+  }
+  static void Pump(int from, int to) {
+    char buffer[16384];
+    ssize_t n;
+    while ((n = recv(from, buffer, sizeof(buffer), 0)) > 0) {
+      if (send(to, buffer, n, MSG_NOSIGNAL) != n) break;
+    }
+    shutdown(to, SHUT_WR);
+  }
+  void Accept() {
+    for (bool first = true;; first = false) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      if (first) {
+        char buffer[65536];
+        ssize_t got = 0;
+        // The headers and part of the body, then the connection is gone.
+        while (got < 100000) {
+          const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+          if (n <= 0) break;
+          got += n;
+        }
+        close(client);
+        continue;
+      }
+      const int server = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in target = Loopback(target_port_);
+      connect(server, reinterpret_cast<sockaddr*>(&target), sizeof(target));
+      pumps_.emplace_back([client, server] {
+        std::thread back(Pump, server, client);
+        Pump(client, server);
+        back.join();
+        close(client);
+        close(server);
+      });
+    }
+  }
+
+  int target_port_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::vector<std::thread> pumps_;
+};
+
+TEST_F(LogUploadTest, APutCutMidBodyIsSentAgainWhole) {
+  CuttingRelay relay(brix_.port());
+  LogManagerImp* cut = Make(relay.endpoint());
+  dir_.Write(kLogName, Pattern(250000));
+  ASSERT_EQ(cut->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  EXPECT_TRUE(brix_testing::Exists(
+      dir_.File("VideoConf_2024-05-07-10-11-12345_x.upload")));
+  // The object holds the whole log, once.
+  EXPECT_EQ(Unzipped(Stored("client/unknown-app/20240507/x.zip")),
+            Pattern(250000));
+  ASSERT_TRUE(events_.WaitForTracks(3));
+  EXPECT_EQ(TracksWith("evetid=70018"), 2u);
+  EXPECT_EQ(TracksWith("evetid=70017"), 1u);
+}
+
+}  // namespace
