@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kTextLimit = 2047;
 std::mutex g_open_lock;
+std::atomic<ComponentLogObserver> g_observer{nullptr};
 
 }  // namespace
 
@@ -22,6 +24,7 @@ void componentLog(const char* tag, int level, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
+  if (ComponentLogObserver observer = g_observer.load()) observer(level, text);
   if (level != kComponentLogWritten) return;
   {
     std::lock_guard<std::mutex> lock(g_open_lock);
@@ -39,4 +42,8 @@ void componentLog(const char* tag, int level, const char* format, ...) {
   std::string line = std::string(stamp) + tag + ": " + text + "\n";
   fwrite(line.data(), 1, line.size(), file);
   fflush(file);
+}
+
+void SetComponentLogObserverForTesting(ComponentLogObserver observer) {
+  g_observer.store(observer);
 }

@@ -12,4 +12,8 @@ constexpr char kComponentLogTag[] = "LogComponent";
 void componentLog(const char* tag, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Tests see every line, of every level, before it is filtered.
+using ComponentLogObserver = void (*)(int level, const char* text);
+void SetComponentLogObserverForTesting(ComponentLogObserver observer);
+
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_COMPONENT_LOG_H_

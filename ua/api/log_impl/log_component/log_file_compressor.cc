@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ua/api/log_impl/log_component/component_log.h"
+#include "ua/api/log_impl/log_component/log_upload_names.h"
 
 namespace {
 
@@ -161,6 +162,28 @@ int compressLogFileWith(const std::string& source_path, const std::string& base,
                  result, strerror(errno));
     *zip_path = tmp_path;
     return kCompressRenameFailed;
+  }
+  return kCompressOk;
+}
+
+int compressLogFileByName(const char* directory, const char* file_name,
+                          const char* session_id, uint32_t size_limit) {
+  if (!directory || !file_name) return kCompressArgumentMissing;
+  const std::string path = std::string(directory) + "/" + file_name;
+  std::string base = session_id ? session_id : "";
+  std::string date;
+  if (!session_id && !ParseLogFileName(path, &base, &date)) {
+    componentLog(kComponentLogTag, 3, "can't parse session id, %s",
+                 path.c_str());
+    return kCompressNoArchive;
+  }
+  std::string zip_name, zip_path;
+  const int ret = compressLogFile(path, base, &zip_name, &zip_path, size_limit);
+  if (ret != kCompressOk || zip_path.empty()) {
+    componentLog(kComponentLogTag, 3, "compress file %s failed, remove zip file: %s",
+                 path.c_str(), zip_path.c_str());
+    if (!zip_path.empty()) remove(zip_path.c_str());
+    return kCompressNoArchive;
   }
   return kCompressOk;
 }

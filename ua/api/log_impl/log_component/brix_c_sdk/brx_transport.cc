@@ -70,6 +70,15 @@ size_t OnHeader(char* line, size_t size, size_t count, void* data) {
   return size * count;
 }
 
+// Also ends a transfer that waits with its body sent (libcurl calls it at
+// least once a second), which the body reads alone would never see.
+int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Transport* t = static_cast<Transport*>(data);
+  if (t->ctl->abort_flag.load() != 1) return 0;
+  SetError(t, BRX_ERR_ABORTED, "current request being abort");
+  return 1;
+}
+
 size_t OnRead(char* dst, size_t size, size_t count, void* data) {
   Transport* t = static_cast<Transport*>(data);
   if (t->ctl->abort_flag.load() == 1) {
@@ -235,7 +244,9 @@ int Setup(Transport* t, brx_str* url) {
   BRX_SETOPT(CURLOPT_WRITEFUNCTION, OnWrite);
   BRX_SETOPT(CURLOPT_FILETIME, 1L);
   BRX_SETOPT(CURLOPT_NOSIGNAL, 1L);
-  BRX_SETOPT(CURLOPT_NOPROGRESS, 1L);
+  BRX_SETOPT(CURLOPT_NOPROGRESS, 0L);
+  BRX_SETOPT(CURLOPT_XFERINFODATA, t);
+  BRX_SETOPT(CURLOPT_XFERINFOFUNCTION, OnProgress);
   BRX_SETOPT(CURLOPT_NETRC, 0L);
   BRX_SETOPT(CURLOPT_SSL_VERIFYPEER, 1L);
   BRX_SETOPT(CURLOPT_SSL_VERIFYHOST, 2L);

@@ -1,0 +1,55 @@
+#ifndef UA_API_LOG_IMPL_LOG_COMPONENT_COMPONENT_LOG_TESTING_H_
+#define UA_API_LOG_IMPL_LOG_COMPONENT_COMPONENT_LOG_TESTING_H_
+
+// Test-only: the component log's lines of every level, as written.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/api/log_impl/log_component/component_log.h"
+
+namespace component_log_testing {
+
+inline std::mutex& Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+inline std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+inline void Record(int, const char* text) {
+  std::lock_guard<std::mutex> lock(Lock());
+  Lines().push_back(text);
+}
+
+// Records the lines while it lives.
+class Recorder {
+ public:
+  Recorder() {
+    Clear();
+    SetComponentLogObserverForTesting(Record);
+  }
+  ~Recorder() { SetComponentLogObserverForTesting(nullptr); }
+  bool Has(const std::string& text) const {
+    for (const std::string& line : Snapshot()) {
+      if (line == text) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> Snapshot() const {
+    std::lock_guard<std::mutex> lock(Lock());
+    return Lines();
+  }
+  static void Clear() {
+    std::lock_guard<std::mutex> lock(Lock());
+    Lines().clear();
+  }
+};
+
+}  // namespace component_log_testing
+
+#endif  // UA_API_LOG_IMPL_LOG_COMPONENT_COMPONENT_LOG_TESTING_H_

@@ -1,0 +1,196 @@
+#ifndef UA_API_LOG_IMPL_LOG_COMPONENT_LOG_MANAGER_H_
+#define UA_API_LOG_IMPL_LOG_COMPONENT_LOG_MANAGER_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ua/api/log_impl/log_component/log_task_worker.h"
+
+struct brx_http_controller;
+struct log_producer;
+struct log_producer_client;
+struct log_producer_config;
+
+// One configured connection to the cloud services: event records go to a
+// log store through a lazily created event producer, log and crash files to
+// the object storage on the manager's own worker thread. Made, numbered and
+// owned by `LogUtilImp`; callers hold a plain pointer until `release`.
+//
+// The virtual operations' order is the interface of the core service's
+// statistics transport and of the engine library: never reorder them.
+class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
+ public:
+  // Results of the add operations beyond the producer's own.
+  static constexpr int kExiting = -1;
+  static constexpr int kRefused = 1;
+  static constexpr int kNoProducer = 2;
+  // Results of the upload operations.
+  static constexpr int kUploadArgumentMissing = 1;
+  static constexpr int kUploadInfoEmpty = 10;
+  static constexpr int kUploadAborted = 13;
+  // Results of the upload calls.
+  static constexpr int kPutFailed = 8;
+  // Upload state.
+  static constexpr int kUploadIdle = 0;
+  static constexpr int kUploadRunning = 1;
+  static constexpr int kUploadAbortRequested = 3;
+
+  LogManagerImp(int id, const char* endpoint, const char* key_id,
+                const char* key_secret, const char* token);
+
+  virtual void release();
+  virtual void setAppId(const char* app_id);
+  virtual void setSessionId(const char* session_id);
+  virtual void setUuid(const char* uuid);
+  virtual void setProjectAndLogstore(const char* project,
+                                     const char* logstore);
+  virtual void setBucket(const char* bucket);
+  virtual void setNtpTimeOffset(int offset);
+  virtual void resetAccessToken(const char* key_id, const char* key_secret,
+                                const char* token);
+  virtual int addLevel1Log(const char* message);
+  virtual int addLevel1Pair(const char* key, const char* value);
+  virtual int addLevel2Log(const char* message);
+  virtual int addLevel2Pair(const char* key, const char* value);
+  virtual int addLevel3Log(const char* message);
+  virtual int addLevel3Pair(const char* key, const char* value);
+  virtual int addLevel0Log(const char* message);
+  virtual int addLevel0Pair(const char* key, const char* value);
+  virtual int addLogArrays(const char** keys, const char** values,
+                           uint64_t count, int flush);
+  virtual int addRawLogBuffer(size_t raw_length, size_t packed_length,
+                              const unsigned char* bytes);
+  virtual int status();
+  virtual int getId();
+  // Every "<prefix>*.log" of `directory`, newest first, on this thread.
+  virtual int uploadLogFile(const char* directory, const char* prefix);
+  virtual int uploadLogFileWithSessionId(const char* directory,
+                                         const char* file_name,
+                                         const char* session_id,
+                                         char rename, int size_limit,
+                                         char synchronous);
+  virtual int uploadCrashLogFile(const char* directory, const char* file_name,
+                                 const char* app_id, const char* session_id,
+                                 const char* date, int remove_file,
+                                 int max_size);
+  virtual ~LogManagerImp();
+
+  void setEnabled(int mode);
+  void disable();
+  void setLocalLevel(int level);
+  void setUploadLevel(int level);
+  void setRemoveAfterUpload(bool remove);
+  void setMaxUploadFileSize(int64_t bytes);
+  void getAccessInfo(std::string* key_id, std::string* key_secret,
+                     std::string* token);
+  void getSessionId(std::string* session_id);
+  // Drops queued uploads, invalidates running ones and aborts the request
+  // in flight.
+  void cancelUpload();
+  void setUploadState(int state) { upload_state_.store(state); }
+  bool releasing() const { return releasing_.load(); }
+  int id() const { return id_; }
+  int mode() const;
+  int uploadLevel() const;
+  int64_t maxUploadFileSize() const;
+  int uploadRetryCount() const { return upload_retry_count_; }
+  int ntpOffset() const;
+
+  // The producer's completion callback (user data: the manager).
+  static void onSendDone(const char* logstore, int result, size_t raw_length,
+                         size_t packed_length, const char* header_lines,
+                         const char* message, const unsigned char* bytes,
+                         void* user_data);
+  // The request id of "name: value\r\n" answer header lines, else empty.
+  static std::string RequestIdOfHeaderLines(const char* lines);
+
+ private:
+  using Record = std::map<std::string, std::string>;
+  struct Texts {
+    std::string endpoint, key_id, key_secret, token;
+    std::string logstore, project, bucket;
+    std::string app_id, session_id, uuid;
+  };
+
+  int addMessage(int level, const char* message);
+  int addPair(int level, const char* key, const char* value);
+  // 0 when the producer exists (made now or earlier), else 2; `created`
+  // tells whether this call made it.
+  int ensureProducer(bool* created);
+  int addRecord(int level, Record record, int flush);
+  Texts texts() const;
+
+  // Uploads (log_manager_upload.cc).
+  int checkUpload(bool log_empty_info);
+  void startLoop();
+  // Posts "uploadLogFileTask" holding a shared reference for its run.
+  void postUpload(const char* operation,
+                  std::function<void(LogManagerImp&, uint64_t)> procedure);
+  void uploadSessionLog(uint64_t sequence, const std::string& directory,
+                        const std::string& file_name,
+                        const std::string& session_id, int size_limit,
+                        bool rename);
+  void uploadCrashLog(uint64_t sequence, const std::string& directory,
+                      const std::string& file_name, const std::string& app_id,
+                      const std::string& session_id, const std::string& date,
+                      bool remove_file, uint32_t max_size);
+  void uploadOneLogFile(const std::string& path);
+  // Compresses with the retry rule; the archive path, empty on failure.
+  std::string compressWithRetries(const std::string& path,
+                                  const std::string& base, uint32_t limit,
+                                  int* result);
+  int uploadArchive(uint64_t sequence, const std::string& zip_path,
+                    const std::string& key, const std::string& session_id,
+                    const std::string& app_id, int first_attempt);
+  // Whether a cancel has come since the task (or sync run) began.
+  bool stillValid(uint64_t sequence) const;
+  // The control `cancelUpload` aborts; aborted at once after a cancel.
+  void publishUploadControl(uint64_t sequence, brx_http_controller* controller);
+  int putObjectFromFile(uint64_t sequence, const std::string& zip_path, const std::string& key,
+                        const std::string& session_id);
+  int putObjectFromFileResumable(uint64_t sequence,
+                                 const std::string& zip_path,
+                                 const std::string& key, int64_t size,
+                                 const std::string& session_id);
+  int finishPut(int code, const std::string& error_code,
+                const std::string& error_msg, const std::string& request_id,
+                const std::string& zip_path, const std::string& key,
+                const std::string& session_id, bool resumable);
+
+  const int id_;
+  mutable std::mutex text_lock_;
+  Texts texts_;  // under text_lock_
+  int mode_ = 2;          // under text_lock_
+  int local_level_ = 0;   // under text_lock_
+  int upload_level_ = 0;  // under text_lock_
+  bool enabled_ = true;   // under text_lock_
+  bool remove_after_upload_ = false;     // under text_lock_
+  int64_t max_upload_file_size_ = 5169950;  // under text_lock_
+  int ntp_time_offset_ = 0;               // under text_lock_
+  const int upload_retry_count_ = 6;
+
+  std::mutex producer_lock_;  // creation and use of the three below
+  std::atomic<bool> producer_created_{false};
+  log_producer_config* producer_config_ = nullptr;
+  log_producer* producer_ = nullptr;
+  log_producer_client* producer_client_ = nullptr;
+
+  std::mutex upload_control_lock_;
+  brx_http_controller* upload_control_ = nullptr;  // under its lock
+  std::mutex loop_lock_;
+  bool loop_started_ = false;  // under loop_lock_
+  std::atomic<bool> releasing_{false};
+  // `uploadLogFile` runs are valid until the first `cancelUpload`.
+  std::atomic<bool> sync_cancelled_{false};
+  std::atomic<int> upload_state_{kUploadIdle};
+  std::unique_ptr<LogTaskWorker> worker_;
+};
+
+#endif  // UA_API_LOG_IMPL_LOG_COMPONENT_LOG_MANAGER_H_

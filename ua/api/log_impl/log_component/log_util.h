@@ -1,0 +1,78 @@
+#ifndef UA_API_LOG_IMPL_LOG_COMPONENT_LOG_UTIL_H_
+#define UA_API_LOG_IMPL_LOG_COMPONENT_LOG_UTIL_H_
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ua/api/log_impl/log_component/log_manager.h"
+
+// The process-wide registry of log managers: numbers them, owns them,
+// copies its settings into each new one and pushes changes into every live
+// one, and releases them by id. Created on first use, never destroyed.
+class LogUtilImp {
+ public:
+  static LogUtilImp& instance();
+
+  // None once the process exits.
+  LogManagerImp* createLogManager(const char* key_id, const char* key_secret,
+                                  const char* token, const char* endpoint);
+  void releaseLogManager(int id);
+  void releaseAllLogManagers();
+  // Whether `manager` is registered and not releasing; then its session id
+  // and key id.
+  bool findManagerContext(const void* manager, std::string* session_id,
+                          std::string* key_id);
+
+  void enableAll(int mode);
+  void disableAll();
+  void setLocalLevel(int level);
+  void setUploadLevel(int level);
+  void setRemoveAfterUpload(bool remove);
+  void setMaxUploadFileSize(int64_t bytes);
+  void cancelAllUploads();
+
+  // Returns the log service's transport outcome, starting it once.
+  int initLogService();
+  bool isLogServiceReady();
+  void cleanupLogService();
+
+  size_t managerCount();
+
+ private:
+  LogUtilImp();
+  template <typename Write>
+  void writeAll(Write write);
+
+  std::mutex lock_;
+  uint64_t next_id_ = 0;                                // under lock_
+  std::map<int, std::shared_ptr<LogManagerImp>> registry_;  // under lock_
+  bool enabled_for_all_ = true;                         // under lock_
+  int mode_ = 2;                                        // under lock_
+  int upload_level_ = 0;                                // under lock_
+  int local_level_ = 0;                                 // under lock_
+  bool remove_after_upload_ = false;                    // under lock_
+  int64_t max_upload_file_size_ = 5169950;              // under lock_
+  std::mutex service_lock_;
+  bool service_started_ = false;  // under service_lock_
+  int service_outcome_ = 0;       // under service_lock_
+};
+
+// The component's exit handler: from now on every operation answers -1 or
+// does nothing; then every manager no task holds is destroyed.
+void LogComponentAtExit();
+
+LogManagerImp* createLogManager(const char* key_id, const char* key_secret,
+                                const char* token, const char* endpoint);
+void enableAll(int mode);
+void disableAll();
+void setLocalLevel(int level);
+void setUploadLevel(int level);
+void setRemoveAfterUpload(bool remove);
+void setMaxUploadFileSize(int64_t bytes);
+void cancelAllUploads();
+
+#endif  // UA_API_LOG_IMPL_LOG_COMPONENT_LOG_UTIL_H_
