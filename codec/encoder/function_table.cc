@@ -30,7 +30,7 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
 // searches, with SSE4.1 on eight-position SAD rows, and the block features.
 void InitScreenFuncs(SEncoderFuncList* list, bool screen_content, uint32_t cpu_features) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
-  WelsInitScreenFeatureFuncs(&list->sScreenFeatureFuncs, screen_content);
+  WelsInitScreenFeatureFuncs(&list->sScreenFeatureFuncs, screen_content, cpu_features);
   if (screen_content) {
     list->pfCheckDirectionalMv = CheckDirectionalMv;
     list->pfVerticalLineSearch = WelsLineSearch_c;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "codec/common/cpu_features.h"
+
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/me_block.h"
 #include "codec/encoder/picture.h"
@@ -75,7 +77,7 @@ void FillQpelLocationByFeatureValue_c(const uint16_t* feature_of_block, int32_t 
   }
 }
 
-void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_content) {
+void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_content, uint32_t cpu_features) {
   if (!screen_content) {
     kernels->pfCalculateBlockFeatureOfFrame[0] = kernels->pfCalculateBlockFeatureOfFrame[1] = nullptr;
     kernels->pfCalculateSingleBlockFeature[0] = kernels->pfCalculateSingleBlockFeature[1] = nullptr;
@@ -87,6 +89,16 @@ void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_cont
   kernels->pfCalculateBlockFeatureOfFrame[1] = SumOf16x16BlockOfFrame_c;
   kernels->pfCalculateSingleBlockFeature[0] = SumOf8x8SingleBlock_c;
   kernels->pfCalculateSingleBlockFeature[1] = SumOf16x16SingleBlock_c;
+  if (cpu_features & CPU_FEATURE_SSE2) {
+    kernels->pfCalculateBlockFeatureOfFrame[0] = SumOf8x8BlockOfFrame_sse2;
+    kernels->pfCalculateBlockFeatureOfFrame[1] = SumOf16x16BlockOfFrame_sse2;
+    kernels->pfCalculateSingleBlockFeature[0] = SumOf8x8SingleBlock_sse2;
+    kernels->pfCalculateSingleBlockFeature[1] = SumOf16x16SingleBlock_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_SSE41) {
+    kernels->pfCalculateBlockFeatureOfFrame[0] = SumOf8x8BlockOfFrame_sse41;
+    kernels->pfCalculateBlockFeatureOfFrame[1] = SumOf16x16BlockOfFrame_sse41;
+  }
 }
 
 bool WelsCalculateFeatureOfFrame(const SScreenFeatureKernels* kernels, const SPicture* picture,

@@ -52,9 +52,24 @@ void InitializeHashforFeature_c(const uint32_t* times_of_feature_value, int32_t 
 void FillQpelLocationByFeatureValue_c(const uint16_t* feature_of_block, int32_t width, int32_t height,
                                       uint16_t** value_pointer_list);
 
-// Screen content: the portable forms in every slot. Camera video: the four
-// feature slots empty, the hash and location slots as they are.
-void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_content);
+// SIMD forms: the same values. The 8x8 SSE4.1 form's last step reads
+// columns up to x + 15, the 16x16 forms' up to x + 23, all inside the
+// picture (width = the picture's width - the block size).
+int32_t SumOf8x8SingleBlock_sse2(const uint8_t* ref, int32_t stride);
+int32_t SumOf16x16SingleBlock_sse2(const uint8_t* ref, int32_t stride);
+void SumOf8x8BlockOfFrame_sse2(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                               uint16_t* feature_of_block, uint32_t* times_of_feature_value);
+void SumOf16x16BlockOfFrame_sse2(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                                 uint16_t* feature_of_block, uint32_t* times_of_feature_value);
+void SumOf8x8BlockOfFrame_sse41(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                                uint16_t* feature_of_block, uint32_t* times_of_feature_value);
+void SumOf16x16BlockOfFrame_sse41(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                                  uint16_t* feature_of_block, uint32_t* times_of_feature_value);
+
+// Screen content: the forms of the feature word in every slot. Camera
+// video: the four feature slots empty, the hash and location slots as they
+// are.
+void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_content, uint32_t cpu_features);
 
 // The features of the picture's luma plane and their runs: false when an
 // array or the plane is missing.

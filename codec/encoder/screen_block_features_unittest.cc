@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "codec/common/cpu_features.h"
 #include "codec/common/memory_align.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
@@ -15,6 +16,7 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/slice.h"
+#include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -38,7 +40,7 @@ struct SScreenPicture {
 
 SScreenFeatureKernels PortableKernels() {
   SScreenFeatureKernels kernels = {};
-  WelsInitScreenFeatureFuncs(&kernels, true);
+  WelsInitScreenFeatureFuncs(&kernels, true, 0);
   return kernels;
 }
 
@@ -111,6 +113,64 @@ TEST(ScreenBlockFeaturesTest, ThresholdsFollowTheClippedQp) {
   EXPECT_EQ((3584u * 30 + 4800) >> 5, p.Storage()->uiFeatureThreshold[BLOCK_8x8]);
 }
 
+using wels_test::GuardedPlane;
+using wels_test::HostRuns;
+using wels_test::KernelForm;
+using wels_test::KernelRandom;
+using wels_test::PlaneShape;
+
+const KernelForm<PBlockFeatureOfFrameFunc> kFrameForms[2][3] = {
+    {{"SumOf8x8BlockOfFrame_c", 0, SumOf8x8BlockOfFrame_c},
+     {"SumOf8x8BlockOfFrame_sse2", CPU_FEATURE_SSE2, SumOf8x8BlockOfFrame_sse2},
+     {"SumOf8x8BlockOfFrame_sse41", CPU_FEATURE_SSE41, SumOf8x8BlockOfFrame_sse41}},
+    {{"SumOf16x16BlockOfFrame_c", 0, SumOf16x16BlockOfFrame_c},
+     {"SumOf16x16BlockOfFrame_sse2", CPU_FEATURE_SSE2, SumOf16x16BlockOfFrame_sse2},
+     {"SumOf16x16BlockOfFrame_sse41", CPU_FEATURE_SSE41, SumOf16x16BlockOfFrame_sse41}}};
+const KernelForm<PSingleBlockFeatureFunc> kSingleForms[2][2] = {
+    {{"SumOf8x8SingleBlock_c", 0, SumOf8x8SingleBlock_c},
+     {"SumOf8x8SingleBlock_sse2", CPU_FEATURE_SSE2, SumOf8x8SingleBlock_sse2}},
+    {{"SumOf16x16SingleBlock_c", 0, SumOf16x16SingleBlock_c},
+     {"SumOf16x16SingleBlock_sse2", CPU_FEATURE_SSE2, SumOf16x16SingleBlock_sse2}}};
+
+// Every form of the frame's and a single block's features gives the
+// portable values on random pictures of any width, reading nothing past the
+// picture's last sample (it abuts a guard page); all-255 blocks sum to
+// 16320 and 65280.
+TEST(ScreenBlockFeaturesTest, EveryFormEqualsThePortableOne) {
+  KernelRandom random;
+  for (int round = 0; round < 200; ++round) {
+    const int size = round % 2 == 0 ? 8 : 16;
+    PlaneShape shape;
+    shape.width = size + random.Uniform(1, 70);
+    shape.height = size + random.Uniform(1, 12);
+    shape.alignment = 1;
+    GuardedPlane plane(shape);
+    if (round % 10 == 1) plane.Fill(255); else plane.FillRandom(random);
+    const int width = shape.width - size, height = shape.height - size;
+    std::vector<uint16_t> want(width * height), got(width * height);
+    std::vector<uint32_t> want_times(65281), got_times(65281);
+    const auto& forms = kFrameForms[size == 16 ? 1 : 0];
+    forms[0].fn(plane.origin(), width, height, plane.stride(), want.data(), want_times.data());
+    if (round % 10 == 1) ASSERT_EQ(size == 8 ? 16320 : 65280, want[0]);
+    for (const auto& form : forms) {
+      if (!HostRuns(form.name, form.flags)) continue;
+      std::fill(got.begin(), got.end(), 0);
+      std::fill(got_times.begin(), got_times.end(), 0);
+      form.fn(plane.origin(), width, height, plane.stride(), got.data(), got_times.data());
+      ASSERT_EQ(want, got) << form.name << " " << shape.width << "x" << shape.height;
+      ASSERT_EQ(want_times, got_times) << form.name;
+    }
+    const int x = random.Uniform(0, width), y = random.Uniform(0, height);
+    for (const auto& form : kSingleForms[size == 16 ? 1 : 0]) {
+      if (HostRuns(form.name, form.flags)) ASSERT_EQ(want[0], form.fn(plane.origin(), plane.stride())) << form.name;
+      if (HostRuns(form.name, form.flags)) {
+        ASSERT_EQ(kSingleForms[size == 16 ? 1 : 0][0].fn(plane.At(x, y), plane.stride()),
+                  form.fn(plane.At(x, y), plane.stride())) << form.name;
+      }
+    }
+  }
+}
+
 int g_sad_calls = 0;
 int32_t CountingSad8x8(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) {
   ++g_sad_calls;
@@ -127,7 +187,7 @@ class FeatureSearchTest : public ::testing::Test {
   static constexpr int kWidth = 320, kHeight = 192, kBlockX = 160, kBlockY = 40;
   void SetUp() override {
     wels_test::InstallMacroblockKernels(&funcs_);
-    WelsInitScreenFeatureFuncs(&funcs_.sScreenFeatureFuncs, true);
+    WelsInitScreenFeatureFuncs(&funcs_.sScreenFeatureFuncs, true, WelsCpuFeatureDetect(nullptr));
     funcs_.pfVerticalLineSearch = WelsLineSearch_c;
     funcs_.pfHorizontalLineSearch = WelsLineSearch_c;
     costs_.resize(52 * (2 * kMvdSpan + 1));
