@@ -89,6 +89,23 @@ TEST(ScreenBlockFeaturesTest, RunsListEveryPositionInRasterOrder) {
   EXPECT_EQ(0xFFFFFFFFu, storage->uiFeatureThreshold[BLOCK_8x8]);
 }
 
+// The layer's preparation record: its start state and a buffer of one
+// feature per 8x8 position, released once.
+TEST(ScreenBlockFeaturesTest, PreparationBufferOfTheLayer) {
+  CMemoryAlign memory(16);
+  SFeatureSearchPreparation preparation = {};
+  ASSERT_EQ(0, RequestFeatureSearchBuffer(&memory, 64, 48, kScreenFeatureMode, &preparation));
+  EXPECT_EQ(1, preparation.bFeatureSearchOn);
+  EXPECT_EQ(2u, preparation.uiFeatureSearchScore);
+  EXPECT_EQ(0, preparation.uiModeHigh);
+  EXPECT_GE(memory.GetMemoryUsage(), 56u * 40 * 2);
+  preparation.pFeatureOfBlock[56 * 40 - 1] = 1;  // the last position is inside
+  EXPECT_EQ(0, ReleaseFeatureSearchBuffer(&memory, &preparation.pFeatureOfBlock));
+  EXPECT_EQ(nullptr, preparation.pFeatureOfBlock);
+  EXPECT_EQ(0u, memory.GetMemoryUsage());
+  EXPECT_EQ(4, ReleaseFeatureSearchBuffer(&memory, &preparation.pFeatureOfBlock));
+}
+
 // Thresholds by block size from the QP clipped to 0..51, and their reset.
 TEST(ScreenBlockFeaturesTest, ThresholdsFollowTheClippedQp) {
   SScreenPicture p(32, 32);
