@@ -4,6 +4,8 @@
 
 #include "codec/common/cpu_features.h"
 
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_results.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/me_block.h"
 #include "codec/encoder/picture.h"
@@ -192,6 +194,21 @@ bool WelsFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, const SSl
     if (cost < early_exit) break;
   }
   return true;
+}
+
+int32_t WelsFeatureSearchAdaptation(SDqLayer* layer) {
+  SFeatureSearchPreparation* preparation = layer->pFeatureSearchPreparation;
+  int64_t gain = 0;
+  for (int32_t i = 0; i < layer->sSliceEncCtx.iSliceTotal; ++i) gain += layer->ppSliceInLayer[i]->iFeatureSearchGain;
+  const uint32_t mbs = static_cast<uint32_t>(layer->iMbWidth * layer->iMbHeight);
+  const uint32_t per_mb = mbs == 0 ? 0 : static_cast<uint32_t>(gain) / mbs;
+  const uint32_t limit = layer->bEnableIBC ? 101 : 3;
+  if (per_mb < limit) {
+    if (preparation->uiFeatureSearchScore > 0) --preparation->uiFeatureSearchScore;
+  } else if (preparation->uiFeatureSearchScore < 5) {
+    ++preparation->uiFeatureSearchScore;
+  }
+  return ENC_RETURN_SUCCESS;
 }
 
 }  // namespace wels

@@ -11,6 +11,7 @@
 
 namespace wels {
 
+struct SDqLayer;
 struct SEncoderFuncList;
 struct SMeBlock;
 struct SPicture;
@@ -95,6 +96,11 @@ void WelsResetFeatureThresholds(SScreenBlockFeatureStorage* storage);
 // when no search could run.
 bool WelsFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, const SSlice* slice,
                        const SScreenBlockFeatureStorage* storage, int32_t enc_stride, int32_t ref_stride);
+
+// The adaptation after a coded layer that used the feature search: the
+// slices' gain per macroblock at or above 3 (101 with intra block copy)
+// raises the preparation's score up to 5, below it lowers it to 0. 0.
+int32_t WelsFeatureSearchAdaptation(SDqLayer* layer);
 
 }  // namespace wels
 

@@ -9,6 +9,7 @@
 
 #include "codec/common/cpu_features.h"
 #include "codec/common/memory_align.h"
+#include "codec/encoder/dq_layer.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
 #include "codec/encoder/mb_kernel_test_support.h"
@@ -104,6 +105,35 @@ TEST(ScreenBlockFeaturesTest, PreparationBufferOfTheLayer) {
   EXPECT_EQ(nullptr, preparation.pFeatureOfBlock);
   EXPECT_EQ(0u, memory.GetMemoryUsage());
   EXPECT_EQ(4, ReleaseFeatureSearchBuffer(&memory, &preparation.pFeatureOfBlock));
+}
+
+// The score after a layer: the slices' gain per macroblock against 3, or
+// 101 with intra block copy; the score stays within 0..5 (a higher one set
+// elsewhere is kept).
+TEST(ScreenBlockFeaturesTest, AdaptationFollowsTheGainPerMacroblock) {
+  const struct {
+    int32_t gain0, gain1;
+    bool ibc;
+    uint32_t score, expected;
+  } cases[] = {{150, 150, false, 2, 3}, {149, 150, false, 2, 1}, {300, 0, false, 5, 5}, {0, 0, false, 0, 0},
+               {0, 0, false, 7, 6},     {10099, 0, true, 2, 1},  {5000, 5100, true, 2, 3}, {300, 0, false, 7, 7}};
+  for (const auto& c : cases) {
+    SSlice slices[2] = {};
+    slices[0].iFeatureSearchGain = c.gain0;
+    slices[1].iFeatureSearchGain = c.gain1;
+    SSlice* pointers[2] = {&slices[0], &slices[1]};
+    SFeatureSearchPreparation preparation = {};
+    preparation.uiFeatureSearchScore = c.score;
+    SDqLayer layer = {};
+    layer.iMbWidth = 10;
+    layer.iMbHeight = 10;
+    layer.ppSliceInLayer = pointers;
+    layer.sSliceEncCtx.iSliceTotal = 2;
+    layer.bEnableIBC = c.ibc;
+    layer.pFeatureSearchPreparation = &preparation;
+    EXPECT_EQ(0, WelsFeatureSearchAdaptation(&layer));
+    EXPECT_EQ(c.expected, preparation.uiFeatureSearchScore) << c.gain0 << "+" << c.gain1 << " score " << c.score;
+  }
 }
 
 // Thresholds by block size from the QP clipped to 0..51, and their reset.
