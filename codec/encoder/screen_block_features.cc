@@ -92,6 +92,8 @@ void WelsInitScreenFeatureFuncs(SScreenFeatureKernels* kernels, bool screen_cont
   kernels->pfCalculateSingleBlockFeature[0] = SumOf8x8SingleBlock_c;
   kernels->pfCalculateSingleBlockFeature[1] = SumOf16x16SingleBlock_c;
   if (cpu_features & CPU_FEATURE_SSE2) {
+    kernels->pfInitializeHashforFeature = InitializeHashforFeature_sse2;
+    kernels->pfFillQpelLocationByFeatureValue = FillQpelLocationByFeatureValue_sse2;
     kernels->pfCalculateBlockFeatureOfFrame[0] = SumOf8x8BlockOfFrame_sse2;
     kernels->pfCalculateBlockFeatureOfFrame[1] = SumOf16x16BlockOfFrame_sse2;
     kernels->pfCalculateSingleBlockFeature[0] = SumOf8x8SingleBlock_sse2;

@@ -62,6 +62,11 @@ void SumOf8x8BlockOfFrame_sse2(const uint8_t* ref, int32_t width, int32_t height
                                uint16_t* feature_of_block, uint32_t* times_of_feature_value);
 void SumOf16x16BlockOfFrame_sse2(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
                                  uint16_t* feature_of_block, uint32_t* times_of_feature_value);
+void InitializeHashforFeature_sse2(const uint32_t* times_of_feature_value, int32_t list_size,
+                                   uint16_t* location_pointer, uint16_t** location_of_feature,
+                                   uint16_t** value_pointer_list);
+void FillQpelLocationByFeatureValue_sse2(const uint16_t* feature_of_block, int32_t width, int32_t height,
+                                         uint16_t** value_pointer_list);
 void SumOf8x8BlockOfFrame_sse41(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
                                 uint16_t* feature_of_block, uint32_t* times_of_feature_value);
 void SumOf16x16BlockOfFrame_sse41(const uint8_t* ref, int32_t width, int32_t height, int32_t stride,

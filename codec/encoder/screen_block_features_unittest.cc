@@ -218,6 +218,34 @@ TEST(ScreenBlockFeaturesTest, EveryFormEqualsThePortableOne) {
   }
 }
 
+// The hash and the location fill of each form give the portable runs: the
+// same first location per value (as an offset) and the same locations.
+TEST(ScreenBlockFeaturesTest, HashAndLocationFormsEqualThePortableOnes) {
+  KernelRandom random;
+  for (int round = 0; round < 20; ++round) {
+    const int width = 8 + random.Uniform(1, 90), height = 8 + random.Uniform(1, 40);
+    SScreenPicture want(width, height), got(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        *want.At(x, y) = *got.At(x, y) = static_cast<uint8_t>(round % 3 == 0 ? random.Uniform(0, 1) * 255 : random.Uniform(0, 255));
+    want.Storage()->pFeatureOfBlock = want.features.data();
+    got.Storage()->pFeatureOfBlock = got.features.data();
+    SScreenFeatureKernels portable = {}, forms = {};
+    WelsInitScreenFeatureFuncs(&portable, true, 0);
+    WelsInitScreenFeatureFuncs(&forms, true, wels_test::HostFeatureWord());
+    ASSERT_TRUE(WelsCalculateFeatureOfFrame(&portable, want.picture, want.Storage()));
+    ASSERT_TRUE(WelsCalculateFeatureOfFrame(&forms, got.picture, got.Storage()));
+    const int positions = (width - 8) * (height - 8);
+    ASSERT_EQ(0, memcmp(want.Storage()->pLocationPointer, got.Storage()->pLocationPointer, positions * 4));
+    for (int v = 0; v < want.Storage()->iActualListSize; ++v) {
+      ASSERT_EQ(want.Storage()->pLocationOfFeature[v] - want.Storage()->pLocationPointer,
+                got.Storage()->pLocationOfFeature[v] - got.Storage()->pLocationPointer) << v;
+      ASSERT_EQ(want.Storage()->pFeatureValuePointerList[v] - want.Storage()->pLocationPointer,
+                got.Storage()->pFeatureValuePointerList[v] - got.Storage()->pLocationPointer) << v;
+    }
+  }
+}
+
 int g_sad_calls = 0;
 int32_t CountingSad8x8(const uint8_t* a, int32_t sa, const uint8_t* b, int32_t sb) {
   ++g_sad_calls;
