@@ -56,6 +56,7 @@ struct SDqLayer {
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
   SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
+  bool bEnableIBC;  // intra block copy in this layer's pictures
   // Size-limited slicing with threads: each thread codes one raster range.
   int32_t NumSliceCodedOfPartition[kMaxSliceThreads];
   int32_t LastCodedMbIdxOfPartition[kMaxSliceThreads];

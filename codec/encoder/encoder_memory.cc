@@ -246,6 +246,7 @@ int32_t InitDqLayer(sWelsEncCtx* context, int32_t d) {
     return ret;
   }
   SetLayerDeblocking(param, layer, argument.uiSliceMode == SM_SINGLE_SLICE);
+  layer->bEnableIBC = param.bEnableIBC;
   if (IsScreen(param) && d == param.iSpatialLayerNum - 1) {
     ret = context->pServices->RequestFeatureSearchPreparation(context, layer);
   }

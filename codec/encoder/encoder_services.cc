@@ -1,16 +1,43 @@
 #include "codec/encoder/encoder_services.h"
 
+#include "codec/common/memory_align.h"
 #include "codec/common/trace.h"
 #include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/mv_cost.h"
+#include "codec/encoder/param_svc.h"
 #include "codec/encoder/pre_process.h"
+#include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/vaa_memory.h"
 
 namespace wels {
 namespace {
+
+// The top layer's preparation record with its feature buffer, sized for
+// the layer as its reference pictures' storages are.
+int32_t RequestScreenFeaturePreparation(sWelsEncCtx* context, SDqLayer* layer) {
+  CMemoryAlign* m = context->pMemAlign;
+  const SSpatialLayerConfig& config = context->pSvcParam->sSpatialLayers[context->pSvcParam->iSpatialLayerNum - 1];
+  auto* preparation = static_cast<SFeatureSearchPreparation*>(
+      m->AllocAlignedZeroed(sizeof(SFeatureSearchPreparation), "pFeatureSearchPreparation"));
+  if (preparation == nullptr) return ENC_RETURN_MEMALLOCERR;
+  layer->pFeatureSearchPreparation = preparation;
+  const int32_t ret =
+      RequestFeatureSearchBuffer(m, config.iVideoWidth, config.iVideoHeight, kScreenFeatureMode, preparation);
+  if (ret != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_WARNING, "InitDqLayers(), RequestFeatureSearchPreparation failed(%d)!", ret);
+  }
+  return ret;
+}
+
+void FreeScreenFeaturePreparation(sWelsEncCtx* context, SDqLayer* layer) {
+  CMemoryAlign* m = context->pMemAlign;
+  ReleaseFeatureSearchBuffer(m, &layer->pFeatureSearchPreparation->pFeatureOfBlock);
+  m->FreeAligned(layer->pFeatureSearchPreparation, "pFeatureSearchPreparation");
+  layer->pFeatureSearchPreparation = nullptr;
+}
 
 int32_t NotAvailable(sWelsEncCtx* context, const char* what) {
   WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "%s not available yet", what);
@@ -26,10 +53,12 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   void ReleaseMtResource(sWelsEncCtx*) override {}
   int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override { return wels::RequestVaa(context, mbs); }
   void FreeVaa(sWelsEncCtx* context) override { wels::FreeVaa(context); }
-  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer*) override {
-    return NotAvailable(context, "InitDqLayers(), the screen feature search is");
+  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
+    return RequestScreenFeaturePreparation(context, layer);
   }
-  void FreeFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override {}
+  void FreeFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
+    FreeScreenFeaturePreparation(context, layer);
+  }
   int32_t FillMvdCostTable(sWelsEncCtx* context) override {
     WelsMvdCostInit(context->pMvdCostTable, context->iMvdCostEntries);
     return ENC_RETURN_SUCCESS;

@@ -27,10 +27,10 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
 }
 
 // The screen-content search: the direction-vector check and the line
-// searches, with SSE4.1 on eight-position SAD rows. The feature routines of screen content are not built yet,
-// so for screen content those slots stay null.
+// searches, with SSE4.1 on eight-position SAD rows, and the block features.
 void InitScreenFuncs(SEncoderFuncList* list, bool screen_content, uint32_t cpu_features) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
+  WelsInitScreenFeatureFuncs(&list->sScreenFeatureFuncs, screen_content, cpu_features);
   if (screen_content) {
     list->pfCheckDirectionalMv = CheckDirectionalMv;
     list->pfVerticalLineSearch = WelsLineSearch_c;
@@ -44,9 +44,6 @@ void InitScreenFuncs(SEncoderFuncList* list, bool screen_content, uint32_t cpu_f
     return;
   }
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
-  // The block-feature routines; hash initialisation and location fill (the
-  // first two) stay as they are.
-  for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
 }
 
 // The background and static-block skips, the QP store and the neighbour

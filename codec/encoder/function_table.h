@@ -30,6 +30,7 @@
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/rc_funcs.h"
+#include "codec/encoder/screen_block_features.h"
 #include "codec/encoder/screen_search_hooks.h"
 #include "codec/encoder/skip_decision_hooks.h"
 #include "codec/encoder/texture_measure.h"
@@ -89,7 +90,7 @@ struct SEncoderFuncList {
   PSearchMethodFunc pfSearchMethod[BLOCK_SIZE_ALL];      //     patterns by block size,
   PCalculateSatdFunc pfCalculateSatd;                    //     final cost
   PCheckDirectionalMvFunc pfCheckDirectionalMv;          // 14: direction-vector check,
-  PWelsUntypedFunc pfScreenFeatureFuncs[6];              //     feature routines,
+  SScreenFeatureKernels sScreenFeatureFuncs;             //     feature routines,
   PLineSearchFunc pfVerticalLineSearch;                  //     line searches,
   PLineSearchFunc pfHorizontalLineSearch;
   PFeatureAdaptationFunc pfFeatureAdaptationHook;        //     feature adaptation

@@ -153,8 +153,11 @@ const std::vector<Slot>& EmptySlots() {
 // Camera video: the screen-content feature routines, the line searches and
 // the eight-position SADs stay null.
 std::vector<const void*> ScreenOnlySlots(const SEncoderFuncList& list) {
-  std::vector<const void*> slots;
-  for (auto f : list.pfScreenFeatureFuncs) slots.push_back(Address(f));
+  const SScreenFeatureKernels& features = list.sScreenFeatureFuncs;
+  std::vector<const void*> slots = {Address(features.pfInitializeHashforFeature),
+                                    Address(features.pfFillQpelLocationByFeatureValue)};
+  for (auto f : features.pfCalculateBlockFeatureOfFrame) slots.push_back(Address(f));
+  for (auto f : features.pfCalculateSingleBlockFeature) slots.push_back(Address(f));
   slots.push_back(Address(list.pfVerticalLineSearch));
   slots.push_back(Address(list.pfHorizontalLineSearch));
   for (auto f : list.pfEightPositionSad) slots.push_back(Address(f));

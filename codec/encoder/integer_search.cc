@@ -247,6 +247,12 @@ bool SetMeMethod(uint8_t method, PSearchMethodFunc* slot) {
     case ME_HEX_CROSS:
       *slot = WelsHexagonCrossSearch;
       return true;
+    case ME_DIA_CROSS_FME:
+      *slot = WelsDiamondCrossFeatureSearch;
+      return true;
+    case ME_HEX_CROSS_FME:
+      *slot = WelsHexagonCrossFeatureSearch;
+      return true;
     default:
       *slot = WelsDiamondSearch;
       return false;

@@ -56,6 +56,12 @@ void WelsDiamondCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSli
                             int32_t ref_stride);
 void WelsHexagonCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
                             int32_t ref_stride);
+// The same followed, when the cost is still not below iEarlyStopCost, by the
+// feature search over the reference's block features.
+void WelsDiamondCrossFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice,
+                                   int32_t enc_stride, int32_t ref_stride);
+void WelsHexagonCrossFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice,
+                                   int32_t enc_stride, int32_t ref_stride);
 
 // The portable line search: every position of [min, max) of the moving
 // component (the other one 0, or for 4x4, 8x4 and 4x8 local searches that
@@ -82,8 +88,7 @@ void WelsCalculateSatdCost(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t
 void WelsCalculateSatdNothing(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);
 
 // Stores the pattern of `method` in *slot: true, or the diamond and false
-// for a method this encoder does not know. The feature-search methods 7 and
-// 18 are not built yet and answer false.
+// for a method this encoder does not know.
 bool SetMeMethod(uint8_t method, PSearchMethodFunc* slot);
 
 }  // namespace wels

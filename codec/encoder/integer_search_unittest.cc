@@ -345,8 +345,8 @@ TEST(SetMeMethodTest, KnownAndUnknownMethods) {
     PSearchMethodFunc routine;
   } cases[] = {{ME_DIA, true, WelsDiamondSearch},          {ME_CROSS, true, WelsCrossSearch},
                {ME_DIA_CROSS, true, WelsDiamondCrossSearch}, {ME_HEX, true, WelsHexagonSearch},
-               {ME_HEX_CROSS, true, WelsHexagonCrossSearch}, {ME_DIA_CROSS_FME, false, WelsDiamondSearch},
-               {ME_HEX_CROSS_FME, false, WelsDiamondSearch}, {0, false, WelsDiamondSearch},
+               {ME_HEX_CROSS, true, WelsHexagonCrossSearch}, {ME_DIA_CROSS_FME, true, WelsDiamondCrossFeatureSearch},
+               {ME_HEX_CROSS_FME, true, WelsHexagonCrossFeatureSearch}, {0, false, WelsDiamondSearch},
                {4, false, WelsDiamondSearch},                {99, false, WelsDiamondSearch}};
   for (const auto& c : cases) {
     PSearchMethodFunc slot = nullptr;

@@ -1,6 +1,7 @@
 // The whole-sample searches and the refinements on random pictures: random
 // blocks, predictors, candidates, thresholds, windows, patterns, line
-// search forms and refinement depths. The reference is a tight allocation with the picture
+// search forms and refinement depths, and the feature search over the
+// reference's block features. The reference is a tight allocation with the picture
 // buffers' 32-sample padding, so any read outside it is caught; the result
 // stays within the window plus the patterns' last steps.
 
@@ -14,12 +15,16 @@
 #include <vector>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/memory_align.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
 #include "codec/encoder/mb_kernel_test_support.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/screen_block_features.h"
+#include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/sub_pel_search.h"
 
@@ -28,10 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int32_t kPicture = 64, kPad = 32, kStride = kPicture + 2 * kPad, kSpan = 4 * 130;
   static SEncoderFuncList funcs;
   static std::vector<uint16_t> costs;
+  static CMemoryAlign memory(16);
+  static SScreenBlockFeatureStorage storage;
+  static std::vector<uint16_t> features((kPicture - 8) * (kPicture - 8));
   if (costs.empty()) {
+    RequestScreenBlockFeatureStorage(&memory, kPicture, kPicture, kScreenFeatureMode, &storage);
     wels_test::InstallMacroblockKernels(&funcs);
     WelsInitMcFuncs(&funcs.sMcFuncs, WelsCpuFeatureDetect(nullptr));
     funcs.pfCheckDirectionalMv = CheckDirectionalMvFalse;
+    WelsInitScreenFeatureFuncs(&funcs.sScreenFeatureFuncs, true, WelsCpuFeatureDetect(nullptr));
     costs.resize(52 * (2 * kSpan + 1));
     WelsMvdCostInit(costs.data(), 2 * kSpan + 1);
   }
@@ -74,7 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   funcs.pfEightPositionSad[0] = sse41 ? WelsSadRow8Positions8x8_sse41 : nullptr;
   funcs.pfEightPositionSad[1] = sse41 ? WelsSadRow8Positions16x16_sse41 : nullptr;
   funcs.pfVerticalLineSearch = funcs.pfHorizontalLineSearch = sse41 ? WelsLineSearch_sse41 : WelsLineSearch_c;
-  const uint8_t method = in.PickValueInArray({ME_DIA, ME_CROSS, ME_DIA_CROSS, ME_HEX, ME_HEX_CROSS});
+  const uint8_t method =
+      in.PickValueInArray({ME_DIA, ME_CROSS, ME_DIA_CROSS, ME_HEX, ME_HEX_CROSS, ME_DIA_CROSS_FME, ME_HEX_CROSS_FME});
+  // The reference's features, with the thresholds of a random QP or none.
+  SPicture picture = {};
+  picture.pData[0] = ref.data() + kPad * kStride + kPad;
+  picture.iLineSize[0] = kStride;
+  picture.iWidthInPixel = picture.iHeightInPixel = kPicture;
+  picture.iFrameAverageQp = in.ConsumeIntegralInRange<int32_t>(-8, 60);
+  WelsPrepareFeatureStorage(&funcs.sScreenFeatureFuncs, &picture, features.data(), &storage);
+  if (in.ConsumeBool()) WelsResetFeatureThresholds(&storage);
+  slice.bIbcActive = in.ConsumeBool();
   SetMeMethod(method, &funcs.pfSearchMethod[block_size]);
   funcs.pfCalculateSatd = in.ConsumeBool() ? WelsCalculateSatdCost : WelsCalculateSatdNothing;
 
@@ -89,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.pMvCostTable = costs.data() + in.ConsumeIntegralInRange<int32_t>(0, 51) * (2 * kSpan + 1) + kSpan;
   block.iMvCostSpan = kSpan;
   block.pParam = &param;
+  block.pRefFeatures = in.ConsumeBool() ? &storage : nullptr;
   block.bSubPelSearch = in.ConsumeBool();
   block.iSearchThreshold = in.ConsumeIntegral<int32_t>();
   block.iEarlyStopCost = in.ConsumeIntegral<uint32_t>();

@@ -11,6 +11,10 @@ namespace {
 constexpr int32_t kFeatureValues8x8 = 64 * 255 + 1;
 constexpr int32_t kFeatureValues16x16 = 256 * 255 + 1;
 
+int32_t BlockOfMode(int32_t feature_mode) {
+  return (static_cast<uint32_t>(feature_mode) & kFeatureModeBlock8x8) != 0 ? 8 : 16;
+}
+
 }  // namespace
 
 int32_t RequestScreenBlockFeatureStorage(CMemoryAlign* memory, int32_t width, int32_t height, int32_t feature_mode,
@@ -18,7 +22,7 @@ int32_t RequestScreenBlockFeatureStorage(CMemoryAlign* memory, int32_t width, in
   const uint32_t mode = static_cast<uint32_t>(feature_mode);
   if ((mode & kFeatureModeBlock8x8) != 0 && (mode & kFeatureModeRefused) != 0) return ENC_RETURN_UNSUPPORTED_PARA;
   const bool is_8x8 = (mode & kFeatureModeBlock8x8) != 0;
-  const int32_t block = is_8x8 ? 8 : 16;
+  const int32_t block = BlockOfMode(feature_mode);
   const int32_t values = is_8x8 ? kFeatureValues8x8 : kFeatureValues16x16;
   const int32_t positions = (width - block) * (height - block);
   memset(storage, 0, sizeof(*storage));
@@ -53,6 +57,26 @@ int32_t ReleaseScreenBlockFeatureStorage(CMemoryAlign* memory, SScreenBlockFeatu
   storage->pLocationPointer = nullptr;
   memory->FreeAligned(storage->pFeatureValuePointerList, "pScreenBlockFeatureStorage->pFeatureValuePointerList");
   storage->pFeatureValuePointerList = nullptr;
+  return ENC_RETURN_SUCCESS;
+}
+
+int32_t RequestFeatureSearchBuffer(CMemoryAlign* memory, int32_t width, int32_t height, int32_t feature_mode,
+                                   SFeatureSearchPreparation* preparation) {
+  const int32_t block = BlockOfMode(feature_mode);
+  const int32_t positions = width > block && height > block ? (width - block) * (height - block) : 0;
+  preparation->uiModeHigh = static_cast<uint8_t>(static_cast<uint32_t>(feature_mode) >> 16);
+  preparation->bFeatureSearchOn = 1;
+  preparation->uiFeatureSearchScore = 2;
+  preparation->iFrameCounter = 0;
+  preparation->pFeatureOfBlock = static_cast<uint16_t*>(
+      memory->AllocAlignedZeroed(static_cast<uint32_t>(positions) * sizeof(uint16_t), "pFeatureOfBlock"));
+  return preparation->pFeatureOfBlock == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
+}
+
+int32_t ReleaseFeatureSearchBuffer(CMemoryAlign* memory, uint16_t** feature_of_block) {
+  if (memory == nullptr || *feature_of_block == nullptr) return ENC_RETURN_UNEXPECTED;
+  memory->FreeAligned(*feature_of_block, "pFeatureOfBlock");
+  *feature_of_block = nullptr;
   return ENC_RETURN_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
+#include "codec/encoder/screen_block_features.h"
 #include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/slice.h"
 
@@ -51,6 +52,18 @@ void CrossStage(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, i
   if (slice->bIbcActive) slice->iCrossSearchGain[gain_entry] += static_cast<int32_t>(block->iBestCost);
   WelsCrossSearch(funcs, block, slice, enc_stride, ref_stride);
   if (slice->bIbcActive) slice->iCrossSearchGain[gain_entry] -= static_cast<int32_t>(block->iBestCost);
+}
+
+// The feature stage of a combined pattern, when the cross stage ran and left
+// the cost at or above iEarlyStopCost; skipped with intra block copy.
+void FeatureStage(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                  int32_t ref_stride) {
+  if (block->iBestCost < block->iEarlyStopCost) return;
+  slice->iFeatureSearchGain += static_cast<int32_t>(block->iBestCost);
+  if (!slice->bIbcActive && block->pRefFeatures != nullptr) {
+    WelsFeatureSearch(funcs, block, slice, block->pRefFeatures, enc_stride, ref_stride);
+  }
+  slice->iFeatureSearchGain -= static_cast<int32_t>(block->iBestCost);
 }
 
 }  // namespace
@@ -164,6 +177,18 @@ void WelsHexagonCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSli
                             int32_t ref_stride) {
   WelsHexagonSearch(funcs, block, slice, enc_stride, ref_stride);
   CrossStage(funcs, block, slice, enc_stride, ref_stride);
+}
+
+void WelsDiamondCrossFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice,
+                                   int32_t enc_stride, int32_t ref_stride) {
+  WelsDiamondCrossSearch(funcs, block, slice, enc_stride, ref_stride);
+  FeatureStage(funcs, block, slice, enc_stride, ref_stride);
+}
+
+void WelsHexagonCrossFeatureSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice,
+                                   int32_t enc_stride, int32_t ref_stride) {
+  WelsHexagonCrossSearch(funcs, block, slice, enc_stride, ref_stride);
+  FeatureStage(funcs, block, slice, enc_stride, ref_stride);
 }
 
 }  // namespace wels

@@ -49,10 +49,10 @@ class SkipDecisionServices : public IWelsEncoderServices {
   void ReleaseMtResource(sWelsEncCtx* c) override { base_->ReleaseMtResource(c); }
   int32_t RequestVaa(sWelsEncCtx* c, int32_t mbs) override { return base_->RequestVaa(c, mbs); }
   void FreeVaa(sWelsEncCtx* c) override { base_->FreeVaa(c); }
-  // The screen feature search is not built: screen layers go without its
-  // preparation, which no per-frame step reads yet.
-  int32_t RequestFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override { return 0; }
-  void FreeFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override {}
+  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* c, SDqLayer* l) override {
+    return base_->RequestFeatureSearchPreparation(c, l);
+  }
+  void FreeFeatureSearchPreparation(sWelsEncCtx* c, SDqLayer* l) override { base_->FreeFeatureSearchPreparation(c, l); }
   int32_t FillMvdCostTable(sWelsEncCtx* c) override { return base_->FillMvdCostTable(c); }
   int32_t InitEntropyTables(sWelsEncCtx* c) override { return base_->InitEntropyTables(c); }
   int32_t CreatePreprocess(sWelsEncCtx* c) override { return base_->CreatePreprocess(c); }
