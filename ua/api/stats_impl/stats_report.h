@@ -3,11 +3,16 @@
 
 #include <stdint.h>
 
+#include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "ua/api/sdk_impl/listener/sdk_event_records.h"
 #include "ua/api/stats_impl/stats_key.h"
+#include "ua/api/stats_impl/stats_msg.h"
+#include "ua/api/stats_impl/stats_transport.h"
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/base/video_device_event.h"
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/relay_allocation_info.h"
@@ -48,11 +53,19 @@ struct StatsTrackSwitches {
 // device and connection events and the shared report information, sent to
 // the log service. Every operation is virtual so that tests can script it.
 // Operations whose report is not built yet log once that they are not
-// available yet and send nothing.
+// available yet and send nothing. Audio/video reports wait in a bounded
+// queue until the first log credentials arrive; log events go at once.
 class StatsReport {
  public:
-  StatsReport() = default;
-  virtual ~StatsReport() = default;
+  // At most this many audio/video reports wait for the credentials; the
+  // oldest go first.
+  static constexpr size_t kMaxPendingReports = 1000;
+
+  // The transport's log managers come from create, its time offset from ntp.
+  explicit StatsReport(StatsTransport::CreateLogManager create = &LogUtilImp::CreateLogManager,
+                       ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance());
+  // Hands the log manager back; queued reports are freed unsent.
+  virtual ~StatsReport();
   StatsReport(const StatsReport&) = delete;
   StatsReport& operator=(const StatsReport&) = delete;
 
@@ -152,17 +165,15 @@ class StatsReport {
                                        const StatsTrackSwitches& tracks, bool first,
                                        const std::string& invoke_id);
   // Completes the subscribe or resubscribe report of the invoke id.
-  virtual void CollectSubscribeResult(const std::string& remote_call_id,
-                                      const std::string& call_id, int result,
-                                      const std::string& transaction_id,
+  virtual void CollectSubscribeResult(const std::string& remote_call_id, const std::string& call_id,
+                                      int result, const std::string& transaction_id,
                                       const std::string& invoke_id);
   virtual void CollectFirstPacketReceived(const std::string& remote_call_id,
                                           const std::string& call_id, int value,
                                           const std::string& track_label,
                                           const std::string& invoke_id);
   virtual void CollectFirstFrameReceived(const std::string& remote_call_id,
-                                         const std::string& call_id,
-                                         const std::string& track_label,
+                                         const std::string& call_id, const std::string& track_label,
                                          const std::string& invoke_id);
   virtual void CollectUnsubscribeRequest(const std::string& invoke_id);
   virtual void CollectUnsubscribeResult(const std::string& call_id,
@@ -171,6 +182,31 @@ class StatsReport {
                                         const std::string& invoke_id);
   // Kept as a no-op: the pending track list is not reported.
   virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
+
+ private:
+  using PendingReport = std::pair<StatsEventMap, int>;
+  // Composes the report and hands it to the transport; false (nothing sent)
+  // while the transport is not initialised.
+  bool ComposeAndSend(const StatsEventMap& record, int report_type);
+  // Appends a report for the next credentials, dropping the oldest when full.
+  void QueuePendingReport(const StatsEventMap& record, int report_type)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(queue_mutex_);
+
+  StatsMsg msg_;
+  StatsTransport transport_;
+  StatsWebTrackingSender web_tracking_;
+  rtc::Mutex shared_ids_mutex_;
+  std::string app_id_ RTC_GUARDED_BY(shared_ids_mutex_);
+  std::string session_id_ RTC_GUARDED_BY(shared_ids_mutex_);
+  rtc::Mutex queue_mutex_;
+  std::deque<PendingReport> pending_ RTC_GUARDED_BY(queue_mutex_);
+  // Drops not yet reported, and when the last drop line was written.
+  int64_t dropped_unreported_ RTC_GUARDED_BY(queue_mutex_) = 0;
+  int64_t last_drop_line_ms_ RTC_GUARDED_BY(queue_mutex_) = 0;
+  bool drop_line_written_ RTC_GUARDED_BY(queue_mutex_) = false;
 };
+
+// Whether a report type may go out as an audio/video report.
+bool StatsReportMaySend(int report_type);
 
 #endif  // UA_API_STATS_IMPL_STATS_REPORT_H_

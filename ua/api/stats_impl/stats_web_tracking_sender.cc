@@ -97,9 +97,11 @@ void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fiel
                                         [this, fields, attempt] { SendNow(fields, attempt); });
   if (attempt <= 0) {
     Looper::Post(&handle_, task);
-  } else {
-    Looper::PostDelayed(&handle_, task, (1u << attempt) * 1000u);
+    return;
   }
+  const uint32_t delay_ms = (1u << attempt) * 1000u;
+  Looper::PostDelayed(&handle_, task, delay_ms);
+  RTC_LOG(LS_VERBOSE) << "web tracking attempt " << attempt << " queued in " << delay_ms << " ms";
 }
 
 void StatsWebTrackingSender::SendNow(const std::map<std::string, std::string>& fields,
