@@ -1,6 +1,10 @@
 #include "ua/api/stats_impl/stats_report.h"
 
+#include <json/json.h>
+
 #include <set>
+#include <sstream>
+#include <utility>
 
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -9,6 +13,8 @@
 namespace {
 
 constexpr char kTag[] = "PASS_KIVSDK_StatsReport";
+// The version of the report format, carried as "statsvrs".
+constexpr char kStatsVersion[] = "0.6.0";
 
 // Logs once per operation that its report is not built yet.
 void NotAvailableYet(const char* operation) {
@@ -195,24 +201,6 @@ void StatsReport::AddTurnRttSample(const StatsTurnRttSample&) {
 void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
   NotAvailableYet("CollectLiveSubscribeResult");
 }
-void StatsReport::SetSharedInfo(const std::string&, const std::string&, const std::string&,
-                                const std::string&, const std::string&, const std::string&) {
-  NotAvailableYet("SetSharedInfo");
-}
-void StatsReport::SetEnvironment(const std::string&) { NotAvailableYet("SetEnvironment"); }
-void StatsReport::CollectDeviceInfo(const std::function<std::string()>&) {
-  NotAvailableYet("CollectDeviceInfo");
-}
-void StatsReport::SetReportCallback(const std::function<std::string()>&) {
-  NotAvailableYet("SetReportCallback");
-}
-void StatsReport::SetBrixTarget(const std::string&, const std::string&) {
-  NotAvailableYet("SetBrixTarget");
-}
-void StatsReport::SetTraceId(const std::string&) { NotAvailableYet("SetTraceId"); }
-void StatsReport::SetNetworkAccessType(const std::string&) {
-  NotAvailableYet("SetNetworkAccessType");
-}
 void StatsReport::CollectPublishRequest(const StatsTrackSwitches&, bool, const std::string&) {
   NotAvailableYet("CollectPublishRequest");
 }
@@ -256,3 +244,76 @@ void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string
 }
 // The pending track list is not reported: nothing to keep.
 void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {}
+
+void StatsReport::SetSharedInfo(const std::string& session_id, const std::string& channel_id,
+                                const std::string& app_id, const std::string& user_id,
+                                const std::string& sdk_version, const std::string& group_id) {
+  {
+    rtc::MutexLock lock(&shared_ids_mutex_);
+    app_id_ = app_id;
+    session_id_ = session_id;
+  }
+  msg_.Attach({{kSesid, session_id},
+               {kChannelid, channel_id},
+               {kApid, app_id},
+               {kUsrid, user_id},
+               {kSdkvrs, sdk_version},
+               {kStatsvrs, kStatsVersion},
+               {kGid, group_id},
+               {kCalid, ""},
+               {kRmtid, ""}});
+  transport_.ResetSession(app_id, session_id);
+}
+
+void StatsReport::SetEnvironment(const std::string& environment) { msg_.Set(kEnvir, environment); }
+
+void StatsReport::CollectDeviceInfo(const std::function<std::string()>& fetch) {
+  const std::string text = fetch ? fetch() : std::string();
+  if (text.empty()) {
+    RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Failed to get hardware info!";
+    return;
+  }
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream stream(text);
+  if (!Json::parseFromStream(builder, stream, &root, &errors) || !root.isObject()) {
+    RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Error in hardware info format";
+    return;
+  }
+  static const std::pair<StatsKey, const char*> kDeviceMembers[] = {
+      {kOsn, "os_name"},      {kOsv, "os_version"}, {kDen, "devicename"},
+      {kDeb, "device_brand"}, {kUdid, "udid"},      {kAcs, "access"},
+      {kCar, "carrier"},      {kCput, "cpu_type"},  {kSr, "screen_resolution"},
+      {kBt, "browser"}};
+  StatsEventMap device;
+  for (const auto& member : kDeviceMembers) {
+    const Json::Value& value = root[member.second];
+    // Numbers and booleans in their JSON text form; null, absent and nested
+    // members (which asString refuses) as empty.
+    const bool scalar = value.isString() || value.isNumeric() || value.isBool();
+    device[member.first] = scalar ? value.asString() : std::string();
+  }
+  msg_.Attach(device);
+}
+
+void StatsReport::SetReportCallback(const std::function<std::string()>& load_report) {
+  load_report_ = load_report;
+}
+
+void StatsReport::SetBrixTarget(const std::string& bucket, const std::string& endpoint) {
+  msg_.Set(kBrixbn, bucket);
+  msg_.Set(kBrixep, endpoint);
+}
+
+void StatsReport::SetTraceId(const std::string& trace_id) { msg_.Attach({{kTraceid, trace_id}}); }
+
+void StatsReport::SetNetworkAccessType(const std::string& access_type) {
+  msg_.Attach({{kAcs, access_type}});
+}
+
+std::string StatsEnvironmentName(int setting) {
+  if (setting == 0) return "RELEASE";
+  if (setting == 2) return "PRE_RELEASE";
+  return "DAILY_TEST";
+}

@@ -194,6 +194,8 @@ class StatsReport {
 
   StatsMsg msg_;
   StatsTransport transport_;
+  // Written and read on the SDK looper only.
+  std::function<std::string()> load_report_;
   StatsWebTrackingSender web_tracking_;
   rtc::Mutex shared_ids_mutex_;
   std::string app_id_ RTC_GUARDED_BY(shared_ids_mutex_);
@@ -205,6 +207,9 @@ class StatsReport {
   int64_t last_drop_line_ms_ RTC_GUARDED_BY(queue_mutex_) = 0;
   bool drop_line_written_ RTC_GUARDED_BY(queue_mutex_) = false;
 };
+
+// The environment name of the SDK core's environment setting (0, 1, 2).
+std::string StatsEnvironmentName(int setting);
 
 // Whether a report type may go out as an audio/video report.
 bool StatsReportMaySend(int report_type);

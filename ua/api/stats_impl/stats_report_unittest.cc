@@ -155,3 +155,93 @@ TEST(StatsReportDispatch, CredentialsAndTheTimeFlagsReachTheTransport) {
 }
 
 }  // namespace
+
+namespace {
+
+using kiv_test::RecordingLogManager;
+using kiv_test::ScriptedServerTime;
+
+// A report whose sent events the test reads back by key.
+struct SharedRig {
+  SharedRig()
+      : report([this](const std::string&, const std::string&, const std::string&,
+                      const std::string&) -> LogManagerImp* { return &manager; },
+               &ntp) {
+    report.SetLogCredentials("kid", "ksecret", "ktoken", "log.example", "kivrtc", "client");
+  }
+  // The last event sent, as a map.
+  std::map<std::string, std::string> Sent() {
+    report.SendAvStatsReport({{kRslt, "0"}}, 0);
+    std::map<std::string, std::string> event(manager.logs.back().pairs.begin(),
+                                             manager.logs.back().pairs.end());
+    return event;
+  }
+  RecordingLogManager manager;
+  ScriptedServerTime ntp;
+  StatsReport report;
+};
+
+TEST(StatsReportSharedInfo, EveryReportCarriesTheSessionIdentity) {
+  SharedRig rig;
+  rig.report.SetSharedInfo("s1", "ch1", "app1", "u1", "1.2.3", "");
+  auto event = rig.Sent();
+  EXPECT_EQ("s1", event["sesid"]);
+  EXPECT_EQ("ch1", event["channelid"]);
+  EXPECT_EQ("app1", event["apid"]);
+  EXPECT_EQ("u1", event["usrid"]);
+  EXPECT_EQ("1.2.3", event["sdkvrs"]);
+  EXPECT_EQ("0.6.0", event["statsvrs"]);
+  for (const char* empty : {"gid", "calid", "rmtid"}) {
+    ASSERT_TRUE(event.count(empty)) << empty;
+    EXPECT_EQ("", event[empty]) << empty;
+  }
+  EXPECT_EQ("session s1", rig.manager.calls.back());
+}
+
+TEST(StatsReportSharedInfo, TheDeviceDescriptionFillsItsKeysAndEmptiesTheMissingOnes) {
+  kiv_test::CapturingLogSink log;
+  SharedRig rig;
+  rig.report.CollectDeviceInfo([] {
+    return std::string(
+        R"({"devicename":"box","device_brand":"B","cpu_type":"x86","screen_resolution":"1x1",)"
+        R"("carrier":"c","udid":"d","browser":"none","access":"4G"})");
+  });
+  rig.report.SetNetworkAccessType("4G");
+  rig.report.CollectDeviceInfo(
+      [] { return std::string(R"({"os_name":"Linux","os_version":"5.4","access":"Ethernet"})"); });
+  auto event = rig.Sent();
+  EXPECT_EQ("Linux", event["osn"]);
+  EXPECT_EQ("5.4", event["osv"]);
+  EXPECT_EQ("Ethernet", event["acs"]);
+  for (const char* empty : {"den", "deb", "udid", "car", "cput", "sr", "bt"}) {
+    EXPECT_EQ("", event[empty]) << empty;
+  }
+  // Refused descriptions leave every key as it was.
+  for (const char* text : {"", "not json", "[1]"}) {
+    rig.report.CollectDeviceInfo([text] { return std::string(text); });
+  }
+  EXPECT_EQ(1, log.Count("PASS_KIVSDK_StatsReport: [RTCSTATS]Failed to get hardware info!"));
+  EXPECT_EQ(2, log.Count("PASS_KIVSDK_StatsReport: [RTCSTATS]Error in hardware info format"));
+  EXPECT_EQ("5.4", rig.Sent()["osv"]);
+  // A nested member is taken as empty, not thrown on.
+  rig.report.CollectDeviceInfo([] { return std::string(R"({"os_name":{"n":1},"udid":7})"); });
+  event = rig.Sent();
+  EXPECT_EQ("", event["osn"]);
+  EXPECT_EQ("7", event["udid"]);
+}
+
+TEST(StatsReportSharedInfo, SingleSettersAndTheEnvironmentNames) {
+  SharedRig rig;
+  rig.report.SetBrixTarget("bucket", "brix.example");
+  rig.report.SetTraceId("trace-1");
+  rig.report.SetEnvironment(StatsEnvironmentName(1));
+  auto event = rig.Sent();
+  EXPECT_EQ("bucket", event["brixbn"]);
+  EXPECT_EQ("brix.example", event["brixep"]);
+  EXPECT_EQ("trace-1", event["traceid"]);
+  EXPECT_EQ("DAILY_TEST", event["envir"]);
+  EXPECT_EQ("RELEASE", StatsEnvironmentName(0));
+  EXPECT_EQ("PRE_RELEASE", StatsEnvironmentName(2));
+}
+
+}  // namespace
