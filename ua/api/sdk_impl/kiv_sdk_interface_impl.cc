@@ -221,6 +221,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       [] { return GetServerFeatureSwitches().EnableResetAudioDevice_.load(); });
   const SdkStatistics statistics = MakeSdkStatistics();
   stats_report_ = statistics.report;
+  credentials_->SetStatsReport(stats_report_.get());
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
                                           credentials_.get());
   AudioDeviceMonitor::GetInstance()->SetListener(this);

@@ -82,10 +82,12 @@ int SdkCredentials::StsUpdateInternal(const AuthInfo& auth, const StsUpdateFlags
 }
 
 void SdkCredentials::OnStsUpdateResult(const std::string& invoke_id, int result,
-                                       const VeskStsInfo& vesk, const BrixStsInfo&) {
+                                       const VeskStsInfo& vesk, const BrixStsInfo& brix) {
   RTC_CHECK(invoke_id.length() != 0);
   PostNamedTask(looper_, "KivSDKInterfaceImpl::OnStsUpdateResult",
-                [this, invoke_id, result, vesk] { StsResultTask(invoke_id, result, vesk); });
+                [this, invoke_id, result, vesk, brix] {
+                  StsResultTask(invoke_id, result, vesk, brix);
+                });
 }
 
 void SdkCredentials::ScheduleStsUpdate(int64_t delay_ms) {
@@ -101,7 +103,7 @@ void SdkCredentials::ScheduleStsUpdate(int64_t delay_ms) {
 }
 
 void SdkCredentials::StsResultTask(const std::string& invoke_id, int result,
-                                   const VeskStsInfo& vesk) {
+                                   const VeskStsInfo& vesk, const BrixStsInfo& brix) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   {
     rtc::MutexLock hold(&mutex_);
@@ -118,8 +120,14 @@ void SdkCredentials::StsResultTask(const std::string& invoke_id, int result,
     ScheduleStsUpdate(sts_retry_count_ * kStsRetryStepMs);
     return;
   }
-  // The credentials go to the statistics transport and the log uploader once
-  // those exist; they are never logged.
+  // The credentials go to the statistics (and to the log uploader once that
+  // exists); they are never logged.
+  if (stats_report_) {
+    stats_report_->SetBrixTarget(brix.bucket_name, brix.region_endpoint);
+    stats_report_->SetLogCredentials(vesk.access_key_id, vesk.access_key_secret,
+                                     vesk.security_token, vesk.region_endpoint, vesk.project,
+                                     vesk.log_store_stats);
+  }
   int64_t now;
   ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance();
   if (ntp->IsServerTimeValid() == 1) {

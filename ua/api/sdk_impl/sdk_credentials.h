@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/stats_impl/stats_report.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -38,6 +39,9 @@ class SdkCredentials {
   // A leave: the waiting refresh is dropped and a running job awaited. The
   // failures stay counted.
   void Stop();
+  // The statistics object that takes the log credentials of every refresh;
+  // set once, before the first refresh.
+  void SetStatsReport(StatsReport* report) { stats_report_ = report; }
   // The participation's authentication record; any thread.
   AuthInfo auth() const;
 
@@ -49,13 +53,15 @@ class SdkCredentials {
                          const BrixStsInfo& brix);
 
  private:
-  void StsResultTask(const std::string& invoke_id, int result, const VeskStsInfo& vesk);
+  void StsResultTask(const std::string& invoke_id, int result, const VeskStsInfo& vesk,
+                     const BrixStsInfo& brix);
   // Replaces the waiting refresh by one `delay_ms` from now.
   void ScheduleStsUpdate(int64_t delay_ms);
 
   const LooperHandle* const looper_;
   SdkMediaProvider* const provider_;
   const std::function<bool()> destroyed_;
+  StatsReport* stats_report_ = nullptr;
 
   mutable rtc::Mutex mutex_;
   AuthInfo auth_info_ RTC_GUARDED_BY(mutex_);

@@ -4,6 +4,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -64,6 +65,30 @@ TEST_F(SdkCredentialTest, RefreshesAtAThirdOfTheRemainingLifetime) {
   EXPECT_TRUE(log.Contains("StsUpdateInternal vesk expiration abnormal, current timestamp: "));
   EXPECT_TRUE(AdvanceAndCheck(1199999, 3));
   EXPECT_TRUE(AdvanceAndCheck(1, 4));
+}
+
+// The recording statistics object outlives the SDK core of the test.
+class SdkCredentialStatisticsTest : public SdkCredentialTest {
+ protected:
+  sdk_test::ScopedRecordingStatsReport reports_;
+};
+
+TEST_F(SdkCredentialStatisticsTest, EverySuccessfulRefreshHandsTheTargetThenTheLogCredentials) {
+  JoinWithCredentials();
+  VeskStsInfo vesk = Vesk(3602);
+  vesk.region_endpoint = "log.example";
+  vesk.project = "kivrtc";
+  vesk.log_store_stats = "client";
+  BrixStsInfo brix;
+  brix.bucket_name = "bucket";
+  brix.region_endpoint = "brix.example";
+  script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, 1, vesk, brix);
+  Flush();  // a failure hands nothing
+  script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, 0, vesk, brix);
+  Flush();
+  EXPECT_EQ((std::vector<std::string>{"SetBrixTarget bucket|brix.example",
+                                      "SetLogCredentials AK-ID-1|log.example|kivrtc|client"}),
+            reports_.lines.lines());
 }
 
 TEST_F(SdkCredentialTest, RetriesAfter30And60And90SecondsThenStops) {

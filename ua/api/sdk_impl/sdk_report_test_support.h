@@ -75,6 +75,15 @@ class RecordingStatsReport : public StatsReport {
     lines_->Add("CollectAudioDeviceError " + std::to_string(anomaly.flags) + " " +
                 std::to_string(anomaly.record_error) + " " + std::to_string(anomaly.playout_error));
   }
+  void SetBrixTarget(const std::string& bucket, const std::string& endpoint) override {
+    lines_->Add("SetBrixTarget " + bucket + "|" + endpoint);
+  }
+  // The secret and the token stay out of the lines.
+  void SetLogCredentials(const std::string& key_id, const std::string&, const std::string&,
+                         const std::string& endpoint, const std::string& project,
+                         const std::string& logstore) override {
+    lines_->Add("SetLogCredentials " + key_id + "|" + endpoint + "|" + project + "|" + logstore);
+  }
   void CollectLiveSubscribeResult(int result, int64_t cost_ms) override {
     lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +
                 std::to_string(cost_ms));

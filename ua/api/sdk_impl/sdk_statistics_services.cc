@@ -19,7 +19,6 @@ void NotAvailableYet(std::atomic<bool>* logged, const char* operation) {
 
 std::atomic<bool> convert_logged{false};
 std::atomic<bool> cache_logged{false};
-std::atomic<bool> report_logged{false};
 
 }  // namespace
 
@@ -47,71 +46,6 @@ RemoteAudioStats StatsCache::GetRemoteAudio(const std::string&) { return RemoteA
 void StatsCache::RemoveRemoteVideo(const std::string&) {}
 void StatsCache::RemoveRemoteAudio(const std::string&) {}
 void StatsCache::Clear() {}
-
-void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-// Error, log-file, video device and live pull reports.
-void StatsReport::SetTraceId(const std::string&) { NotAvailableYet(&report_logged, "StatsReport"); }
-void StatsReport::SetNetworkAccessType(const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::ReportErrorInfo(const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, int, int64_t) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::ReportLogFileError(const std::string&, int, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectAudioDeviceMsg(const AudioDeviceEventInfo&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectMediaEnable(const std::string&, const std::string&, const std::string&,
-                                     int, bool) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-
-// ---- Stream results, participants and media events ----
-void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
-                                       const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectUnpublishResult(const std::string&, int, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectSubscribeResult(const std::string&, const std::string&, int,
-                                         const std::string&, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string&, int,
-                                           const std::string&, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectFirstPacketReceived(const std::string&, const std::string&, int,
-                                             const std::string&, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectFirstPacketSent(int, const std::string&, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::CollectFirstFrameReceived(const std::string&, const std::string&,
-                                            const std::string&, const std::string&) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
-void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {
-  NotAvailableYet(&report_logged, "StatsReport");
-}
 
 void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory) {
   rtc::MutexLock hold(&factory_mutex);

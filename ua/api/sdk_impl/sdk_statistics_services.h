@@ -3,10 +3,10 @@
 
 // What the SDK core uses of the statistics stack: the converter of a call's
 // raw reports, the cache of the latest per-track records, the report object
-// and the transport switch; and the audio device monitor's pending anomaly.
-// The statistics stack is not built yet: the default objects convert and
-// cache nothing and log once that they are not available yet. Tests install
-// scripted ones with SetSdkStatisticsFactory.
+// (stats_report.h) and the transport switch; and the audio device monitor's
+// pending anomaly. The converter and the cache are not built yet: the default
+// ones convert and cache nothing and log once that they are not available
+// yet. Tests install scripted ones with SetSdkStatisticsFactory.
 
 #include <stdint.h>
 
@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/listener/sdk_event_records.h"
+#include "ua/api/stats_impl/stats_report.h"
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
-#include "ua/base/video_device_event.h"
 
 struct CollectedStatsReport;
 
@@ -54,63 +54,6 @@ class StatsCache {
   virtual void RemoveRemoteVideo(const std::string& call_id);
   virtual void RemoveRemoteAudio(const std::string& call_id);
   virtual void Clear();
-};
-
-// The statistics report object: the events it sends to the log service.
-class StatsReport {
- public:
-  virtual ~StatsReport() = default;
-  // Reports an audio device error when the device error state changes.
-  virtual void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly);
-  // Records an ICE state change of a call (states 2 to 6 only).
-  virtual void CollectIceState(const std::string& call_id, int state,
-                               const std::string& remote_call_id);
-  // ---- Stream results, participants and media events ----
-  // Completes the publish (republish 0) or republish (1) report of the invoke id.
-  virtual void CollectPublishResult(const std::string& call_id, int result,
-                                    const std::string& transaction_id, int republish,
-                                    const std::string& invoke_id);
-  virtual void CollectUnpublishResult(const std::string& call_id, int result,
-                                      const std::string& transaction_id,
-                                      const std::string& invoke_id);
-  // Completes the subscribe or resubscribe report of the invoke id.
-  virtual void CollectSubscribeResult(const std::string& remote_call_id,
-                                      const std::string& call_id, int result,
-                                      const std::string& transaction_id,
-                                      const std::string& invoke_id);
-  virtual void CollectUnsubscribeResult(const std::string& call_id,
-                                        const std::string& remote_call_id, int result,
-                                        const std::string& transaction_id,
-                                        const std::string& invoke_id);
-  virtual void CollectFirstPacketReceived(const std::string& remote_call_id,
-                                          const std::string& call_id, int value,
-                                          const std::string& track_label,
-                                          const std::string& invoke_id);
-  virtual void CollectFirstPacketSent(int value, const std::string& track_label,
-                                      const std::string& invoke_id, const std::string& call_id);
-  virtual void CollectFirstFrameReceived(const std::string& remote_call_id,
-                                         const std::string& call_id,
-                                         const std::string& track_label,
-                                         const std::string& invoke_id);
-  // Appends the publishers' tracks to the pending track list.
-  virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
-  // Error, log-file, video device and live pull reports: shared report keys 8
-  // (trace id) and 9 (network access type), events 70030 and 70017, the
-  // device event by its kind, the live pull subscribe report.
-  virtual void SetTraceId(const std::string& trace_id);
-  virtual void SetNetworkAccessType(const std::string& access_type);
-  virtual void ReportErrorInfo(const std::string& app_id, const std::string& session_id,
-                               const std::string& user_id, const std::string& channel_id,
-                               const std::string& error, int error_type, int64_t time);
-  virtual void ReportLogFileError(const std::string& session_id, int error_type,
-                                  const std::string& message);
-  virtual void CollectVideoDeviceMsg(const VideoDeviceEvent& event);
-  // Every audio device event, as the monitor reported it.
-  virtual void CollectAudioDeviceMsg(const AudioDeviceEventInfo& event);
-  virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
-  // A local or remote media switched on or off.
-  virtual void CollectMediaEnable(const std::string& call_id, const std::string& remote_id,
-                                  const std::string& media_type, int is_remote, bool enable);
 };
 
 // The statistics objects of one SDK core.

@@ -10,6 +10,9 @@ void KivSDKInterfaceImpl::OnStsUpdateResult(const std::string& invoke_id, int re
 
 void KivSDKInterfaceImpl::NotifyLocalTimeChanged() {
   SDK_LOG(LS_INFO) << "NotifyLocalTimeChanged";
-  Post("KivSDKInterfaceImpl::NotifyLocalTimeChanged",
-       [] { ServerNtpTimeImpl::Instance()->OnLocalTimeChanged(); });
+  Post("KivSDKInterfaceImpl::NotifyLocalTimeChanged", [this] {
+    ServerNtpTimeImpl::Instance()->OnLocalTimeChanged();
+    // The statistics hand the new server time offset over with their next event.
+    stats_report_->ClearStateFlag();
+  });
 }

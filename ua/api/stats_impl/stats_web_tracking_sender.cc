@@ -1,35 +1,49 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
+#include <curl/curl.h>
+#include <string.h>
+
 #include "ua/base/curl_transfer.h"
-#include "ua/base/http_client.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
 constexpr int kMaxAttempt = 10;
+constexpr long kTransferTimeoutMs = 5000;
 
 rtc::Mutex g_settings_mutex;
 WebTrackingSettings g_settings RTC_GUARDED_BY(g_settings_mutex);
 
-class SendEventReportTask : public Looper::Task {
- public:
-  explicit SendEventReportTask(std::map<std::string, std::string> fields)
-      : Looper::Task("Send Event Report"), fields_(std::move(fields)) {}
-
-  void Run() override {
-    const WebTrackingSettings settings = GetWebTrackingSettings();
-    if (settings.endpoint.empty()) {
-      RTC_LOG(LS_WARNING) << "web tracking endpoint not set, drop event report";
-      return;
-    }
-    HttpClient client;
-    client.PostJson(StatsWebTrackingSender::TrackUrl(settings, fields_), "", 0);
+// One GET of the URL: false when the transfer failed (no answer, no
+// connection, time-out), true for any complete answer.
+bool PerformGet(const std::string& url) {
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    RTC_LOG(LS_ERROR) << "Failed to init curl for web tracking";
+    return false;
   }
-
- private:
-  const std::map<std::string, std::string> fields_;
-};
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+  if (!headers) {
+    curl_easy_cleanup(easy);
+    RTC_LOG(LS_ERROR) << "Failed to initialize curl content type!";
+    return false;
+  }
+  std::string body;
+  curl_transfer::SetCommonOptions(easy, url, &body);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
+  const CURLcode result = curl_easy_perform(easy);
+  if (result != CURLE_OK) {
+    RTC_LOG(LS_ERROR) << "Send web tracking failed, url: " << curl_transfer::LoggedUrl(url)
+                      << ", content: " << body << " error is: " << curl_easy_strerror(result)
+                      << "!";
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return result == CURLE_OK;
+}
 
 }  // namespace
 
@@ -51,20 +65,22 @@ StatsWebTrackingSender::StatsWebTrackingSender()
 
 StatsWebTrackingSender::~StatsWebTrackingSender() {
   RTC_LOG(LS_INFO) << "StatsWebTrackingSender destruct";
+  // Waiting retries are dropped unsent; a running attempt finishes first.
+  Looper::Clear(&handle_);
   looper_->Stop(true);
   handle_.looper = nullptr;
 }
 
-void StatsWebTrackingSender::Init() {
+bool StatsWebTrackingSender::Init() {
   if (!looper_->Start()) {
     RTC_LOG(LS_ERROR) << "Init loop failed for web tracking";
-    return;
+    return false;
   }
   initialised_ = true;
+  return true;
 }
 
-void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fields,
-                                  int attempt) {
+void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fields, int attempt) {
   if (!initialised_) {
     RTC_LOG(LS_ERROR) << "Stats web tracking not init, wrong state";
     return;
@@ -77,19 +93,46 @@ void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fiel
     RTC_LOG(LS_ERROR) << "event try time beyond max time, drop this data";
     return;
   }
-  auto task = std::make_shared<SendEventReportTask>(fields);
+  auto task = Looper::ClosureTask::Make("Send Event Report",
+                                        [this, fields, attempt] { SendNow(fields, attempt); });
   if (attempt <= 0) {
     Looper::Post(&handle_, task);
-  } else {
-    Looper::PostDelayed(&handle_, task, (1u << attempt) * 1000u);
+    return;
   }
+  const uint32_t delay_ms = (1u << attempt) * 1000u;
+  Looper::PostDelayed(&handle_, task, delay_ms);
+  RTC_LOG(LS_VERBOSE) << "web tracking attempt " << attempt << " queued in " << delay_ms << " ms";
+}
+
+void StatsWebTrackingSender::SendNow(const std::map<std::string, std::string>& fields,
+                                     int attempt) {
+  const WebTrackingSettings settings = GetWebTrackingSettings();
+  if (settings.endpoint.empty()) {
+    RTC_LOG(LS_WARNING) << "web tracking endpoint not set, drop event report";
+    return;
+  }
+  const std::string url = TrackUrl(settings, fields);
+  RTC_LOG(LS_INFO) << "Send web tracking, url: " << curl_transfer::LoggedUrl(url)
+                   << " retry time: " << attempt;
+  // The full URL carries the event's fields; it goes to the log only, never
+  // to the application's standard output.
+  RTC_LOG(LS_VERBOSE) << "[debug] Send Web Tracking Url: " << url << ", retry time " << attempt
+                      << " ";
+  if (!PerformGet(url)) Send(fields, attempt + 1);
 }
 
 std::string StatsWebTrackingSender::TrackUrl(const WebTrackingSettings& settings,
                                              const std::map<std::string, std::string>& fields) {
+  std::string endpoint = settings.endpoint;
   std::string url = "http://";
+  for (const char* scheme : {"http://", "https://"}) {
+    if (endpoint.compare(0, strlen(scheme), scheme) == 0) {
+      url = scheme;
+      endpoint.erase(0, strlen(scheme));
+    }
+  }
   if (!settings.project.empty()) url += settings.project + ".";
-  url += settings.endpoint + "/logstores/" + settings.logstore + "/track?APIVersion=0.6.0";
+  url += endpoint + "/logstores/" + settings.logstore + "/track?APIVersion=0.6.0";
   for (const auto& [key, value] : fields) {
     url += "&" + curl_transfer::EscapeForUrl(key) + "=" + curl_transfer::EscapeForUrl(value);
   }

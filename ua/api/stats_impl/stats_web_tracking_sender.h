@@ -8,17 +8,19 @@
 #include "ua/base/looper.h"
 
 // Where web-tracking events go: "http://<project>.<endpoint>/logstores/<logstore>/track".
-// An empty project leaves the endpoint alone as the host.
+// An empty project leaves the endpoint alone as the host; an endpoint that
+// names its scheme ("https://...") keeps it.
 struct WebTrackingSettings {
-  std::string project;
+  std::string project = "kivrtc";
   std::string endpoint;
-  std::string logstore;
+  std::string logstore = "client";
 };
 void SetWebTrackingSettings(const WebTrackingSettings& settings);
 WebTrackingSettings GetWebTrackingSettings();
 
 // Sends event reports as web-tracking GET requests from its own looper; the
-// caller never waits and never learns the outcome.
+// caller never waits and never learns the outcome. Any complete answer, an
+// error status included, counts as delivered; a failed transfer is retried.
 class StatsWebTrackingSender {
  public:
   StatsWebTrackingSender();
@@ -26,10 +28,11 @@ class StatsWebTrackingSender {
   StatsWebTrackingSender(const StatsWebTrackingSender&) = delete;
   StatsWebTrackingSender& operator=(const StatsWebTrackingSender&) = delete;
 
-  // Starts the looper thread; later sends are refused when this failed.
-  void Init();
+  // Starts the looper thread; false (and every later send refused) when
+  // that failed.
+  bool Init();
   // Queues one report: at once for attempt 0, after 2^attempt seconds for
-  // attempts 1 to 10; later attempts are dropped.
+  // attempts 1 to 10; later attempts are dropped. Any thread.
   void Send(const std::map<std::string, std::string>& fields, int attempt);
 
   // The request URL of a report under the given settings.
@@ -37,6 +40,9 @@ class StatsWebTrackingSender {
                               const std::map<std::string, std::string>& fields);
 
  private:
+  // One attempt, on the looper thread; a failed transfer queues the next.
+  void SendNow(const std::map<std::string, std::string>& fields, int attempt);
+
   std::unique_ptr<Looper> looper_;
   LooperHandle handle_;
   bool initialised_ = false;

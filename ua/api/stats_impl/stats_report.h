@@ -1,0 +1,217 @@
+#ifndef UA_API_STATS_IMPL_STATS_REPORT_H_
+#define UA_API_STATS_IMPL_STATS_REPORT_H_
+
+#include <stdint.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "ua/api/sdk_impl/listener/sdk_event_records.h"
+#include "ua/api/stats_impl/stats_key.h"
+#include "ua/api/stats_impl/stats_msg.h"
+#include "ua/api/stats_impl/stats_transport.h"
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
+#include "ua/base/video_device_event.h"
+#include "ua/provider/modules/audio_device_monitor.h"
+#include "ua/provider/modules/relay_allocation_info.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
+
+// One converted statistics delivery of a stream (made by the legacy
+// statistics converter).
+struct StatsSampleSet;
+
+// The identities of a join as the join report carries them.
+struct StatsJoinInfo {
+  std::string channel_id;
+  std::string user_id;
+  std::string app_id;
+  std::string nonce;
+  uint64_t timestamp = 0;
+  std::string token;
+  std::string session_id;
+};
+
+// One round-trip sample of the TURN prober.
+struct StatsTurnRttSample {
+  std::string server_ip;
+  int64_t time_ms = 0;
+  int32_t rtt_ms = 0;
+};
+
+// The five track switches of a publish or subscribe request, in flag order.
+struct StatsTrackSwitches {
+  bool audio = false;
+  bool camera_large = false;
+  bool camera_small = false;
+  bool screen_share = false;
+  bool camera_super = false;
+};
+
+// The one statistics object of an SDK core: operation reports, log events,
+// device and connection events and the shared report information, sent to
+// the log service. Every operation is virtual so that tests can script it.
+// Operations whose report is not built yet log once that they are not
+// available yet and send nothing. Audio/video reports wait in a bounded
+// queue until the first log credentials arrive; log events go at once.
+class StatsReport {
+ public:
+  // At most this many audio/video reports wait for the credentials; the
+  // oldest go first.
+  static constexpr size_t kMaxPendingReports = 1000;
+
+  // The transport's log managers come from create, its time offset from ntp.
+  explicit StatsReport(StatsTransport::CreateLogManager create = &StatsTransport::ComponentLogManager,
+                       ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance());
+  // Hands the log manager back; queued reports are freed unsent.
+  virtual ~StatsReport();
+  StatsReport(const StatsReport&) = delete;
+  StatsReport& operator=(const StatsReport&) = delete;
+
+  // ---- Dispatch ----
+  // Sends one audio/video report of the report type, or queues it until
+  // the first log credentials arrive.
+  virtual void SendAvStatsReport(const StatsEventMap& record, int report_type);
+  // Sends one log event of the report type at once.
+  virtual void SendLogEvent(const StatsEventMap& record, int report_type);
+  // The log service credentials and target after a credential refresh.
+  virtual void SetLogCredentials(const std::string& key_id, const std::string& key_secret,
+                                 const std::string& security_token, const std::string& endpoint,
+                                 const std::string& project, const std::string& logstore);
+
+  // ---- Sample intake and series ----
+  virtual void OnLocalStats(const StatsSampleSet& samples);
+  virtual void OnRemoteStats(const StatsSampleSet& samples);
+  // Folds the partial series of one side (0 sending, 1 receiving) at once.
+  virtual void FlushSeries(int side, const std::string& remote_call_id);
+
+  // ---- Log events and small collectors ----
+  virtual void SetInstanceId(const std::string& instance_id);
+  virtual void ReportCreate(int64_t creation_ms);
+  virtual void ReportJoinInfo(const StatsJoinInfo& join, const std::string& sdk_version);
+  virtual void ReportGslbResult(int32_t result);
+  virtual void ReportStsResult(int32_t result, int32_t credential_type);
+  virtual void ReportLeave();
+  virtual void ReportLogFileError(const std::string& session_id, int error_type,
+                                  const std::string& message);
+  virtual void ReportErrorInfo(const std::string& app_id, const std::string& session_id,
+                               const std::string& user_id, const std::string& channel_id,
+                               const std::string& error, int error_type, int64_t time);
+  virtual void CollectAllocation(const std::string& call_id, const RelayAllocationInfo& info);
+  // A local (is_remote 0) or remote (1) media switched on or off.
+  virtual void CollectMediaEnable(const std::string& call_id, const std::string& remote_id,
+                                  const std::string& media_type, int is_remote, bool enable);
+  // Reports an audio device error when the device error state changes.
+  virtual void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly);
+  virtual void SetAudioRecording(bool recording);
+  virtual void SetAudioPlaying(bool playing);
+
+  // ---- Join, server allocation and leave ----
+  virtual void EnableStatsTransport(bool on);
+  virtual void MarkGslbStart();
+  virtual void RecordDnsResult(int32_t result, int64_t duration_ms);
+  virtual void RecordAvConfResult(int32_t result, int64_t duration_ms);
+  virtual void CollectGslbResult(int32_t result);
+  virtual void CollectGslbRetryInfo(const QuorixConnectInfo& connection);
+  virtual void CollectJoinStart(const char* user_name, const std::string& invoke_id);
+  virtual void CollectJoinResult(int32_t result, const std::string& transaction_id,
+                                 const std::string& invoke_id);
+  virtual void MarkLeaveStart();
+  virtual void CollectLeaveResult(int32_t result, const std::string& transaction_id);
+  virtual void ClearSamples();
+
+  // ---- Device and connection events ----
+  // Every audio device event, as the monitor reported it.
+  virtual void CollectAudioDeviceMsg(const AudioDeviceEventInfo& event);
+  virtual void CollectVideoDeviceMsg(const VideoDeviceEvent& event);
+  // Records an ICE state change of a call (states 2 to 6 only).
+  virtual void CollectIceState(const std::string& call_id, int state,
+                               const std::string& remote_call_id);
+  virtual void AddTurnRttSample(const StatsTurnRttSample& sample);
+  virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
+
+  // ---- Shared report information ----
+  virtual void SetSharedInfo(const std::string& session_id, const std::string& channel_id,
+                             const std::string& app_id, const std::string& user_id,
+                             const std::string& sdk_version, const std::string& group_id);
+  virtual void SetEnvironment(const std::string& environment);
+  // Fills the device keys from the JSON device description the fetch gives.
+  virtual void CollectDeviceInfo(const std::function<std::string()>& fetch);
+  // The callable that gives the process load text of the series reports.
+  virtual void SetReportCallback(const std::function<std::string()>& load_report);
+  virtual void SetBrixTarget(const std::string& bucket, const std::string& endpoint);
+  virtual void SetTraceId(const std::string& trace_id);
+  virtual void SetNetworkAccessType(const std::string& access_type);
+  // The next audio/video event asks the producer to send at once.
+  virtual void FlushNextEvent();
+  // The local time changed: the server time offset is handed over again.
+  virtual void ClearStateFlag();
+
+  // ---- Stream operations ----
+  virtual void CollectPublishRequest(const StatsTrackSwitches& tracks, bool first,
+                                     const std::string& invoke_id);
+  // Completes the publish (republish 0) or republish (1) report of the invoke id.
+  virtual void CollectPublishResult(const std::string& call_id, int result,
+                                    const std::string& transaction_id, int republish,
+                                    const std::string& invoke_id);
+  virtual void CollectFirstPacketSent(int value, const std::string& track_label,
+                                      const std::string& invoke_id, const std::string& call_id);
+  virtual void CollectUnpublishRequest(const std::string& invoke_id);
+  virtual void CollectUnpublishResult(const std::string& call_id, int result,
+                                      const std::string& transaction_id,
+                                      const std::string& invoke_id);
+  virtual void CollectSubscribeRequest(const std::string& remote_call_id,
+                                       const StatsTrackSwitches& tracks, bool first,
+                                       const std::string& invoke_id);
+  // Completes the subscribe or resubscribe report of the invoke id.
+  virtual void CollectSubscribeResult(const std::string& remote_call_id, const std::string& call_id,
+                                      int result, const std::string& transaction_id,
+                                      const std::string& invoke_id);
+  virtual void CollectFirstPacketReceived(const std::string& remote_call_id,
+                                          const std::string& call_id, int value,
+                                          const std::string& track_label,
+                                          const std::string& invoke_id);
+  virtual void CollectFirstFrameReceived(const std::string& remote_call_id,
+                                         const std::string& call_id, const std::string& track_label,
+                                         const std::string& invoke_id);
+  virtual void CollectUnsubscribeRequest(const std::string& invoke_id);
+  virtual void CollectUnsubscribeResult(const std::string& call_id,
+                                        const std::string& remote_call_id, int result,
+                                        const std::string& transaction_id,
+                                        const std::string& invoke_id);
+  // Kept as a no-op: the pending track list is not reported.
+  virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
+
+ private:
+  using PendingReport = std::pair<StatsEventMap, int>;
+  // Composes the report and hands it to the transport; false (nothing sent)
+  // while the transport is not initialised.
+  bool ComposeAndSend(const StatsEventMap& record, int report_type);
+  // Appends a report for the next credentials, dropping the oldest when full.
+  void QueuePendingReport(const StatsEventMap& record, int report_type)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(queue_mutex_);
+
+  StatsMsg msg_;
+  StatsTransport transport_;
+  // Written and read on the SDK looper only.
+  std::function<std::string()> load_report_;
+  StatsWebTrackingSender web_tracking_;
+  rtc::Mutex shared_ids_mutex_;
+  std::string app_id_ RTC_GUARDED_BY(shared_ids_mutex_);
+  std::string session_id_ RTC_GUARDED_BY(shared_ids_mutex_);
+  rtc::Mutex queue_mutex_;
+  std::deque<PendingReport> pending_ RTC_GUARDED_BY(queue_mutex_);
+  // Drops not yet reported, and when the last drop line was written.
+  int64_t dropped_unreported_ RTC_GUARDED_BY(queue_mutex_) = 0;
+  int64_t last_drop_line_ms_ RTC_GUARDED_BY(queue_mutex_) = 0;
+  bool drop_line_written_ RTC_GUARDED_BY(queue_mutex_) = false;
+};
+
+// The environment name of the SDK core's environment setting (0, 1, 2).
+std::string StatsEnvironmentName(int setting);
+
+// Whether a report type may go out as an audio/video report.
+bool StatsReportMaySend(int report_type);
+
+#endif  // UA_API_STATS_IMPL_STATS_REPORT_H_
