@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
 #include "test/support/ffmpeg_raw_video.h"
@@ -344,11 +345,16 @@ TEST_F(VideoReceiveWireTest, PlisEveryHalfSecondUntilTheFirstKeyFrame) {
   ASSERT_EQ(75u, expected.size());
   Link link;
   link.skip_ticks = 20 * 3000;  // ffmpeg stamps 30 frames a second: 0-19 never arrive.
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   const Reception run = Receive(Ffmpeg(path), 25, link);
   ASSERT_TRUE(capture_->Stop());
   ASSERT_EQ(25u, run.frames);
   for (size_t i = 0; i < 25; ++i) EXPECT_EQ(expected[50 + i], run.md5[i]) << "frame " << 50 + i;
   EXPECT_GE(run.plis_before_first_frame, 2);
+  // Each wait without a decodable frame says so before its request.
+  const int waits = log.Count("No decodable frame in 500 ms,  ssrc ");
+  EXPECT_GE(waits, 2);
+  EXPECT_EQ(waits, log.Count(",requesting keyframe."));
   std::vector<double> times;
   for (const std::string& time :
        capture_->Fields("rtcp.psfb.fmt == 1 && !icmp", {"frame.time_relative"},

@@ -463,6 +463,10 @@ void RtpVideoStreamReceiver::LoadOutOfBandSpsPps(uint8_t payload_type) {
   if (sets.DecodeSprop(sprop->second)) tracker_.InsertSpsPpsNalus(sets.sps_nalu(), sets.pps_nalu());
 }
 
+void RtpVideoStreamReceiver::OnPacketOutsideFrames(uint16_t seq_num) {
+  reference_finder_->PaddingReceived(seq_num);
+}
+
 void RtpVideoStreamReceiver::OnFrameAssembled(std::unique_ptr<FrameObject> frame) {
   if (!has_received_frame_) {
     has_received_frame_ = true;

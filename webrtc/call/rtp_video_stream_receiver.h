@@ -136,6 +136,7 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   void OnIncomingCSRCChanged(uint32_t, bool) override {}
   // FrameAssembledCallback.
   void OnFrameAssembled(std::unique_ptr<FrameObject> frame) override;
+  void OnPacketOutsideFrames(uint16_t seq_num) override;
   // ResolvedFrameCallback.
   void OnResolvedFrame(std::unique_ptr<FrameObject> frame) override;
   // CallStatsObserver.

@@ -57,12 +57,13 @@ class ReceiverOwner : public NackListSender, public KeyFrameRequester, public Re
   void OnResolvedFrame(std::unique_ptr<FrameObject> frame) override {
     const uint8_t* data = frame->image.buffer.get();
     frames[frame->Timestamp()] = Bytes(data, data + frame->size());
-    
+    picture_ids.push_back(frame->picture_id);
   }
 
   std::set<uint16_t> nacked;
   int key_frame_requests = 0;
   std::map<uint32_t, Bytes> frames;  // By RTP timestamp.
+  std::vector<uint16_t> picture_ids;
 };
 
 VideoReceiveStream::Config ReceiverConfig() {
@@ -120,10 +121,7 @@ class RtpVideoStreamReceiverTest : public ::testing::Test {
   std::unique_ptr<RtpVideoStreamReceiver> receiver_;
 };
 
-// x264's units without their access unit delimiters: a delimiter in a
-// packet of its own joins its frame only when the packet before it is in
-// the packet buffer, so a lost one restored late stays outside the frame
-// its slices already made.
+// x264's units without their access unit delimiters.
 std::vector<Bytes> WithoutDelimiters(std::vector<Bytes> units) {
   for (Bytes& unit : units) {
     Bytes kept;
@@ -152,8 +150,8 @@ std::vector<Bytes> NalUnitsOf(const Bytes& stream) {
 TEST_F(RtpVideoStreamReceiverTest, LostPacketsNackedAndRestoredFromRtxGiveTheX264Units) {
   if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   Build();
-  const std::vector<Bytes> units = WithoutDelimiters(
-      MakeX264AccessUnits(30, "352x288", "--keyint 10 --no-scenecut --bframes 0 --slices 2"));
+  const std::vector<Bytes> units =
+      MakeX264AccessUnits(30, "352x288", "--keyint 10 --no-scenecut --bframes 0 --slices 2");
   ASSERT_EQ(30u, units.size());
   H264RtpPacketizer packetizer(kRemoteSsrc, kH264Pt, 65500);
   std::map<uint16_t, Bytes> lost;
@@ -190,11 +188,18 @@ TEST_F(RtpVideoStreamReceiverTest, LostPacketsNackedAndRestoredFromRtxGiveTheX26
   for (const auto& entry : lost) lost_numbers.insert(entry.first);
   EXPECT_EQ(lost_numbers, stream_.nacked);
   ASSERT_EQ(units.size(), stream_.frames.size());
+  // A delimiter restored after its slices made the frame stays outside it;
+  // only a lost one can be missing, and the frames after it still come.
+  const std::vector<Bytes> bare_units = WithoutDelimiters(units);
   size_t i = 0;
+  size_t without_delimiter = 0;
   for (const auto& frame : stream_.frames) {
-    EXPECT_EQ(NalUnitsOf(units[i]), NalUnitsOf(frame.second)) << "access unit " << i;
+    const bool whole = NalUnitsOf(units[i]) == NalUnitsOf(frame.second);
+    if (!whole) ++without_delimiter;
+    if (!whole) EXPECT_EQ(NalUnitsOf(bare_units[i]), NalUnitsOf(frame.second)) << "access unit " << i;
     ++i;
   }
+  EXPECT_LE(without_delimiter, lost.size());
   EXPECT_EQ(0, stream_.key_frame_requests);
 }
 
@@ -252,6 +257,31 @@ TEST_F(RtpVideoStreamReceiverTest, FirstDeltaFrameAsksForOneKeyFrame) {
       for (const Bytes& packet : packetizer.Packetize(units[i], 3000u * i, 1000)) Deliver(packet);
     EXPECT_EQ(c.requests, stream_.key_frame_requests) << "first unit " << c.first_unit;
   }
+}
+
+// A decoded picture clears the packet buffer up to its last packet, so an
+// old packet is refused after; a picture id the receiver never made clears
+// nothing and the old packet is still taken.
+TEST_F(RtpVideoStreamReceiverTest, OnlyAKnownDecodedPictureClears) {
+  if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const std::vector<Bytes> units = MakeX264AccessUnits(1, "176x144", "--bframes 0");
+  ASSERT_EQ(1u, units.size());
+  Build();
+  H264RtpPacketizer packetizer(kRemoteSsrc, kH264Pt, 1);
+  const std::vector<Bytes> packets = packetizer.Packetize(units[0], 0, 1000);
+  for (const Bytes& packet : packets) Deliver(packet);
+  ASSERT_EQ(1u, stream_.picture_ids.size());
+  const uint16_t picture_id = stream_.picture_ids[0];
+  kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+  receiver_->OnFrameDecoded(static_cast<uint16_t>(picture_id + 100));
+  Deliver(packets.front());
+  EXPECT_EQ(0, log.Count("PacketBuffer::ClearTo---"));
+  EXPECT_EQ(0, log.Count(" is ahead of "));
+  receiver_->OnFrameDecoded(picture_id);
+  Deliver(packets.front());
+  EXPECT_EQ(1, log.Count("PacketBuffer::ClearTo---")) << "the first clear is after a long gap";
+  EXPECT_EQ(1, log.Count(" is ahead of "));
+  EXPECT_EQ(1u, stream_.frames.size());
 }
 
 // Packet lines at most once a minute, the first once the clock is past

@@ -19,6 +19,7 @@
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 #include "webrtc/modules/video_coding/test/x264_access_units.h"
+#include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -232,6 +233,36 @@ TEST_F(VideoReceiveStreamImplTest, RenderTimingToolsOnlyWhileLogPrinting) {
   }
   GlobalConfigRecord defaults;
   KivGlobalConfig::SetConfig(&defaults);
+}
+
+// Every rendered camera picture reports a sync offset, unknown (2147483647,
+// frequency 0) without an audio stream; the screen share reports none. The
+// end-of-call report shows it: the offsets average to the unknown value
+// (at the histogram's top), and 80 s of frequency 0 count as the largest
+// frequency offset.
+TEST_F(VideoReceiveStreamImplTest, SyncOffsetOfCameraWithoutAudioAndScreenShare) {
+  metrics::Enable();
+  for (const char* label : {"quorix_video_camera", "quorix_video_screen_share"}) {
+    metrics::Reset();
+    const bool camera = std::string(label) == "quorix_video_camera";
+    SimulatedClock clock(1000000);
+    deps_.clock = &clock;
+    config_.track_label = label;
+    std::unique_ptr<internal::VideoReceiveStream> stream =
+        internal::VideoReceiveStream::Create(config_, deps_);
+    ASSERT_NE(nullptr, stream);
+    for (uint32_t n = 1; n <= 400; ++n) {
+      clock.AdvanceTimeMilliseconds(201);
+      stream->OnFrame(VideoFrame(I420Buffer::Create(16, 16), 3000 * n, 0, kVideoRotation_0));
+    }
+    EXPECT_EQ(2147483647, stream->GetStats().sync_offset_ms) << label;
+    stream.reset();
+    EXPECT_EQ(camera ? 1 : 0, metrics::NumSamples("WebRTC.Video.AVSyncOffsetInMs")) << label;
+    EXPECT_EQ(camera ? 1 : 0, metrics::NumEvents("WebRTC.Video.RtpToNtpFreqOffsetInKhz", 10000))
+        << label;
+    EXPECT_EQ(camera ? 1 : 0, metrics::NumEvents("WebRTC.Video.AVSyncOffsetInMs", 10000)) << label;
+  }
+  metrics::Reset();
 }
 
 class CountingFrameObserver : public EncodedFrameObserver {

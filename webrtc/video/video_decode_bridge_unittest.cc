@@ -73,6 +73,9 @@ TEST_F(VideoDecodeBridgeTest, DecodedFramesReachTheSinkAndTheProxy) {
   EXPECT_EQ(stats.frames_decoded, 2u);
   EXPECT_EQ(stats.current_payload_type, 107);
   EXPECT_EQ(stats.decoder_implementation_name, "PassThroughH264");
+  // The negative delay (-50) reaches the proxy, which counts it as 0 beside
+  // the first frame's 5: (5 + 0) / 2.
+  EXPECT_EQ(stats_proxy_.GetStatsAndReset().decode_to_render_delay_avg_ms, 2);
 }
 
 TEST_F(VideoDecodeBridgeTest, RttGoesToTheReceiverAndTheAverageIsKept) {

@@ -56,9 +56,10 @@ PacketBuffer::~PacketBuffer() {
 
 bool PacketBuffer::InsertPacket(ReceivedVideoPacket packet) {
   std::vector<std::unique_ptr<FrameObject>> found_frames;
+  bool outside_frames = false;
+  const uint16_t seq_num = packet.seq_num;
   {
     rtc::MutexLock lock(&mutex_);
-    const uint16_t seq_num = packet.seq_num;
     const RTPVideoHeaderH264& h264 = packet.video_header.h264;
     last_received_packet_ms_ = clock_->TimeInMilliseconds();
 
@@ -96,29 +97,55 @@ bool PacketBuffer::InsertPacket(ReceivedVideoPacket packet) {
       }
     }
 
-    SequenceSlot& slot = sequence_buffer_[index];
-    slot.frame_begin =
-        packet.codec == kVideoCodecH264 ? h264.frame_begin_flag : packet.is_first_packet_in_frame;
-    slot.frame_end = packet.marker;
-    slot.seq_num = seq_num;
-    slot.continuous = false;
-    slot.frame_created = false;
-    slot.padding = false;
-    slot.used = true;
-    RTC_LOG(LS_VERBOSE) << "seqbuf[" << index << "] " << " sn " << seq_num << " fbeg "
-                        << slot.frame_begin << " fend " << slot.frame_end
-                        << " cont 0 fcreated 0" << " rpicdelta " << h264.ref_picture_delta
-                        << " tid " << h264.temporal_id << " picid " << h264.picture_id;
-    const bool key_frame = packet.frame_type == VideoFrameType::kKey;
-    data_buffer_[index] = std::move(packet);
-
-    UpdateMissingPackets(seq_num);
-    last_received_packet_ms_ = clock_->TimeInMilliseconds();
-    if (key_frame) last_received_keyframe_packet_ms_ = last_received_packet_ms_;
-    found_frames = FindFrames(seq_num);
+    if (LateForItsFrame(packet)) {
+      // Its frame went out without it. As padding it keeps the numbers
+      // continuous, else every delta frame after it waits for a key frame.
+      sequence_buffer_[index] = SequenceSlot{seq_num, false, false, false, false, false, true};
+      UpdateMissingPackets(seq_num);
+      outside_frames = true;
+    } else {
+      found_frames = StoreLocked(index, std::move(packet));
+    }
   }
+  if (outside_frames) received_frame_callback_->OnPacketOutsideFrames(seq_num);
   Deliver(std::move(found_frames));
   return true;
+}
+
+std::vector<std::unique_ptr<FrameObject>> PacketBuffer::StoreLocked(size_t index,
+                                                                    ReceivedVideoPacket packet) {
+  const uint16_t seq_num = packet.seq_num;
+  const RTPVideoHeaderH264& h264 = packet.video_header.h264;
+  SequenceSlot& slot = sequence_buffer_[index];
+  slot.frame_begin =
+      packet.codec == kVideoCodecH264 ? h264.frame_begin_flag : packet.is_first_packet_in_frame;
+  slot.frame_end = packet.marker;
+  slot.seq_num = seq_num;
+  slot.continuous = false;
+  slot.frame_created = false;
+  slot.padding = false;
+  slot.used = true;
+  RTC_LOG(LS_VERBOSE) << "seqbuf[" << index << "] " << " sn " << seq_num << " fbeg "
+                      << slot.frame_begin << " fend " << slot.frame_end
+                      << " cont 0 fcreated 0" << " rpicdelta " << h264.ref_picture_delta
+                      << " tid " << h264.temporal_id << " picid " << h264.picture_id;
+  const bool key_frame = packet.frame_type == VideoFrameType::kKey;
+  data_buffer_[index] = std::move(packet);
+
+  UpdateMissingPackets(seq_num);
+  last_received_packet_ms_ = clock_->TimeInMilliseconds();
+  if (key_frame) last_received_keyframe_packet_ms_ = last_received_packet_ms_;
+  return FindFrames(seq_num);
+}
+
+bool PacketBuffer::LateForItsFrame(const ReceivedVideoPacket& packet) const {
+  if (packet.codec != kVideoCodecH264 || packet.marker) return false;
+  const uint16_t next = static_cast<uint16_t>(packet.seq_num + 1);
+  const size_t next_index = next % size_;
+  // A freed slot keeps its record, so a frame already returned still counts.
+  const SequenceSlot& after = sequence_buffer_[next_index];
+  return after.seq_num == next && after.frame_created &&
+         data_buffer_[next_index].timestamp == packet.timestamp;
 }
 
 void PacketBuffer::ClearTo(uint16_t seq_num, bool dump) {

@@ -24,6 +24,9 @@ namespace webrtc {
 class FrameAssembledCallback {
  public:
   virtual void OnFrameAssembled(std::unique_ptr<FrameObject> frame) = 0;
+  // A unit restored after the rest of its access unit already went out as
+  // a frame (a late delimiter): it joins no frame and stands as padding.
+  virtual void OnPacketOutsideFrames(uint16_t /*seq_num*/) {}
 
  protected:
   ~FrameAssembledCallback() = default;
@@ -89,6 +92,13 @@ class PacketBuffer : public rtc::RefCountInterface {
     bool padding = false;
   };
 
+  // Stores the packet in slot `index`; answers the frames it completes.
+  std::vector<std::unique_ptr<FrameObject>> StoreLocked(size_t index, ReceivedVideoPacket packet)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // True for a packet whose successor of the same picture is already in a
+  // frame: the frame was made without it.
+  bool LateForItsFrame(const ReceivedVideoPacket& packet) const
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   const ReceivedVideoPacket* GetPacketLocked(uint16_t seq_num) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   bool GetBitstreamLocked(uint16_t first_seq_num, uint16_t last_seq_num, uint8_t* destination)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);

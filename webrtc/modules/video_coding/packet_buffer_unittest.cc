@@ -20,7 +20,9 @@ class FrameCollector : public FrameAssembledCallback {
   void OnFrameAssembled(std::unique_ptr<FrameObject> frame) override {
     frames.push_back(std::move(frame));
   }
+  void OnPacketOutsideFrames(uint16_t seq_num) override { outside_frames.push_back(seq_num); }
   std::vector<std::unique_ptr<FrameObject>> frames;
+  std::vector<uint16_t> outside_frames;
 };
 
 class PacketBufferTest : public ::testing::Test {
@@ -224,6 +226,30 @@ TEST(PacketBufferAccessUnitTest, FrameBeginFlagDecidesWhenThePacketsBeforeAreUnk
   buffer->InsertPacket(H264Unit(122, 10800, 5, false, true));
   ASSERT_EQ(3u, collector.frames.size());
   EXPECT_EQ(120, collector.frames[2]->first_seq_num());
+}
+
+// A delimiter restored after its slices made their frame (held or already
+// returned) joins no frame: it is reported as standing outside the frames
+// and holds its number as padding, so the next frame still follows on. A
+// delimiter in time opens its frame as before.
+TEST(PacketBufferAccessUnitTest, LateDelimiterStandsOutsideItsMadeFrame) {
+  for (const bool frame_returned : {false, true}) {
+    SimulatedClock clock(0);
+    FrameCollector collector;
+    rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+    buffer->InsertPacket(H264Unit(111, 3600, 1, true, false));
+    buffer->InsertPacket(H264Unit(112, 3600, 1, false, true));
+    ASSERT_EQ(1u, collector.frames.size());
+    if (frame_returned) collector.frames.clear();
+    EXPECT_TRUE(buffer->InsertPacket(H264Unit(110, 3600, 9, false, false)));
+    EXPECT_EQ(std::vector<uint16_t>{110}, collector.outside_frames) << frame_returned;
+    EXPECT_EQ(frame_returned ? 0u : 1u, collector.frames.size()) << "no frame of the delimiter";
+    buffer->InsertPacket(H264Unit(113, 7200, 9, false, false));
+    buffer->InsertPacket(H264Unit(114, 7200, 1, true, true));
+    ASSERT_EQ(frame_returned ? 1u : 2u, collector.frames.size());
+    EXPECT_EQ(113, collector.frames.back()->first_seq_num()) << frame_returned;
+    EXPECT_EQ(1u, collector.outside_frames.size()) << "a delimiter in time is no outsider";
+  }
 }
 
 // GStreamer's rtpulpfecenc may follow every media packet with a FEC packet,
