@@ -313,6 +313,8 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   if (NeedsDeblocking(context, did)) DeblockPicture(context, layer);
   rc.pfWelsRcPictureInfoUpdate(context, layer_bytes);
   WelsRcFrameLog(context, timestamp, layer_bytes);
+  // Screen content: the feature search's score follows what it gained.
+  context->pFuncList->pfFeatureAdaptationHook(layer);
   // Filing the picture moves pDecPic on to the next buffer.
   const SPicture* coded = context->pDecPic;
   if (context->eNalRefIdc != 0) {

@@ -326,6 +326,14 @@ constexpr const char* kScrolledCells =
     "cellauto=s=352x288:rule=110:rate=30:full=0,trim=start_frame=300,setpts=PTS-STARTPTS,"
     "scroll=vertical=0.01:horizontal=0.005";
 
+// Screen content with still regions: a still test picture moved 20 right
+// and 9 down per frame over a flat background, and a still page scrolled.
+constexpr const char* kMovedWindow =
+    "color=c=0x303030:s=352x288:r=30[b];testsrc2=s=160x120:r=30,trim=end_frame=1,loop=loop=-1:size=1[w];"
+    "[b][w]overlay=x='16+20*n':y='8+9*n'";
+constexpr const char* kScrolledPage =
+    "testsrc2=s=352x288:r=30,trim=end_frame=1,loop=loop=-1:size=1,scroll=vertical=0.02";
+
 const SInterCase kInterRuns[] = {
     {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 10, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
     {"Testsrc176Qp26Satd", "testsrc2", 176, 144, 26, 10, 2, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
@@ -352,6 +360,8 @@ const SInterCase kInterRuns[] = {
      true},
     {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
     {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},
+    {"ScreenMovedWindow", kMovedWindow, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.2, false, true},
+    {"ScreenScrolledPage", kScrolledPage, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.2, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterRuns),
                          [](const ::testing::TestParamInfo<SInterCase>& info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/ref_list.h"
+#include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
 
@@ -111,7 +112,10 @@ bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t /*poc*/) {
   SRefList* list = ctx->ppRefPicListExt[ctx->uiDependencyId];
   const int32_t longs = ctx->pSvcParam->iLTRRefNum;
   const int32_t refs = ctx->pSvcParam->iNumRefFrame;
-  for (int32_t rank = 0; rank < refs && ctx->iNumRef0 < refs; ++rank) {
+  // One reference per candidate of the scene change: asking past them would
+  // file the fallback again and again.
+  const int32_t candidates = ctx->pVaa != nullptr ? ctx->pVaa->iNumRefCandidates : 0;
+  for (int32_t rank = 0; rank < candidates && ctx->iNumRef0 < refs; ++rank) {
     SPicture* source = nullptr;
     const int32_t index = ctx->pScreenRefSource->GetBestRefCandidate(rank, ctx->bCurFrameSceneLtr, &source);
     SPicture* ref = nullptr;

@@ -21,6 +21,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/ref_list.h"
+#include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
 namespace {
@@ -281,13 +282,18 @@ TEST_F(RefStrategyTest, ScreenSchemesKeepTheSourceBesideTheReconstruction) {
   SPicture* slot0 = list_.pLongRefList[0];
   ASSERT_NE(slot0, nullptr);
   source.candidates = {0, 2};  // slot 2 is empty: skipped
+  SVAAFrameInfo vaa{};
+  vaa.iNumRefCandidates = 2;
+  context_.pVaa = &vaa;
   context_.eSliceType = 0;
   EXPECT_TRUE(lossless->BuildRefList(2));
   EXPECT_EQ(context_.iNumRef0, 1);
   EXPECT_EQ(context_.pRefList0[0], slot0);
   EXPECT_EQ(layer_.pRefOri[0], &source.kept);
-  source.candidates = {-1};  // no valid index: the newest usable slot from the top
+  source.candidates = {-1};  // no valid index: the newest usable slot from the top, once
+  vaa.iNumRefCandidates = 1;
   EXPECT_TRUE(lossless->BuildRefList(2));
+  EXPECT_EQ(context_.iNumRef0, 1);
   EXPECT_EQ(context_.pRefList0[0], slot0);
   EXPECT_NE(source.calls.find("long:0"), std::string::npos);
 }
