@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,6 +114,8 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
 
  private:
   using Record = std::map<std::string, std::string>;
+  // When the attempts of an upload must have ended; max() for none.
+  using Deadline = std::chrono::steady_clock::time_point;
   struct Texts {
     std::string endpoint, key_id, key_secret, token;
     std::string logstore, project, bucket;
@@ -141,24 +144,27 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
                       const std::string& file_name, const std::string& app_id,
                       const std::string& session_id, const std::string& date,
                       bool remove_file, uint32_t max_size);
-  void uploadOneLogFile(const std::string& path);
+  void uploadOneLogFile(const std::string& path, Deadline deadline);
   // Compresses with the retry rule; the archive path, empty on failure.
   std::string compressWithRetries(const std::string& path,
                                   const std::string& base, uint32_t limit,
                                   int* result);
   int uploadArchive(uint64_t sequence, const std::string& zip_path,
                     const std::string& key, const std::string& session_id,
-                    const std::string& app_id, int first_attempt);
+                    const std::string& app_id, int first_attempt,
+                    Deadline deadline = Deadline::max());
   // Whether a cancel has come since the task (or sync run) began.
   bool stillValid(uint64_t sequence) const;
   // The control `cancelUpload` aborts; aborted at once after a cancel.
   void publishUploadControl(uint64_t sequence, brx_http_controller* controller);
-  int putObjectFromFile(uint64_t sequence, const std::string& zip_path, const std::string& key,
-                        const std::string& session_id);
+  // `timeout` (seconds) shortens the transfer's time-out when above 0.
+  int putObjectFromFile(uint64_t sequence, const std::string& zip_path,
+                        const std::string& key, const std::string& session_id,
+                        int timeout);
   int putObjectFromFileResumable(uint64_t sequence,
                                  const std::string& zip_path,
                                  const std::string& key, int64_t size,
-                                 const std::string& session_id);
+                                 const std::string& session_id, int timeout);
   int finishPut(int code, const std::string& error_code,
                 const std::string& error_msg, const std::string& request_id,
                 const std::string& zip_path, const std::string& key,
