@@ -28,6 +28,8 @@ struct log_producer_config;
 // statistics transport and of the engine library: never reorder them.
 class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
  public:
+  // The component's version, in records and component-log keys.
+  static constexpr char kComponentVersion[] = "v1.5";
   // Results of the add operations beyond the producer's own.
   static constexpr int kExiting = -1;
   static constexpr int kRefused = 1;
@@ -82,6 +84,10 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
                                  const char* date, int remove_file,
                                  int max_size);
   virtual ~LogManagerImp();
+
+  // Puts the component's own logs under "LogComponent/<version>/<date>/",
+  // deleting each one stored; 8 without a log directory or a log.
+  int uploadComponentLogs();
 
   void setEnabled(int mode);
   void disable();

@@ -195,6 +195,27 @@ int LogManagerImp::uploadLogFile(const char* directory, const char* prefix) {
   return 0;
 }
 
+int LogManagerImp::uploadComponentLogs() {
+  const std::string directory = GetDataDir();
+  const std::vector<std::string> names =
+      directory.empty() ? std::vector<std::string>()
+                        : ListDirEntries(directory, "LogComponent_", ".log");
+  if (names.empty()) return kPutFailed;
+  StartTransport();
+  const Texts t = texts();
+  const std::string prefix = std::string("LogComponent/") + kComponentVersion +
+                             "/" + MakeUploadDate(ntpOffset()) + "/" +
+                             (t.app_id.empty() ? "" : t.app_id + "/");
+  for (const std::string& name : names) {
+    const std::string path = directory + name;
+    if (putObjectFromFile(kSyncSequence, path, prefix + name, t.session_id,
+                          0) == 0) {
+      remove(path.c_str());
+    }
+  }
+  return 0;
+}
+
 std::string LogManagerImp::compressWithRetries(const std::string& path,
                                                const std::string& base,
                                                uint32_t limit, int* result) {

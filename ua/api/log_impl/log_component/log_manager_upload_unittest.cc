@@ -440,6 +440,25 @@ TEST_F(LogUploadTest, AClearSynchronousFlagPreparesTheArchiveOnTheCaller) {
   EXPECT_EQ(TracksWith("errtype=13&"), 0u);
 }
 
+TEST_F(LogUploadTest, ComponentLogsGoUnderTheVersionAndAreDeleted) {
+  // The system's data directory is empty: nothing to send.
+  EXPECT_EQ(manager_->uploadComponentLogs(), LogManagerImp::kPutFailed);
+  SetLogComponentDataBaseForTesting(dir_.path() + "/");
+  const std::string data = GetDataDir();
+  const std::string name = "LogComponent_2024-05-07-10-11-12345.log";
+  const std::string text = Lines(50);
+  dir_.Write("Kiv_RTC_Data/" + name, text);
+  dir_.Write("Kiv_RTC_Data/LogComponent_old.txt", "kept");
+  manager_->setAppId("app");
+  const int result = manager_->uploadComponentLogs();
+  SetLogComponentDataBaseForTesting("");
+  EXPECT_EQ(result, 0);
+  const std::string key = "LogComponent/v1.5/" + MakeUploadDate(0) + "/app/" + name;
+  EXPECT_EQ(ReadFile(Stored(key)), text);
+  EXPECT_FALSE(brix_testing::Exists(data + name));
+  EXPECT_TRUE(brix_testing::Exists(data + "LogComponent_old.txt"));
+}
+
 TEST_F(LogUploadTest, ReleaseRunsTheQueuedUploadsFirst) {
   for (const char* sid : {"q1", "q2"}) {
     const std::string name = std::string("VideoConf_") + sid + ".log";
