@@ -262,6 +262,14 @@ TEST_F(LogUploadTest, MissingInputsAnswerTheirCodes) {
             0);
   ASSERT_TRUE(events_.WaitForTracks(1));
   EXPECT_EQ(TracksWith("errtype=1&"), 1u);
+  // A manager being destroyed refuses new uploads.
+  dir_.Write(kLogName, "log\n");
+  manager_->setUploadState(LogManagerImp::kUploadAbortRequested);
+  EXPECT_EQ(manager_->uploadLogFileWithSessionId(dir_.path().c_str(), kLogName,
+                                                 "x", 1, 0, 1),
+            13);
+  EXPECT_EQ(manager_->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  EXPECT_TRUE(brix_testing::Exists(dir_.File(kLogName)));
 }
 
 TEST_F(LogUploadTest, CompressByNameTakesTheSessionFromTheName) {
