@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ struct log_producer_config;
 // statistics transport and of the engine library: never reorder them.
 class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
  public:
+  // The component's version, in records and component-log keys.
+  static constexpr char kComponentVersion[] = "v1.5";
   // Results of the add operations beyond the producer's own.
   static constexpr int kExiting = -1;
   static constexpr int kRefused = 1;
@@ -82,6 +85,10 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
                                  int max_size);
   virtual ~LogManagerImp();
 
+  // Puts the component's own logs under "LogComponent/<version>/<date>/",
+  // deleting each one stored; 8 without a log directory or a log.
+  int uploadComponentLogs();
+
   void setEnabled(int mode);
   void disable();
   void setLocalLevel(int level);
@@ -113,6 +120,8 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
 
  private:
   using Record = std::map<std::string, std::string>;
+  // When the attempts of an upload must have ended; max() for none.
+  using Deadline = std::chrono::steady_clock::time_point;
   struct Texts {
     std::string endpoint, key_id, key_secret, token;
     std::string logstore, project, bucket;
@@ -141,24 +150,27 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
                       const std::string& file_name, const std::string& app_id,
                       const std::string& session_id, const std::string& date,
                       bool remove_file, uint32_t max_size);
-  void uploadOneLogFile(const std::string& path);
+  void uploadOneLogFile(const std::string& path, Deadline deadline);
   // Compresses with the retry rule; the archive path, empty on failure.
   std::string compressWithRetries(const std::string& path,
                                   const std::string& base, uint32_t limit,
                                   int* result);
   int uploadArchive(uint64_t sequence, const std::string& zip_path,
                     const std::string& key, const std::string& session_id,
-                    const std::string& app_id, int first_attempt);
+                    const std::string& app_id, int first_attempt,
+                    Deadline deadline = Deadline::max());
   // Whether a cancel has come since the task (or sync run) began.
   bool stillValid(uint64_t sequence) const;
   // The control `cancelUpload` aborts; aborted at once after a cancel.
   void publishUploadControl(uint64_t sequence, brx_http_controller* controller);
-  int putObjectFromFile(uint64_t sequence, const std::string& zip_path, const std::string& key,
-                        const std::string& session_id);
+  // `timeout` (seconds) shortens the transfer's time-out when above 0.
+  int putObjectFromFile(uint64_t sequence, const std::string& zip_path,
+                        const std::string& key, const std::string& session_id,
+                        int timeout);
   int putObjectFromFileResumable(uint64_t sequence,
                                  const std::string& zip_path,
                                  const std::string& key, int64_t size,
-                                 const std::string& session_id);
+                                 const std::string& session_id, int timeout);
   int finishPut(int code, const std::string& error_code,
                 const std::string& error_msg, const std::string& request_id,
                 const std::string& zip_path, const std::string& key,

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kComponentVersion[] = "v1.5";
 constexpr char kDropMessage[] =
     "buffer or queue is full, return drop data error";
 

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_object.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_resumable.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_http_io.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_status.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_transport.h"
@@ -25,8 +27,8 @@ namespace {
 constexpr int64_t kResumableFrom = 307200;
 constexpr int64_t kFivePartsFrom = 1536000;
 constexpr uint32_t kNoCrashLimit = 4294967295u;
-// Marks `uploadLogFile`'s runs, valid until the first cancel; no posted
-// task has it.
+// Marks `uploadLogFile`'s runs, valid until the first cancel, and the
+// caller's-thread run of a session upload; no posted task has it.
 constexpr uint64_t kSyncSequence = 0;
 
 bool StartTransport() {
@@ -46,6 +48,21 @@ struct TableDeleter {
 struct StatusDeleter {
   void operator()(brx_status* s) const { brx_status_free(s); }
 };
+
+// Whole seconds left before `deadline` (rounded up), 0 without one, -1 once
+// it has passed.
+int TransferTimeout(std::chrono::steady_clock::time_point deadline) {
+  if (deadline == std::chrono::steady_clock::time_point::max()) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+  return left <= 0 ? -1 : static_cast<int>((left + 999) / 1000);
+}
+
+void ShortenTimeout(brx_http_controller* controller, int timeout) {
+  int32_t& limit = controller->options->request_timeout;
+  if (timeout > 0 && timeout < limit) limit = timeout;
+}
 
 std::string Text(const brx_str* s) { return brx_str_data(s) ? s->data : ""; }
 
@@ -112,12 +129,18 @@ int LogManagerImp::uploadLogFileWithSessionId(const char* directory,
                                               const char* file_name,
                                               const char* session_id,
                                               char rename, int size_limit,
-                                              char /*synchronous*/) {
+                                              char synchronous) {
   if (LogComponentExiting() || releasing_.load()) return -1;
   if (!directory || !file_name || !session_id) return kUploadArgumentMissing;
   if (int ret = checkUpload(false)) return ret;
   if (upload_state_.load() == kUploadAbortRequested) return kUploadAborted;
   startLoop();
+  // With the flag clear the archive is made on this thread; the posted task
+  // reuses it.
+  if (!synchronous) {
+    uploadSessionLog(kSyncSequence, directory, file_name, session_id,
+                     size_limit, rename != 0);
+  }
   postUpload("uploadLogFileWithSessionId",
              [dir = std::string(directory), name = std::string(file_name),
               sid = std::string(session_id), size_limit,
@@ -160,9 +183,35 @@ int LogManagerImp::uploadLogFile(const char* directory, const char* prefix) {
   const std::vector<std::string> paths = ListLogsToUpload(directory, prefix);
   if (paths.empty() || upload_state_.load() == kUploadAbortRequested) return 0;
   startLoop();
+  // The caller (a session's end) is held one transfer time-out in all, not
+  // one per attempt and file.
+  const Deadline deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::seconds(brx_http_default_request_timeout());
   for (const std::string& path : paths) {
     printf("[debug] process upload file sync\n");
-    uploadOneLogFile(path);
+    uploadOneLogFile(path, deadline);
+  }
+  return 0;
+}
+
+int LogManagerImp::uploadComponentLogs() {
+  const std::string directory = GetDataDir();
+  const std::vector<std::string> names =
+      directory.empty() ? std::vector<std::string>()
+                        : ListDirEntries(directory, "LogComponent_", ".log");
+  if (names.empty()) return kPutFailed;
+  StartTransport();
+  const Texts t = texts();
+  const std::string prefix = std::string("LogComponent/") + kComponentVersion +
+                             "/" + MakeUploadDate(ntpOffset()) + "/" +
+                             (t.app_id.empty() ? "" : t.app_id + "/");
+  for (const std::string& name : names) {
+    const std::string path = directory + name;
+    if (putObjectFromFile(kSyncSequence, path, prefix + name, t.session_id,
+                          0) == 0) {
+      remove(path.c_str());
+    }
   }
   return 0;
 }
@@ -210,6 +259,9 @@ void LogManagerImp::uploadSessionLog(uint64_t sequence,
                       session_id, t.app_id);
     return;
   }
+  // The caller's-thread run only prepares the archive: no cancel happened,
+  // so it reports none.
+  if (sequence == kSyncSequence) return;
   const std::string key = SessionLogKey(t.app_id, date, session_id + ".zip");
   if (!worker_->isValid(sequence)) {
     componentLog(kComponentLogTag, 3, "Current task already invaild, abort now");
@@ -275,7 +327,8 @@ void LogManagerImp::uploadCrashLog(uint64_t sequence,
   if (ret == 0 && remove_file) remove(path.c_str());
 }
 
-void LogManagerImp::uploadOneLogFile(const std::string& path) {
+void LogManagerImp::uploadOneLogFile(const std::string& path,
+                                     Deadline deadline) {
   if (upload_state_.load() == kUploadAbortRequested) return;
   const Texts t = texts();
   std::string session_id, date;
@@ -323,7 +376,8 @@ void LogManagerImp::uploadOneLogFile(const std::string& path) {
       return;
     }
     const int ret =
-        uploadArchive(kSyncSequence, zip_path, key, session_id, t.app_id, 0);
+        uploadArchive(kSyncSequence, zip_path, key, session_id, t.app_id, 0,
+                      deadline);
     componentLog(kComponentLogTag, 0, "upload zip file %s finish, ret is %d",
                  zip_path.c_str(), ret);
     if (ret == 0) {
@@ -349,15 +403,24 @@ void LogManagerImp::uploadOneLogFile(const std::string& path) {
 int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
                                  const std::string& key,
                                  const std::string& session_id,
-                                 const std::string& app_id, int first_attempt) {
+                                 const std::string& app_id, int first_attempt,
+                                 Deadline deadline) {
   const int64_t size = FileSizeForUpload(zip_path);
   int ret = kPutFailed;
   for (int attempt = first_attempt;; ++attempt) {
+    const int timeout = TransferTimeout(deadline);
+    if (timeout < 0) {
+      componentLog(kComponentLogTag, 3,
+                   "upload time limit passed, zip file %s not sent",
+                   zip_path.c_str());
+      break;
+    }
     reportUploadAttempt(session_id, app_id, attempt);
     ret = size >= kResumableFrom
               ? putObjectFromFileResumable(sequence, zip_path, key, size,
-                                           session_id)
-              : putObjectFromFile(sequence, zip_path, key, session_id);
+                                           session_id, timeout)
+              : putObjectFromFile(sequence, zip_path, key, session_id,
+                                  timeout);
     if (ret == 0 || ret == kUploadAborted) break;
     if (attempt + 1 >= upload_retry_count_ || !stillValid(sequence) ||
         upload_state_.load() == kUploadAbortRequested) {
@@ -409,7 +472,8 @@ void LogManagerImp::publishUploadControl(uint64_t sequence,
 int LogManagerImp::putObjectFromFile(uint64_t sequence,
                                      const std::string& zip_path,
                                      const std::string& key,
-                                     const std::string& session_id) {
+                                     const std::string& session_id,
+                                     int timeout) {
   const Texts t = texts();
   std::unique_ptr<brix_request_options, OptionsDeleter> options(
       MakeUploadOptions(t.endpoint, t.key_id, t.key_secret, t.token,
@@ -417,6 +481,7 @@ int LogManagerImp::putObjectFromFile(uint64_t sequence,
   std::unique_ptr<brx_table, TableDeleter> headers(brx_table_create(1));
   if (!options || !headers) return kPutFailed;
   brx_table_add(headers.get(), "Content-Type", "application/octet-stream");
+  ShortenTimeout(options->ctl, timeout);
   publishUploadControl(sequence, options->ctl);
   std::unique_ptr<brx_status, StatusDeleter> status(brix_put_object_from_file(
       options.get(), t.bucket.c_str(), key.c_str(), zip_path.c_str(),
@@ -432,7 +497,8 @@ int LogManagerImp::putObjectFromFileResumable(uint64_t sequence,
                                               const std::string& zip_path,
                                               const std::string& key,
                                               int64_t size,
-                                              const std::string& session_id) {
+                                              const std::string& session_id,
+                                     int timeout) {
   const Texts t = texts();
   std::unique_ptr<brix_request_options, OptionsDeleter> options(
       MakeUploadOptions(t.endpoint, t.key_id, t.key_secret, t.token,
@@ -445,6 +511,7 @@ int LogManagerImp::putObjectFromFileResumable(uint64_t sequence,
   }
   params->part_size = size >= kFivePartsFrom ? size / 5 : kResumableFrom;
   params->thread_num = 3;
+  ShortenTimeout(options->ctl, timeout);
   params->enable_checkpoint = 1;
   componentLog(kComponentLogTag, 0,
                "use resumable to upload file, part size %ld, file size %ld",

@@ -21,6 +21,7 @@
 #include "test/support/poll_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_testing.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_http_io.h"
 #include "ua/api/log_impl/log_component/component_log_testing.h"
 #include "ua/api/log_impl/log_component/log_file_compressor.h"
 #include "ua/api/log_impl/log_component/log_manager.h"
@@ -261,6 +262,14 @@ TEST_F(LogUploadTest, MissingInputsAnswerTheirCodes) {
             0);
   ASSERT_TRUE(events_.WaitForTracks(1));
   EXPECT_EQ(TracksWith("errtype=1&"), 1u);
+  // A manager being destroyed refuses new uploads.
+  dir_.Write(kLogName, "log\n");
+  manager_->setUploadState(LogManagerImp::kUploadAbortRequested);
+  EXPECT_EQ(manager_->uploadLogFileWithSessionId(dir_.path().c_str(), kLogName,
+                                                 "x", 1, 0, 1),
+            13);
+  EXPECT_EQ(manager_->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  EXPECT_TRUE(brix_testing::Exists(dir_.File(kLogName)));
 }
 
 TEST_F(LogUploadTest, CompressByNameTakesTheSessionFromTheName) {
@@ -280,23 +289,31 @@ TEST_F(LogUploadTest, CompressByNameTakesTheSessionFromTheName) {
 
 namespace {
 
+// A listening loopback socket on a free port; `window` > 0 sets its
+// receive buffer.
+int LoopbackListener(int window, int* port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (window > 0) {
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  listen(listener, 16);
+  socklen_t length = sizeof(address);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return listener;
+}
+
 // Accepts one connection and reads it slowly, never answering: a put into
 // it lasts until it is aborted.
 class SlowStore {
  public:
   SlowStore() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
     // A small window, so the body cannot vanish into socket buffers.
-    const int window = 4096;
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener_, 4);
-    socklen_t length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = LoopbackListener(4096, &port_);
     reader_ = std::thread([this] {
       const int connection = accept(listener_, nullptr, nullptr);
       char buffer[2048];
@@ -338,6 +355,116 @@ TEST_F(LogUploadTest, CancelDuringAPutEndsTheUploadWithoutRetry) {
   EXPECT_EQ(TracksWith("errtype=-976"), 1u);
   EXPECT_TRUE(brix_testing::Exists(dir_.File(kLogName)));
   EXPECT_FALSE(brix_testing::Exists(dir_.File("x.zip")));
+}
+
+// Accepts every connection and never answers nor reads.
+class SilentStore {
+ public:
+  SilentStore() {
+    listener_ = LoopbackListener(0, &port_);
+    acceptor_ = std::thread([this] {
+      for (int c; (c = accept(listener_, nullptr, nullptr)) >= 0;) {
+        connections_.push_back(c);
+      }
+    });
+  }
+  ~SilentStore() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    acceptor_.join();
+    for (int c : connections_) close(c);
+  }
+  std::string endpoint() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> connections_;  // the acceptor's until it ends
+  std::thread acceptor_;
+};
+
+// A store that accepts and never answers holds `uploadLogFile`'s caller one
+// whole-transfer time-out in all (90 s by default), not one per attempt and
+// file (6 x 90 s each). Measured with a 1 s time-out and two logs.
+TEST_F(LogUploadTest, ASilentStoreHoldsTheCallerOneTimeOutInAll) {
+  SilentStore store;
+  brx_http_set_default_request_timeout(1);
+  LogManagerImp* silent = Make(store.endpoint());
+  const std::string second = "VideoConf_2024-05-07-10-11-13345_y.log";
+  dir_.Write(kLogName, Lines(100));
+  dir_.Write(second, Lines(100));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(silent->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  const double held = std::chrono::duration<double>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  brx_http_set_default_request_timeout(90);
+  printf("a silent store held the caller %.2f s with a 1 s time-out\n", held);
+  EXPECT_GE(held, 1.0);
+  // One rounding second may start a last attempt.
+  EXPECT_LT(held, 3.5);
+  ASSERT_TRUE(events_.WaitForTracks(2));
+  EXPECT_GE(TracksWith("evetid=70018"), 1u);
+  EXPECT_LE(TracksWith("evetid=70018"), 2u);
+  EXPECT_TRUE(brix_testing::Exists(dir_.File(kLogName)));
+  EXPECT_TRUE(brix_testing::Exists(dir_.File(second)));
+  EXPECT_FALSE(brix_testing::Exists(dir_.File("x.zip")));
+  EXPECT_FALSE(brix_testing::Exists(dir_.File("y.zip")));
+}
+
+// With the synchronous flag clear the caller's thread makes the archive,
+// the posted task sends it once.
+TEST_F(LogUploadTest, AClearSynchronousFlagPreparesTheArchiveOnTheCaller) {
+  // The worker is held in the parts of a first, resumable upload.
+  ASSERT_TRUE(brix_.Command("fault hold_parts 0"));
+  const std::string first = "VideoConf_h1.log";
+  dir_.Write(first, Pattern(400000));
+  ASSERT_EQ(manager_->uploadLogFileWithSessionId(dir_.path().c_str(),
+                                                 first.c_str(), "h1", 1, 0, 1),
+            0);
+  ASSERT_TRUE(events_.WaitForTracks(1));
+  const std::string log = Lines(2000);
+  const std::string name = "VideoConf_s2.log";
+  dir_.Write(name, log);
+  ASSERT_EQ(manager_->uploadLogFileWithSessionId(dir_.path().c_str(),
+                                                 name.c_str(), "s2", 1, 0, 0),
+            0);
+  EXPECT_TRUE(brix_testing::Exists(dir_.File("s2.zip")));
+  EXPECT_EQ(Unzipped(dir_.File("s2.zip")), log);
+  ASSERT_TRUE(brix_.Command("clear"));
+  ASSERT_TRUE(kiv_test::PollUntil(
+      [&] { return brix_testing::Exists(dir_.File("VideoConf_s2.upload")); },
+      30000));
+  int puts = 0;
+  for (const auto& request : brix_.Journal()) {
+    if (request.method == "PUT" &&
+        request.resource.find("/s2.zip") != std::string::npos) {
+      ++puts;
+    }
+  }
+  EXPECT_EQ(puts, 1);
+  const std::string date = MakeUploadDate(0);
+  EXPECT_EQ(Unzipped(Stored("client/unknown-app/" + date + "/s2.zip")), log);
+  EXPECT_EQ(TracksWith("errtype=13&"), 0u);
+}
+
+TEST_F(LogUploadTest, ComponentLogsGoUnderTheVersionAndAreDeleted) {
+  // The system's data directory is empty: nothing to send.
+  EXPECT_EQ(manager_->uploadComponentLogs(), LogManagerImp::kPutFailed);
+  SetLogComponentDataBaseForTesting(dir_.path() + "/");
+  const std::string data = GetDataDir();
+  const std::string name = "LogComponent_2024-05-07-10-11-12345.log";
+  const std::string text = Lines(50);
+  dir_.Write("Kiv_RTC_Data/" + name, text);
+  dir_.Write("Kiv_RTC_Data/LogComponent_old.txt", "kept");
+  manager_->setAppId("app");
+  const int result = manager_->uploadComponentLogs();
+  SetLogComponentDataBaseForTesting("");
+  EXPECT_EQ(result, 0);
+  const std::string key = "LogComponent/v1.5/" + MakeUploadDate(0) + "/app/" + name;
+  EXPECT_EQ(ReadFile(Stored(key)), text);
+  EXPECT_FALSE(brix_testing::Exists(data + name));
+  EXPECT_TRUE(brix_testing::Exists(data + "LogComponent_old.txt"));
 }
 
 TEST_F(LogUploadTest, ReleaseRunsTheQueuedUploadsFirst) {

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
@@ -9,12 +10,21 @@
 
 namespace {
 constexpr int64_t kDefaultMaxMemorySize = 1073741824;
+std::atomic<int32_t> default_request_timeout{90};
 }  // namespace
+
+void brx_http_set_default_request_timeout(int32_t seconds) {
+  default_request_timeout.store(seconds);
+}
+
+int32_t brx_http_default_request_timeout() {
+  return default_request_timeout.load();
+}
 
 brx_http_request_options* brx_http_request_options_create() {
   brx_http_request_options* options =
       new (std::nothrow) brx_http_request_options{
-          60, 30, 90, kDefaultMaxMemorySize, 1, brx_str_create(),
+          60, 30, default_request_timeout.load(), kDefaultMaxMemorySize, 1, brx_str_create(),
           brx_str_create()};
   if (!options) return nullptr;
   if (!options->proxy_host || !options->proxy_auth) {

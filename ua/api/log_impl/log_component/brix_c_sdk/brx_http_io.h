@@ -36,6 +36,10 @@ struct brx_http_request_options {
 
 // One per logical operation. `abort_flag` is the one field another thread
 // writes (1 stops a running upload), so it is atomic.
+// The whole-transfer time-out of controllers made from now on (default 90 s).
+void brx_http_set_default_request_timeout(int32_t seconds);
+int32_t brx_http_default_request_timeout();
+
 struct brx_http_controller {
   brx_http_request_options* options;
   int64_t start_time;
