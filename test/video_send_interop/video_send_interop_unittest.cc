@@ -1,8 +1,10 @@
 // A video send stream made by the production call carries our H.264
 // encoder's pictures as RTP over loopback UDP to ffmpeg, which decodes them
-// equal to its decoding of the encoder's own output; the stream answers the
-// PLIs and NACKs delivered to the call with key-frame requests and RTX
-// retransmissions, and the allocator's bitrate reaches the encoder.
+// equal to its decoding of the encoder's own output (a key frame, then
+// predicted ones); the stream answers the PLIs and NACKs delivered to the
+// call with key-frame requests and RTX retransmissions, the allocator's
+// bitrate reaches the encoder, network down turns its RTCP off and an
+// encoder without frames leaves the allocator until frames come again.
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/ffmpeg_raw_video.h"
 #include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
@@ -28,7 +31,7 @@
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
-#include "webrtc/system_wrappers/include/simulated_clock.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
@@ -46,8 +49,6 @@ constexpr int kFrames = 20;
 constexpr int kMaxBitrateBps = 2000000;
 constexpr int kTimeoutMs = 20000;
 constexpr size_t kFfmpegBuffer = 4 << 20;
-// More than the codec's shortest interval between two key frames.
-constexpr int64_t kEncoderClockStepMs = 3100;
 
 // One stream of the frame's size.
 class OneLayerFactory : public VideoStreamFactoryInterface {
@@ -66,12 +67,11 @@ class OneLayerFactory : public VideoStreamFactoryInterface {
 };
 
 // Our H.264 encoder, with what the send stream asked of it on record: the
-// key-frame requests and the rates it was given. The codec codes intra
-// pictures only so far, so every frame goes to it as a key frame, on a
-// clock that lets each one pass the codec's key-frame interval.
+// key-frame requests and the rates it was given.
 class WatchedEncoder : public VideoEncoder {
  public:
-  WatchedEncoder() : encoder_(new H264EncoderImpl("H264", {{"packetization-mode", "1"}}, &clock_)) {}
+  WatchedEncoder()
+      : encoder_(new H264EncoderImpl("H264", {{"packetization-mode", "1"}}, Clock::GetRealTimeClock())) {}
 
   int32_t InitEncode(const VideoCodecSettings* settings, int32_t cores, size_t max_payload) override {
     return encoder_->InitEncode(settings, cores, max_payload);
@@ -87,9 +87,7 @@ class WatchedEncoder : public VideoEncoder {
       if (frame_types != nullptr && !frame_types->empty() && frame_types->front() == VideoFrameType::kKey)
         ++key_requests_;
     }
-    const std::vector<VideoFrameType> key = {VideoFrameType::kKey};
-    clock_.AdvanceTimeMilliseconds(kEncoderClockStepMs);
-    return encoder_->Encode(frame, info, &key);
+    return encoder_->Encode(frame, info, frame_types);
   }
   int32_t SetChannelParameters(uint32_t loss, int64_t rtt_ms) override {
     return encoder_->SetChannelParameters(loss, rtt_ms);
@@ -117,7 +115,6 @@ class WatchedEncoder : public VideoEncoder {
   }
 
  private:
-  SimulatedClock clock_{1000000};
   const std::unique_ptr<VideoEncoder> encoder_;
   std::mutex mutex_;
   int key_requests_ = 0;
@@ -130,6 +127,7 @@ class EncodedRecorder : public EncodedFrameObserver {
   void EncodedFrameCallback(const EncodedFrame& frame) override {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_.insert(stream_.end(), frame.data, frame.data + frame.length);
+    types_.push_back(frame.frame_type);
     ++frames_;
     changed_.notify_all();
   }
@@ -146,11 +144,16 @@ class EncodedRecorder : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     return stream_;
   }
+  std::vector<VideoFrameType> types() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return types_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   Bytes stream_;
+  std::vector<VideoFrameType> types_;
   int frames_ = 0;
 };
 
@@ -172,8 +175,16 @@ class LoopbackTransport : public Transport {
     if (length < 12 || Ssrc(packets_.back()) != kSsrc) return true;
     return socket_.SendTo(data, length, port_);
   }
-  bool SendRtcp(const uint8_t*, size_t) override { return true; }
+  bool SendRtcp(const uint8_t*, size_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++rtcp_packets_;
+    return true;
+  }
 
+  int rtcp_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rtcp_packets_;
+  }
   size_t count() {
     std::lock_guard<std::mutex> lock(mutex_);
     return packets_.size();
@@ -205,6 +216,7 @@ class LoopbackTransport : public Transport {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Bytes> packets_;
+  int rtcp_packets_ = 0;
   MediaPacketReceiver* peer_ = nullptr;
 };
 
@@ -370,12 +382,17 @@ class VideoSendInteropTest : public ::testing::Test {
 };
 
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
-// encoder's own output; one marker per frame.
+// encoder's own output, a key frame and then predicted ones; one marker per
+// frame.
 TEST_F(VideoSendInteropTest, FfmpegDecodesTheStreamEqualToTheEncodersOutput) {
   PushFrames(kFrames);
   // A frame pushed while the one before was still encoding may follow.
   while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
   }
+  const std::vector<VideoFrameType> types = recorder_.types();
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(VideoFrameType::kKey, types.front());
+  EXPECT_GE(std::count(types.begin(), types.end(), VideoFrameType::kDelta), kFrames / 2);
   const std::string encoded = dir_.File("encoded.264");
   ASSERT_TRUE(kiv_test::WriteFileBytes(encoded, recorder_.stream()));
   const std::vector<std::string> reference = kiv_test::FrameMd5(encoded, {"-f", "h264"});
@@ -461,6 +478,64 @@ TEST_F(VideoSendInteropTest, StoppedStreamSendsNoMedia) {
   PushFrames(2);
   Bytes packet;
   EXPECT_TRUE(transport_->WaitForPacketOf(kSsrc, sent, &packet));
+}
+
+// The stream's statistics text names the media SSRC as its one substream,
+// the RTX SSRC left out, with the retransmission share under its kept name.
+TEST_F(VideoSendInteropTest, StatsTextShowsTheMediaSubstreamOnly) {
+  PushFrames(5);
+  Bytes original;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, &original));
+  const size_t sent = transport_->count();
+  Deliver(Nack(SequenceNumber(original)));
+  Bytes rtx;
+  ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, &rtx));
+  const VideoSendStream::Stats stats = stream_->GetStats();
+  ASSERT_EQ(1u, stats.substreams.count(kSsrc));
+  const std::string text = stats.ToString(1234);
+  EXPECT_EQ(0u, text.find("VideoSendStream stats: 1234, {input_fps: ")) << text;
+  EXPECT_NE(std::string::npos, text.find("{ssrc: " + std::to_string(kSsrc) + ", ")) << text;
+  EXPECT_EQ(std::string::npos, text.find("ssrc: " + std::to_string(kRtxSsrc))) << text;
+  EXPECT_EQ(1u, static_cast<size_t>(std::count(text.begin(), text.end(), '{')) - 1) << text;
+  EXPECT_NE(std::string::npos, text.find("nack_in_meida_perc: ")) << text;
+}
+
+// Network down turns the stream's RTCP off; back up, its reports return.
+TEST_F(VideoSendInteropTest, NetworkDownTurnsRtcpOffAndUpRestoresIt) {
+  const auto push_until_rtcp_after = [&](int count) {
+    const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+    while (transport_->rtcp_count() <= count && rtc::TimeMillis() < deadline) {
+      source_.Push(pushed_++);
+      recorder_.WaitFor(recorder_.frames() + 1, 100);
+    }
+    return transport_->rtcp_count() > count;
+  };
+  PushFrames(2);
+  ASSERT_TRUE(push_until_rtcp_after(0));
+  call_->SetMediaNetworkState(CallMediaType::kVideo, 1);
+  // The change is posted to the worker queue; Start's round trip follows it.
+  stream_->Start();
+  const int while_down = transport_->rtcp_count();
+  // Longer than two of the video report intervals.
+  EXPECT_FALSE(kiv_test::PollUntil([&] { return transport_->rtcp_count() > while_down; }, 2500, 20));
+  call_->SetMediaNetworkState(CallMediaType::kVideo, 0);
+  EXPECT_TRUE(push_until_rtcp_after(while_down));
+}
+
+// A whole watchdog period without a frame takes the stream, which has a
+// rate, out of the allocator; the next frames bring it back.
+TEST_F(VideoSendInteropTest, EncoderWithoutFramesTimesOutAndFramesRevive) {
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  PushFrames(3);
+  ASSERT_GT(stream_->GetStats().target_bps, 0);
+  // The watchdog's 4000 ms period runs on the stream's worker queue.
+  ASSERT_TRUE(log.WaitFor("SignalEncoderTimedOut, Encoder timed out.", 3 * kTimeoutMs / 2));
+  // The statistics follow the line on the worker queue.
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return stream_->GetStats().encoder_timed_out; }, kTimeoutMs, 5));
+  const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+  while (!log.Contains("SignalEncoderActive, Encoder is active.") && rtc::TimeMillis() < deadline) PushFrames(1);
+  EXPECT_TRUE(log.Contains("SignalEncoderActive, Encoder is active."));
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return !stream_->GetStats().encoder_timed_out; }, kTimeoutMs, 5));
 }
 
 // The transport's overhead shrinks the RTP packets to what an ethernet
