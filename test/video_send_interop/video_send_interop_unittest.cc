@@ -1,7 +1,8 @@
 // A video send stream made by the production call carries our H.264
 // encoder's pictures as RTP over loopback UDP to ffmpeg, which decodes them
 // equal to its decoding of the encoder's own output (a key frame, then
-// predicted ones); the stream answers the PLIs and NACKs delivered to the
+// predicted ones), and tshark reads its payload types and media-extension
+// header; the stream answers the PLIs and NACKs delivered to the
 // call with key-frame requests and RTX retransmissions, the allocator's
 // bitrate reaches the encoder, network down turns its RTCP off and an
 // encoder without frames leaves the allocator until frames come again.
@@ -19,11 +20,14 @@
 #include "test/support/ffmpeg_raw_video.h"
 #include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
+#include "test/support/pcap_writer.h"
 #include "test/support/poll_until.h"
 #include "test/support/recording_frame_sink.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/tshark_reader.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/call/transport.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/call/call.h"
 #include "webrtc/common_video/include/encoded_frame_observer.h"
@@ -369,6 +373,14 @@ class VideoSendInteropTest : public ::testing::Test {
     call_->GetPacketReceiver()->DeliverPacket(CallMediaType::kVideo, rtcp.data(), rtcp.size(), -1, false);
   }
 
+  // NACKs the stream's first media packet and awaits its RTX copy.
+  void NackFirstPacket(Bytes* original, Bytes* rtx) {
+    ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, original));
+    const size_t sent = transport_->count();
+    Deliver(Nack(SequenceNumber(*original)));
+    ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, rtx));
+  }
+
   kiv_test::ScopedTempDir dir_;
   std::unique_ptr<kiv_test::FfmpegRtpReceiver> ffmpeg_;
   std::unique_ptr<LoopbackTransport> transport_;
@@ -430,13 +442,9 @@ TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
 // the original sequence number and payload.
 TEST_F(VideoSendInteropTest, NackIsAnsweredWithAnRtxRetransmission) {
   PushFrames(5);
-  Bytes original;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, &original));
-  const size_t sent = transport_->packets().size();
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
   const uint16_t seq = SequenceNumber(original);
-  Deliver(Nack(seq));
-  Bytes rtx;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, &rtx));
   EXPECT_EQ(kRtxType, rtx[1] & 0x7F);
   const size_t offset = PayloadOffset(rtx);
   ASSERT_GE(rtx.size(), offset + 2);
@@ -480,16 +488,56 @@ TEST_F(VideoSendInteropTest, StoppedStreamSendsNoMedia) {
   EXPECT_TRUE(transport_->WaitForPacketOf(kSsrc, sent, &packet));
 }
 
+// tshark reads the media packets under the codec's payload type and the
+// retransmission under RTX's; each queued media-extension record rides
+// once, as extension 14 on the last packet of a frame.
+TEST_F(VideoSendInteropTest, TsharkSeesPayloadTypesAndTheMediaExtension) {
+  MediaExtensionRingBuffer* const ring = MediaExtensionRingBuffer::Instance();
+  ring->ReadToEnd();
+  const MediaExtensionRecord record = {{1, 2, 3, 4, 5, 6, 7, 8}, 8, 3};
+  ASSERT_EQ(0, ring->Write(&record));
+  PushFrames(6);
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
+  ring->ReadToEnd();
+
+  const std::string pcap = dir_.File("send.pcap");
+  // Padding or a late packet may still go out meanwhile: one snapshot.
+  const std::vector<Bytes> packets = transport_->packets();
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, packets, 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp", {"rtp.ssrc", "rtp.p_type", "rtp.marker", "rtp.ext.rfc5285.id", "rtp.ext.rfc5285.data"},
+      {"udp.port==5004,rtp"});
+  ASSERT_EQ(packets.size(), rows.size());
+  int media = 0, retransmitted = 0, carried = 0;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(5u, row.size());
+    const uint32_t ssrc = static_cast<uint32_t>(std::stoul(row[0], nullptr, 16));
+    if (ssrc == kSsrc) {
+      ++media;
+      EXPECT_EQ(std::to_string(kH264Type), row[1]);
+    } else {
+      EXPECT_EQ(kRtxSsrc, ssrc);
+      ++retransmitted;
+      EXPECT_EQ(std::to_string(kRtxType), row[1]);
+    }
+    // A retransmission repeats its packet's extensions.
+    if (ssrc != kSsrc || row[3].find("14") == std::string::npos) continue;
+    ++carried;
+    EXPECT_EQ("1", row[2]) << "extension 14 off a frame's last packet";
+    EXPECT_NE(std::string::npos, row[4].find("0102030405060708")) << row[4];
+  }
+  EXPECT_GT(media, 6);
+  EXPECT_GE(retransmitted, 1);
+  EXPECT_EQ(3, carried);
+}
+
 // The stream's statistics text names the media SSRC as its one substream,
 // the RTX SSRC left out, with the retransmission share under its kept name.
 TEST_F(VideoSendInteropTest, StatsTextShowsTheMediaSubstreamOnly) {
   PushFrames(5);
-  Bytes original;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, &original));
-  const size_t sent = transport_->count();
-  Deliver(Nack(SequenceNumber(original)));
-  Bytes rtx;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, &rtx));
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
   const VideoSendStream::Stats stats = stream_->GetStats();
   ASSERT_EQ(1u, stats.substreams.count(kSsrc));
   const std::string text = stats.ToString(1234);
