@@ -2,10 +2,12 @@
 // encoder's pictures as RTP over loopback UDP to ffmpeg, which decodes them
 // equal to its decoding of the encoder's own output (a key frame, then
 // predicted ones), and tshark reads its payload types and media-extension
-// header; the stream answers the PLIs and NACKs delivered to the
+// header, ffprobe its IVF recording; the stream answers the PLIs and NACKs delivered to the
 // call with key-frame requests and RTX retransmissions, the allocator's
 // bitrate reaches the encoder, network down turns its RTCP off and an
 // encoder without frames leaves the allocator until frames come again.
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -33,7 +35,9 @@
 #include "webrtc/common_video/include/encoded_frame_observer.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
+#include "webrtc/rtc_base/file.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -530,6 +534,27 @@ TEST_F(VideoSendInteropTest, TsharkSeesPayloadTypesAndTheMediaExtension) {
   EXPECT_GT(media, 6);
   EXPECT_GE(retransmitted, 1);
   EXPECT_EQ(3, carried);
+}
+
+// Recording from before the first frame gives an IVF file that ffprobe
+// reads as every encoded frame, the key frame first.
+TEST_F(VideoSendInteropTest, RecordedIvfHoldsEveryFrameKeyFrameFirst) {
+  const std::string path = dir_.File("send.ivf");
+  std::vector<rtc::File> files;
+  files.emplace_back(open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644));
+  stream_->SetEncodedFrameRecording(std::move(files), 0);
+  PushFrames(8);
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  stream_->SetEncodedFrameRecording({}, 0);
+  const std::string flags = kiv_test::RunTool(
+      {"ffprobe", "-v", "error", "-show_packets", "-show_entries", "packet=flags", "-of", "csv=p=0", path});
+  std::vector<std::string> packets;
+  rtc::split(flags, '\n', &packets);
+  packets.erase(std::remove(packets.begin(), packets.end(), std::string()), packets.end());
+  ASSERT_EQ(static_cast<size_t>(recorder_.frames()), packets.size()) << flags;
+  EXPECT_EQ('K', packets.front().front());
+  EXPECT_GE(std::count_if(packets.begin(), packets.end(), [](const std::string& f) { return f.front() != 'K'; }), 4);
 }
 
 // The stream's statistics text names the media SSRC as its one substream,
