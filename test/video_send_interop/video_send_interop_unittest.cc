@@ -341,7 +341,9 @@ class VideoSendInteropTest : public ::testing::Test {
     config.rtp.ssrcs = {kSsrc};
     config.rtp.rtx_ssrcs = {kRtxSsrc};
     config.rtp.rtx_payload_type = kRtxType;
-    config.rtp.nack.rtp_history_ms = 1000;
+    config.rtp.nack.rtp_history_ms = nack_history_ms_;
+    config.rtp.ulpfec.red_payload_type = red_type_;
+    config.rtp.ulpfec.ulpfec_payload_type = ulpfec_type_;
     config.rtp.c_name = "send@loopback";
     config.send_transport = transport_.get();
     config.post_encode_callback = &recorder_;
@@ -395,7 +397,57 @@ class VideoSendInteropTest : public ::testing::Test {
   std::unique_ptr<Call> call_;
   VideoSendStream* stream_ = nullptr;
   int pushed_ = 0;
+  // The protection the stream is configured with.
+  int nack_history_ms_ = 1000;
+  int red_type_ = -1;
+  int ulpfec_type_ = -1;
 };
+
+// A protection configuration and the payload type the media then goes out
+// under on the wire.
+struct ProtectionCase {
+  int nack_history_ms;
+  int red_type;
+  int ulpfec_type;
+  int media_type;
+};
+
+class VideoSendProtectionTest : public VideoSendInteropTest,
+                                public ::testing::WithParamInterface<ProtectionCase> {
+ protected:
+  void SetUp() override {
+    nack_history_ms_ = GetParam().nack_history_ms;
+    red_type_ = GetParam().red_type;
+    ulpfec_type_ = GetParam().ulpfec_type;
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+// tshark reads every media packet under the payload type the protection
+// rules leave: RED wraps the media while configured, ULPFEC without RED or
+// beside NACK for H.264 is dropped.
+TEST_P(VideoSendProtectionTest, TsharkSeesThePayloadTypeTheRulesLeave) {
+  PushFrames(5);
+  // The pacer may still hold the last frames' packets.
+  const auto media_packets = [&] {
+    const std::vector<Bytes> sent = transport_->packets();
+    return std::count_if(sent.begin(), sent.end(),
+                         [](const Bytes& packet) { return LoopbackTransport::Ssrc(packet) == kSsrc; });
+  };
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return media_packets() >= 5; }, kTimeoutMs, 5));
+  const std::string pcap = dir_.File("protected.pcap");
+  const std::vector<Bytes> packets = transport_->packets();
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, packets, 5004));
+  const std::vector<std::vector<std::string>> rows =
+      kiv_test::TsharkFieldTable(pcap, "rtp.ssrc == " + std::to_string(kSsrc), {"rtp.p_type"},
+                                 {"udp.port==5004,rtp"});
+  ASSERT_GE(rows.size(), 5u);
+  for (const std::vector<std::string>& row : rows) EXPECT_EQ(std::to_string(GetParam().media_type), row[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, VideoSendProtectionTest,
+                         ::testing::Values(ProtectionCase{1000, 100, 101, 100}, ProtectionCase{0, -1, 101, kH264Type},
+                                           ProtectionCase{1000, -1, -1, kH264Type}));
 
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
 // encoder's own output, a key frame and then predicted ones; one marker per
