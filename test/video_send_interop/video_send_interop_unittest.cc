@@ -1,8 +1,13 @@
 // A video send stream made by the production call carries our H.264
 // encoder's pictures as RTP over loopback UDP to ffmpeg, which decodes them
-// equal to its decoding of the encoder's own output; the stream answers the
-// PLIs and NACKs delivered to the call with key-frame requests and RTX
-// retransmissions, and the allocator's bitrate reaches the encoder.
+// equal to its decoding of the encoder's own output (a key frame, then
+// predicted ones), and tshark reads its payload types and media-extension
+// header, ffprobe its IVF recording; the stream answers the PLIs and NACKs delivered to the
+// call with key-frame requests and RTX retransmissions, the allocator's
+// bitrate reaches the encoder, network down turns its RTCP off and an
+// encoder without frames leaves the allocator until frames come again.
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,22 +18,28 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/ffmpeg_raw_video.h"
 #include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
+#include "test/support/pcap_writer.h"
 #include "test/support/poll_until.h"
 #include "test/support/recording_frame_sink.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/tshark_reader.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/call/transport.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/call/call.h"
 #include "webrtc/common_video/include/encoded_frame_observer.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
+#include "webrtc/rtc_base/file.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/timeutils.h"
-#include "webrtc/system_wrappers/include/simulated_clock.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
@@ -46,8 +57,6 @@ constexpr int kFrames = 20;
 constexpr int kMaxBitrateBps = 2000000;
 constexpr int kTimeoutMs = 20000;
 constexpr size_t kFfmpegBuffer = 4 << 20;
-// More than the codec's shortest interval between two key frames.
-constexpr int64_t kEncoderClockStepMs = 3100;
 
 // One stream of the frame's size.
 class OneLayerFactory : public VideoStreamFactoryInterface {
@@ -66,12 +75,11 @@ class OneLayerFactory : public VideoStreamFactoryInterface {
 };
 
 // Our H.264 encoder, with what the send stream asked of it on record: the
-// key-frame requests and the rates it was given. The codec codes intra
-// pictures only so far, so every frame goes to it as a key frame, on a
-// clock that lets each one pass the codec's key-frame interval.
+// key-frame requests and the rates it was given.
 class WatchedEncoder : public VideoEncoder {
  public:
-  WatchedEncoder() : encoder_(new H264EncoderImpl("H264", {{"packetization-mode", "1"}}, &clock_)) {}
+  WatchedEncoder()
+      : encoder_(new H264EncoderImpl("H264", {{"packetization-mode", "1"}}, Clock::GetRealTimeClock())) {}
 
   int32_t InitEncode(const VideoCodecSettings* settings, int32_t cores, size_t max_payload) override {
     return encoder_->InitEncode(settings, cores, max_payload);
@@ -87,9 +95,7 @@ class WatchedEncoder : public VideoEncoder {
       if (frame_types != nullptr && !frame_types->empty() && frame_types->front() == VideoFrameType::kKey)
         ++key_requests_;
     }
-    const std::vector<VideoFrameType> key = {VideoFrameType::kKey};
-    clock_.AdvanceTimeMilliseconds(kEncoderClockStepMs);
-    return encoder_->Encode(frame, info, &key);
+    return encoder_->Encode(frame, info, frame_types);
   }
   int32_t SetChannelParameters(uint32_t loss, int64_t rtt_ms) override {
     return encoder_->SetChannelParameters(loss, rtt_ms);
@@ -117,7 +123,6 @@ class WatchedEncoder : public VideoEncoder {
   }
 
  private:
-  SimulatedClock clock_{1000000};
   const std::unique_ptr<VideoEncoder> encoder_;
   std::mutex mutex_;
   int key_requests_ = 0;
@@ -130,6 +135,7 @@ class EncodedRecorder : public EncodedFrameObserver {
   void EncodedFrameCallback(const EncodedFrame& frame) override {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_.insert(stream_.end(), frame.data, frame.data + frame.length);
+    types_.push_back(frame.frame_type);
     ++frames_;
     changed_.notify_all();
   }
@@ -146,11 +152,16 @@ class EncodedRecorder : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     return stream_;
   }
+  std::vector<VideoFrameType> types() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return types_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   Bytes stream_;
+  std::vector<VideoFrameType> types_;
   int frames_ = 0;
 };
 
@@ -172,8 +183,16 @@ class LoopbackTransport : public Transport {
     if (length < 12 || Ssrc(packets_.back()) != kSsrc) return true;
     return socket_.SendTo(data, length, port_);
   }
-  bool SendRtcp(const uint8_t*, size_t) override { return true; }
+  bool SendRtcp(const uint8_t*, size_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++rtcp_packets_;
+    return true;
+  }
 
+  int rtcp_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rtcp_packets_;
+  }
   size_t count() {
     std::lock_guard<std::mutex> lock(mutex_);
     return packets_.size();
@@ -205,6 +224,7 @@ class LoopbackTransport : public Transport {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Bytes> packets_;
+  int rtcp_packets_ = 0;
   MediaPacketReceiver* peer_ = nullptr;
 };
 
@@ -321,7 +341,9 @@ class VideoSendInteropTest : public ::testing::Test {
     config.rtp.ssrcs = {kSsrc};
     config.rtp.rtx_ssrcs = {kRtxSsrc};
     config.rtp.rtx_payload_type = kRtxType;
-    config.rtp.nack.rtp_history_ms = 1000;
+    config.rtp.nack.rtp_history_ms = nack_history_ms_;
+    config.rtp.ulpfec.red_payload_type = red_type_;
+    config.rtp.ulpfec.ulpfec_payload_type = ulpfec_type_;
     config.rtp.c_name = "send@loopback";
     config.send_transport = transport_.get();
     config.post_encode_callback = &recorder_;
@@ -357,6 +379,14 @@ class VideoSendInteropTest : public ::testing::Test {
     call_->GetPacketReceiver()->DeliverPacket(CallMediaType::kVideo, rtcp.data(), rtcp.size(), -1, false);
   }
 
+  // NACKs the stream's first media packet and awaits its RTX copy.
+  void NackFirstPacket(Bytes* original, Bytes* rtx) {
+    ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, original));
+    const size_t sent = transport_->count();
+    Deliver(Nack(SequenceNumber(*original)));
+    ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, rtx));
+  }
+
   kiv_test::ScopedTempDir dir_;
   std::unique_ptr<kiv_test::FfmpegRtpReceiver> ffmpeg_;
   std::unique_ptr<LoopbackTransport> transport_;
@@ -367,15 +397,70 @@ class VideoSendInteropTest : public ::testing::Test {
   std::unique_ptr<Call> call_;
   VideoSendStream* stream_ = nullptr;
   int pushed_ = 0;
+  // The protection the stream is configured with.
+  int nack_history_ms_ = 1000;
+  int red_type_ = -1;
+  int ulpfec_type_ = -1;
 };
 
+// A protection configuration and the payload type the media then goes out
+// under on the wire.
+struct ProtectionCase {
+  int nack_history_ms;
+  int red_type;
+  int ulpfec_type;
+  int media_type;
+};
+
+class VideoSendProtectionTest : public VideoSendInteropTest,
+                                public ::testing::WithParamInterface<ProtectionCase> {
+ protected:
+  void SetUp() override {
+    nack_history_ms_ = GetParam().nack_history_ms;
+    red_type_ = GetParam().red_type;
+    ulpfec_type_ = GetParam().ulpfec_type;
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+// tshark reads every media packet under the payload type the protection
+// rules leave: RED wraps the media while configured, ULPFEC without RED or
+// beside NACK for H.264 is dropped.
+TEST_P(VideoSendProtectionTest, TsharkSeesThePayloadTypeTheRulesLeave) {
+  PushFrames(5);
+  // The pacer may still hold the last frames' packets.
+  const auto media_packets = [&] {
+    const std::vector<Bytes> sent = transport_->packets();
+    return std::count_if(sent.begin(), sent.end(),
+                         [](const Bytes& packet) { return LoopbackTransport::Ssrc(packet) == kSsrc; });
+  };
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return media_packets() >= 5; }, kTimeoutMs, 5));
+  const std::string pcap = dir_.File("protected.pcap");
+  const std::vector<Bytes> packets = transport_->packets();
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, packets, 5004));
+  const std::vector<std::vector<std::string>> rows =
+      kiv_test::TsharkFieldTable(pcap, "rtp.ssrc == " + std::to_string(kSsrc), {"rtp.p_type"},
+                                 {"udp.port==5004,rtp"});
+  ASSERT_GE(rows.size(), 5u);
+  for (const std::vector<std::string>& row : rows) EXPECT_EQ(std::to_string(GetParam().media_type), row[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, VideoSendProtectionTest,
+                         ::testing::Values(ProtectionCase{1000, 100, 101, 100}, ProtectionCase{0, -1, 101, kH264Type},
+                                           ProtectionCase{1000, -1, -1, kH264Type}));
+
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
-// encoder's own output; one marker per frame.
+// encoder's own output, a key frame and then predicted ones; one marker per
+// frame.
 TEST_F(VideoSendInteropTest, FfmpegDecodesTheStreamEqualToTheEncodersOutput) {
   PushFrames(kFrames);
   // A frame pushed while the one before was still encoding may follow.
   while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
   }
+  const std::vector<VideoFrameType> types = recorder_.types();
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(VideoFrameType::kKey, types.front());
+  EXPECT_GE(std::count(types.begin(), types.end(), VideoFrameType::kDelta), kFrames / 2);
   const std::string encoded = dir_.File("encoded.264");
   ASSERT_TRUE(kiv_test::WriteFileBytes(encoded, recorder_.stream()));
   const std::vector<std::string> reference = kiv_test::FrameMd5(encoded, {"-f", "h264"});
@@ -413,13 +498,9 @@ TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
 // the original sequence number and payload.
 TEST_F(VideoSendInteropTest, NackIsAnsweredWithAnRtxRetransmission) {
   PushFrames(5);
-  Bytes original;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, 0, &original));
-  const size_t sent = transport_->packets().size();
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
   const uint16_t seq = SequenceNumber(original);
-  Deliver(Nack(seq));
-  Bytes rtx;
-  ASSERT_TRUE(transport_->WaitForPacketOf(kRtxSsrc, sent, &rtx));
   EXPECT_EQ(kRtxType, rtx[1] & 0x7F);
   const size_t offset = PayloadOffset(rtx);
   ASSERT_GE(rtx.size(), offset + 2);
@@ -461,6 +542,125 @@ TEST_F(VideoSendInteropTest, StoppedStreamSendsNoMedia) {
   PushFrames(2);
   Bytes packet;
   EXPECT_TRUE(transport_->WaitForPacketOf(kSsrc, sent, &packet));
+}
+
+// tshark reads the media packets under the codec's payload type and the
+// retransmission under RTX's; each queued media-extension record rides
+// once, as extension 14 on the last packet of a frame.
+TEST_F(VideoSendInteropTest, TsharkSeesPayloadTypesAndTheMediaExtension) {
+  MediaExtensionRingBuffer* const ring = MediaExtensionRingBuffer::Instance();
+  ring->ReadToEnd();
+  const MediaExtensionRecord record = {{1, 2, 3, 4, 5, 6, 7, 8}, 8, 3};
+  ASSERT_EQ(0, ring->Write(&record));
+  PushFrames(6);
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
+  ring->ReadToEnd();
+
+  const std::string pcap = dir_.File("send.pcap");
+  // Padding or a late packet may still go out meanwhile: one snapshot.
+  const std::vector<Bytes> packets = transport_->packets();
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, packets, 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp", {"rtp.ssrc", "rtp.p_type", "rtp.marker", "rtp.ext.rfc5285.id", "rtp.ext.rfc5285.data"},
+      {"udp.port==5004,rtp"});
+  ASSERT_EQ(packets.size(), rows.size());
+  int media = 0, retransmitted = 0, carried = 0;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(5u, row.size());
+    const uint32_t ssrc = static_cast<uint32_t>(std::stoul(row[0], nullptr, 16));
+    if (ssrc == kSsrc) {
+      ++media;
+      EXPECT_EQ(std::to_string(kH264Type), row[1]);
+    } else {
+      EXPECT_EQ(kRtxSsrc, ssrc);
+      ++retransmitted;
+      EXPECT_EQ(std::to_string(kRtxType), row[1]);
+    }
+    // A retransmission repeats its packet's extensions.
+    if (ssrc != kSsrc || row[3].find("14") == std::string::npos) continue;
+    ++carried;
+    EXPECT_EQ("1", row[2]) << "extension 14 off a frame's last packet";
+    EXPECT_NE(std::string::npos, row[4].find("0102030405060708")) << row[4];
+  }
+  EXPECT_GT(media, 6);
+  EXPECT_GE(retransmitted, 1);
+  EXPECT_EQ(3, carried);
+}
+
+// Recording from before the first frame gives an IVF file that ffprobe
+// reads as every encoded frame, the key frame first.
+TEST_F(VideoSendInteropTest, RecordedIvfHoldsEveryFrameKeyFrameFirst) {
+  const std::string path = dir_.File("send.ivf");
+  std::vector<rtc::File> files;
+  files.emplace_back(open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644));
+  stream_->SetEncodedFrameRecording(std::move(files), 0);
+  PushFrames(8);
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  stream_->SetEncodedFrameRecording({}, 0);
+  const std::string flags = kiv_test::RunTool(
+      {"ffprobe", "-v", "error", "-show_packets", "-show_entries", "packet=flags", "-of", "csv=p=0", path});
+  std::vector<std::string> packets;
+  rtc::split(flags, '\n', &packets);
+  packets.erase(std::remove(packets.begin(), packets.end(), std::string()), packets.end());
+  ASSERT_EQ(static_cast<size_t>(recorder_.frames()), packets.size()) << flags;
+  EXPECT_EQ('K', packets.front().front());
+  EXPECT_GE(std::count_if(packets.begin(), packets.end(), [](const std::string& f) { return f.front() != 'K'; }), 4);
+}
+
+// The stream's statistics text names the media SSRC as its one substream,
+// the RTX SSRC left out, with the retransmission share under its kept name.
+TEST_F(VideoSendInteropTest, StatsTextShowsTheMediaSubstreamOnly) {
+  PushFrames(5);
+  Bytes original, rtx;
+  ASSERT_NO_FATAL_FAILURE(NackFirstPacket(&original, &rtx));
+  const VideoSendStream::Stats stats = stream_->GetStats();
+  ASSERT_EQ(1u, stats.substreams.count(kSsrc));
+  const std::string text = stats.ToString(1234);
+  EXPECT_EQ(0u, text.find("VideoSendStream stats: 1234, {input_fps: ")) << text;
+  EXPECT_NE(std::string::npos, text.find("{ssrc: " + std::to_string(kSsrc) + ", ")) << text;
+  EXPECT_EQ(std::string::npos, text.find("ssrc: " + std::to_string(kRtxSsrc))) << text;
+  EXPECT_EQ(1u, static_cast<size_t>(std::count(text.begin(), text.end(), '{')) - 1) << text;
+  EXPECT_NE(std::string::npos, text.find("nack_in_meida_perc: ")) << text;
+}
+
+// Network down turns the stream's RTCP off; back up, its reports return.
+TEST_F(VideoSendInteropTest, NetworkDownTurnsRtcpOffAndUpRestoresIt) {
+  const auto push_until_rtcp_after = [&](int count) {
+    const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+    while (transport_->rtcp_count() <= count && rtc::TimeMillis() < deadline) {
+      source_.Push(pushed_++);
+      recorder_.WaitFor(recorder_.frames() + 1, 100);
+    }
+    return transport_->rtcp_count() > count;
+  };
+  PushFrames(2);
+  ASSERT_TRUE(push_until_rtcp_after(0));
+  call_->SetMediaNetworkState(CallMediaType::kVideo, 1);
+  // The change is posted to the worker queue; Start's round trip follows it.
+  stream_->Start();
+  const int while_down = transport_->rtcp_count();
+  // Longer than two of the video report intervals.
+  EXPECT_FALSE(kiv_test::PollUntil([&] { return transport_->rtcp_count() > while_down; }, 2500, 20));
+  call_->SetMediaNetworkState(CallMediaType::kVideo, 0);
+  EXPECT_TRUE(push_until_rtcp_after(while_down));
+}
+
+// A whole watchdog period without a frame takes the stream, which has a
+// rate, out of the allocator; the next frames bring it back.
+TEST_F(VideoSendInteropTest, EncoderWithoutFramesTimesOutAndFramesRevive) {
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  PushFrames(3);
+  ASSERT_GT(stream_->GetStats().target_bps, 0);
+  // The watchdog's 4000 ms period runs on the stream's worker queue.
+  ASSERT_TRUE(log.WaitFor("SignalEncoderTimedOut, Encoder timed out.", 3 * kTimeoutMs / 2));
+  // The statistics follow the line on the worker queue.
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return stream_->GetStats().encoder_timed_out; }, kTimeoutMs, 5));
+  const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+  while (!log.Contains("SignalEncoderActive, Encoder is active.") && rtc::TimeMillis() < deadline) PushFrames(1);
+  EXPECT_TRUE(log.Contains("SignalEncoderActive, Encoder is active."));
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return !stream_->GetStats().encoder_timed_out; }, kTimeoutMs, 5));
 }
 
 // The transport's overhead shrinks the RTP packets to what an ethernet

@@ -106,8 +106,12 @@ std::map<uint32_t, RtpStateRecord> VideoSendStream::StopPermanentlyAndGetRtpStat
   worker_queue_->PostTask([this, &states] {
     send_stream_->Stop();
     states = send_stream_->GetRtpStates();
-    rtc::CritScope lock(&impl_crit_);
-    send_stream_.reset();
+    {
+      rtc::CritScope lock(&impl_crit_);
+      send_stream_.reset();
+    }
+    // Only once the lock is released: the waiting thread may destroy this
+    // stream, and the lock with it, as soon as the event is set.
     thread_sync_event_.Set();
   });
   thread_sync_event_.Wait(rtc::Event::kForever);
