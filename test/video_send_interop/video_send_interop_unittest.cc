@@ -558,7 +558,15 @@ TEST_F(VideoSendInteropTest, TsharkSeesPayloadTypesAndTheMediaExtension) {
   ring->ReadToEnd();
 
   const std::string pcap = dir_.File("send.pcap");
-  // Padding or a late packet may still go out meanwhile: one snapshot.
+  // The pacer may still hold the frames' packets: await them, then take
+  // one snapshot (padding or a late packet may still go out meanwhile).
+  const auto media_sent = [&] {
+    const std::vector<Bytes> sent = transport_->packets();
+    return std::count_if(sent.begin(), sent.end(), [](const Bytes& packet) {
+      return packet.size() >= 12 && LoopbackTransport::Ssrc(packet) == kSsrc;
+    });
+  };
+  kiv_test::PollUntil([&] { return media_sent() > 6; }, 20000, 5);
   const std::vector<Bytes> packets = transport_->packets();
   ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, packets, 5004));
   const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
@@ -675,9 +683,15 @@ TEST_F(VideoSendInteropTest, TransportOverheadShrinksThePackets) {
   PushFrames(3);
   Bytes last;
   ASSERT_TRUE(transport_->WaitForPacketOf(kSsrc, before, &last));
-  const std::vector<Bytes> packets = transport_->packets();
+  // The pacer may send the key frame's full-size packets after its first.
   size_t largest = 0;
-  for (size_t i = before; i < packets.size(); ++i) largest = std::max(largest, packets[i].size());
+  kiv_test::PollUntil(
+      [&] {
+        const std::vector<Bytes> packets = transport_->packets();
+        for (size_t i = before; i < packets.size(); ++i) largest = std::max(largest, packets[i].size());
+        return largest > static_cast<size_t>(1500 - kOverhead) / 2;
+      },
+      20000, 5);
   EXPECT_LE(largest, static_cast<size_t>(1500 - kOverhead));
   EXPECT_GT(largest, static_cast<size_t>(1500 - kOverhead) / 2);
 }
