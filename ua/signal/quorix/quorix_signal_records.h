@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ua/base/sts_info.h"
+
 using QuorixAddressMap = std::map<std::string, std::vector<std::string>>;
 
 struct TurnCredentialInfo {
@@ -156,28 +158,6 @@ struct MediaStatusInfo {
   std::string ccStatus;
   std::string queueDelayStatus;
   int64_t receiveTimeMs = 0;
-};
-
-// Temporary credentials of the log service.
-struct VeskStsInfo {
-  std::string access_key_id;
-  std::string access_key_secret;  // Secret.
-  std::string security_token;     // Secret.
-  std::string region_endpoint;
-  std::string project;
-  std::string log_store_stats;
-  std::string log_store_debug;
-  uint64_t expiration = 0;
-};
-
-// Temporary credentials of object storage.
-struct BrixStsInfo {
-  std::string access_key_id;
-  std::string access_key_secret;  // Secret.
-  std::string security_token;     // Secret.
-  std::string region_endpoint;
-  std::string bucket_name;
-  uint64_t expiration = 0;
 };
 
 // The names the signalling stacks and the provider use for the same records.
