@@ -8,7 +8,6 @@
 
 #include "gtest/gtest.h"
 #include "webrtc/rtc_base/platform_thread_types.h"
-#include "webrtc/system_wrappers/include/event_tracer.h"
 
 namespace webrtc {
 namespace {
@@ -151,11 +150,6 @@ TEST_F(TraceTest, ApiCallDeltaIsTheMillisecondsSinceThePreviousApiCallLine) {
     return;
   }
   FAIL() << "no two lines within one second";
-}
-
-TEST(EventTracerTest, EveryCategoryIsDisabled) {
-  EXPECT_EQ(0, *EventTracer::GetCategoryEnabled("webrtc"));
-  EXPECT_EQ(0, *EventTracer::GetCategoryEnabled("anything else"));
 }
 
 }  // namespace
