@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +32,25 @@ std::string TextBelow(const std::string& root) {
 long FileSize(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(dir, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name[0] != '.') names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string UnzippedText(const std::string& zip) {
+  const std::string out = zip + ".unzipped";
+  const std::string command = "unzip -p '" + zip + "' > '" + out + "'";
+  if (system(command.c_str()) != 0) return "<unzip failed>";
+  return ScopedTempDir::ReadFile(out);
 }
 
 }  // namespace kiv_test

@@ -22,6 +22,13 @@ std::string TextBelow(const std::string& root);
 // The size of the file at `path` in bytes; -1 when there is none.
 long FileSize(const std::string& path);
 
+// The names in directory `dir` (none starting with '.'), sorted.
+std::vector<std::string> NamesIn(const std::string& dir);
+
+// The one entry of the zip archive at `zip`, as `unzip -p` prints it;
+// "<unzip failed>" when it fails.
+std::string UnzippedText(const std::string& zip);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_FILES_BELOW_H_

@@ -44,12 +44,15 @@ bool IsListedType(const std::string& directory, const struct dirent* entry) {
 std::string MakeLogTimeName() {
   struct timeval now;
   gettimeofday(&now, nullptr);
+  return MakeLogTimeNameAt(now.tv_sec, static_cast<int>(now.tv_usec / 1000));
+}
+
+std::string MakeLogTimeNameAt(time_t seconds, int millis) {
   struct tm local;
-  localtime_r(&now.tv_sec, &local);
+  localtime_r(&seconds, &local);
   char text[40];
   size_t length = strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
-  snprintf(text + length, sizeof(text) - length, "%03d",
-           static_cast<int>(now.tv_usec / 1000));
+  snprintf(text + length, sizeof(text) - length, "%03d", millis);
   return text;
 }
 

@@ -15,6 +15,8 @@
 
 // Local time of now, "%Y-%m-%d-%H-%M-%S" and three digits of milliseconds.
 std::string MakeLogTimeName();
+// The same of the local time `seconds` and `millis` milliseconds.
+std::string MakeLogTimeNameAt(time_t seconds, int millis);
 // "%Y%m%d" of the local date of now + offset + 28800 seconds.
 std::string MakeUploadDate(int offset_seconds);
 std::string MakeUploadDateAt(time_t now, int offset_seconds);

@@ -1,5 +1,5 @@
 // The provider's bye, errors and periodic status check.
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
@@ -53,7 +53,7 @@ void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
   if (!lost) return;
   if (media_provider_) media_provider_->ClosePeerConnections();
   proxy->OnConnStatusChange(5, 2);
-  UploadCurrentSessionLog();
+  LogUpLoader::Instance()->UploadCurrentSessionLog();
 }
 
 // ---- The periodic status check ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_allocation.h"
@@ -120,8 +121,11 @@ void SdkCredentials::StsResultTask(const std::string& invoke_id, int result,
     ScheduleStsUpdate(sts_retry_count_ * kStsRetryStepMs);
     return;
   }
-  // The credentials go to the statistics (and to the log uploader once that
-  // exists); they are never logged.
+  // The credentials go to the statistics and the log uploader; they are
+  // never logged.
+  LogUpLoader::Instance()->SetSecurityToken(brix.access_key_id, brix.access_key_secret,
+                                            brix.security_token, brix.region_endpoint,
+                                            brix.bucket_name);
   if (stats_report_) {
     stats_report_->SetBrixTarget(brix.bucket_name, brix.region_endpoint);
     stats_report_->SetLogCredentials(vesk.access_key_id, vesk.access_key_secret,

@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/sdk_join_leave.h"
 
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
@@ -130,17 +131,24 @@ int SdkJoinLeave::JoinChannelDirect(const std::string& invoke_id, const AuthInfo
   if (std::shared_ptr<SdkInvokeContexts::Context> context = invoke_contexts_->Find(invoke_id))
     display_name = context->text;
   const JoinConfig config = MakeJoinConfig(display_name);
+  // The session's log file is named, and uploaded, after this session.
+  LogUpLoader* uploader = LogUpLoader::Instance();
+  uploader->SetUploadEnabled(true);
+  uploader->SetUploadAppID(auth.appid);
+  uploader->SetUploadSessionID(auth.session);
   return provider_->JoinChannelDirect(invoke_id, MakeJoinDirectInfo(auth, config));
 }
 
 void SdkJoinLeave::FailJoinAfterAllocation(int code) {
   mState = SDK_STATE_IDLE;
   events_->OnJoinChannelResult(code);
+  LogUpLoader::Instance()->FinishSessionLog();
 }
 
 void SdkJoinLeave::SwitchToHttps(int report_value) {
   mState = SDK_STATE_IDLE;
   mThisJoinSignalMode = 1;
+  LogUpLoader::Instance()->FinishSessionLog();
   KivGlobalConfig::signal_mode_ = report_value;
   JoinRequestInfo request;
   std::string display_name;
@@ -242,6 +250,7 @@ void SdkJoinLeave::JoinResultTask(int result) {
   events_->OnJoinChannelResult(result);
   if (result != 0) {
     events_->OnConnStatusChange(5, 8);
+    LogUpLoader::Instance()->FinishSessionLog();
     return;
   }
   statistics_->Start();

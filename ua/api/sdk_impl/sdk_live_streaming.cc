@@ -1,5 +1,5 @@
 // Live streaming: the live pull's allocation and start, and its stop.
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/provider_result_codes.h"
@@ -46,6 +46,6 @@ int KivSDKInterfaceImpl::StartLiveStreamingInternal(const std::vector<std::strin
 int KivSDKInterfaceImpl::StopLiveStreaming() {
   if (!live_streaming_.exchange(false)) return 0;
   const int result = media_provider_ ? media_provider_->StopLiveStreaming() : 0;
-  LogUpLoader::Instance()->CloseSessionLog();
+  LogUpLoader::Instance()->FinishSessionLog();
   return result;
 }

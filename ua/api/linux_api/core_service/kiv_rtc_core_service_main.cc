@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/recorder/sdk_recorder_factories.h"

@@ -6,7 +6,7 @@
 
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
@@ -155,7 +155,7 @@ LinuxVyraCarrier::LinuxVyraCarrier(ReleaseCallback release_callback,
 
 LinuxVyraCarrier::~LinuxVyraCarrier() {
   RTC_LOG_TAG(LS_INFO, kLogTag, kLogClass) << "destroy KivRtcLinuxEngine";
-  LogUpLoader::Instance()->Close();
+  LogUpLoader::Instance()->FinishSessionLog();
 
   // No slot may post to the worker thread once it goes: the network thread
   // keeps running until the server is closed below. Requests still queued

@@ -2,7 +2,6 @@
 // port from the hand-off segment and builds the engine that connects to it.
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,8 +11,7 @@
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
-#include "ua/api/log_impl/local_log_writer.h"
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -34,21 +32,6 @@ bool IsUsablePortRange(int32_t min_port, int32_t max_port) {
   return min_port >= 1 && max_port <= 65535 && min_port <= max_port;
 }
 
-// The process's log file stays where the first engine put it (or nowhere,
-// when that path was not usable); every other engine gets a file of its own
-// in the directory it was given, so each engine logs where it was asked to.
-std::unique_ptr<LocalLogWriter> OpenEngineLog(const std::string& dir) {
-  const std::string process_log = LogUpLoader::Instance()->LogFilePath();
-  if (!process_log.empty() && process_log.compare(0, dir.size() + 1, dir + "/") == 0) {
-    return nullptr;
-  }
-  static std::atomic<int> engines{0};
-  auto log = std::make_unique<LocalLogWriter>(dir + "/engine_" + std::to_string(getpid()) + "_" +
-                                              std::to_string(++engines) + ".log");
-  if (!log->usable()) return nullptr;
-  return log;
-}
-
 }  // namespace
 
 extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
@@ -58,7 +41,6 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
       (log_path != nullptr && log_path[0] != '\0') ? std::string(log_path) : "/tmp";
   const std::string log_dir = base_log_path + "/Kiv_RTC_Log_Agent";
   LogUpLoader::SetInitialRootPath(log_dir);  // also makes the directory
-  std::unique_ptr<LocalLogWriter> engine_log = OpenEngineLog(log_dir);
   LogUpLoader::Instance()->WriteLog(__FILE__, __LINE__, 3, "LinuxServerAgent", "Log Initialize");
   LifecycleReporter::ReportCreateInstance();
 
@@ -97,5 +79,5 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     KillCoreService(service.get());
     return nullptr;
   }
-  return new KivRTCEngineImpl(observer, std::move(service), port, std::move(engine_log));
+  return new KivRTCEngineImpl(observer, std::move(service), port);
 }

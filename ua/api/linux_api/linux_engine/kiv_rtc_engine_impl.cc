@@ -12,8 +12,7 @@
 #include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
-#include "ua/api/log_impl/local_log_writer.h"
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
@@ -87,10 +86,8 @@ struct EndedCallbackThreadsJoiner {
 }  // namespace
 
 KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer,
-                                   std::unique_ptr<CoreServiceChild> service, int32_t port,
-                                   std::unique_ptr<LocalLogWriter> log)
-    : log_(std::move(log)),
-      observer_(observer),
+                                   std::unique_ptr<CoreServiceChild> service, int32_t port)
+    : observer_(observer),
       service_(std::move(service)),
       pid_(service_->pid()),
       queue_pid_(service_->pid()),
@@ -200,7 +197,7 @@ void KivRTCEngineImpl::Release() {
   // Made from inside an observer call, the release may come while the call
   // whose answer it is still runs on another thread.
   calls_.WaitForOtherThreads();
-  LogUpLoader::Instance()->CloseSessionLog();
+  LogUpLoader::Instance()->FinishSessionLog();
   LifecycleReporter::Destroy();
   delete this;
 }
@@ -361,7 +358,7 @@ int32_t KivRTCEngineImpl::LeaveChannel() {
   } else {
     StartLeaveAnswerTimer(leave);
   }
-  LogUpLoader::Instance()->CloseSessionLog();
+  LogUpLoader::Instance()->FinishSessionLog();
   RemovePortShmWhileServiceIsOurs();
   {
     // A source enabled while the leave was sent goes as well, as if it had

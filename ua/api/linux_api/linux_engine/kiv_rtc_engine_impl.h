@@ -29,7 +29,6 @@ struct Message;
 }  // namespace rtc
 struct PacketMessageData;
 class CoreServiceChild;
-class LocalLogWriter;
 class MappedShmQueue;
 
 class KivRTCMediaPlayerImpl;
@@ -51,10 +50,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
                          public sigslot::has_slots<>,
                          public AgentCommandSender {
  public:
-  // Takes the service child and connects to it on 127.0.0.1:`port`; `log`
-  // (may be null) is the engine's own log file, kept for its life.
+  // Takes the service child and connects to it on 127.0.0.1:`port`.
   KivRTCEngineImpl(KivRTCEngineEventHandler* observer, std::unique_ptr<CoreServiceChild> service,
-                   int32_t port, std::unique_ptr<LocalLogWriter> log);
+                   int32_t port);
   ~KivRTCEngineImpl() override;
 
   // Channel operations.
@@ -178,8 +176,6 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Removes the port hand-off segment unless the service was reaped already.
   void RemovePortShmWhileServiceIsOurs();
 
-  // Declared first: destroyed last, so the destructor's lines reach it.
-  std::unique_ptr<LocalLogWriter> log_;
   // Set at creation, read on the callback thread.
   KivRTCEngineEventHandler* const observer_;
   // Used on the callback thread (a lost connection ends it) and by the
