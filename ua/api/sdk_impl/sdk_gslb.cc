@@ -1,4 +1,5 @@
 // Server allocation: the allocation task and the allocation results.
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
@@ -42,6 +43,11 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
 
   allocation_->ResolveServers(mode, &auth);
   credentials_->StartAsync(auth);
+  // The session's log file is named, and uploaded, after this session.
+  LogUpLoader* uploader = LogUpLoader::Instance();
+  uploader->SetUploadEnabled(true);
+  uploader->SetUploadAppID(auth.appid);
+  uploader->SetUploadSessionID(auth.session);
 
   auto send_request = [&] {
     if (mode != 2) {

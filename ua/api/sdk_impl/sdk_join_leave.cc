@@ -131,11 +131,6 @@ int SdkJoinLeave::JoinChannelDirect(const std::string& invoke_id, const AuthInfo
   if (std::shared_ptr<SdkInvokeContexts::Context> context = invoke_contexts_->Find(invoke_id))
     display_name = context->text;
   const JoinConfig config = MakeJoinConfig(display_name);
-  // The session's log file is named, and uploaded, after this session.
-  LogUpLoader* uploader = LogUpLoader::Instance();
-  uploader->SetUploadEnabled(true);
-  uploader->SetUploadAppID(auth.appid);
-  uploader->SetUploadSessionID(auth.session);
   return provider_->JoinChannelDirect(invoke_id, MakeJoinDirectInfo(auth, config));
 }
 

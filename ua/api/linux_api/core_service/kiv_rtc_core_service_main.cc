@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/api/log_impl/log_component/web_tracking.h"
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
@@ -172,6 +174,10 @@ int main(int argc, char* argv[]) {
   // The payload key records live under the log root, which is known only
   // once the engine is made: each WebSocket session asks for it.
   QuorixWsSignalSessionImpl::Register([] { return LogUpLoader::Instance()->GetLogRootPath(); });
+
+  // The log component's upload reports go where the application's
+  // environment points the library's own reports.
+  if (const char* host = getenv("KIV_RTC_WEB_TRACKING_ENDPOINT")) SetWebTrackingEndpointHost(host);
 
   EndOfService end(termination, parent);
   LinuxVyraCarrier* carrier = new LinuxVyraCarrier(

@@ -197,9 +197,10 @@ void KivRTCEngineImpl::Release() {
   // Made from inside an observer call, the release may come while the call
   // whose answer it is still runs on another thread.
   calls_.WaitForOtherThreads();
-  LogUpLoader::Instance()->FinishSessionLog();
   LifecycleReporter::Destroy();
   delete this;
+  // Finished last, so that the engine's own last lines reach the file.
+  LogUpLoader::Instance()->FinishSessionLog();
 }
 
 KivRTCEngineEventHandler* KivRTCEngineImpl::GetEventHandler() {

@@ -16,7 +16,8 @@ constexpr long kConnectTimeoutMs = 5000;
 constexpr long kTransferTimeoutMs = 10000;
 
 std::mutex g_lock;
-std::string g_endpoint_host = "log-global.kivrtc.com";  // under g_lock
+// A deployment setting: without one, no report leaves the machine.
+std::string g_endpoint_host;  // under g_lock
 std::set<int> g_reported_codes;                         // under g_lock
 
 size_t DiscardBody(void* bytes, size_t size, size_t count, void* out) {
@@ -48,6 +49,7 @@ std::string WebTrackingUrl(const std::map<std::string, std::string>& fields) {
 }
 
 bool sendWebTracking(const std::map<std::string, std::string>& fields) {
+  if (WebTrackingEndpointHost().empty()) return false;
   std::string url = WebTrackingUrl(fields);
   CURL* curl = curl_easy_init();
   if (!curl) return false;

@@ -10,7 +10,8 @@
 // secret or a token. Sends block the calling thread up to 10 s; a failure
 // leaves only a component log line, never a retry.
 
-// The log service's global endpoint host (host[:port]).
+// The log service's global endpoint host (host[:port]); empty (the default):
+// no report is sent.
 void SetWebTrackingEndpointHost(const std::string& host);
 std::string WebTrackingEndpointHost();
 

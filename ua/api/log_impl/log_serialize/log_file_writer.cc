@@ -101,16 +101,29 @@ LogFileWriter::LogFileWriter(const std::string& root_path) {
 
 LogFileWriter::~LogFileWriter() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (stream_.is_open()) {
-    stream_.flush();
-    stream_.close();
-  }
+  CloseStream();
+}
+
+void LogFileWriter::OpenStream() {
+  // Close-on-exec: no program the process starts inherits the log.
+  stream_ = fopen(current_path_.c_str(), "ae");
+}
+
+void LogFileWriter::CloseStream() {
+  if (stream_ != nullptr) fclose(stream_);
+  stream_ = nullptr;
+}
+
+void LogFileWriter::Write(const std::string& text) {
+  if (stream_ == nullptr) return;
+  fwrite(text.data(), 1, text.size(), stream_);
+  fflush(stream_);
 }
 
 bool LogFileWriter::OpenCurrentFile() {
   current_path_ = directory_ + name_ + ".log";
-  stream_.open(current_path_, std::ios::out | std::ios::app);
-  if (stream_.is_open() && PathExists(current_path_)) {
+  OpenStream();
+  if (stream_ != nullptr && PathExists(current_path_)) {
     status_ = 0;
     status_text_ = current_path_;
     return true;
@@ -134,24 +147,21 @@ void LogFileWriter::OnLogMessage(const std::string& line) {
   if (directory_.empty()) return;
   // A failed write (a full disk for a moment) must not cost every later
   // line once the re-opens are spent: each line starts from a clear state.
-  stream_.clear();
-  stream_ << line;
-  stream_.flush();
-  if (status_ == 0 && stream_.is_open() && !stream_.bad() && PathExists(current_path_)) return;
+  if (stream_ != nullptr) clearerr(stream_);
+  Write(line);
+  if (status_ == 0 && stream_ != nullptr && !ferror(stream_) && PathExists(current_path_)) return;
   if (reopen_count_ > kMaxReopens) return;
-  stream_.close();
-  stream_.clear();
+  CloseStream();
   current_path_ = directory_ + name_ + ".log";
-  stream_.open(current_path_, std::ios::out | std::ios::app);
+  OpenStream();
   ++reopen_count_;
-  stream_ << "Log message error, retry with path: " << current_path_
-          << ", retry time: " << reopen_count_;
-  stream_.flush();
+  Write("Log message error, retry with path: " + current_path_ +
+        ", retry time: " + std::to_string(reopen_count_));
 }
 
 bool LogFileWriter::CloseAndRename(const std::string& session_id, bool is_destroy) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (stream_.is_open()) stream_.close();
+  CloseStream();
   if (directory_.empty()) return false;
   const std::string from = directory_ + name_ + ".log";
   std::string time_part = name_;
@@ -178,8 +188,7 @@ int LogFileWriter::ChangeDir(const std::string& path) {
       status_text_ = "Create log dir failed with path: " + path;
       return status_;
     }
-    if (stream_.is_open()) stream_.close();
-    stream_.clear();
+    CloseStream();
     directory_ = directory;
     reopen_count_ = 0;
     OpenCurrentFile();

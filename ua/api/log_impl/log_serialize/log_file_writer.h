@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -59,9 +59,13 @@ class LogFileWriter : public LoggerSource::Listener {
   // Opens directory + name + ".log" for appending and sets the status from
   // the outcome (0 or kFileNotCreated); whether it worked.
   bool OpenCurrentFile();
+  void OpenStream();
+  void CloseStream();
+  // Writes and flushes; nothing without a stream.
+  void Write(const std::string& text);
 
   mutable std::mutex lock_;
-  std::ofstream stream_;
+  FILE* stream_ = nullptr;  // appending
   std::string name_;
   std::string directory_;
   int ntp_offset_ = 0;
