@@ -48,6 +48,10 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   uploader->SetUploadEnabled(true);
   uploader->SetUploadAppID(auth.appid);
   uploader->SetUploadSessionID(auth.session);
+  int log_file_error = 0;
+  std::string log_file_error_text;
+  uploader->TakeLogFileError(&log_file_error, &log_file_error_text);
+  if (log_file_error != 0) CollectLogFileError(auth.session, log_file_error, log_file_error_text);
 
   auto send_request = [&] {
     if (mode != 2) {

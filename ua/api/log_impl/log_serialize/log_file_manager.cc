@@ -24,12 +24,16 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 std::string BaseOf(const std::string& name) { return name.substr(0, name.find('.')); }
 
-// A left-over log: "<base>.log" (one dot) of an earlier writer.
+// A left-over log: "<base>.log" (one dot) of an earlier writer. Time names
+// sort as their times: a base not before the current writer's is the open
+// log of this writer or of a later one in the same directory (the next
+// session's writer may start while this run still walks), never a left-over.
 bool IsLeftOverLog(const std::string& name, const std::string& current_name) {
   const size_t dot = name.find('.');
   if (dot == std::string::npos || name.compare(dot, std::string::npos, ".log") != 0) return false;
-  return name.substr(0, dot) != current_name &&
-         !StartsWith(name, LogFileWriter::kSessionLogPrefix) &&
+  const std::string base = name.substr(0, dot);
+  if (base.size() == current_name.size() && base >= current_name) return false;
+  return !StartsWith(name, LogFileWriter::kSessionLogPrefix) &&
          !StartsWith(name, kComponentLogPrefix);
 }
 

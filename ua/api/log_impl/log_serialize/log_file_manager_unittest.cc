@@ -48,6 +48,8 @@ class LogFileManagerTest : public ::testing::Test {
 TEST_F(LogFileManagerTest, LeavesTheCurrentLogAndSessionLogsAlone) {
   const std::vector<std::string> names = {
       std::string(kCurrent) + ".log", "VideoConf_2021-01-01-00-00-00000_abc.log",
+      // The open log of a later writer in the same directory.
+      "2021-02-02-00-00-00001.log",
       "VideoConf_x.log", "LogComponent_2021-01-01-00-00-00000.log",
       std::string(kBase) + ".log.1", std::string(kBase) + ".nosession",
       std::string(kBase) + ".zip"};
