@@ -81,12 +81,13 @@ TEST_F(SdkCredentialStatisticsTest, EverySuccessfulRefreshHandsTheTargetThenTheL
   vesk.log_store_stats = "client";
   BrixStsInfo brix;
   brix.bucket_name = "bucket";
-  brix.region_endpoint = "brix.example";
+  // The log uploader gets these too: a loopback port nothing listens on.
+  brix.region_endpoint = "localhost:9";
   script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, 1, vesk, brix);
   Flush();  // a failure hands nothing
   script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, 0, vesk, brix);
   Flush();
-  EXPECT_EQ((std::vector<std::string>{"SetBrixTarget bucket|brix.example",
+  EXPECT_EQ((std::vector<std::string>{"SetBrixTarget bucket|localhost:9",
                                       "SetLogCredentials AK-ID-1|log.example|kivrtc|client"}),
             reports_.lines.lines());
 }
