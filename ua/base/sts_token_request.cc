@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "ua/base/curl_transfer.h"
 #include "ua/base/sts_utils.h"

@@ -265,6 +265,8 @@ void InstallInternalTracer() {
 }
 
 bool StartTraceCaptureToPath(const char* file_name) {
+  // Without a tracer there is nothing to capture with.
+  if (rtc::AtomicOps::AcquireLoadPtr(&g_event_logger) == nullptr) return false;
   FILE* file = fopen(file_name, "w");
   if (file == nullptr) {
     RTC_LOG(LS_ERROR) << "Failed to open trace file '" << file_name << "' for writing.";
@@ -274,7 +276,9 @@ bool StartTraceCaptureToPath(const char* file_name) {
   return true;
 }
 
-void StartTraceCaptureToFile(FILE* file) { g_event_logger->Start(file, false); }
+void StartTraceCaptureToFile(FILE* file) {
+  if (EventLogger* logger = rtc::AtomicOps::AcquireLoadPtr(&g_event_logger)) logger->Start(file, false);
+}
 
 void StopTraceCapture() {
   if (EventLogger* logger = g_event_logger) logger->Stop();

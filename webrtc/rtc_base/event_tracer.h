@@ -49,10 +49,11 @@ constexpr unsigned char kTraceValueCopyString = 7;
 // ({"traceEvents": [...]}). Installing twice or starting twice is a fatal
 // error; stopping without a capture does nothing.
 void InstallInternalTracer();
-// Opens `file_name` ("w") and starts a capture into it; false (logged) when
-// it cannot be opened.
+// Opens `file_name` ("w") and starts a capture into it; false without a
+// tracer, or (logged) when the file cannot be opened.
 bool StartTraceCaptureToPath(const char* file_name);
-// Starts a capture into an open file, which stays the caller's.
+// Starts a capture into an open file, which stays the caller's (nothing
+// without a tracer).
 void StartTraceCaptureToFile(FILE* file);
 // Ends the capture: the file is finished (and closed when the tracer opened it).
 void StopTraceCapture();

@@ -56,6 +56,8 @@ unsigned long long TextValue(const char* text) {
 
 TEST(EventTracerHooksTest, EveryCategoryIsDisabledWithoutHooks) {
   EXPECT_EQ(0, *EventTracer::GetCategoryEnabled("webrtc"));
+  EXPECT_FALSE(rtc::tracing::StartTraceCaptureToPath("/tmp/kiv_no_tracer.json"));
+  rtc::tracing::StopTraceCapture();
   EventTracer::AddTraceEvent('I', EventTracer::GetCategoryEnabled("webrtc"), "dropped", 0, 0,
                              nullptr, nullptr, nullptr, 0);
 }
