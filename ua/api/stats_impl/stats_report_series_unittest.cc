@@ -1,13 +1,17 @@
 // The sample intake and the series folds of the stats report object, read
 // back from the reports its transport hands the (recording) log manager.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "ua/api/stats_impl/legacy_stats_collector.h"
 #include "ua/api/stats_impl/recording_log_manager.h"
+#include "ua/api/stats_impl/stats_cache.h"
 #include "ua/api/stats_impl/stats_report.h"
 #include "ua/provider/modules/collected_stats_report.h"
 
@@ -366,6 +370,55 @@ TEST(StatsSeries, EveryOtherSampleKeepsTheLoadOfItsTime) {
   series.Clear();
   series.Flush(0, "");
   EXPECT_EQ(1u, reports.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The intake on the looper, folds and flushes from a stream operation's
+// thread and the notification's cache takes, all at once (TSan's case).
+TEST(StatsReportThreads, IntakeFlushesAndCacheTakesRunSideBySide) {
+  SeriesRig rig;
+  rig.hop_count = 10;
+  rig.report.SetPublishCallId("c1");
+  LegacyStatsCollector collector(&rig.report);
+  StatsCache cache;
+  std::atomic<bool> done{false};
+  std::thread looper([&] {
+    for (int i = 0; i < 300; ++i) {
+      CollectedStatsReport audio;
+      audio.type = "ssrc";
+      audio.id = "ssrc_1_recv";
+      audio.values = {{"googTrackId", "quorix_audio"}, {"audioOutputLevel", "1"},
+                      {"googBaseRate", "90"}, {"AudioReceiveQuality", "3"}};
+      for (const auto& map : collector.Convert("c2", "r1", {audio})) {
+        cache.UpdateRemoteAudio("r1_" + map.at("ReportStatsType"), map);
+      }
+      CollectedStatsReport bwe;
+      bwe.type = "VideoBwe";
+      collector.Convert("c1", "", {bwe});
+    }
+    done = true;
+  });
+  std::thread operation([&] {
+    for (bool subscribed = false; !done; subscribed = !subscribed) {
+      rig.report.SetRemoteTrack("r1", "quorix_audio", subscribed);
+      rig.report.FlushSeries(1, "r1");
+      rig.report.FlushSeries(0, "");
+    }
+  });
+  std::thread notification([&] {
+    while (!done) {
+      for (const std::string& key : cache.RemoteAudioKeys()) cache.GetRemoteAudio(key);
+    }
+  });
+  looper.join();
+  operation.join();
+  notification.join();
+  // 3000 samples a side: at least the thirtieth-sample folds went out.
+  EXPECT_GE(rig.Logs(kLocalConnection).size(), 100u);
+  EXPECT_GE(rig.Logs(kRemoteConnection).size(), 100u);
 }
 
 }  // namespace
