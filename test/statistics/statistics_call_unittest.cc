@@ -169,6 +169,25 @@ TEST(StatisticsCallTest, ObserverGetsAudioStatsAndTheCollectorTheFoldedSeries) {
   }
   // Alice's and bob's publication and subscription.
   EXPECT_EQ(4u, calls.size());
+  // The log groups as the log producer sends them: each side's first log
+  // names the component's version.
+  int first_logs = 0;
+  for (const Json::Value& group : collector.Records("logs")) {
+    EXPECT_EQ("Event Track", group["topic"].asString());
+    EXPECT_EQ("kiv-test", group["project"].asString());
+    EXPECT_EQ("stats", group["store"].asString());
+    for (const Json::Value& log : group["logs"]) {
+      const Json::Value& fields = log["fields"];
+      for (const char* key : {"evetid", "tm", "args", "sessionId"}) {
+        EXPECT_TRUE(fields.isMember(key)) << key;
+      }
+      if (fields.isMember("log_component_version")) {
+        EXPECT_EQ("v1.5", fields["log_component_version"].asString());
+        ++first_logs;
+      }
+    }
+  }
+  EXPECT_EQ(2, first_logs);
 
   EXPECT_FALSE(alice.WaitForEventPrefix("pushed:", 1, kStepMs).empty());
   for (ParticipantProcess* app : {&alice, &bob}) {
