@@ -73,8 +73,11 @@ StatsReport::~StatsReport() { transport_.Release(); }
 
 void StatsReport::SendAvStatsReport(const StatsEventMap& record, int report_type) {
   if (!StatsReportMaySend(report_type)) return;
-  if (ComposeAndSend(record, report_type) || record.empty()) return;
+  // Under the queue's lock, which the credentials hold from the transport's
+  // start to the queue's drain: a report made meanwhile never overtakes the
+  // older ones.
   rtc::MutexLock lock(&queue_mutex_);
+  if (ComposeAndSend(record, report_type) || record.empty()) return;
   QueuePendingReport(record, report_type);
 }
 
@@ -118,22 +121,21 @@ void StatsReport::SendLogEvent(const StatsEventMap& record, int report_type) {
 void StatsReport::SetLogCredentials(const std::string& key_id, const std::string& key_secret,
                                     const std::string& security_token, const std::string& endpoint,
                                     const std::string& project, const std::string& logstore) {
+  rtc::MutexLock lock(&queue_mutex_);
   if (transport_.IsInitialized()) {
     transport_.ResetAccessToken(key_id, key_secret, security_token);
   } else {
     std::string app_id, session_id;
     {
-      rtc::MutexLock lock(&shared_ids_mutex_);
+      rtc::MutexLock ids(&shared_ids_mutex_);
       app_id = app_id_;
       session_id = session_id_;
     }
     transport_.Initialize(key_id, key_secret, security_token, endpoint, project, logstore, app_id,
                           session_id);
   }
-  // The queue is taken out whole under its lock; what still cannot go (no
-  // log manager came back) is queued again in order, never appended to the
-  // list being drained.
-  rtc::MutexLock lock(&queue_mutex_);
+  // The queue is taken out whole; what still cannot go (no log manager came
+  // back) is queued again in order, never appended to the list being drained.
   std::deque<PendingReport> draining;
   draining.swap(pending_);
   for (const PendingReport& report : draining) {
