@@ -519,6 +519,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Allocation (SdkJoinLeave::Owner's road of a join).
   int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request) override;
   void GslbTask(const std::string& invoke_id, const JoinRequestInfo& request);
+  // The join's identity, environment and device (and, for an allocation,
+  // the load callable) for every later report.
+  void ShareReportIdentity(const AuthInfo& auth, bool allocation);
   int Gslb(const std::string& invoke_id, const AuthInfo& auth);
   void GslbResultTask(const std::string& invoke_id, int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,

@@ -4,6 +4,7 @@
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "webrtc/rtc_base/helpers.h"
 
@@ -27,6 +28,8 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
     SDK_LOG(LS_ERROR) << "JoinRoom---error mState= " << state;
     return;
   }
+  // The join report that opens the participation goes out at once.
+  stats_report_->FlushNextEvent();
   SdkAllocation::PrintInfo(request);
   AuthInfo auth = allocation_->MakeAuthInfo(request);
   if (sdk_status_) sdk_status_->UpdateLocalUserid(auth.user_id);
@@ -42,6 +45,7 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   proxy->OnConnStatusChange(2, 11);
 
   allocation_->ResolveServers(mode, &auth);
+  ShareReportIdentity(auth, mode != 2);
   credentials_->StartAsync(auth);
   // The session's log file is named, and uploaded, after this session.
   LogUpLoader* uploader = LogUpLoader::Instance();
@@ -71,6 +75,17 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
     remote_config_->FetchAvConfInternal(auth, true);
     send_request();
   }
+}
+
+void KivSDKInterfaceImpl::ShareReportIdentity(const AuthInfo& auth, bool allocation) {
+  stats_report_->SetSharedInfo(auth.session, auth.channel, auth.appid, auth.user_id,
+                               GetSDKVersion(), GetExtraValue("user_specified_groupid"));
+  stats_report_->SetEnvironment(StatsEnvironmentName(environment_));
+  SDKEventListener* listener = event_proxy();
+  stats_report_->CollectDeviceInfo([listener] { return listener->OnCollectPlatformProfile(); });
+  // The load sampling asks the listener only after an allocation; a direct
+  // join leaves the callable as it was.
+  if (allocation) stats_report_->SetReportCallback([listener] { return listener->GetLoadReport(); });
 }
 
 int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/sdk_monitor_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/provider/modules/audio_device_monitor.h"
@@ -264,7 +265,21 @@ TEST_F(StatisticsCycleTest, TrackStatisticsSkipSmallAndSuperCamerasAndKeepOrphan
     stats_.remote_audio["gone_quorix_audio"] = {};
     stats_.remote_audio["remote-a_other"] = {};
   }
+  kiv_test::CapturingLogSink log;
   Advance(2000);
+  // Each delivery's record, dumped after it.
+  for (const char* dump :
+       {"KivRtcStats: sent_kbitrate 0, rcvd_kbitrate 0, sent_bytes 0, rcvd_bytes 0, "
+        "video_rcvd_bytes 0, video_rcvd_kbitrate 0, video_sent_bytes 0, video_sent_kbitrate 0",
+        "RemoteAudioStats: quality 0, network_transport_delay 0, audio_loss_rate 0, "
+        "rcvd_bitrate 0, total_frozen_times 0",
+        "LocalVideoState: sent_bitrate 0, sent_fps 0, encode_fps 0, track label "
+        "quorix_video_camera_large, call id pub-call",
+        "RemoteVideoStats: width 0, height 0, decode_fps 0, render_fps 0, frozen_times 0, "
+        "track label quorix_video_screen_share, call id remote-a"}) {
+    EXPECT_TRUE(log.Contains(dump)) << dump;
+  }
+  EXPECT_EQ(2, log.Count("RemoteAudioStats: quality 0"));
   EXPECT_EQ((std::vector<std::string>{"OnKivRTCRemoteAudioStats gone quorix_audio",
                                       "OnKivRTCRemoteAudioStats remote-a quorix_audio",
                                       "OnKivRTCLocalVideoStats pub-call quorix_video_camera_large",

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "ua/provider/modules/rtc_stats_routine.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -54,8 +55,15 @@ bool StatsReportMaySend(int report_type) {
   return report_type >= 0 && report_type < kReportTypeCount && ((kSendMask >> report_type) & 1);
 }
 
-StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp)
-    : transport_(std::move(create), ntp) {
+StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp,
+                         std::function<uint32_t()> hop_count)
+    : hop_count_(hop_count ? std::move(hop_count) : &RTCStatsRoutine::GetHopCount),
+      load_sampler_([] { return rtc::TimeUTCMicros() / 1000; }),
+      transport_(std::move(create), ntp),
+      series_([this](const StatsEventMap& record, int report_type, const std::string& call_id,
+                     const std::string& remote_call_id) {
+        SendSeriesReport(record, report_type, call_id, remote_call_id);
+      }) {
   if (!web_tracking_.Init()) {
     RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Init web tracking sender failed";
   }
@@ -65,8 +73,11 @@ StatsReport::~StatsReport() { transport_.Release(); }
 
 void StatsReport::SendAvStatsReport(const StatsEventMap& record, int report_type) {
   if (!StatsReportMaySend(report_type)) return;
-  if (ComposeAndSend(record, report_type) || record.empty()) return;
+  // Under the queue's lock, which the credentials hold from the transport's
+  // start to the queue's drain: a report made meanwhile never overtakes the
+  // older ones.
   rtc::MutexLock lock(&queue_mutex_);
+  if (ComposeAndSend(record, report_type) || record.empty()) return;
   QueuePendingReport(record, report_type);
 }
 
@@ -110,22 +121,21 @@ void StatsReport::SendLogEvent(const StatsEventMap& record, int report_type) {
 void StatsReport::SetLogCredentials(const std::string& key_id, const std::string& key_secret,
                                     const std::string& security_token, const std::string& endpoint,
                                     const std::string& project, const std::string& logstore) {
+  rtc::MutexLock lock(&queue_mutex_);
   if (transport_.IsInitialized()) {
     transport_.ResetAccessToken(key_id, key_secret, security_token);
   } else {
     std::string app_id, session_id;
     {
-      rtc::MutexLock lock(&shared_ids_mutex_);
+      rtc::MutexLock ids(&shared_ids_mutex_);
       app_id = app_id_;
       session_id = session_id_;
     }
     transport_.Initialize(key_id, key_secret, security_token, endpoint, project, logstore, app_id,
                           session_id);
   }
-  // The queue is taken out whole under its lock; what still cannot go (no
-  // log manager came back) is queued again in order, never appended to the
-  // list being drained.
-  rtc::MutexLock lock(&queue_mutex_);
+  // The queue is taken out whole; what still cannot go (no log manager came
+  // back) is queued again in order, never appended to the list being drained.
   std::deque<PendingReport> draining;
   draining.swap(pending_);
   for (const PendingReport& report : draining) {
@@ -137,9 +147,6 @@ void StatsReport::FlushNextEvent() { transport_.RequestFlush(); }
 
 void StatsReport::ClearStateFlag() { transport_.ClearTimeOffsetFlag(); }
 
-void StatsReport::OnLocalStats(const StatsSampleSet&) { NotAvailableYet("OnLocalStats"); }
-void StatsReport::OnRemoteStats(const StatsSampleSet&) { NotAvailableYet("OnRemoteStats"); }
-void StatsReport::FlushSeries(int, const std::string&) { NotAvailableYet("FlushSeries"); }
 void StatsReport::SetInstanceId(const std::string&) { NotAvailableYet("SetInstanceId"); }
 void StatsReport::ReportCreate(int64_t) { NotAvailableYet("ReportCreate"); }
 void StatsReport::ReportJoinInfo(const StatsJoinInfo&, const std::string&) {
@@ -298,7 +305,7 @@ void StatsReport::CollectDeviceInfo(const std::function<std::string()>& fetch) {
 }
 
 void StatsReport::SetReportCallback(const std::function<std::string()>& load_report) {
-  load_report_ = load_report;
+  load_sampler_.SetReportCallback(load_report);
 }
 
 void StatsReport::SetBrixTarget(const std::string& bucket, const std::string& endpoint) {

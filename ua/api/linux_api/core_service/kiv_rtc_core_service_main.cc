@@ -20,6 +20,7 @@
 #include "ua/api/log_impl/log_component/web_tracking.h"
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/recorder/sdk_recorder_factories.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
@@ -171,6 +172,9 @@ int main(int argc, char* argv[]) {
   SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
   InstallSdkRecorders();
   InstallQuorixHttpSession();
+  // The statistics' log events go where the application's own life-cycle
+  // events go: the tracking settings of the environment it handed down.
+  ApplyWebTrackingEnvironment();
   // The payload key records live under the log root, which is known only
   // once the engine is made: each WebSocket session asks for it.
   QuorixWsSignalSessionImpl::Register([] { return LogUpLoader::Instance()->GetLogRootPath(); });
