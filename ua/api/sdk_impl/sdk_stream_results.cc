@@ -117,8 +117,7 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
     SDK_LOG(LS_ERROR) << (republish ? "OnRepublishResult---GetPublishStream Fail"
                                     : "OnPublishResult---GetPublishStream Fail.");
     if (!republish) SetWaitingResult(false);
-    report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
-                                        invoke_id);
+    report_->CollectPublishResult(call_id, result, transaction_id, invoke_id);
     // Left busy, the key would park every later publish-side operation for good.
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
     return;
@@ -145,8 +144,7 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
       listener->OnPublishResult(result, call_id.c_str());
     }
   }
-  report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
-                                      invoke_id);
+  report_->CollectPublishResult(call_id, result, transaction_id, invoke_id);
 }
 
 void SdkStreamOperations::UnpublishResultTask(const std::string& invoke_id, int result,

@@ -55,7 +55,15 @@ bool StatsReportMaySend(int report_type) {
 }
 
 StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp)
-    : transport_(std::move(create), ntp) {
+    : gslb_start_ns_(rtc::TimeNanos()),
+      join_result_ns_(gslb_start_ns_),
+      leave_start_ns_(gslb_start_ns_),
+      transport_(std::move(create), ntp) {
+  for (const char* label : {"quorix_video_camera_super", "quorix_video_camera_large",
+                            "quorix_video_camera_small", "quorix_video_screen_share",
+                            "quorix_audio"}) {
+    published_track_flags_[label] = false;
+  }
   if (!web_tracking_.Init()) {
     RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Init web tracking sender failed";
   }
@@ -140,108 +148,8 @@ void StatsReport::ClearStateFlag() { transport_.ClearTimeOffsetFlag(); }
 void StatsReport::OnLocalStats(const StatsSampleSet&) { NotAvailableYet("OnLocalStats"); }
 void StatsReport::OnRemoteStats(const StatsSampleSet&) { NotAvailableYet("OnRemoteStats"); }
 void StatsReport::FlushSeries(int, const std::string&) { NotAvailableYet("FlushSeries"); }
-void StatsReport::SetInstanceId(const std::string&) { NotAvailableYet("SetInstanceId"); }
-void StatsReport::ReportCreate(int64_t) { NotAvailableYet("ReportCreate"); }
-void StatsReport::ReportJoinInfo(const StatsJoinInfo&, const std::string&) {
-  NotAvailableYet("ReportJoinInfo");
-}
-void StatsReport::ReportGslbResult(int32_t) { NotAvailableYet("ReportGslbResult"); }
-void StatsReport::ReportStsResult(int32_t, int32_t) { NotAvailableYet("ReportStsResult"); }
-void StatsReport::ReportLeave() { NotAvailableYet("ReportLeave"); }
-void StatsReport::ReportLogFileError(const std::string&, int, const std::string&) {
-  NotAvailableYet("ReportLogFileError");
-}
-void StatsReport::ReportErrorInfo(const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, int, int64_t) {
-  NotAvailableYet("ReportErrorInfo");
-}
-void StatsReport::CollectAllocation(const std::string&, const RelayAllocationInfo&) {
-  NotAvailableYet("CollectAllocation");
-}
-void StatsReport::CollectMediaEnable(const std::string&, const std::string&, const std::string&,
-                                     int, bool) {
-  NotAvailableYet("CollectMediaEnable");
-}
-void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {
-  NotAvailableYet("CollectAudioDeviceError");
-}
-void StatsReport::SetAudioRecording(bool) { NotAvailableYet("SetAudioRecording"); }
-void StatsReport::SetAudioPlaying(bool) { NotAvailableYet("SetAudioPlaying"); }
-void StatsReport::EnableStatsTransport(bool) { NotAvailableYet("EnableStatsTransport"); }
-void StatsReport::MarkGslbStart() { NotAvailableYet("MarkGslbStart"); }
-void StatsReport::RecordDnsResult(int32_t, int64_t) { NotAvailableYet("RecordDnsResult"); }
-void StatsReport::RecordAvConfResult(int32_t, int64_t) { NotAvailableYet("RecordAvConfResult"); }
-void StatsReport::CollectGslbResult(int32_t) { NotAvailableYet("CollectGslbResult"); }
-void StatsReport::CollectGslbRetryInfo(const QuorixConnectInfo&) {
-  NotAvailableYet("CollectGslbRetryInfo");
-}
-void StatsReport::CollectJoinStart(const char*, const std::string&) {
-  NotAvailableYet("CollectJoinStart");
-}
-void StatsReport::CollectJoinResult(int32_t, const std::string&, const std::string&) {
-  NotAvailableYet("CollectJoinResult");
-}
-void StatsReport::MarkLeaveStart() { NotAvailableYet("MarkLeaveStart"); }
-void StatsReport::CollectLeaveResult(int32_t, const std::string&) {
-  NotAvailableYet("CollectLeaveResult");
-}
-void StatsReport::ClearSamples() { NotAvailableYet("ClearSamples"); }
-void StatsReport::CollectAudioDeviceMsg(const AudioDeviceEventInfo&) {
-  NotAvailableYet("CollectAudioDeviceMsg");
-}
-void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
-  NotAvailableYet("CollectVideoDeviceMsg");
-}
-void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
-  NotAvailableYet("CollectIceState");
-}
-void StatsReport::AddTurnRttSample(const StatsTurnRttSample&) {
-  NotAvailableYet("AddTurnRttSample");
-}
-void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
-  NotAvailableYet("CollectLiveSubscribeResult");
-}
-void StatsReport::CollectPublishRequest(const StatsTrackSwitches&, bool, const std::string&) {
-  NotAvailableYet("CollectPublishRequest");
-}
-void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
-                                       const std::string&) {
-  NotAvailableYet("CollectPublishResult");
-}
-void StatsReport::CollectFirstPacketSent(int, const std::string&, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet("CollectFirstPacketSent");
-}
-void StatsReport::CollectUnpublishRequest(const std::string&) {
-  NotAvailableYet("CollectUnpublishRequest");
-}
-void StatsReport::CollectUnpublishResult(const std::string&, int, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet("CollectUnpublishResult");
-}
-void StatsReport::CollectSubscribeRequest(const std::string&, const StatsTrackSwitches&, bool,
-                                          const std::string&) {
-  NotAvailableYet("CollectSubscribeRequest");
-}
-void StatsReport::CollectSubscribeResult(const std::string&, const std::string&, int,
-                                         const std::string&, const std::string&) {
-  NotAvailableYet("CollectSubscribeResult");
-}
-void StatsReport::CollectFirstPacketReceived(const std::string&, const std::string&, int,
-                                             const std::string&, const std::string&) {
-  NotAvailableYet("CollectFirstPacketReceived");
-}
-void StatsReport::CollectFirstFrameReceived(const std::string&, const std::string&,
-                                            const std::string&, const std::string&) {
-  NotAvailableYet("CollectFirstFrameReceived");
-}
-void StatsReport::CollectUnsubscribeRequest(const std::string&) {
-  NotAvailableYet("CollectUnsubscribeRequest");
-}
-void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string&, int,
-                                           const std::string&, const std::string&) {
-  NotAvailableYet("CollectUnsubscribeResult");
-}
+// The series lists come with the sample intake; until then there is none.
+void StatsReport::ClearSeriesLists() {}
 // The pending track list is not reported: nothing to keep.
 void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {}
 

@@ -12,14 +12,10 @@ namespace {
 TEST(StatsReport, AnOperationNotBuiltYetSaysSoOnceUnderTheStatsTag) {
   kiv_test::CapturingLogSink log;
   StatsReport report;
-  report.CollectLeaveResult(0, "t1");
-  report.CollectLeaveResult(1, "t2");
-  report.MarkLeaveStart();
+  report.FlushSeries(0, "");
+  report.FlushSeries(1, "r1");
   EXPECT_EQ(
-      1,
-      log.Count(
-          "PASS_KIVSDK_StatsReport: [RTCSTATS]StatsReport::CollectLeaveResult not available yet"));
-  EXPECT_EQ(1, log.Count("StatsReport::MarkLeaveStart not available yet"));
+      1, log.Count("PASS_KIVSDK_StatsReport: [RTCSTATS]StatsReport::FlushSeries not available yet"));
 }
 
 }  // namespace
