@@ -4,8 +4,12 @@
 // A stats report for the report tests: what its operations hand to the two
 // senders and to the series flush, in one timeline, keys as their texts.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "ua/api/stats_impl/recording_log_manager.h"
 
 #include "ua/api/stats_impl/stats_msg.h"
 #include "ua/api/stats_impl/stats_report.h"
@@ -35,6 +39,7 @@ class RecordingStatsReport : public StatsReport {
   }
   void FlushSeries(int side, const std::string& remote_call_id) override {
     timeline.push_back("flush " + std::to_string(side) + ":" + remote_call_id);
+    if (on_flush) on_flush();
   }
   // The report types sent so far, in order.
   std::vector<int> Types() const {
@@ -55,6 +60,29 @@ class RecordingStatsReport : public StatsReport {
 
   std::vector<Sent> sent;
   std::vector<std::string> timeline;
+  // Runs inside every flush (what the folds would see).
+  std::function<void()> on_flush;
+};
+
+// A real stats report whose transport logs into a recording log manager,
+// with the shared information set; Credentials() starts the transport.
+struct TransportedStatsReport {
+  TransportedStatsReport()
+      : report(
+            [this](const std::string&, const std::string&, const std::string&, const std::string&)
+                -> LogManagerImp* { return &manager; },
+            &ntp) {
+    report.SetSharedInfo("ses", "ch", "app", "u", "v", "g");
+  }
+  void Credentials() { report.SetLogCredentials("k", "s", "t", "log.example", "p", "l"); }
+  // The pairs of one recorded log.
+  std::map<std::string, std::string> Log(size_t index) const {
+    const auto& pairs = manager.logs.at(index).pairs;
+    return std::map<std::string, std::string>(pairs.begin(), pairs.end());
+  }
+  RecordingLogManager manager;
+  ScriptedServerTime ntp;
+  StatsReport report;
 };
 
 }  // namespace kiv_test

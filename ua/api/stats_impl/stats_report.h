@@ -198,8 +198,9 @@ class StatsReport {
   // Kept as a no-op: the pending track list is not reported.
   virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
 
-  // Tests: the pending operation records and the subscribed-track flags.
+  // Tests: the pending operation records and the track flags.
   size_t PendingRecordCountForTesting() const;
+  StatsTrackFlags PublishedTrackFlagsForTesting() const;
   std::vector<StatsRemoteTracks> RemoteTrackFlagsForTesting() const;
 
  private:

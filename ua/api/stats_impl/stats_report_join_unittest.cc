@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ua/api/stats_impl/recording_log_manager.h"
 #include "ua/api/stats_impl/recording_stats_report.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -164,23 +163,13 @@ TEST(StatsLeaveReport, ClearSamplesFoldsBothSidesAndDropsThePendingRecords) {
 }
 
 TEST(StatsLeaveReport, ClearSamplesLeavesTheReportQueue) {
-  kiv_test::RecordingLogManager manager;
-  kiv_test::ScriptedServerTime ntp;
-  StatsReport report(
-      [&manager](const std::string&, const std::string&, const std::string&, const std::string&)
-          -> LogManagerImp* { return &manager; },
-      &ntp);
-  report.SetSharedInfo("s", "c", "a", "u", "v", "g");
-  report.CollectLeaveResult(0, "t-queued");  // waits for the credentials
-  report.ClearSamples();
-  report.SetLogCredentials("k", "s", "t", "log.example", "p", "l");
-  ASSERT_EQ(1u, manager.logs.size());
-  bool found = false;
-  for (const auto& pair : manager.logs[0].pairs) {
-    if (pair.first == "evetid") EXPECT_EQ("10020", pair.second);
-    if (pair.first == "args") found = pair.second.find("tid=t-queued") != std::string::npos;
-  }
-  EXPECT_TRUE(found);
+  kiv_test::TransportedStatsReport rig;
+  rig.report.CollectLeaveResult(0, "t-queued");  // waits for the credentials
+  rig.report.ClearSamples();
+  rig.Credentials();
+  ASSERT_EQ(1u, rig.manager.logs.size());
+  EXPECT_EQ("10020", rig.Log(0)["evetid"]);
+  EXPECT_NE(std::string::npos, rig.Log(0)["args"].find("tid=t-queued"));
 }
 
 }  // namespace

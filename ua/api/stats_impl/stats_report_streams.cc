@@ -289,3 +289,8 @@ std::vector<StatsRemoteTracks> StatsReport::RemoteTrackFlagsForTesting() const {
   rtc::CritScope lock(&operation_lock_);
   return remote_track_flags_;
 }
+
+StatsTrackFlags StatsReport::PublishedTrackFlagsForTesting() const {
+  rtc::CritScope lock(&operation_lock_);
+  return published_track_flags_;
+}

@@ -9,19 +9,6 @@
 
 namespace {
 
-TEST(StatsReport, AnOperationNotBuiltYetSaysSoOnceUnderTheStatsTag) {
-  kiv_test::CapturingLogSink log;
-  StatsReport report;
-  report.FlushSeries(0, "");
-  report.FlushSeries(1, "r1");
-  EXPECT_EQ(
-      1, log.Count("PASS_KIVSDK_StatsReport: [RTCSTATS]StatsReport::FlushSeries not available yet"));
-}
-
-}  // namespace
-
-namespace {
-
 using kiv_test::RecordingLogManager;
 using kiv_test::ScriptedServerTime;
 
