@@ -91,7 +91,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                             public AudioDeviceEventListener,
                             public KivRTCSdkContainer,
                             private SdkStreamOperations::Owner,
-                            private SdkJoinLeave::Owner {
+                            private SdkJoinLeave::Owner,
+                            private AvConfResultRecorder {
  public:
   // A join, live pull or role change in flight.
   using InvokeContext = SdkInvokeContexts::Context;
@@ -480,6 +481,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Provider entries: each copies its arguments into a looper task.
   void OnMediaExtensionMsgReceived(const uint8_t* data, uint64_t length, uint32_t ssrc);
   void OnLiveStreamingSignalingResult(int result, const std::string& invoke_id);
+  // A peer connection's relay allocation result, for the statistics.
+  void OnAllocation(const std::string& call_id, const RelayAllocationInfo& allocation);
   void OnLiveStreamingTrackAdded(const std::string& call_id, const std::string& stream_label,
                                  const std::string& track_label);
 
@@ -521,6 +524,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void GslbTask(const std::string& invoke_id, const JoinRequestInfo& request);
   int Gslb(const std::string& invoke_id, const AuthInfo& auth);
   void GslbResultTask(const std::string& invoke_id, int result);
+  // The statistics of an allocation: the session's shared keys and join
+  // event before it, the allocation and retry reports after it.
+  void ReportSessionIdentity(const AuthInfo& auth, uint32_t mode);
+  void CollectGslbResult(int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,
                           const std::vector<std::string>& pull_streams);
   // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
@@ -535,6 +542,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int32_t channel_profile() const override { return role_->channel_profile(); }
   int32_t client_role() const override { return role_->client_role(); }
   bool single_stream_enabled() const override;
+  bool audio_recording() const override;
+  bool audio_playing() const override;
+  // AvConfResultRecorder: into the join report's timing.
+  void RecordAvConfResult(int32_t result, int64_t duration_ms) override;
   // Live pull records and the provider's stream side.
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;

@@ -84,7 +84,7 @@ class RecordingStatsReport : public StatsReport {
                          const std::string& logstore) override {
     lines_->Add("SetLogCredentials " + key_id + "|" + endpoint + "|" + project + "|" + logstore);
   }
-  void CollectLiveSubscribeResult(int result, int64_t cost_ms) override {
+  void CollectLiveSubscribeResult(int result, uint64_t cost_ms) override {
     lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +
                 std::to_string(cost_ms));
   }

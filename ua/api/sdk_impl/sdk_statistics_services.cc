@@ -8,7 +8,6 @@ namespace {
 
 rtc::Mutex factory_mutex;
 std::function<SdkStatistics()> statistics_factory RTC_GUARDED_BY(factory_mutex);
-std::atomic<bool> stats_transport_enabled{true};
 
 // Logs once per operation that the statistics stack is missing.
 void NotAvailableYet(std::atomic<bool>* logged, const char* operation) {
@@ -64,11 +63,4 @@ SdkStatistics MakeSdkStatistics() {
   if (!made.report) made.report = std::make_shared<StatsReport>();
   return made;
 }
-
-void EnableStatsTransport(bool enable) {
-  RTC_LOG(LS_INFO) << "EnableStatsTransport: " << enable;
-  stats_transport_enabled = enable;
-}
-
-bool StatsTransportEnabled() { return stats_transport_enabled.load(); }
 

@@ -3,7 +3,7 @@
 
 // What the SDK core uses of the statistics stack: the converter of a call's
 // raw reports, the cache of the latest per-track records, the report object
-// (stats_report.h) and the transport switch; and the audio device monitor's
+// (stats_report.h); and the audio device monitor's
 // pending anomaly. The converter and the cache are not built yet: the default
 // ones convert and cache nothing and log once that they are not available
 // yet. Tests install scripted ones with SetSdkStatisticsFactory.
@@ -67,9 +67,5 @@ struct SdkStatistics {
 // (the start value) gives the defaults above.
 void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory);
 SdkStatistics MakeSdkStatistics();
-
-// Whether reports go to the statistics transport; logs "EnableStatsTransport: ".
-void EnableStatsTransport(bool enable);
-bool StatsTransportEnabled();
 
 #endif  // UA_API_SDK_IMPL_SDK_STATISTICS_SERVICES_H_

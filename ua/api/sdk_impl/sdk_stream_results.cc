@@ -111,6 +111,7 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
   // A republish result ends the wait even while leaving.
   if (republish) SetWaitingResult(false);
   if (DropsResults(owner_->state())) return;
+  report_->SetAudioRecording(owner_->audio_recording());
   std::shared_ptr<SdkPublishStream> stream =
       streams_ ? streams_->GetPublishStream() : nullptr;
   if (!stream) {
@@ -186,6 +187,7 @@ void SdkStreamOperations::SubscribeResultTask(const std::string& invoke_id, int 
   SdkStreamManager* streams = streams_;
   const std::string remote = invoke_callid_context_->FindCallID(invoke_id);
   invoke_callid_context_->Remove(invoke_id);
+  if (side != SubscribeSide::kUnsubscribe) report_->SetAudioPlaying(owner_->audio_playing());
   if (remote.empty() || !streams) {
     // No report and no resumption: the key's operation counts as unanswered,
     // so the result time-out releases the key.

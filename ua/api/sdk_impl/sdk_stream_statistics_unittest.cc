@@ -48,9 +48,8 @@ class RecordingCache : public StatsCache {
 class RecordingReport : public StatsReport {
  public:
   void CollectPublishResult(const std::string& call_id, int result, const std::string& tid,
-                            int republish, const std::string& invoke_id) override {
-    current_lines->Add(Join({"Publish", call_id, std::to_string(result), tid,
-                             std::to_string(republish), invoke_id}));
+                            const std::string& invoke_id) override {
+    current_lines->Add(Join({"Publish", call_id, std::to_string(result), tid, invoke_id}));
   }
   void CollectUnpublishResult(const std::string& call_id, int result, const std::string& tid,
                               const std::string& invoke_id) override {
@@ -128,8 +127,8 @@ TEST_F(SdkStreamStatisticsTest, EveryStreamResultCompletesItsReport) {
   script_.listener->OnUnpublishResult(InvokeOf("Unpublish"), 0, "pub-1", "tid-unpub");
   ASSERT_TRUE(listener_.WaitFor("OnUnpublishResult 0 pub-1"));
   EXPECT_EQ((std::vector<std::string>{
-                "Publish pub-1 0 tid-pub 0 " + publish,
-                "Publish pub-1 7 tid-re 1 " + script_.Last("Republish").invoke_id,
+                "Publish pub-1 0 tid-pub " + publish,
+                "Publish pub-1 7 tid-re " + script_.Last("Republish").invoke_id,
                 "Subscribe remote-a sub-a 0 tid-sub " + subscribe,
                 "Subscribe  sub-x 0 tid-x unknown",
                 "Unsubscribe sub-a remote-a 0 tid-un " + script_.Last("Unsubscribe").invoke_id,
