@@ -522,11 +522,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Allocation (SdkJoinLeave::Owner's road of a join).
   int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request) override;
   void GslbTask(const std::string& invoke_id, const JoinRequestInfo& request);
+  // The join's identity, environment and device (and, for an allocation,
+  // the load callable) for every later report.
+  void ShareReportIdentity(const AuthInfo& auth, bool allocation);
   int Gslb(const std::string& invoke_id, const AuthInfo& auth);
   void GslbResultTask(const std::string& invoke_id, int result);
-  // The statistics of an allocation: the session's shared keys and join
-  // event before it, the allocation and retry reports after it.
-  void ReportSessionIdentity(const AuthInfo& auth, uint32_t mode);
+  // The join's log event, and an allocation's join and retry reports.
+  void ReportJoinStart(const AuthInfo& auth);
   void CollectGslbResult(int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,
                           const std::vector<std::string>& pull_streams);

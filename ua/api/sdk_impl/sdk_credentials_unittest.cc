@@ -86,9 +86,15 @@ TEST_F(SdkCredentialStatisticsTest, EverySuccessfulRefreshHandsTheTargetThenTheL
   Flush();  // a failure hands nothing
   script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, 0, vesk, brix);
   Flush();
+  std::vector<std::string> handed;
+  for (const std::string& line : reports_.lines.lines()) {
+    if (line.rfind("SetBrixTarget ", 0) == 0 || line.rfind("SetLogCredentials ", 0) == 0) {
+      handed.push_back(line);
+    }
+  }
   EXPECT_EQ((std::vector<std::string>{"SetBrixTarget bucket|brix.example",
                                       "SetLogCredentials AK-ID-1|log.example|kivrtc|client"}),
-            reports_.lines.lines());
+            handed);
 }
 
 TEST_F(SdkCredentialTest, RetriesAfter30And60And90SecondsThenStops) {

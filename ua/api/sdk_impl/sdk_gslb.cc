@@ -3,6 +3,7 @@
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/stats_impl/stats_report.h"
@@ -29,6 +30,8 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
     SDK_LOG(LS_ERROR) << "JoinRoom---error mState= " << state;
     return;
   }
+  // The join report that opens the participation goes out at once.
+  stats_report_->FlushNextEvent();
   SdkAllocation::PrintInfo(request);
   AuthInfo auth = allocation_->MakeAuthInfo(request);
   if (sdk_status_) sdk_status_->UpdateLocalUserid(auth.user_id);
@@ -48,7 +51,8 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   stats_report_->RecordDnsResult(resolved ? 0 : SDK_RESULT_DNS_FAILED,
                                  rtc::TimeMillis() - dns_start_ms);
   stats_report_->EnableStatsTransport(true);
-  ReportSessionIdentity(auth, mode);
+  ShareReportIdentity(auth, mode != 2);
+  ReportJoinStart(auth);
   credentials_->StartAsync(auth);
 
   auto send_request = [&] {
@@ -71,12 +75,18 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   }
 }
 
-void KivSDKInterfaceImpl::ReportSessionIdentity(const AuthInfo& auth, uint32_t mode) {
-  stats_report_->SetSharedInfo(auth.session, auth.channel, auth.appid, auth.user_id, GetSDKVersion(),
-                               GetExtraValue("user_specified_groupid"));
+void KivSDKInterfaceImpl::ShareReportIdentity(const AuthInfo& auth, bool allocation) {
+  stats_report_->SetSharedInfo(auth.session, auth.channel, auth.appid, auth.user_id,
+                               GetSDKVersion(), GetExtraValue("user_specified_groupid"));
   stats_report_->SetEnvironment(StatsEnvironmentName(environment_));
-  stats_report_->CollectDeviceInfo([this] { return proxy->OnCollectPlatformProfile(); });
-  if (mode != 2) stats_report_->SetReportCallback([this] { return proxy->GetLoadReport(); });
+  SDKEventListener* listener = event_proxy();
+  stats_report_->CollectDeviceInfo([listener] { return listener->OnCollectPlatformProfile(); });
+  // The load sampling asks the listener only after an allocation; a direct
+  // join leaves the callable as it was.
+  if (allocation) stats_report_->SetReportCallback([listener] { return listener->GetLoadReport(); });
+}
+
+void KivSDKInterfaceImpl::ReportJoinStart(const AuthInfo& auth) {
   StatsJoinInfo join;
   join.channel_id = auth.channel;
   join.user_id = auth.user_id;
@@ -85,7 +95,6 @@ void KivSDKInterfaceImpl::ReportSessionIdentity(const AuthInfo& auth, uint32_t m
   join.timestamp = auth.timestamp;
   join.token = auth.token;
   join.session_id = auth.session;
-  stats_report_->FlushNextEvent();
   stats_report_->ReportJoinInfo(join, GetSDKVersion());
 }
 

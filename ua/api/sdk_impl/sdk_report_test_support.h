@@ -84,6 +84,24 @@ class RecordingStatsReport : public StatsReport {
                          const std::string& logstore) override {
     lines_->Add("SetLogCredentials " + key_id + "|" + endpoint + "|" + project + "|" + logstore);
   }
+  // The shared report information of a join: the identity, the environment,
+  // what the device and load callables answer, and the flush request.
+  void SetSharedInfo(const std::string& session, const std::string& channel,
+                     const std::string& app, const std::string& user, const std::string& version,
+                     const std::string& group) override {
+    lines_->Add("SetSharedInfo " + session + "|" + channel + "|" + app + "|" + user + "|" +
+                version + "|" + group);
+  }
+  void SetEnvironment(const std::string& environment) override {
+    lines_->Add("SetEnvironment " + environment);
+  }
+  void CollectDeviceInfo(const std::function<std::string()>& fetch) override {
+    lines_->Add("CollectDeviceInfo " + fetch());
+  }
+  void SetReportCallback(const std::function<std::string()>& load_report) override {
+    lines_->Add("SetReportCallback " + load_report());
+  }
+  void FlushNextEvent() override { lines_->Add("FlushNextEvent"); }
   void CollectLiveSubscribeResult(int result, uint64_t cost_ms) override {
     lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +
                 std::to_string(cost_ms));

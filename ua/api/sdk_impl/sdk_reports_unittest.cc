@@ -24,12 +24,15 @@ TEST_F(ReportsTest, ErrorInfoTakesMissingIdsFromTheParticipation) {
   const std::string session = script_.Last("Gslb").auth.session;
   ASSERT_EQ(32u, session.size());
   kiv_test::CapturingLogSink log;
+  // The join's own reports come before.
+  const size_t joined = reports_.lines.lines().size();
   sdk_->CollectErrorInfo("", "", "", "", "decoder stalled", 3, 1700000000123);
   sdk_->CollectErrorInfo("app9", "sess9", "user9", "chan9", "given", 4, -1);
+  const std::vector<std::string> lines = reports_.lines.lines();
   EXPECT_EQ((std::vector<std::string>{
                 "ReportErrorInfo app1|" + session + "|user1|room1|decoder stalled|3|1700000000123",
                 "ReportErrorInfo app9|sess9|user9|chan9|given|4|-1"}),
-            reports_.lines.lines());
+            std::vector<std::string>(lines.begin() + joined, lines.end()));
   // The entry log shows the values as given.
   EXPECT_TRUE(log.Contains("CollectErrorInfo --  appId:  sessionId:  userId:  channelId:  "
                            "errorInfo: decoder stalled"));

@@ -1,6 +1,7 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
 #include <curl/curl.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "ua/base/curl_transfer.h"
@@ -45,7 +46,27 @@ bool PerformGet(const std::string& url) {
   return result == CURLE_OK;
 }
 
+const char* EnvironmentText(const char* name) {
+  const char* value = getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
+
+const char kWebTrackingEndpointVariable[] = "KIV_RTC_WEB_TRACKING_ENDPOINT";
+const char kWebTrackingProjectVariable[] = "KIV_RTC_WEB_TRACKING_PROJECT";
+const char kWebTrackingLogstoreVariable[] = "KIV_RTC_WEB_TRACKING_LOGSTORE";
+
+void ApplyWebTrackingEnvironment() {
+  if (getenv(kWebTrackingEndpointVariable) == nullptr &&
+      getenv(kWebTrackingProjectVariable) == nullptr &&
+      getenv(kWebTrackingLogstoreVariable) == nullptr) {
+    return;
+  }
+  SetWebTrackingSettings({EnvironmentText(kWebTrackingProjectVariable),
+                          EnvironmentText(kWebTrackingEndpointVariable),
+                          EnvironmentText(kWebTrackingLogstoreVariable)});
+}
 
 void SetWebTrackingSettings(const WebTrackingSettings& settings) {
   rtc::MutexLock lock(&g_settings_mutex);

@@ -18,6 +18,14 @@ struct WebTrackingSettings {
 void SetWebTrackingSettings(const WebTrackingSettings& settings);
 WebTrackingSettings GetWebTrackingSettings();
 
+// The tracking settings as the application gives them in the environment,
+// which its core service inherits; when none of the three is set the
+// settings stay as they are, and with no endpoint nothing is sent.
+extern const char kWebTrackingEndpointVariable[];  // "KIV_RTC_WEB_TRACKING_ENDPOINT" (host[:port])
+extern const char kWebTrackingProjectVariable[];   // "KIV_RTC_WEB_TRACKING_PROJECT" (may be empty)
+extern const char kWebTrackingLogstoreVariable[];  // "KIV_RTC_WEB_TRACKING_LOGSTORE"
+void ApplyWebTrackingEnvironment();
+
 // Sends event reports as web-tracking GET requests from its own looper; the
 // caller never waits and never learns the outcome. Any complete answer, an
 // error status included, counts as delivered; a failed transfer is retried.

@@ -18,6 +18,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/recorder/sdk_recorder_factories.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
@@ -169,6 +170,9 @@ int main(int argc, char* argv[]) {
   SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
   InstallSdkRecorders();
   InstallQuorixHttpSession();
+  // The statistics' log events go where the application's own life-cycle
+  // events go: the tracking settings of the environment it handed down.
+  ApplyWebTrackingEnvironment();
   // The payload key records live under the log root, which is known only
   // once the engine is made: each WebSocket session asks for it.
   QuorixWsSignalSessionImpl::Register([] { return LogUpLoader::Instance()->GetLogRootPath(); });

@@ -1,6 +1,5 @@
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 
-#include <stdlib.h>
 #include <sys/time.h>
 
 #include <map>
@@ -9,35 +8,13 @@
 
 namespace {
 
-
 std::string WallClockMsText() {
   struct timeval now;
   gettimeofday(&now, nullptr);
   return std::to_string(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000);
 }
 
-const char* EnvironmentText(const char* name) {
-  const char* value = getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The application's tracking settings, when it gave any in the environment.
-void ApplyWebTrackingEnvironment() {
-  if (getenv(kWebTrackingEndpointVariable) == nullptr &&
-      getenv(kWebTrackingProjectVariable) == nullptr &&
-      getenv(kWebTrackingLogstoreVariable) == nullptr) {
-    return;
-  }
-  SetWebTrackingSettings({EnvironmentText(kWebTrackingProjectVariable),
-                          EnvironmentText(kWebTrackingEndpointVariable),
-                          EnvironmentText(kWebTrackingLogstoreVariable)});
-}
-
 }  // namespace
-
-const char kWebTrackingEndpointVariable[] = "KIV_RTC_WEB_TRACKING_ENDPOINT";
-const char kWebTrackingProjectVariable[] = "KIV_RTC_WEB_TRACKING_PROJECT";
-const char kWebTrackingLogstoreVariable[] = "KIV_RTC_WEB_TRACKING_LOGSTORE";
 
 LifecycleReporter::LifecycleReporter() : sender_(std::make_unique<StatsWebTrackingSender>()) {
   sender_->Init();

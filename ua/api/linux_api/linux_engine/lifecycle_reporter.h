@@ -4,20 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
-class StatsWebTrackingSender;
-
-// Where the events go, as the application sets it in the environment:
-// "http://<project>.<endpoint>/logstores/<logstore>/track" (no project: the
-// endpoint alone is the host). Read whenever a reporter is made (the first
-// report of the process, and the first after a Release); when none of the
-// three is set the settings stay as they are, and with no endpoint nothing
-// is sent.
-extern const char kWebTrackingEndpointVariable[];  // "KIV_RTC_WEB_TRACKING_ENDPOINT"
-extern const char kWebTrackingProjectVariable[];   // "KIV_RTC_WEB_TRACKING_PROJECT"
-extern const char kWebTrackingLogstoreVariable[];  // "KIV_RTC_WEB_TRACKING_LOGSTORE"
+// Where the events go: the application's tracking settings in the
+// environment (ApplyWebTrackingEnvironment), read whenever a reporter is made
+// (the first report of the process, and the first after a Release).
 
 // Reports four moments of an engine's life as web-tracking events: creation,
 // failed creation, join and leave. One reporter per process, shared by every
