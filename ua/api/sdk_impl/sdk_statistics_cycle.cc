@@ -251,12 +251,7 @@ void SdkStatisticsCycle::NotifyStats() {
   stats.video_rcvd_kbitrate = video_rcvd >> 10;
   stats.call_duration = (rtc::TimeMillis() - created_time_ms_) / 1000;
   events_->OnKivRTCStats(stats);
-  RTC_LOG(LS_VERBOSE) << "stats test sent_kbitrate:" << stats.sent_kbitrate
-                      << " rcvd_kbitrate:" << stats.rcvd_kbitrate
-                      << " sent_bytes:" << stats.sent_bytes << " rcvd_bytes:" << stats.rcvd_bytes
-                      << " video_rcvd_kbitrate:" << stats.video_rcvd_kbitrate
-                      << " video_sent_kbitrate:" << stats.video_sent_kbitrate
-                      << " call_duration:" << stats.call_duration;
+  RTC_LOG(LS_VERBOSE) << DumpStats(stats);
 
   for (const std::string& key : stats_cache_->RemoteAudioKeys()) {
     if (!Contains(key, "quorix_audio")) continue;
@@ -269,18 +264,23 @@ void SdkStatisticsCycle::NotifyStats() {
       audio.track_label.clear();
     }
     events_->OnKivRTCRemoteAudioStats(audio);
+    RTC_LOG(LS_VERBOSE) << DumpStats(audio);
   }
   for (const std::string& key : stats_cache_->LocalVideoKeys()) {
     if (Contains(key, "quorix_video_camera_small") || Contains(key, "quorix_video_camera_super")) {
       continue;
     }
-    events_->OnKivRTCLocalVideoStats(stats_cache_->GetLocalVideo(key));
+    const LocalVideoState video = stats_cache_->GetLocalVideo(key);
+    events_->OnKivRTCLocalVideoStats(video);
+    RTC_LOG(LS_VERBOSE) << DumpStats(video);
   }
   for (const std::string& key : stats_cache_->RemoteVideoKeys()) {
     if (Contains(key, "quorix_video_camera_small") || Contains(key, "quorix_video_camera_super")) {
       continue;
     }
-    events_->OnKivRTCRemoteVideoStats(stats_cache_->GetRemoteVideo(key));
+    const RemoteVideoStats video = stats_cache_->GetRemoteVideo(key);
+    events_->OnKivRTCRemoteVideoStats(video);
+    RTC_LOG(LS_VERBOSE) << DumpStats(video);
   }
   PostNamedTaskDelayed(looper_, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
   SDK_LOG(LS_INFO) << "NotifyKivRtcStats rcvd_bytes:" << stats.rcvd_bytes

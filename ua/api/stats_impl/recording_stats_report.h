@@ -67,14 +67,21 @@ class RecordingStatsReport : public StatsReport {
 // A real stats report whose transport logs into a recording log manager,
 // with the shared information set; Credentials() starts the transport.
 struct TransportedStatsReport {
-  TransportedStatsReport()
+  // The statistics routine runs `hop_count` times between two deliveries.
+  explicit TransportedStatsReport(uint32_t hop_count = 1)
       : report(
             [this](const std::string&, const std::string&, const std::string&, const std::string&)
                 -> LogManagerImp* { return &manager; },
-            &ntp) {
+            &ntp, [hop_count] { return hop_count; }) {
     report.SetSharedInfo("ses", "ch", "app", "u", "v", "g");
   }
   void Credentials() { report.SetLogCredentials("k", "s", "t", "log.example", "p", "l"); }
+  // The "evetid" of every recorded log, in order.
+  std::vector<std::string> EventIds() const {
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < manager.logs.size(); ++i) ids.push_back(Log(i)["evetid"]);
+    return ids;
+  }
   // The pairs of one recorded log.
   std::map<std::string, std::string> Log(size_t index) const {
     const auto& pairs = manager.logs.at(index).pairs;

@@ -2,10 +2,10 @@
 
 #include <json/json.h>
 
-#include <set>
 #include <sstream>
 #include <utility>
 
+#include "ua/provider/modules/rtc_stats_routine.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -15,15 +15,6 @@ namespace {
 constexpr char kTag[] = "PASS_KIVSDK_StatsReport";
 // The version of the report format, carried as "statsvrs".
 constexpr char kStatsVersion[] = "0.6.0";
-
-// Logs once per operation that its report is not built yet.
-void NotAvailableYet(const char* operation) {
-  static rtc::Mutex mutex;
-  static std::set<std::string>* logged = new std::set<std::string>();
-  rtc::MutexLock lock(&mutex);
-  if (!logged->insert(operation).second) return;
-  RTC_LOG_TAG(LS_WARNING, kTag) << "[RTCSTATS]StatsReport::" << operation << " not available yet";
-}
 
 // Report type to event id of the audio/video reports.
 constexpr int32_t kStatsEventId[] = {
@@ -54,11 +45,18 @@ bool StatsReportMaySend(int report_type) {
   return report_type >= 0 && report_type < kReportTypeCount && ((kSendMask >> report_type) & 1);
 }
 
-StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp)
+StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp,
+                         std::function<uint32_t()> hop_count)
     : gslb_start_ns_(rtc::TimeNanos()),
       join_result_ns_(gslb_start_ns_),
       leave_start_ns_(gslb_start_ns_),
-      transport_(std::move(create), ntp) {
+      hop_count_(hop_count ? std::move(hop_count) : &RTCStatsRoutine::GetHopCount),
+      load_sampler_([] { return rtc::TimeUTCMicros() / 1000; }),
+      transport_(std::move(create), ntp),
+      series_([this](const StatsEventMap& record, int report_type, const std::string& call_id,
+                     const std::string& remote_call_id) {
+        SendSeriesReport(record, report_type, call_id, remote_call_id);
+      }) {
   for (const char* label : {"quorix_video_camera_super", "quorix_video_camera_large",
                             "quorix_video_camera_small", "quorix_video_screen_share",
                             "quorix_audio"}) {
@@ -145,11 +143,6 @@ void StatsReport::FlushNextEvent() { transport_.RequestFlush(); }
 
 void StatsReport::ClearStateFlag() { transport_.ClearTimeOffsetFlag(); }
 
-void StatsReport::OnLocalStats(const StatsSampleSet&) { NotAvailableYet("OnLocalStats"); }
-void StatsReport::OnRemoteStats(const StatsSampleSet&) { NotAvailableYet("OnRemoteStats"); }
-void StatsReport::FlushSeries(int, const std::string&) { NotAvailableYet("FlushSeries"); }
-// The series lists come with the sample intake; until then there is none.
-void StatsReport::ClearSeriesLists() {}
 // The pending track list is not reported: nothing to keep.
 void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {}
 
@@ -206,7 +199,7 @@ void StatsReport::CollectDeviceInfo(const std::function<std::string()>& fetch) {
 }
 
 void StatsReport::SetReportCallback(const std::function<std::string()>& load_report) {
-  load_report_ = load_report;
+  load_sampler_.SetReportCallback(load_report);
 }
 
 void StatsReport::SetBrixTarget(const std::string& bucket, const std::string& endpoint) {

@@ -15,7 +15,10 @@
 #include "ua/api/sdk_impl/listener/sdk_event_records.h"
 #include "ua/api/stats_impl/stats_data.h"
 #include "ua/api/stats_impl/stats_key.h"
+#include "ua/api/stats_impl/stats_load_sampler.h"
 #include "ua/api/stats_impl/stats_msg.h"
+#include "ua/api/stats_impl/stats_samples.h"
+#include "ua/api/stats_impl/stats_series.h"
 #include "ua/api/stats_impl/stats_transport.h"
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/base/video_device_event.h"
@@ -23,10 +26,6 @@
 #include "ua/provider/modules/relay_allocation_info.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/criticalsection.h"
-
-// One converted statistics delivery of a stream (made by the legacy
-// statistics converter).
-struct StatsSampleSet;
 
 // The identities of a join as the join report carries them.
 struct StatsJoinInfo {
@@ -69,15 +68,17 @@ struct StatsRemoteTracks {
 // Operations whose report is not built yet log once that they are not
 // available yet and send nothing. Audio/video reports wait in a bounded
 // queue until the first log credentials arrive; log events go at once.
-class StatsReport {
+class StatsReport : public StatsSampleObserver {
  public:
   // At most this many audio/video reports wait for the credentials; the
   // oldest go first.
   static constexpr size_t kMaxPendingReports = 1000;
 
-  // The transport's log managers come from create, its time offset from ntp.
+  // The transport's log managers come from create, its time offset from ntp;
+  // the statistics routine's hop count from hop_count (null: the routine's).
   explicit StatsReport(StatsTransport::CreateLogManager create = &StatsTransport::ComponentLogManager,
-                       ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance());
+                       ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance(),
+                       std::function<uint32_t()> hop_count = nullptr);
   // Hands the log manager back; queued reports are freed unsent.
   virtual ~StatsReport();
   StatsReport(const StatsReport&) = delete;
@@ -95,10 +96,19 @@ class StatsReport {
                                  const std::string& project, const std::string& logstore);
 
   // ---- Sample intake and series ----
-  virtual void OnLocalStats(const StatsSampleSet& samples);
-  virtual void OnRemoteStats(const StatsSampleSet& samples);
+  // One delivery of a stream's samples: hop-count samples (one per
+  // statistics routine run it stands for) join every series it feeds.
+  void OnLocalStats(const StatsSampleSet& samples) override;
+  void OnRemoteStats(const StatsSampleSet& samples) override;
   // Folds the partial series of one side (0 sending, 1 receiving) at once.
   virtual void FlushSeries(int side, const std::string& remote_call_id);
+  // What the stream operation reports record for the series: the published
+  // and subscribed tracks and the publication's call id.
+  void SetPublishedTrack(const std::string& track, bool published);
+  void SetRemoteTrack(const std::string& remote_call_id, const std::string& track, bool subscribed);
+  void SetPublishCallId(const std::string& call_id);
+  // Drops every series unfolded (the report's clear operation).
+  void ClearSeries();
 
   // ---- Log events and small collectors ----
   virtual void SetInstanceId(const std::string& instance_id);
@@ -225,11 +235,8 @@ class StatsReport {
   void SendWhenSwitchedOn(const StatsEventMap& record, int report_type);
   // The keys the two join reports share, from the join timing record.
   StatsEventMap JoinTimingKeys() RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
-  // Empties the series lists without folding them.
-  void ClearSeriesLists() RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
 
-  // Recursive: a fold run from an operation report may come back here.
-  rtc::CriticalSection operation_lock_;
+  // The operation lock (declared with the series below) guards these too.
   std::list<StatsData> pending_records_ RTC_GUARDED_BY(operation_lock_);
   StatsTrackFlags published_track_flags_ RTC_GUARDED_BY(operation_lock_);
   std::vector<StatsRemoteTracks> remote_track_flags_ RTC_GUARDED_BY(operation_lock_);
@@ -270,10 +277,20 @@ class StatsReport {
   void QueuePendingReport(const StatsEventMap& record, int report_type)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(queue_mutex_);
 
+  // Sends a folded series with the shared "calid" and "rmtid" set to its ids.
+  void SendSeriesReport(const StatsEventMap& record, int report_type, const std::string& call_id,
+                        const std::string& remote_call_id);
+  // One delivery of either side, under the operation lock.
+  void AddSamples(const StatsSampleSet& samples, bool local);
+
+  // Guards the series, the track flags and the publication's call id (and
+  // the pending operation records). Taken before the queue's lock.
+  rtc::CriticalSection operation_lock_;
+  const std::function<uint32_t()> hop_count_;
+  StatsLoadSampler load_sampler_;
   StatsMsg msg_;
   StatsTransport transport_;
-  // Written and read on the SDK looper only.
-  std::function<std::string()> load_report_;
+  StatsSeries series_ RTC_GUARDED_BY(operation_lock_);
   StatsWebTrackingSender web_tracking_;
   rtc::Mutex shared_ids_mutex_;
   std::string app_id_ RTC_GUARDED_BY(shared_ids_mutex_);

@@ -136,8 +136,10 @@ void StatsReport::CollectLiveSubscribeResult(int result, uint64_t cost_ms) {
   rtc::CritScope lock(&operation_lock_);
   StatsRemoteTracks* live = FindRemoteTracks(kLiveRemoteCallId);
   if (!live) live = AddRemoteTracks(kLiveRemoteCallId);
-  live->flags["video_label"] = true;
-  live->flags["audio_label"] = true;
+  for (const char* label : {"video_label", "audio_label"}) {
+    live->flags[label] = true;
+    SetRemoteTrack(kLiveRemoteCallId, label, true);
+  }
   SendAvStatsReport({{kRslt, std::to_string(result)}, {kSubtm, std::to_string(cost_ms)}},
                     kLiveSubscribeReport);
 }

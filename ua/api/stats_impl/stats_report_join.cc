@@ -153,7 +153,7 @@ void StatsReport::ClearSamples() {
   // comes after this clean-up and would find them empty.
   FlushSeries(0, "");
   FlushSeries(1, "");
-  ClearSeriesLists();
+  ClearSeries();
   pending_records_.clear();
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,48 @@ TEST(StatsLeaveReport, ClearSamplesLeavesTheReportQueue) {
   ASSERT_EQ(1u, rig.manager.logs.size());
   EXPECT_EQ("10020", rig.Log(0)["evetid"]);
   EXPECT_NE(std::string::npos, rig.Log(0)["args"].find("tid=t-queued"));
+}
+
+// One delivery of a stream: a connection sample and one audio sample.
+StatsSampleSet AudioDelivery(const std::string& call_id, const std::string& remote_call_id,
+                             SampleKind audio_kind) {
+  StatsSampleSet set;
+  set.call_id = call_id;
+  set.remote_call_id = remote_call_id;
+  set.bandwidth = std::make_shared<StatsSample>(EmptySample(SampleKind::kBandwidth));
+  set.connection = std::make_shared<StatsSample>(EmptySample(SampleKind::kConnection));
+  set.video = std::make_shared<std::vector<StatsSample>>();
+  StatsSample audio = EmptySample(audio_kind);
+  audio.fields[0] = "quorix_audio";
+  set.audio = std::make_shared<std::vector<StatsSample>>(1, audio);
+  return set;
+}
+
+// The leave's clean-up runs before its result: the samples of a partial
+// series are reported by the clean-up, once per series, not dropped.
+TEST(StatsLeaveReport, ALeaveAfterTwelveSamplesReportsEachPartialSeriesOnce) {
+  kiv_test::TransportedStatsReport rig;
+  rig.Credentials();
+  StatsReport& report = rig.report;
+  report.CollectPublishRequest({true, false, false, false, false}, true, "p");
+  report.CollectPublishResult("pub", 0, "t", "p");
+  report.CollectSubscribeRequest("r1", {true, false, false, false, false}, true, "s");
+  report.CollectSubscribeResult("r1", "sub", 0, "t", "s");
+  for (int i = 0; i < 12; ++i) {
+    report.OnLocalStats(AudioDelivery("pub", "", SampleKind::kAudioSend));
+    report.OnRemoteStats(AudioDelivery("sub", "r1", SampleKind::kAudioReceive));
+  }
+  const size_t before = rig.manager.logs.size();
+  report.MarkLeaveStart();
+  report.ClearSamples();
+  report.CollectLeaveResult(0, "t-leave");
+  std::vector<std::string> series = rig.EventIds();
+  series.erase(series.begin(), series.begin() + before);
+  std::sort(series.begin(), series.end() - 1);
+  // The local audio and connection series and the remote audio series, then
+  // the leave report (a remote call's connection series folds with its own
+  // flush, at its unsubscribe); the leave's own flush finds nothing left.
+  EXPECT_EQ((std::vector<std::string>{"10070", "10071", "10080", "10020"}), series);
 }
 
 }  // namespace

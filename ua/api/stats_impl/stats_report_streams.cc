@@ -99,6 +99,7 @@ void StatsReport::CollectPublishRequest(const StatsTrackSwitches& tracks, bool f
   if (!first) FlushSeries(0, "");
   for (int track = 0; track < StatsData::kTrackCount; ++track) {
     published_track_flags_[kTrackLabels[track]] = Requested(tracks, track);
+    SetPublishedTrack(kTrackLabels[track], Requested(tracks, track));
   }
   RecordRequest(invoke_id, first ? kPublish : kRepublish, RequestKeys(tracks), tracks);
 }
@@ -108,6 +109,7 @@ void StatsReport::CollectPublishResult(const std::string& call_id, int result,
                                        const std::string& invoke_id) {
   rtc::CritScope lock(&operation_lock_);
   publish_call_id_ = call_id;
+  SetPublishCallId(call_id);
   auto record = FindRecord(invoke_id);
   if (record == pending_records_.end()) return;
   record->AttachExtra({{kRslt, std::to_string(result)}, {kCalid, call_id}, {kTid, transaction_id}});
@@ -177,6 +179,7 @@ void StatsReport::CollectSubscribeRequest(const std::string& remote_call_id,
   }
   for (int track = 0; track < StatsData::kTrackCount; ++track) {
     entry->flags[kTrackLabels[track]] = Requested(tracks, track);
+    SetRemoteTrack(remote_call_id, kTrackLabels[track], Requested(tracks, track));
   }
   StatsEventMap keys = RequestKeys(tracks);
   keys[kRmtid] = remote_call_id;

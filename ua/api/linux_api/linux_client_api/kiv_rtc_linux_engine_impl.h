@@ -148,9 +148,11 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void OnMessage(const std::string&, const std::string&, const std::string&) override {}
   void OnUplinkChannelMessage(int, const std::string&, const std::string&) override {}
   void OnKivRTCStats(const KivRtcStats&) override {}
-  void OnKivRTCLocalVideoStats(const LocalVideoState&) override {}
-  void OnKivRTCRemoteVideoStats(const RemoteVideoStats&) override {}
-  void OnKivRTCRemoteAudioStats(const RemoteAudioStats&) override {}
+  // The application's interface carries no per-stream statistics: the
+  // service's log keeps them, one line a stream every notification.
+  void OnKivRTCLocalVideoStats(const LocalVideoState& stats) override;
+  void OnKivRTCRemoteVideoStats(const RemoteVideoStats& stats) override;
+  void OnKivRTCRemoteAudioStats(const RemoteAudioStats& stats) override;
   void onNetworkQualityChanged(const std::vector<NetworkQualityInfo>&) override {}
   void OnSDKDestroyed() override {}
   void OnLiveStreamingSignalingResult(int) override {}

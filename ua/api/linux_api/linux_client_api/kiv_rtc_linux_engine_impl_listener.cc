@@ -4,6 +4,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/linux_api/linux_client_api/process_load_probes.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/stats_impl/stats_cache.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")
@@ -142,6 +143,19 @@ void KivRtcLinuxEngineImpl::OnWarning(int code, int64_t /*value*/) {
 
 void KivRtcLinuxEngineImpl::OnBye(int code) {
   if (_listener) _listener->OnBye(code);
+}
+
+void KivRtcLinuxEngineImpl::OnKivRTCLocalVideoStats(const LocalVideoState& stats) {
+  RTC_LOG(LS_INFO) << "OnKivRTCLocalVideoStats " << DumpStats(stats);
+}
+
+void KivRtcLinuxEngineImpl::OnKivRTCRemoteVideoStats(const RemoteVideoStats& stats) {
+  RTC_LOG(LS_INFO) << "OnKivRTCRemoteVideoStats " << DumpStats(stats);
+}
+
+void KivRtcLinuxEngineImpl::OnKivRTCRemoteAudioStats(const RemoteAudioStats& stats) {
+  RTC_LOG(LS_INFO) << "OnKivRTCRemoteAudioStats call id " << stats.call_id << ", track label "
+                   << stats.track_label << ", " << DumpStats(stats);
 }
 
 std::string KivRtcLinuxEngineImpl::OnCollectPlatformProfile() { return BuildPlatformProfile(); }

@@ -83,8 +83,8 @@ struct RemoteVideoStats {
   uint32_t height = 0;
   uint32_t decode_fps = 0;
   uint32_t render_fps = 0;
-  uint32_t counter1 = 0;
-  uint32_t counter2 = 0;
+  uint32_t rcvd_fps = 0;
+  uint32_t rcvd_bitrate = 0;
   uint32_t frozen_times = 0;
 };
 
