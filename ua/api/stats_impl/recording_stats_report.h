@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,23 @@ class RecordingStatsReport : public StatsReport {
   // Runs inside every flush (what the folds would see).
   std::function<void()> on_flush;
 };
+
+// One delivery of a stream: a connection sample and one "quorix_audio"
+// sample (sending side when the remote call id is empty).
+inline StatsSampleSet AudioDelivery(const std::string& call_id,
+                                    const std::string& remote_call_id) {
+  StatsSampleSet set;
+  set.call_id = call_id;
+  set.remote_call_id = remote_call_id;
+  set.bandwidth = std::make_shared<StatsSample>(EmptySample(SampleKind::kBandwidth));
+  set.connection = std::make_shared<StatsSample>(EmptySample(SampleKind::kConnection));
+  set.video = std::make_shared<std::vector<StatsSample>>();
+  StatsSample audio = EmptySample(remote_call_id.empty() ? SampleKind::kAudioSend
+                                                         : SampleKind::kAudioReceive);
+  audio.fields[0] = "quorix_audio";
+  set.audio = std::make_shared<std::vector<StatsSample>>(1, audio);
+  return set;
+}
 
 // A real stats report whose transport logs into a recording log manager,
 // with the shared information set; Credentials() starts the transport.

@@ -17,8 +17,12 @@ constexpr int kAllocationRetryReport = 20;
 // The provider refused the leave: one is already under way.
 constexpr int32_t kLeaveUnderWay = 0x01010302;
 
+// The magnitude in unsigned arithmetic: the most negative value has no
+// signed negation.
 std::string DurationText(int64_t duration_ms) {
-  return std::to_string(duration_ms < 0 ? -duration_ms : duration_ms);
+  const uint64_t magnitude = duration_ms < 0 ? 0 - static_cast<uint64_t>(duration_ms)
+                                             : static_cast<uint64_t>(duration_ms);
+  return std::to_string(magnitude);
 }
 
 }  // namespace

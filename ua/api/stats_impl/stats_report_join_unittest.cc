@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +64,9 @@ TEST(StatsJoinReport, TheLatestResolutionAndFetchReachTheJoinReport) {
   EXPECT_EQ("16975623", rig.report.Last("dnsrslt"));
   EXPECT_EQ("42", rig.report.Last("avcftm"));
   EXPECT_EQ("0", rig.report.Last("avcfrslt"));
+  rig.report.RecordDnsResult(0, INT64_MIN);  // no signed negation: its magnitude
+  rig.report.CollectGslbResult(7);
+  EXPECT_EQ("9223372036854775808", rig.report.Last("dnstm"));
   rig.report.RecordDnsResult(0, 12);
   rig.report.CollectJoinStart(nullptr, "j2");
   rig.report.CollectJoinResult(3, "t", "j2");
@@ -174,21 +176,6 @@ TEST(StatsLeaveReport, ClearSamplesLeavesTheReportQueue) {
   EXPECT_NE(std::string::npos, rig.Log(0)["args"].find("tid=t-queued"));
 }
 
-// One delivery of a stream: a connection sample and one audio sample.
-StatsSampleSet AudioDelivery(const std::string& call_id, const std::string& remote_call_id,
-                             SampleKind audio_kind) {
-  StatsSampleSet set;
-  set.call_id = call_id;
-  set.remote_call_id = remote_call_id;
-  set.bandwidth = std::make_shared<StatsSample>(EmptySample(SampleKind::kBandwidth));
-  set.connection = std::make_shared<StatsSample>(EmptySample(SampleKind::kConnection));
-  set.video = std::make_shared<std::vector<StatsSample>>();
-  StatsSample audio = EmptySample(audio_kind);
-  audio.fields[0] = "quorix_audio";
-  set.audio = std::make_shared<std::vector<StatsSample>>(1, audio);
-  return set;
-}
-
 // The leave's clean-up runs before its result: the samples of a partial
 // series are reported by the clean-up, once per series, not dropped.
 TEST(StatsLeaveReport, ALeaveAfterTwelveSamplesReportsEachPartialSeriesOnce) {
@@ -200,8 +187,8 @@ TEST(StatsLeaveReport, ALeaveAfterTwelveSamplesReportsEachPartialSeriesOnce) {
   report.CollectSubscribeRequest("r1", {true, false, false, false, false}, true, "s");
   report.CollectSubscribeResult("r1", "sub", 0, "t", "s");
   for (int i = 0; i < 12; ++i) {
-    report.OnLocalStats(AudioDelivery("pub", "", SampleKind::kAudioSend));
-    report.OnRemoteStats(AudioDelivery("sub", "r1", SampleKind::kAudioReceive));
+    report.OnLocalStats(kiv_test::AudioDelivery("pub", ""));
+    report.OnRemoteStats(kiv_test::AudioDelivery("sub", "r1"));
   }
   const size_t before = rig.manager.logs.size();
   report.MarkLeaveStart();
