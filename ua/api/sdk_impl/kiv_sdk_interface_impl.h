@@ -32,6 +32,7 @@
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
 #include "ua/api/sdk_impl/sdk_remote_config.h"
+#include "ua/api/server_prober/turn_rtt_window.h"
 #include "ua/api/sdk_impl/sdk_render_ctl.h"
 #include "ua/api/sdk_impl/sdk_reports.h"
 #include "ua/api/sdk_impl/sdk_state.h"
@@ -493,6 +494,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int StopLastmileDetect();
   // Tests: the prober the lastmile operations use (construction leaves none).
   void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
+  // What a TURN prober of this SDK core reports to: its round-trip samples go
+  // to the statistics' window, its last-mile quality to the application.
+  TurnProberListener* turn_prober_listener() { return turn_reports_.get(); }
   SdkStreamManager* stream_manager_for_testing() const { return stream_manager_.get(); }
 
   // ---- Screen-share bitrate (sdk_screen_share_bitrate.cc) ----
@@ -625,6 +629,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<TurnProber> CurrentTurnProber();
   rtc::Mutex turn_prober_mutex_;
   std::shared_ptr<TurnProber> turn_prober_ RTC_GUARDED_BY(turn_prober_mutex_);
+  std::unique_ptr<TurnProbeReportForwarder> turn_reports_;
   // ---- Statistics cycle, audio data taps and connection monitoring ----
  public:
   // Provider reports (provider's threads): each copies and posts its task.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/listener/sdk_event_records.h"
+#include "ua/api/server_prober/turn_rtt_window.h"
 #include "ua/api/stats_impl/stats_data.h"
 #include "ua/api/stats_impl/stats_key.h"
 #include "ua/api/stats_impl/stats_load_sampler.h"
@@ -38,12 +39,6 @@ struct StatsJoinInfo {
   std::string session_id;
 };
 
-// One round-trip sample of the TURN prober.
-struct StatsTurnRttSample {
-  std::string server_ip;
-  int64_t time_ms = 0;
-  int32_t rtt_ms = 0;
-};
 
 // The five track switches of a publish or subscribe request, in flag order.
 struct StatsTrackSwitches {
@@ -68,7 +63,7 @@ struct StatsRemoteTracks {
 // Operations whose report is not built yet log once that they are not
 // available yet and send nothing. Audio/video reports wait in a bounded
 // queue until the first log credentials arrive; log events go at once.
-class StatsReport : public StatsSampleObserver {
+class StatsReport : public StatsSampleObserver, public TurnRttWindow {
  public:
   // At most this many audio/video reports wait for the credentials; the
   // oldest go first.
@@ -153,7 +148,8 @@ class StatsReport : public StatsSampleObserver {
   // Records an ICE state change of a call (states 2 to 6 only).
   virtual void CollectIceState(const std::string& call_id, int state,
                                const std::string& remote_call_id);
-  virtual void AddTurnRttSample(const StatsTurnRttSample& sample);
+  // TurnRttWindow: every 30th sample sends the window of 30.
+  void AddTurnRttSample(const TurnRttSample& sample) override;
   virtual void CollectLiveSubscribeResult(int result, uint64_t cost_ms);
 
   // ---- Shared report information ----

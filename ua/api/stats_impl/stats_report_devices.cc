@@ -111,12 +111,12 @@ void StatsReport::CollectIceState(const std::string& call_id, int state,
       kIceStateReport);
 }
 
-void StatsReport::AddTurnRttSample(const StatsTurnRttSample& sample) {
+void StatsReport::AddTurnRttSample(const TurnRttSample& sample) {
   StatsEventMap record;
   {
     rtc::CritScope lock(&operation_lock_);
     if (turn_count_ == 0) {
-      turn_server_ = sample.server_ip;
+      turn_server_ = sample.server;
       turn_window_ms_ = rtc::TimeUTCMicros() / 1000;
     }
     turn_rtt_[turn_count_] = sample.rtt_ms;

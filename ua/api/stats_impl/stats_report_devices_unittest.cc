@@ -126,12 +126,12 @@ TEST(StatsConnectionReports, TheTurnWindowReportsEveryThirtySamplesWithItsFirstS
   std::string values;
   const int64_t before_ms = rtc::TimeUTCMicros() / 1000;  // the wall clock, not the fake one
   for (int i = 0; i < 29; ++i) {
-    report.AddTurnRttSample({i == 0 ? "1.2.3.4:3478" : "9.9.9.9:3478", 0, i + 100});
+    report.AddTurnRttSample({i == 0 ? "1.2.3.4:3478" : "9.9.9.9:3478", i + 100});
     values += std::to_string(i + 100) + ",";
   }
   const int64_t after_ms = rtc::TimeUTCMicros() / 1000;
   EXPECT_TRUE(report.sent.empty());
-  report.AddTurnRttSample({"9.9.9.9:3478", 0, -1});
+  report.AddTurnRttSample({"9.9.9.9:3478", -1});
   values += "-1";
   ASSERT_EQ(std::vector<int>{58}, report.Types());
   EXPECT_EQ(values, report.Last("turnrtt"));
@@ -140,7 +140,7 @@ TEST(StatsConnectionReports, TheTurnWindowReportsEveryThirtySamplesWithItsFirstS
   const int64_t ctm = std::stoll(report.Last("ctm"));
   EXPECT_LE(before_ms, ctm);
   EXPECT_GE(after_ms, ctm);
-  for (int i = 0; i < 30; ++i) report.AddTurnRttSample({i == 0 ? "5.6.7.8:1" : "x", 0, 1});
+  for (int i = 0; i < 30; ++i) report.AddTurnRttSample({i == 0 ? "5.6.7.8:1" : "x", 1});
   EXPECT_EQ(2u, report.sent.size());
   EXPECT_EQ("5.6.7.8:1", report.Last("turnip"));
 }

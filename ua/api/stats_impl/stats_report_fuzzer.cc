@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 19: report.CollectIceState(Id(&in, "c"), static_cast<int8_t>(in.Byte()), Id(&in, "r")); break;
-      case 20: report.AddTurnRttSample({label, 0, code}); break;
+      case 20: report.AddTurnRttSample({label, code}); break;
       case 21: report.CollectLiveSubscribeResult(code, in.Value<uint64_t>()); break;
       case 22:
         report.CollectAudioDeviceError(in.Byte() & 1, {static_cast<int8_t>(in.Byte()), code, code});
