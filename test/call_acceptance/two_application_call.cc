@@ -132,6 +132,14 @@ bool TwoApplicationCall::Start() {
                      {"--turn-url", std::string("turn:") + TwoNamespaceNetwork::kLocalIp + ":" +
                                         std::to_string(kCoturnPort) + "?transport=udp"});
   }
+  std::string stats_endpoint;
+  if (options_.stats_collector) {
+    // Started here, in the namespace the applications run in.
+    collector_ = std::make_unique<StatsCollectorProcess>();
+    if (!collector_->started()) return Fail("the statistics collector did not start");
+    stats_endpoint = collector_->endpoint();
+    arguments.insert(arguments.end(), {"--vesk-endpoint", stats_endpoint});
+  }
   room_ = std::make_unique<RoomServerProcess>(arguments);
   if (!room_->started()) return Fail("the room server did not start");
   room_pid_ = room_->pid();
@@ -146,6 +154,11 @@ bool TwoApplicationCall::Start() {
     ParticipantProcess::Options app;
     app.log_path = dir_.File("logs-" + side.name);
     app.local_configuration = options_.local_configuration;
+    if (!stats_endpoint.empty()) {
+      app.environment = {"KIV_RTC_WEB_TRACKING_ENDPOINT=" + stats_endpoint,
+                         "KIV_RTC_WEB_TRACKING_PROJECT=kivrtc",
+                         "KIV_RTC_WEB_TRACKING_LOGSTORE=client"};
+    }
     RunCommand({"mkdir", "-p", app.log_path});
     side.app = std::make_unique<ParticipantProcess>(app);
     if (!side.app->ready()) return Fail(side.name + "'s application did not start");

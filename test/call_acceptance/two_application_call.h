@@ -15,6 +15,7 @@
 #include "test/support/output_drain.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/stats_collector_process.h"
 #include "test/support/two_namespace_network.h"
 
 namespace kiv_test {
@@ -53,6 +54,10 @@ class TwoApplicationCall {
     // False: the stand-in answers each publish as a standards-conformant
     // server does (aiortc's own answer: opus, PCMU, PCMA, no RED).
     bool server_accepts_red = true;
+    // True: the statistics go to a collector stand-in (stats_collector()):
+    // the room server's log credentials name it as the log service, and the
+    // applications track their log events to it.
+    bool stats_collector = false;
   };
   enum Name { kAlice = 0, kBob = 1 };
 
@@ -117,6 +122,8 @@ class TwoApplicationCall {
 
   ParticipantProcess* app(Name name) { return sides_[name].app.get(); }
   RoomServerProcess* room() { return room_.get(); }
+  // After Start with Options::stats_collector; null otherwise.
+  const StatsCollectorProcess* stats_collector() const { return collector_.get(); }
   const TwoNamespaceNetwork& network() const { return network_; }
   pid_t standin_pid() const { return standin_ ? standin_->child()->pid() : 0; }
   const ScopedTempDir& dir() const { return dir_; }
@@ -145,6 +152,7 @@ class TwoApplicationCall {
   ScopedTempDir dir_;
   std::unique_ptr<OutputDrain> coturn_;
   std::unique_ptr<OutputDrain> standin_;
+  std::unique_ptr<StatsCollectorProcess> collector_;
   std::unique_ptr<RoomServerProcess> room_;
   pid_t room_pid_ = 0;
   Side sides_[2];

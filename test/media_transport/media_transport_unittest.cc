@@ -275,7 +275,9 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
     for (const Packet& packet : packets) {
       if (packet.source != kOurIp || packet.destination_port == "9") continue;  // 9: the end marker
       ++ours;
-      EXPECT_EQ(1u, candidate_ports.count(packet.source_port)) << "frame " << packet.frame;
+      EXPECT_EQ(1u, candidate_ports.count(packet.source_port))
+          << "frame " << packet.frame << ", port " << packet.source_port << " to "
+          << packet.destination_port;
     }
     EXPECT_GT(ours, 0u);
     for (const Call& call : calls) {

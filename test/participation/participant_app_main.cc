@@ -29,6 +29,8 @@
 //   record <raw file>        writes every received block's first channel to the file:
 //                            "CALL record 0", "EVENT heard-start:<wall seconds>:<rate>"
 //   stoprecord               closes it: "CALL stoprecord <blocks written>"
+//   stopreceiving            the engine's StopRecording (every remote user is
+//                            unsubscribed): "CALL stopreceiving <result>"
 //   stall <ms>               the next audio callback blocks <ms> (an application that
 //                            stops reading): "CALL stall 0", then "EVENT stall-start"
 //                            and "EVENT stall-end:<blocks heard before it>"
@@ -383,6 +385,8 @@ int main(int argc, char** argv) {
       result = engine->Publish();
     } else if (command == "unpublish") {
       result = engine->Unpublish();
+    } else if (command == "stopreceiving") {
+      result = engine->StopRecording();  // unsubscribes every remote user
     }
     PrintLine("CALL %s %d", command.c_str(), result);
   }

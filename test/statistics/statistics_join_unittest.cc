@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
 #include "test/support/files_below.h"
+#include "test/support/poll_until.h"
 #include "test/support/room_server_process.h"
 #include "test/support/stats_collector_process.h"
 
@@ -34,6 +35,16 @@ std::vector<std::string> Keys(const Json::Value& track) {
   return keys;
 }
 
+// The engine library's own life-cycle events; the core service's log events
+// (70011 and on) come beside them.
+std::vector<Json::Value> LifecycleTracks(const kiv_test::StatsCollectorProcess& collector) {
+  std::vector<Json::Value> tracks;
+  for (const Json::Value& track : collector.Records("track")) {
+    if (track["fields"]["evetid"].asString().rfind("100000", 0) == 0) tracks.push_back(track);
+  }
+  return tracks;
+}
+
 TEST(StatisticsJoinTest, LifecycleEventsReachTheCollectorFieldByField) {
   kiv_test::StatsCollectorProcess collector;
   ASSERT_TRUE(collector.started());
@@ -54,7 +65,8 @@ TEST(StatisticsJoinTest, LifecycleEventsReachTheCollectorFieldByField) {
   ASSERT_FALSE(room.WaitForRequests("stsupdate", 1, kStepMs).empty());
   ASSERT_TRUE(alice.Leave());
   ASSERT_TRUE(alice.WaitForEvent("leave:0", kStepMs));
-  ASSERT_TRUE(collector.WaitFor("track", 3, kStepMs)) << collector.Records("track").size();
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return LifecycleTracks(collector).size() == 3; }, kStepMs))
+      << collector.Records("track").size();
   const Json::Value secrets = [&] {
     Json::Value parsed;
     Json::Reader().parse(room.Control("GET", "secrets"), parsed);
@@ -71,7 +83,7 @@ TEST(StatisticsJoinTest, LifecycleEventsReachTheCollectorFieldByField) {
   const Expected expected[] = {{"1000000", "CreateInstance", false},
                                {"1000002", "JoinChannel", true},
                                {"1000003", "LeaveChannel", true}};
-  const std::vector<Json::Value> tracks = collector.Records("track");
+  const std::vector<Json::Value> tracks = LifecycleTracks(collector);
   ASSERT_EQ(3u, tracks.size());
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].msg);

@@ -11,8 +11,4 @@ class AvConfResultRecorder {
   virtual void RecordAvConfResult(int32_t result, int64_t duration_ms) = 0;
 };
 
-// The join report's statistics do not exist yet: this recorder keeps
-// nothing and logs that the result is not recorded.
-AvConfResultRecorder* UnavailableAvConfResultRecorder();
-
 #endif  // UA_API_SDK_IMPL_AVCONF_RESULT_RECORDER_H_

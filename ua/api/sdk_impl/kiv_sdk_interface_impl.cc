@@ -222,6 +222,8 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   const SdkStatistics statistics = MakeSdkStatistics();
   stats_report_ = statistics.report;
   credentials_->SetStatsReport(stats_report_.get());
+  turn_reports_ = std::make_unique<TurnProbeReportForwarder>(
+      stats_report_.get(), [this](int quality) { proxy->onLastmileDetectResultWithQuality(quality); });
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
                                           credentials_.get());
   AudioDeviceMonitor::GetInstance()->SetListener(this);
@@ -229,7 +231,10 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
            << CreateRandomIdString(reinterpret_cast<intptr_t>(this), 8, "");
-  SDK_LOG(LS_INFO) << "instance id: " << rtc::ComputeDigest("md5", instance.str());
+  const std::string instance_id = rtc::ComputeDigest("md5", instance.str());
+  SDK_LOG(LS_INFO) << "instance id: " << instance_id;
+  stats_report_->SetInstanceId(instance_id);
+  stats_report_->ReportCreate(rtc::TimeMillis() - start_ms);
 
   sdk_status_ = std::make_shared<SdkStatus>();
   network_warnings_ = std::make_unique<NetworkWarningForwarder>(event_proxy());
@@ -269,6 +274,7 @@ void KivSDKInterfaceImpl::CreateParticipation(uint32_t signal_mode) {
   collaborators.stream_operations = stream_operations_.get();
   collaborators.status = sdk_status_.get();
   collaborators.network_quality = network_quality_.get();
+  collaborators.report = stats_report_.get();
   SdkJoinLeave::Owner* owner = this;
   join_leave_ =
       std::make_unique<SdkJoinLeave>(owner, collaborators, audio_conf_flag_a_, signal_mode);
@@ -298,9 +304,11 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{local extras = " << extras_ << " }";
   }
 
+  AvConfResultRecorder* recorder = this;
   remote_config_ = std::make_unique<SdkRemoteConfig>(
       mStorage, [] { return std::map<std::string, std::string>{{"version", GetSDKVersion()}}; },
-      [this] { return GetSystemInfoForConf(); }, [this] { return state() == SDK_STATE_JOINED; });
+      [this] { return GetSystemInfoForConf(); }, [this] { return state() == SDK_STATE_JOINED; },
+      recorder);
   const std::string video_info = mStorage->Get("VIDEO_INFO");
   const std::string gray_conf = mStorage->Get("GRAY_CONF");
   remote_config_->LoadStoredSwitches(video_info, gray_conf);
@@ -415,7 +423,6 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   AudioDeviceMonitor::GetInstance()->SetListener(nullptr);
   remote_config_->StopRemoteConfigFetch();
   join_leave_->LeaveOnDestruction();
-  EnableStatsTransport(false);
   if (media_provider_) media_provider_->DetachAudioTaps();
   audio_taps_.reset();
   audio_mixing_.reset();
@@ -456,6 +463,15 @@ MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
 bool KivSDKInterfaceImpl::single_stream_enabled() const {
   return quality_switches().enable_1v1_singlestream;
 }
+
+void KivSDKInterfaceImpl::RecordAvConfResult(int32_t result, int64_t duration_ms) {
+  // The fetch runs during a join, long after the report was built.
+  stats_report_->RecordAvConfResult(result, duration_ms);
+}
+
+bool KivSDKInterfaceImpl::audio_recording() const { return audio_device_->IsAudioCaptureActive(); }
+
+bool KivSDKInterfaceImpl::audio_playing() const { return audio_device_->IsAudioRenderActive(); }
 
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
 

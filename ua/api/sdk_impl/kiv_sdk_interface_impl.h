@@ -32,6 +32,7 @@
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
 #include "ua/api/sdk_impl/sdk_remote_config.h"
+#include "ua/api/server_prober/turn_rtt_window.h"
 #include "ua/api/sdk_impl/sdk_render_ctl.h"
 #include "ua/api/sdk_impl/sdk_reports.h"
 #include "ua/api/sdk_impl/sdk_state.h"
@@ -91,7 +92,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                             public AudioDeviceEventListener,
                             public KivRTCSdkContainer,
                             private SdkStreamOperations::Owner,
-                            private SdkJoinLeave::Owner {
+                            private SdkJoinLeave::Owner,
+                            private AvConfResultRecorder {
  public:
   // A join, live pull or role change in flight.
   using InvokeContext = SdkInvokeContexts::Context;
@@ -480,6 +482,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Provider entries: each copies its arguments into a looper task.
   void OnMediaExtensionMsgReceived(const uint8_t* data, uint64_t length, uint32_t ssrc);
   void OnLiveStreamingSignalingResult(int result, const std::string& invoke_id);
+  // A peer connection's relay allocation result, for the statistics.
+  void OnAllocation(const std::string& call_id, const RelayAllocationInfo& allocation);
   void OnLiveStreamingTrackAdded(const std::string& call_id, const std::string& stream_label,
                                  const std::string& track_label);
 
@@ -490,6 +494,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int StopLastmileDetect();
   // Tests: the prober the lastmile operations use (construction leaves none).
   void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
+  // What a TURN prober of this SDK core reports to: its round-trip samples go
+  // to the statistics' window, its last-mile quality to the application.
+  TurnProberListener* turn_prober_listener() { return turn_reports_.get(); }
   SdkStreamManager* stream_manager_for_testing() const { return stream_manager_.get(); }
 
   // ---- Screen-share bitrate (sdk_screen_share_bitrate.cc) ----
@@ -524,6 +531,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void ShareReportIdentity(const AuthInfo& auth, bool allocation);
   int Gslb(const std::string& invoke_id, const AuthInfo& auth);
   void GslbResultTask(const std::string& invoke_id, int result);
+  // The join's log event, and an allocation's join and retry reports.
+  void ReportJoinStart(const AuthInfo& auth);
+  void CollectGslbResult(int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,
                           const std::vector<std::string>& pull_streams);
   // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
@@ -538,6 +548,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int32_t channel_profile() const override { return role_->channel_profile(); }
   int32_t client_role() const override { return role_->client_role(); }
   bool single_stream_enabled() const override;
+  bool audio_recording() const override;
+  bool audio_playing() const override;
+  // AvConfResultRecorder: into the join report's timing.
+  void RecordAvConfResult(int32_t result, int64_t duration_ms) override;
   // Live pull records and the provider's stream side.
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;
@@ -615,6 +629,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<TurnProber> CurrentTurnProber();
   rtc::Mutex turn_prober_mutex_;
   std::shared_ptr<TurnProber> turn_prober_ RTC_GUARDED_BY(turn_prober_mutex_);
+  std::unique_ptr<TurnProbeReportForwarder> turn_reports_;
   // ---- Statistics cycle, audio data taps and connection monitoring ----
  public:
   // Provider reports (provider's threads): each copies and posts its task.

@@ -57,6 +57,25 @@ const std::map<std::string, uint16_t>& TrackTypeMap() {
 
 std::string MakeInvokeId() { return rtc::CreateRandomString(kInvokeIdLength); }
 
+StatsTrackSwitches PublishTracks(const SdkPublishConfig& config) {
+  return {config.audio, config.camera_large, config.camera_small, config.screen_share,
+          config.camera_super};
+}
+
+// A track is asked for when its label is given.
+StatsTrackSwitches SubscribeTracks(const SdkSubscribeConfig& config) {
+  return {!config.audio_label.empty(), !config.camera_large_label.empty(),
+          !config.camera_small_label.empty(), !config.screen_share_label.empty(),
+          !config.camera_super_label.empty()};
+}
+
+// The publish refusals that the statistics report as the publish's result;
+// the wrong state and a refused super stream are not reported.
+bool ReportedPublishRefusal(int result) {
+  return result == SDK_RESULT_PUBLISH_RESULT_AWAITED || result == SDK_RESULT_NO_PUBLISH_STREAM ||
+         result == SDK_RESULT_PUBLISHED_ALREADY || result == SDK_RESULT_NO_PUBLISH_CALL_ID;
+}
+
 }  // namespace
 
 SdkStreamOperations::SdkStreamOperations(Owner* owner, const Collaborators& collaborators,
@@ -222,7 +241,9 @@ int SdkStreamOperations::PublishInternal(const SdkPublishConfig& request) {
   publish_started_.exchange(true);
   PUBLISH_LOG(LS_INFO) << "Publish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectPublishRequest(PublishTracks(request), true, invoke_id);
   int result = CanPublishCheck(request, false);
+  if (ReportedPublishRefusal(result)) report_->CollectPublishResult("", result, "", invoke_id);
   auto config = std::make_unique<PublishConfig>();
   if (result == 0) {
     result = streams_->GetPublishStream()->ConvertPublishConfig(request, config.get());
@@ -241,16 +262,20 @@ int SdkStreamOperations::PublishInternal(const SdkPublishConfig& request) {
 int SdkStreamOperations::RepublishInternal(const SdkPublishConfig& request) {
   SDK_LOG(LS_INFO) << "Republish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectPublishRequest(PublishTracks(request), false, invoke_id);
   int result = CanPublishCheck(request, true);
+  if (ReportedPublishRefusal(result)) report_->CollectPublishResult("", result, "", invoke_id);
   auto config = std::make_unique<PublishConfig>();
   if (result == 0) {
     result = streams_->GetPublishStream()->ConvertPublishConfig(request, config.get());
     if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail. ret=" << result;
+    if (result != 0) report_->CollectPublishResult("", result, "", invoke_id);
   }
   if (result == 0) {
     AwaitPublishResult(invoke_id, &SDKEventListener::OnRepublishResult);
     result = provider_->Republish(invoke_id, *config);
     if (result != 0) SetWaitingResult(false);
+    if (result != 0) report_->CollectPublishResult("", result, "", invoke_id);
     SDK_LOG(LS_INFO) << "Republish, ret=" << result;
   }
   if (result != 0) FailPublishSide(result, &SDKEventListener::OnRepublishResult);
@@ -261,6 +286,7 @@ int SdkStreamOperations::UnpublishInternal() {
   publish_started_.exchange(false);
   SDK_LOG(LS_INFO) << "Unpublish Start";
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectUnpublishRequest(invoke_id);
   int result = 0;
   std::shared_ptr<SdkPublishStream> stream = streams_->GetPublishStream();
   if (IsWaitingResult()) {
@@ -282,6 +308,10 @@ int SdkStreamOperations::UnpublishInternal() {
       SDK_LOG(LS_INFO) << "Unpublish. ret=" << result << ",invoke_id=" << invoke_id;
       if (result != 0) SetWaitingResult(false);
     }
+  }
+  // A missing call id is not reported: its record waits for the clean-up.
+  if (result != 0 && result != SDK_RESULT_NO_PUBLISH_CALL_ID) {
+    report_->CollectUnpublishResult("", result, "", invoke_id);
   }
   if (result != 0) FailPublishSide(result, &SDKEventListener::OnUnpublishResult);
   return result;
@@ -373,6 +403,7 @@ int SdkStreamOperations::SubscribeInternal(const std::string& call_id,
   SDK_LOG(LS_INFO) << "Subscribe(" << call_id << ", " << SubscribeRequestText(request)
                    << ") Start";
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectSubscribeRequest(call_id, SubscribeTracks(request), true, invoke_id);
   int result = CanSubscribeCheck(call_id, false);
   if (result == 0) {
     auto stream = std::make_shared<SdkSubscribeStream>(StreamProvider(), call_id);
@@ -401,6 +432,7 @@ int SdkStreamOperations::SubscribeInternal(const std::string& call_id,
     }
   }
   if (result != 0) {
+    report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kSubscribe, result, call_id, request);
     RunWaitingSubscribeOperation(call_id);
   }
@@ -412,6 +444,7 @@ int SdkStreamOperations::ResubscribeInternal(const std::string& call_id,
   SDK_LOG(LS_INFO) << "Resubscribe(" << call_id << ", " << SubscribeRequestText(request)
                    << ") Start";
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectSubscribeRequest(call_id, SubscribeTracks(request), false, invoke_id);
   int result = CanSubscribeCheck(call_id, true);
   if (result == 0) {
     std::shared_ptr<SdkSubscribeStream> stream = streams_->FindSubscribeStream(call_id);
@@ -431,6 +464,7 @@ int SdkStreamOperations::ResubscribeInternal(const std::string& call_id,
     }
   }
   if (result != 0) {
+    report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kResubscribe, result, call_id, request);
     RunWaitingSubscribeOperation(call_id);
   }
@@ -440,6 +474,7 @@ int SdkStreamOperations::ResubscribeInternal(const std::string& call_id,
 int SdkStreamOperations::UnsubscribeInternal(const std::string& call_id) {
   subscribe_started_.exchange(false);
   const std::string invoke_id = MakeInvokeId();
+  report_->CollectUnsubscribeRequest(invoke_id);
   SDK_LOG(LS_INFO) << "Unsubscribe(" << call_id << ") Start";
   int result = 0;
   std::shared_ptr<SdkSubscribeStream> stream = streams_->FindSubscribeStream(call_id);
@@ -459,6 +494,8 @@ int SdkStreamOperations::UnsubscribeInternal(const std::string& call_id) {
     SDK_LOG(LS_INFO) << "Unsubscribe---callid=" << call_id << ",ret=" << result;
   }
   if (result != 0) {
+    // An unsubscribe that could not start is forgotten without a report.
+    report_->CollectUnsubscribeResult("", call_id, SDK_RESULT_NO_SUBSCRIBE_STREAM, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kUnsubscribe, result, call_id, SdkSubscribeConfig());
     RunWaitingSubscribeOperation(call_id);
   }

@@ -95,6 +95,7 @@ class MediaProviderAdapter : public SdkMediaProvider {
     return provider_->SetLocalMediaEnabled(local_pub_call_id, track_label, enable ? 1 : 0);
   }
   MediaProviderImpl* StreamProvider() override { return provider_; }
+  QuorixConnectInfo GetEngineStats() override { return provider_->GetEngineStats(); }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
       channel->SetListener(std::move(listener));

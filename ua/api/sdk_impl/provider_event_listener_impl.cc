@@ -32,10 +32,6 @@ int ProviderEventListenerImpl::GetTransportStatus(const std::string&, int) const
   return transport_status_;
 }
 
-void ProviderEventListenerImpl::NotYetHandled(const char* report) const {
-  LISTENER_LOG(LS_VERBOSE) << report << " not handled yet";
-}
-
 void ProviderEventListenerImpl::OnGslbResult(const std::string& invoke_id, int result) {
   LISTENER_LOG(LS_INFO) << "OnGslbResult---invoke_id=" << invoke_id << ",result=" << result;
   if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnGslbResult(invoke_id, result);
@@ -252,9 +248,10 @@ void ProviderEventListenerImpl::OnConnectionStatusChange(int status, int reason)
 }
 
 void ProviderEventListenerImpl::OnAllocation(const std::string& call_id,
-                                             const RelayAllocationInfo*) {
+                                             const RelayAllocationInfo* allocation) {
   LISTENER_LOG(LS_INFO) << "OnAllocation---call_id=" << call_id;
-  NotYetHandled("OnAllocation");
+  KivSDKInterfaceImpl* sdk = sdk_;
+  if (sdk && allocation) sdk->OnAllocation(call_id, *allocation);
 }
 
 void ProviderEventListenerImpl::OnCollectStats(const std::string& call_id,

@@ -89,9 +89,6 @@ class ProviderEventListenerImpl : public ProviderEventListener {
                                                      uint64_t count);
 
  private:
-  // Reports whose SDK core handler comes with a later module: logged, dropped.
-  void NotYetHandled(const char* report) const;
-
   std::atomic<KivSDKInterfaceImpl*> sdk_{nullptr};
   SDKEventListener* const listener_;
   const int transport_status_ = 1;

@@ -6,7 +6,7 @@
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
-#include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/stats_impl/stats_report.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -47,7 +47,7 @@ void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
   if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
   if (lost) {
     join_leave_->EnterConnectionLost();
-    EnableStatsTransport(false);
+    stats_report_->EnableStatsTransport(false);
   }
   proxy->OnError(code, data);
   if (!lost) return;

@@ -106,6 +106,7 @@ void SdkCredentials::ScheduleStsUpdate(int64_t delay_ms) {
 void SdkCredentials::StsResultTask(const std::string& invoke_id, int result,
                                    const VeskStsInfo& vesk, const BrixStsInfo& brix) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
+  if (stats_report_) stats_report_->ReportStsResult(result, 1);
   {
     rtc::MutexLock hold(&mutex_);
     // A newer request supersedes this one: its own result continues the chain.

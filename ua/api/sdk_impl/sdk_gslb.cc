@@ -6,7 +6,10 @@
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/stats_impl/stats_report.h"
 #include "webrtc/rtc_base/helpers.h"
+#include "webrtc/rtc_base/timeutils.h"
 
 int KivSDKInterfaceImpl::Gslb(const JoinRequestInfo& request) {
   GslbInternal(rtc::CreateRandomString(16), request);
@@ -44,8 +47,13 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   SDK_LOG(LS_INFO) << "auth info channel profle : " << auth.channelProfile;
   proxy->OnConnStatusChange(2, 11);
 
-  allocation_->ResolveServers(mode, &auth);
+  const int64_t dns_start_ms = rtc::TimeMillis();
+  const bool resolved = allocation_->ResolveServers(mode, &auth);
+  stats_report_->RecordDnsResult(resolved ? 0 : SDK_RESULT_DNS_FAILED,
+                                 rtc::TimeMillis() - dns_start_ms);
+  stats_report_->EnableStatsTransport(true);
   ShareReportIdentity(auth, mode != 2);
+  ReportJoinStart(auth);
   credentials_->StartAsync(auth);
   // The session's log file is named, and uploaded, after this session.
   LogUpLoader* uploader = LogUpLoader::Instance();
@@ -88,6 +96,18 @@ void KivSDKInterfaceImpl::ShareReportIdentity(const AuthInfo& auth, bool allocat
   if (allocation) stats_report_->SetReportCallback([listener] { return listener->GetLoadReport(); });
 }
 
+void KivSDKInterfaceImpl::ReportJoinStart(const AuthInfo& auth) {
+  StatsJoinInfo join;
+  join.channel_id = auth.channel;
+  join.user_id = auth.user_id;
+  join.app_id = auth.appid;
+  join.nonce = auth.nonce;
+  join.timestamp = auth.timestamp;
+  join.token = auth.token;
+  join.session_id = auth.session;
+  stats_report_->ReportJoinInfo(join, GetSDKVersion());
+}
+
 int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth) {
   join_leave_->EnterAllocating();
   SDK_LOG(LS_INFO) << "Gslb";
@@ -104,6 +124,7 @@ int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth
     OnGslbResult(invoke_id, SDK_RESULT_WRONG_STATE_ERROR);
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
+  stats_report_->MarkGslbStart();
   return media_provider_->Gslb(auth, invoke_id);
 }
 
@@ -119,8 +140,16 @@ void KivSDKInterfaceImpl::OnGslbResult(const std::string& invoke_id, int result,
   });
 }
 
+void KivSDKInterfaceImpl::CollectGslbResult(int result) {
+  if (result != 0) stats_report_->ReportGslbResult(result);
+  stats_report_->CollectGslbResult(result);
+  stats_report_->CollectGslbRetryInfo(media_provider_ ? media_provider_->GetEngineStats()
+                                                      : QuorixConnectInfo());
+}
+
 void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int result) {
   std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
+  CollectGslbResult(result);
   if (result != 0) proxy->OnConnStatusChange(5, 6);
   else proxy->OnConnStatusChange(2, 7);
   SDK_LOG(LS_INFO) << "OnGslbResult, result:" << result;
@@ -139,6 +168,7 @@ void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int resul
 void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int result,
                                              const std::vector<std::string>& pull_streams) {
   std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
+  CollectGslbResult(result);
   SDK_LOG(LS_INFO) << "OnLiveGslbResult, result:" << result;
   if (!context) {
     proxy->OnGslbResult(result);
@@ -146,6 +176,7 @@ void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int r
   }
   if (result != 0) {
     join_leave_->EnterIdle();
+    stats_report_->EnableStatsTransport(false);
     proxy->OnLiveStreamingSignalingResult(result);
     return;
   }

@@ -14,6 +14,7 @@
 #include "ua/api/sdk_impl/sdk_remote_config.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
+#include "ua/api/stats_impl/stats_report.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 
@@ -33,6 +34,7 @@ SdkJoinLeave::SdkJoinLeave(Owner* owner, const Collaborators& collaborators, boo
       stream_operations_(collaborators.stream_operations),
       status_(collaborators.status),
       network_quality_(collaborators.network_quality),
+      report_(collaborators.report),
       conf_flag_(conf_flag),
       mThisJoinSignalMode(signal_mode) {}
 
@@ -121,6 +123,8 @@ int SdkJoinLeave::JoinRoomInternal(const std::string& invoke_id,
   SDK_LOG(LS_INFO) << "JoinRoomInternal---display_name=" << display_name;
   if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
   const JoinConfig config = MakeJoinConfig(display_name);
+  report_->EnableStatsTransport(true);
+  report_->CollectJoinStart(display_name.c_str(), invoke_id);
   return provider_->JoinChannel(invoke_id, config);
 }
 
@@ -131,11 +135,14 @@ int SdkJoinLeave::JoinChannelDirect(const std::string& invoke_id, const AuthInfo
   if (std::shared_ptr<SdkInvokeContexts::Context> context = invoke_contexts_->Find(invoke_id))
     display_name = context->text;
   const JoinConfig config = MakeJoinConfig(display_name);
+  report_->EnableStatsTransport(true);
+  report_->CollectJoinStart(display_name.c_str(), invoke_id);
   return provider_->JoinChannelDirect(invoke_id, MakeJoinDirectInfo(auth, config));
 }
 
 void SdkJoinLeave::FailJoinAfterAllocation(int code) {
   mState = SDK_STATE_IDLE;
+  report_->EnableStatsTransport(false);
   events_->OnJoinChannelResult(code);
   LogUpLoader::Instance()->FinishSessionLog();
 }
@@ -157,18 +164,21 @@ void SdkJoinLeave::SwitchToHttps(int report_value) {
 
 void SdkJoinLeave::LeaveOnDestruction() {
   const uint32_t state = mState.load();
-  if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && provider_) {
-    provider_->LeaveChannel(rtc::CreateRandomString(16));
-  }
+  const bool in_channel = state == SDK_STATE_JOINING || state == SDK_STATE_JOINED;
+  if (in_channel) report_->MarkLeaveStart();
+  if (in_channel && provider_) provider_->LeaveChannel(rtc::CreateRandomString(16));
   mState = SDK_STATE_DESTROYED;
+  report_->EnableStatsTransport(false);
 }
 
 int SdkJoinLeave::LeaveChannel() {
+  report_->ReportLeave();
   Post("KivSDKInterfaceImpl::LeaveChannel", [this] { LeaveChannelTask(); });
   return 0;
 }
 
 int SdkJoinLeave::LeaveChannel(int64_t timeout_ms) {
+  report_->ReportLeave();
   Post("KivSDKInterfaceImpl::LeaveChannel",
        [this, timeout_ms] { LeaveChannelTimeoutTask(timeout_ms); });
   return 0;
@@ -183,6 +193,8 @@ bool SdkJoinLeave::EnterLeaving() {
     return false;
   }
   mState = SDK_STATE_LEAVING;
+  report_->EnableStatsTransport(true);
+  report_->MarkLeaveStart();
   return true;
 }
 
@@ -220,22 +232,32 @@ void SdkJoinLeave::ResetChannelState() {
   stream_operations_->ResetPublishStream();
   if (status_) status_->Reset();
   if (network_quality_) network_quality_->Reset();
+  report_->ClearSamples();
 }
 
-void SdkJoinLeave::OnJoinChannelResult(const std::string&, int result, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnJoinChannelResult", [this, result] { JoinResultTask(result); });
+void SdkJoinLeave::OnJoinChannelResult(const std::string& invoke_id, int result,
+                                       const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnJoinChannelResult", [this, invoke_id, result, transaction_id] {
+    JoinResultTask(invoke_id, result, transaction_id);
+  });
 }
 
-void SdkJoinLeave::OnLeaveChannelResult(const std::string&, int result, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnLeaveChannelResult", [this, result] { LeaveResultTask(result); });
+void SdkJoinLeave::OnLeaveChannelResult(const std::string&, int result,
+                                        const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnLeaveChannelResult",
+       [this, result, transaction_id] { LeaveResultTask(result, transaction_id); });
 }
 
-void SdkJoinLeave::JoinResultTask(int result) {
+void SdkJoinLeave::JoinResultTask(const std::string& invoke_id, int result,
+                                  const std::string& transaction_id) {
   if (mThisJoinSignalMode == 2 && result != 0 && mState.load() <= SDK_STATE_JOINING) {
     SDK_LOG(LS_INFO) << "SwitchToHttps reason result " << result;
     SwitchToHttps(22);
     return;
   }
+  report_->ReportGslbResult(result);
+  report_->CollectJoinResult(result, transaction_id, invoke_id);
+  report_->EnableStatsTransport(result == 0);
   const StsUpdateFlags flags{true, true};
   credentials_->Refresh();
   RTC_LOG_TAG(LS_INFO, "OnJoinChannelResult")
@@ -252,9 +274,11 @@ void SdkJoinLeave::JoinResultTask(int result) {
   events_->OnConnStatusChange(3, 9);
 }
 
-void SdkJoinLeave::LeaveResultTask(int result) {
+void SdkJoinLeave::LeaveResultTask(int result, const std::string& transaction_id) {
+  report_->CollectLeaveResult(result, transaction_id);
   events_->OnConnStatusChange(1, 10);
   if (mState.load() != SDK_STATE_LEAVING) return;
+  report_->EnableStatsTransport(false);
   mState = SDK_STATE_IDLE;
   events_->OnLeaveChannelResult(result);
 }

@@ -24,6 +24,7 @@ class SdkRemoteConfig;
 class SdkStatisticsCycle;
 class SdkStatus;
 class SdkStreamOperations;
+class StatsReport;
 struct LooperHandle;
 
 // One participation at a time: its state `mState` and signalling mode, the
@@ -61,6 +62,7 @@ class SdkJoinLeave {
     SdkStreamOperations* stream_operations = nullptr;
     SdkStatus* status = nullptr;
     NetworkQuality* network_quality = nullptr;
+    StatsReport* report = nullptr;
   };
 
   // `conf_flag` is the stored configuration's super stream flag of the join
@@ -89,7 +91,8 @@ class SdkJoinLeave {
   // that refuses a join, or the provider's code.
   int JoinRoomInternal(const std::string& invoke_id, const std::string& display_name);
   int JoinChannelDirect(const std::string& invoke_id, const AuthInfo& auth);
-  // A join that failed right after its allocation: idle, and the listener told.
+  // A join that failed right after its allocation: idle, no more join
+  // reports, and the listener told.
   void FailJoinAfterAllocation(int code);
   // A WebSocket join refused: idle, HTTP signalling from now on, the
   // statistics' signalling mode `report_value`, and the kept request joined again.
@@ -100,7 +103,7 @@ class SdkJoinLeave {
   void EnterIdle() { mState = SDK_STATE_IDLE; }
   void EnterConnectionLost() { mState = SDK_STATE_CONNECTION_LOST; }
   // Destruction: a join or participation in course is left through the
-  // provider first (no result is awaited).
+  // provider first (no result is awaited); the reports stop.
   void LeaveOnDestruction();
 
   // The participation state and signalling mode; any thread.
@@ -121,8 +124,8 @@ class SdkJoinLeave {
   // Moves to SDK_STATE_LEAVING; false (the listener told) in a state that refuses a leave.
   bool EnterLeaving();
   void ResetChannelState();
-  void JoinResultTask(int result);
-  void LeaveResultTask(int result);
+  void JoinResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
+  void LeaveResultTask(int result, const std::string& transaction_id);
   void Post(const std::string& name, std::function<void()> body);
 
   Owner* const owner_;
@@ -137,6 +140,7 @@ class SdkJoinLeave {
   SdkStreamOperations* const stream_operations_;
   SdkStatus* const status_;
   NetworkQuality* const network_quality_;
+  StatsReport* const report_;
   const bool conf_flag_;
 
   // Read and written across threads (looper, caller, fetch and credential threads).

@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/server_prober/turn_prober.h"
 #include "ua/api/server_prober/turn_server_prober.h"
 #include "webrtc/rtc_base/thread.h"
@@ -111,6 +112,25 @@ TEST_F(LastmileTest, TheMeasuringProberKeepsBothAnswers) {
   EXPECT_FALSE(prober->ReadState().stopped);
   sdk_->SetTurnProberForTesting(nullptr);
   prober.reset();
+}
+
+// A prober's reports: every round-trip sample reaches the statistics' TURN
+// window as it is, the last-mile quality the application's observer.
+class LastmileReportsTest : public sdk_test::SdkCoreTest {
+ protected:
+  sdk_test::ScopedRecordingStatsReport reports_;  // before the SDK core is made
+};
+
+TEST_F(LastmileReportsTest, TheProbersReportsReachTheWindowAndTheApplication) {
+  ASSERT_NE(nullptr, Create());
+  TurnProberListener* listener = sdk_->turn_prober_listener();
+  listener->OnProbeRtt({"10.0.0.8:3478", 42});
+  listener->OnProbeRtt({"10.0.0.8:3478", 0});
+  listener->OnLastmileQuality(3);
+  EXPECT_EQ((std::vector<std::string>{"AddTurnRttSample 10.0.0.8:3478 42",
+                                      "AddTurnRttSample 10.0.0.8:3478 0"}),
+            reports_.lines.lines());
+  EXPECT_TRUE(listener_.WaitFor("onLastmileDetectResultWithQuality 3"));
 }
 
 }  // namespace

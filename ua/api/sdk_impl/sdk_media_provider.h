@@ -44,6 +44,9 @@ class SdkMediaProvider {
   // 0 when the request was sent; the result comes as onUpdateRoleResult.
   virtual int UpdateRole(const std::string& invoke_id, int client_role) = 0;
   virtual void ClearStatsList() = 0;
+  // The signalling session's current connection record (retries and times of
+  // the allocation); an empty record where there is no session.
+  virtual QuorixConnectInfo GetEngineStats() { return QuorixConnectInfo(); }
   // The stream operations: 0 when the request went out (the result comes as
   // the matching On*Result), else the refusal.
   virtual int Publish(const std::string& invoke_id, const PublishConfig& config,

@@ -83,6 +83,13 @@ void KivSDKInterfaceImpl::OnMediaExtensionMsgReceived(const uint8_t* data, uint6
   });
 }
 
+void KivSDKInterfaceImpl::OnAllocation(const std::string& call_id,
+                                       const RelayAllocationInfo& allocation) {
+  Post("KivSDKInterfaceImpl::OnAllocation", [this, call_id, allocation] {
+    stats_report_->CollectAllocation(call_id, allocation);
+  });
+}
+
 void KivSDKInterfaceImpl::OnLiveStreamingSignalingResult(int result,
                                                          const std::string& invoke_id) {
   Post("OnLiveStreamingSignalingResult", [this, result, invoke_id] {

@@ -11,18 +11,6 @@
 
 using webrtc::KivGlobalConfig;
 
-AvConfResultRecorder* UnavailableAvConfResultRecorder() {
-  class Unavailable : public AvConfResultRecorder {
-    void RecordAvConfResult(int32_t result, int64_t duration_ms) override {
-      SDK_LOG(LS_WARNING) << "RecordAvConfResult: not available yet (no join report "
-                             "statistics); result "
-                          << result << " in " << duration_ms << " ms not recorded";
-    }
-  };
-  static Unavailable unavailable;
-  return &unavailable;
-}
-
 SdkRemoteConfig::SdkRemoteConfig(SdkStorage* storage, KeywordValues keyword_values,
                                  std::function<std::string()> profile,
                                  std::function<bool()> joined, AvConfResultRecorder* recorder)

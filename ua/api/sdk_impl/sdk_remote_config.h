@@ -34,7 +34,7 @@ class SdkRemoteConfig {
   // gets the result of every applied configuration.
   SdkRemoteConfig(SdkStorage* storage, KeywordValues keyword_values,
                   std::function<std::string()> profile, std::function<bool()> joined,
-                  AvConfResultRecorder* recorder = UnavailableAvConfResultRecorder());
+                  AvConfResultRecorder* recorder);
   // Stops a fetch still running and waits for it.
   ~SdkRemoteConfig();
   SdkRemoteConfig(const SdkRemoteConfig&) = delete;

@@ -126,9 +126,6 @@ TEST(SdkRemoteConfigTest, AppliedResultsAreRecorded) {
   EXPECT_EQ(0, recorder.results[0].first);
   EXPECT_GE(recorder.results[0].second, 0);
   EXPECT_EQ(4u, room.Requests("adapt").size());
-  kiv_test::CapturingLogSink log;
-  UnavailableAvConfResultRecorder()->RecordAvConfResult(0, 5);
-  EXPECT_TRUE(log.Contains("RecordAvConfResult: not available yet"));
 }
 
 TEST_F(SdkRoomServerTest, ConfigurationRequestCarriesTheGroupIdInTheSystemInformation) {

@@ -102,7 +102,10 @@ class RecordingStatsReport : public StatsReport {
     lines_->Add("SetReportCallback " + load_report());
   }
   void FlushNextEvent() override { lines_->Add("FlushNextEvent"); }
-  void CollectLiveSubscribeResult(int result, int64_t cost_ms) override {
+  void AddTurnRttSample(const TurnRttSample& sample) override {
+    lines_->Add("AddTurnRttSample " + sample.server + " " + std::to_string(sample.rtt_ms));
+  }
+  void CollectLiveSubscribeResult(int result, uint64_t cost_ms) override {
     lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +
                 std::to_string(cost_ms));
   }

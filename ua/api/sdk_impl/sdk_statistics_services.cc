@@ -8,7 +8,6 @@ namespace {
 
 rtc::Mutex factory_mutex;
 std::function<SdkStatistics()> statistics_factory RTC_GUARDED_BY(factory_mutex);
-std::atomic<bool> stats_transport_enabled{true};
 
 }  // namespace
 
@@ -29,11 +28,4 @@ SdkStatistics MakeSdkStatistics() {
   if (!made.cache) made.cache = std::make_shared<StatsCache>();
   return made;
 }
-
-void EnableStatsTransport(bool enable) {
-  RTC_LOG(LS_INFO) << "EnableStatsTransport: " << enable;
-  stats_transport_enabled = enable;
-}
-
-bool StatsTransportEnabled() { return stats_transport_enabled.load(); }
 

@@ -3,7 +3,7 @@
 
 // What the SDK core uses of the statistics stack: the converter of a call's
 // legacy statistics, the cache of the latest per-track records, the report
-// object (stats_report.h) and the transport switch; and the audio device
+// object (stats_report.h); and the audio device
 // monitor's pending anomaly. Tests install scripted ones with
 // SetSdkStatisticsFactory.
 
@@ -35,9 +35,5 @@ struct SdkStatistics {
 // the converter handing its samples to the report object.
 void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory);
 SdkStatistics MakeSdkStatistics();
-
-// Whether reports go to the statistics transport; logs "EnableStatsTransport: ".
-void EnableStatsTransport(bool enable);
-bool StatsTransportEnabled();
 
 #endif  // UA_API_SDK_IMPL_SDK_STATISTICS_SERVICES_H_

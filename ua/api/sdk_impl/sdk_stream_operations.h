@@ -45,6 +45,9 @@ class SdkStreamOperations {
     virtual int32_t client_role() const = 0;
     // The quality switch that allows a single camera stream in a call of two.
     virtual bool single_stream_enabled() const = 0;
+    // Whether the audio device records (plays) now; the results report it.
+    virtual bool audio_recording() const = 0;
+    virtual bool audio_playing() const = 0;
 
    protected:
     ~Owner() = default;

@@ -111,14 +111,14 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
   // A republish result ends the wait even while leaving.
   if (republish) SetWaitingResult(false);
   if (DropsResults(owner_->state())) return;
+  report_->SetAudioRecording(owner_->audio_recording());
   std::shared_ptr<SdkPublishStream> stream =
       streams_ ? streams_->GetPublishStream() : nullptr;
   if (!stream) {
     SDK_LOG(LS_ERROR) << (republish ? "OnRepublishResult---GetPublishStream Fail"
                                     : "OnPublishResult---GetPublishStream Fail.");
     if (!republish) SetWaitingResult(false);
-    report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
-                                        invoke_id);
+    report_->CollectPublishResult(call_id, result, transaction_id, invoke_id);
     // Left busy, the key would park every later publish-side operation for good.
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
     return;
@@ -145,8 +145,7 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
       listener->OnPublishResult(result, call_id.c_str());
     }
   }
-  report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
-                                      invoke_id);
+  report_->CollectPublishResult(call_id, result, transaction_id, invoke_id);
 }
 
 void SdkStreamOperations::UnpublishResultTask(const std::string& invoke_id, int result,
@@ -188,6 +187,7 @@ void SdkStreamOperations::SubscribeResultTask(const std::string& invoke_id, int 
   SdkStreamManager* streams = streams_;
   const std::string remote = invoke_callid_context_->FindCallID(invoke_id);
   invoke_callid_context_->Remove(invoke_id);
+  if (side != SubscribeSide::kUnsubscribe) report_->SetAudioPlaying(owner_->audio_playing());
   if (remote.empty() || !streams) {
     // No report and no resumption: the key's operation counts as unanswered,
     // so the result time-out releases the key.

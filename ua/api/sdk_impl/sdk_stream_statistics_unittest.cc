@@ -45,12 +45,32 @@ class RecordingCache : public StatsCache {
   }
 };
 
+std::string TracksText(const StatsTrackSwitches& t) {
+  return std::string(t.audio ? "A" : "-") + (t.camera_large ? "L" : "-") +
+         (t.camera_small ? "M" : "-") + (t.screen_share ? "S" : "-") + (t.camera_super ? "P" : "-");
+}
+
 class RecordingReport : public StatsReport {
  public:
+  void CollectPublishRequest(const StatsTrackSwitches& tracks, bool first,
+                             const std::string& invoke_id) override {
+    current_lines->Add(Join({"PublishRequest", TracksText(tracks), first ? "first" : "again",
+                             invoke_id}));
+  }
+  void CollectUnpublishRequest(const std::string& invoke_id) override {
+    current_lines->Add(Join({"UnpublishRequest", invoke_id}));
+  }
+  void CollectSubscribeRequest(const std::string& remote, const StatsTrackSwitches& tracks,
+                               bool first, const std::string& invoke_id) override {
+    current_lines->Add(Join({"SubscribeRequest", remote, TracksText(tracks),
+                             first ? "first" : "again", invoke_id}));
+  }
+  void CollectUnsubscribeRequest(const std::string& invoke_id) override {
+    current_lines->Add(Join({"UnsubscribeRequest", invoke_id}));
+  }
   void CollectPublishResult(const std::string& call_id, int result, const std::string& tid,
-                            int republish, const std::string& invoke_id) override {
-    current_lines->Add(Join({"Publish", call_id, std::to_string(result), tid,
-                             std::to_string(republish), invoke_id}));
+                            const std::string& invoke_id) override {
+    current_lines->Add(Join({"Publish", call_id, std::to_string(result), tid, invoke_id}));
   }
   void CollectUnpublishResult(const std::string& call_id, int result, const std::string& tid,
                               const std::string& invoke_id) override {
@@ -127,14 +147,27 @@ TEST_F(SdkStreamStatisticsTest, EveryStreamResultCompletesItsReport) {
   ASSERT_EQ(0, sdk_->Unpublish());
   script_.listener->OnUnpublishResult(InvokeOf("Unpublish"), 0, "pub-1", "tid-unpub");
   ASSERT_TRUE(listener_.WaitFor("OnUnpublishResult 0 pub-1"));
+  const std::string republish = InvokeOf("Republish"), unsubscribe = InvokeOf("Unsubscribe"),
+                    unpublish = InvokeOf("Unpublish");
+  // The requests come from the operations' threads, the results from the
+  // looper: each kind in its own order.
+  std::vector<std::string> requests, results;
+  for (const std::string& line : Lines()) {
+    (line.find("Request ") != std::string::npos ? requests : results).push_back(line);
+  }
+  EXPECT_EQ((std::vector<std::string>{"PublishRequest AL--- first " + publish,
+                                      "PublishRequest AL--- again " + republish,
+                                      "SubscribeRequest remote-a AL--- first " + subscribe,
+                                      "UnsubscribeRequest " + unsubscribe,
+                                      "UnpublishRequest " + unpublish}),
+            requests);
   EXPECT_EQ((std::vector<std::string>{
-                "Publish pub-1 0 tid-pub 0 " + publish,
-                "Publish pub-1 7 tid-re 1 " + script_.Last("Republish").invoke_id,
+                "Publish pub-1 0 tid-pub " + publish, "Publish pub-1 7 tid-re " + republish,
                 "Subscribe remote-a sub-a 0 tid-sub " + subscribe,
                 "Subscribe  sub-x 0 tid-x unknown",
-                "Unsubscribe sub-a remote-a 0 tid-un " + script_.Last("Unsubscribe").invoke_id,
-                "Unpublish pub-1 0 tid-unpub " + script_.Last("Unpublish").invoke_id}),
-            Lines());
+                "Unsubscribe sub-a remote-a 0 tid-un " + unsubscribe,
+                "Unpublish pub-1 0 tid-unpub " + unpublish}),
+            results);
 }
 
 TEST_F(SdkStreamStatisticsTest, ParticipantsAndMediaMilestonesReachTheStatistics) {
@@ -164,6 +197,26 @@ TEST_F(SdkStreamStatisticsTest, ParticipantsAndMediaMilestonesReachTheStatistics
                                       "RemoveRemoteVideo remote-a", "RemoveRemoteAudio remote-a",
                                       "RemoveRemoteVideo never", "RemoveRemoteAudio never"}),
             Lines());
+}
+
+// The requests reach the statistics before any check; a refusal the SDK
+// core makes itself is the request's result, and an unsubscribe that cannot
+// start is closed with the code that drops it unreported.
+TEST_F(SdkStreamStatisticsTest, LocalRefusalsCompleteTheirRequests) {
+  CreateAndJoin();
+  Published("pub-1");
+  Lines();
+  EXPECT_EQ(0x01030302, sdk_->Publish(sdk_test::CameraAndAudio()));  // published already
+  EXPECT_EQ(0x01030403, sdk_->Unsubscribe("never-subscribed"));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(4u, lines.size());
+  const std::string publish = lines[0].substr(lines[0].rfind(' ') + 1);
+  const std::string unsubscribe = lines[2].substr(lines[2].rfind(' ') + 1);
+  EXPECT_EQ("PublishRequest AL--- first " + publish, lines[0]);
+  EXPECT_EQ("Publish  16974594  " + publish, lines[1]);
+  EXPECT_EQ("UnsubscribeRequest " + unsubscribe, lines[2]);
+  EXPECT_EQ("Unsubscribe  never-subscribed 16974851  " + unsubscribe, lines[3]);
+  EXPECT_NE(publish, unsubscribe);
 }
 
 }  // namespace

@@ -6,19 +6,13 @@
 
 #include "ua/api/server_prober/turn_prober_listener.h"
 
-// The statistics' TURN round-trip-time window: every 30 samples it sends one
-// report. The SDK core hands it each sample of a call's probe.
+// The statistics' TURN round-trip-time window (the stats report): every 30
+// samples it sends one report. The SDK core hands it each sample of a call's
+// probe.
 class TurnRttWindow {
  public:
   virtual ~TurnRttWindow() = default;
   virtual void AddTurnRttSample(const TurnRttSample& sample) = 0;
-};
-
-// The window the statistics will provide; until then each sample is dropped
-// with a warning instead of counting as reported.
-class UnbuiltTurnRttWindow : public TurnRttWindow {
- public:
-  void AddTurnRttSample(const TurnRttSample& sample) override;
 };
 
 // What the SDK core does with the prober's reports: rtt samples into the

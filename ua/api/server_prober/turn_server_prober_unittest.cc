@@ -355,11 +355,4 @@ TEST_F(TurnServerProberTest, ThirtyCallSamplesFillOneRttWindow) {
   EXPECT_TRUE(qualities.empty());
 }
 
-TEST(UnbuiltTurnRttWindowTest, SaysTheWindowIsNotAvailableYet) {
-  kiv_test::CapturingLogSink log;
-  UnbuiltTurnRttWindow().AddTurnRttSample({"10.0.0.8:3478", 42});
-  EXPECT_TRUE(log.Contains("TurnProber: the TURN round-trip window is not available yet; sample "
-                           "10.0.0.8:3478 rtt=42 dropped"));
-}
-
 }  // namespace

@@ -31,8 +31,12 @@ StatsData::StatsData(int32_t report_type, const std::string& invoke_id)
 StatsData::~StatsData() { RTC_LOG(LS_VERBOSE) << "release report, invoke id is " << invoke_id_; }
 
 std::string StatsData::ElapsedMsText(int64_t now_ns) const {
-  if (now_ns <= start_time_ns_) return "0";
-  return std::to_string((now_ns - start_time_ns_) / 1000000);
+  return ElapsedMsSince(start_time_ns_, now_ns);
+}
+
+std::string ElapsedMsSince(int64_t start_ns, int64_t now_ns) {
+  if (now_ns <= start_ns) return "0";
+  return std::to_string((now_ns - start_ns) / 1000000);
 }
 
 void StatsData::AttachReport(const StatsEventMap& fields) { Merge(fields, report_.get()); }

@@ -26,6 +26,8 @@ class StatsData {
   // Milliseconds from construction to now_ns (monotonic nanoseconds) as
   // text; "0" when now_ns is not later.
   std::string ElapsedMsText(int64_t now_ns) const;
+  // Measures from now_ns on (a request made again).
+  void RestartClock(int64_t now_ns) { start_time_ns_ = now_ns; }
 
   void SetInvokeId(const std::string& invoke_id) { invoke_id_ = invoke_id; }
   std::string GetInvokeId() const { return invoke_id_; }
@@ -55,5 +57,9 @@ class StatsData {
   std::shared_ptr<StatsEventMap> report_;
   std::shared_ptr<StatsEventMap> attached_;
 };
+
+// Whole milliseconds from start_ns to now_ns (monotonic nanoseconds) as
+// text; "0" when now_ns is not later.
+std::string ElapsedMsSince(int64_t start_ns, int64_t now_ns);
 
 #endif  // UA_API_STATS_IMPL_STATS_DATA_H_

@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 
-#include <set>
 #include <sstream>
 #include <utility>
 
@@ -16,15 +15,6 @@ namespace {
 constexpr char kTag[] = "PASS_KIVSDK_StatsReport";
 // The version of the report format, carried as "statsvrs".
 constexpr char kStatsVersion[] = "0.6.0";
-
-// Logs once per operation that its report is not built yet.
-void NotAvailableYet(const char* operation) {
-  static rtc::Mutex mutex;
-  static std::set<std::string>* logged = new std::set<std::string>();
-  rtc::MutexLock lock(&mutex);
-  if (!logged->insert(operation).second) return;
-  RTC_LOG_TAG(LS_WARNING, kTag) << "[RTCSTATS]StatsReport::" << operation << " not available yet";
-}
 
 // Report type to event id of the audio/video reports.
 constexpr int32_t kStatsEventId[] = {
@@ -57,13 +47,21 @@ bool StatsReportMaySend(int report_type) {
 
 StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeImpl* ntp,
                          std::function<uint32_t()> hop_count)
-    : hop_count_(hop_count ? std::move(hop_count) : &RTCStatsRoutine::GetHopCount),
+    : gslb_start_ns_(rtc::TimeNanos()),
+      join_result_ns_(gslb_start_ns_),
+      leave_start_ns_(gslb_start_ns_),
+      hop_count_(hop_count ? std::move(hop_count) : &RTCStatsRoutine::GetHopCount),
       load_sampler_([] { return rtc::TimeUTCMicros() / 1000; }),
       transport_(std::move(create), ntp),
       series_([this](const StatsEventMap& record, int report_type, const std::string& call_id,
                      const std::string& remote_call_id) {
         SendSeriesReport(record, report_type, call_id, remote_call_id);
       }) {
+  for (const char* label : {"quorix_video_camera_super", "quorix_video_camera_large",
+                            "quorix_video_camera_small", "quorix_video_screen_share",
+                            "quorix_audio"}) {
+    published_track_flags_[label] = false;
+  }
   if (!web_tracking_.Init()) {
     RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Init web tracking sender failed";
   }
@@ -147,108 +145,6 @@ void StatsReport::FlushNextEvent() { transport_.RequestFlush(); }
 
 void StatsReport::ClearStateFlag() { transport_.ClearTimeOffsetFlag(); }
 
-void StatsReport::SetInstanceId(const std::string&) { NotAvailableYet("SetInstanceId"); }
-void StatsReport::ReportCreate(int64_t) { NotAvailableYet("ReportCreate"); }
-void StatsReport::ReportJoinInfo(const StatsJoinInfo&, const std::string&) {
-  NotAvailableYet("ReportJoinInfo");
-}
-void StatsReport::ReportGslbResult(int32_t) { NotAvailableYet("ReportGslbResult"); }
-void StatsReport::ReportStsResult(int32_t, int32_t) { NotAvailableYet("ReportStsResult"); }
-void StatsReport::ReportLeave() { NotAvailableYet("ReportLeave"); }
-void StatsReport::ReportLogFileError(const std::string&, int, const std::string&) {
-  NotAvailableYet("ReportLogFileError");
-}
-void StatsReport::ReportErrorInfo(const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, int, int64_t) {
-  NotAvailableYet("ReportErrorInfo");
-}
-void StatsReport::CollectAllocation(const std::string&, const RelayAllocationInfo&) {
-  NotAvailableYet("CollectAllocation");
-}
-void StatsReport::CollectMediaEnable(const std::string&, const std::string&, const std::string&,
-                                     int, bool) {
-  NotAvailableYet("CollectMediaEnable");
-}
-void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {
-  NotAvailableYet("CollectAudioDeviceError");
-}
-void StatsReport::SetAudioRecording(bool) { NotAvailableYet("SetAudioRecording"); }
-void StatsReport::SetAudioPlaying(bool) { NotAvailableYet("SetAudioPlaying"); }
-void StatsReport::EnableStatsTransport(bool) { NotAvailableYet("EnableStatsTransport"); }
-void StatsReport::MarkGslbStart() { NotAvailableYet("MarkGslbStart"); }
-void StatsReport::RecordDnsResult(int32_t, int64_t) { NotAvailableYet("RecordDnsResult"); }
-void StatsReport::RecordAvConfResult(int32_t, int64_t) { NotAvailableYet("RecordAvConfResult"); }
-void StatsReport::CollectGslbResult(int32_t) { NotAvailableYet("CollectGslbResult"); }
-void StatsReport::CollectGslbRetryInfo(const QuorixConnectInfo&) {
-  NotAvailableYet("CollectGslbRetryInfo");
-}
-void StatsReport::CollectJoinStart(const char*, const std::string&) {
-  NotAvailableYet("CollectJoinStart");
-}
-void StatsReport::CollectJoinResult(int32_t, const std::string&, const std::string&) {
-  NotAvailableYet("CollectJoinResult");
-}
-void StatsReport::MarkLeaveStart() { NotAvailableYet("MarkLeaveStart"); }
-void StatsReport::CollectLeaveResult(int32_t, const std::string&) {
-  NotAvailableYet("CollectLeaveResult");
-}
-void StatsReport::ClearSamples() { NotAvailableYet("ClearSamples"); }
-void StatsReport::CollectAudioDeviceMsg(const AudioDeviceEventInfo&) {
-  NotAvailableYet("CollectAudioDeviceMsg");
-}
-void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
-  NotAvailableYet("CollectVideoDeviceMsg");
-}
-void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
-  NotAvailableYet("CollectIceState");
-}
-void StatsReport::AddTurnRttSample(const StatsTurnRttSample&) {
-  NotAvailableYet("AddTurnRttSample");
-}
-void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
-  NotAvailableYet("CollectLiveSubscribeResult");
-}
-void StatsReport::CollectPublishRequest(const StatsTrackSwitches&, bool, const std::string&) {
-  NotAvailableYet("CollectPublishRequest");
-}
-void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
-                                       const std::string&) {
-  NotAvailableYet("CollectPublishResult");
-}
-void StatsReport::CollectFirstPacketSent(int, const std::string&, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet("CollectFirstPacketSent");
-}
-void StatsReport::CollectUnpublishRequest(const std::string&) {
-  NotAvailableYet("CollectUnpublishRequest");
-}
-void StatsReport::CollectUnpublishResult(const std::string&, int, const std::string&,
-                                         const std::string&) {
-  NotAvailableYet("CollectUnpublishResult");
-}
-void StatsReport::CollectSubscribeRequest(const std::string&, const StatsTrackSwitches&, bool,
-                                          const std::string&) {
-  NotAvailableYet("CollectSubscribeRequest");
-}
-void StatsReport::CollectSubscribeResult(const std::string&, const std::string&, int,
-                                         const std::string&, const std::string&) {
-  NotAvailableYet("CollectSubscribeResult");
-}
-void StatsReport::CollectFirstPacketReceived(const std::string&, const std::string&, int,
-                                             const std::string&, const std::string&) {
-  NotAvailableYet("CollectFirstPacketReceived");
-}
-void StatsReport::CollectFirstFrameReceived(const std::string&, const std::string&,
-                                            const std::string&, const std::string&) {
-  NotAvailableYet("CollectFirstFrameReceived");
-}
-void StatsReport::CollectUnsubscribeRequest(const std::string&) {
-  NotAvailableYet("CollectUnsubscribeRequest");
-}
-void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string&, int,
-                                           const std::string&, const std::string&) {
-  NotAvailableYet("CollectUnsubscribeResult");
-}
 // The pending track list is not reported: nothing to keep.
 void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {}
 

@@ -3,12 +3,18 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <list>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ua/api/sdk_impl/listener/sdk_event_records.h"
+#include "ua/api/server_prober/turn_rtt_window.h"
+#include "ua/api/stats_impl/stats_data.h"
 #include "ua/api/stats_impl/stats_key.h"
 #include "ua/api/stats_impl/stats_load_sampler.h"
 #include "ua/api/stats_impl/stats_msg.h"
@@ -33,12 +39,6 @@ struct StatsJoinInfo {
   std::string session_id;
 };
 
-// One round-trip sample of the TURN prober.
-struct StatsTurnRttSample {
-  std::string server_ip;
-  int64_t time_ms = 0;
-  int32_t rtt_ms = 0;
-};
 
 // The five track switches of a publish or subscribe request, in flag order.
 struct StatsTrackSwitches {
@@ -49,13 +49,21 @@ struct StatsTrackSwitches {
   bool camera_super = false;
 };
 
+// Track label to whether the track is published (subscribed).
+using StatsTrackFlags = std::map<std::string, bool>;
+// The subscribed-track flags of one remote call.
+struct StatsRemoteTracks {
+  std::string remote_call_id;
+  StatsTrackFlags flags;
+};
+
 // The one statistics object of an SDK core: operation reports, log events,
 // device and connection events and the shared report information, sent to
 // the log service. Every operation is virtual so that tests can script it.
 // Operations whose report is not built yet log once that they are not
 // available yet and send nothing. Audio/video reports wait in a bounded
 // queue until the first log credentials arrive; log events go at once.
-class StatsReport : public StatsSampleObserver {
+class StatsReport : public StatsSampleObserver, public TurnRttWindow {
  public:
   // At most this many audio/video reports wait for the credentials; the
   // oldest go first.
@@ -125,6 +133,7 @@ class StatsReport : public StatsSampleObserver {
   virtual void RecordAvConfResult(int32_t result, int64_t duration_ms);
   virtual void CollectGslbResult(int32_t result);
   virtual void CollectGslbRetryInfo(const QuorixConnectInfo& connection);
+  // The join request of the invoke id is handed on (user_name may be null).
   virtual void CollectJoinStart(const char* user_name, const std::string& invoke_id);
   virtual void CollectJoinResult(int32_t result, const std::string& transaction_id,
                                  const std::string& invoke_id);
@@ -139,8 +148,9 @@ class StatsReport : public StatsSampleObserver {
   // Records an ICE state change of a call (states 2 to 6 only).
   virtual void CollectIceState(const std::string& call_id, int state,
                                const std::string& remote_call_id);
-  virtual void AddTurnRttSample(const StatsTurnRttSample& sample);
-  virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
+  // TurnRttWindow: every 30th sample sends the window of 30.
+  void AddTurnRttSample(const TurnRttSample& sample) override;
+  virtual void CollectLiveSubscribeResult(int result, uint64_t cost_ms);
 
   // ---- Shared report information ----
   virtual void SetSharedInfo(const std::string& session_id, const std::string& channel_id,
@@ -162,9 +172,9 @@ class StatsReport : public StatsSampleObserver {
   // ---- Stream operations ----
   virtual void CollectPublishRequest(const StatsTrackSwitches& tracks, bool first,
                                      const std::string& invoke_id);
-  // Completes the publish (republish 0) or republish (1) report of the invoke id.
+  // Completes the publish or republish report of the invoke id.
   virtual void CollectPublishResult(const std::string& call_id, int result,
-                                    const std::string& transaction_id, int republish,
+                                    const std::string& transaction_id,
                                     const std::string& invoke_id);
   virtual void CollectFirstPacketSent(int value, const std::string& track_label,
                                       const std::string& invoke_id, const std::string& call_id);
@@ -194,7 +204,67 @@ class StatsReport : public StatsSampleObserver {
   // Kept as a no-op: the pending track list is not reported.
   virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
 
+  // Tests: the pending operation records and the track flags.
+  size_t PendingRecordCountForTesting() const;
+  StatsTrackFlags PublishedTrackFlagsForTesting() const;
+  std::vector<StatsRemoteTracks> RemoteTrackFlagsForTesting() const;
+
  private:
+  // ---- Operation state of the join, leave and stream reports ----
+  // The first pending record of the invoke id (of the report type unless
+  // it is negative); end() when there is none.
+  std::list<StatsData>::iterator FindRecord(const std::string& invoke_id, int report_type = -1)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+  // Logs "release report, ..." and removes the record.
+  void ReleaseRecord(std::list<StatsData>::iterator record)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+  // Creates or refreshes the request's record (Collect*Request).
+  void RecordRequest(const std::string& invoke_id, int report_type, const StatsEventMap& keys,
+                     const StatsTrackSwitches& tracks)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+  // The entry of the remote call in the subscribed-track flags, or null.
+  StatsRemoteTracks* FindRemoteTracks(const std::string& remote_call_id)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+  StatsRemoteTracks* AddRemoteTracks(const std::string& remote_call_id)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+  // Sends an operation report while the report switch is on.
+  void SendWhenSwitchedOn(const StatsEventMap& record, int report_type);
+  // The keys the two join reports share, from the join timing record.
+  StatsEventMap JoinTimingKeys() RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
+
+  // The operation lock (declared with the series below) guards these too.
+  std::list<StatsData> pending_records_ RTC_GUARDED_BY(operation_lock_);
+  StatsTrackFlags published_track_flags_ RTC_GUARDED_BY(operation_lock_);
+  std::vector<StatsRemoteTracks> remote_track_flags_ RTC_GUARDED_BY(operation_lock_);
+  std::string publish_call_id_ RTC_GUARDED_BY(operation_lock_);
+  // The join timing record (monotonic nanoseconds); the fetch thread writes
+  // its configuration part, so it is guarded as the rest.
+  int64_t gslb_start_ns_ RTC_GUARDED_BY(operation_lock_);
+  int64_t join_result_ns_ RTC_GUARDED_BY(operation_lock_);
+  int64_t leave_start_ns_ RTC_GUARDED_BY(operation_lock_);
+  std::string gslb_time_text_ RTC_GUARDED_BY(operation_lock_);
+  std::string dns_time_text_ RTC_GUARDED_BY(operation_lock_);
+  std::string avconf_time_text_ RTC_GUARDED_BY(operation_lock_);
+  int32_t gslb_result_ RTC_GUARDED_BY(operation_lock_) = 0;
+  int32_t dns_result_ RTC_GUARDED_BY(operation_lock_) = 0;
+  int32_t avconf_result_ RTC_GUARDED_BY(operation_lock_) = 0;
+  // "onjointofirstsub" goes once on the subscribe road and once on the frame road.
+  bool first_subscribe_timing_ RTC_GUARDED_BY(operation_lock_) = true;
+  bool first_frame_timing_ RTC_GUARDED_BY(operation_lock_) = true;
+  std::atomic<bool> audio_recording_{false};
+  std::atomic<bool> audio_playing_{false};
+  // Read and written on the SDK looper only.
+  int32_t last_audio_device_error_ = 0;
+  // Whether join, allocation and stream operation reports may go out.
+  std::atomic<bool> report_switch_{true};
+  // The TURN round-trip window: 30 samples, the first one's server and time.
+  static constexpr int kTurnWindow = 30;
+  int32_t turn_rtt_[kTurnWindow] RTC_GUARDED_BY(operation_lock_) = {};
+  int turn_count_ RTC_GUARDED_BY(operation_lock_) = 0;
+  std::string turn_server_ RTC_GUARDED_BY(operation_lock_);
+  int64_t turn_window_ms_ RTC_GUARDED_BY(operation_lock_) = 0;
+
+  // ---- Dispatch ----
   using PendingReport = std::pair<StatsEventMap, int>;
   // Composes the report and hands it to the transport; false (nothing sent)
   // while the transport is not initialised.

@@ -9,23 +9,6 @@
 
 namespace {
 
-TEST(StatsReport, AnOperationNotBuiltYetSaysSoOnceUnderTheStatsTag) {
-  kiv_test::CapturingLogSink log;
-  StatsReport report;
-  report.CollectLeaveResult(0, "t1");
-  report.CollectLeaveResult(1, "t2");
-  report.MarkLeaveStart();
-  EXPECT_EQ(
-      1,
-      log.Count(
-          "PASS_KIVSDK_StatsReport: [RTCSTATS]StatsReport::CollectLeaveResult not available yet"));
-  EXPECT_EQ(1, log.Count("StatsReport::MarkLeaveStart not available yet"));
-}
-
-}  // namespace
-
-namespace {
-
 using kiv_test::RecordingLogManager;
 using kiv_test::ScriptedServerTime;
 
