@@ -69,9 +69,7 @@ class ProductionServiceTest : public ::testing::Test {
     options.production_media = true;
     options.capture = false;
     options.audio_only = audio_only;
-    // aiortc refuses any video section without a codec it knows, rejected
-    // or not ("Failed to set remote video description send parameters"),
-    // and the video half lists none yet.
+    // webrtcbin answers our bundle of audio and H.264 video.
     options.stand_in = MediaTransportRig::StandIn::kWebrtcbin;
     rig_ = std::make_unique<MediaTransportRig>(options);
     if (!rig_->network_ok()) GTEST_SKIP() << "no namespaces here: " << rig_->error();
@@ -81,8 +79,8 @@ class ProductionServiceTest : public ::testing::Test {
   }
 
   // The stream of one audio and four video tracks went out in our offer,
-  // its video section rejected (each video track names its RTX SSRC too).
-  void ExpectOfferRejectingVideo() {
+  // audio and H.264 video bundled (each video track names its RTX SSRC too).
+  void ExpectOfferCarryingVideo() {
     const std::string offer = rig_->PublishOffer();
     EXPECT_EQ((std::multiset<std::string>{"quorix_audio", "quorix_video_camera_large",
                                           "quorix_video_camera_large", "quorix_video_camera_small",
@@ -94,10 +92,10 @@ class ProductionServiceTest : public ::testing::Test {
     const std::vector<std::string> media = MediaLines(offer);
     ASSERT_EQ(2u, media.size()) << offer;
     EXPECT_EQ(0u, media[0].find("m=audio 9 ")) << media[0];
-    EXPECT_EQ(0u, media[1].find("m=video 0 ")) << media[1];
-    EXPECT_EQ(std::vector<std::string>{"BUNDLE audio"}, SdpAttributeValues(offer, "group"));
-    EXPECT_TRUE(rig_->ServiceLogHas(
-        "Video section video is rejected: video calls are not available yet"));
+    EXPECT_EQ(0u, media[1].find("m=video 9 ")) << media[1];
+    EXPECT_NE(std::string::npos, offer.find("a=rtpmap:125 H264/90000")) << offer;
+    EXPECT_EQ(std::vector<std::string>{"BUNDLE audio video"}, SdpAttributeValues(offer, "group"));
+    EXPECT_FALSE(rig_->ServiceLogHas("Video section video is rejected"));
     EXPECT_FALSE(rig_->ServiceLogHas("Failed to create video channel."));
     EXPECT_FALSE(rig_->ServiceLogHas("video source is null"));
   }
@@ -111,12 +109,12 @@ class ProductionServiceTest : public ::testing::Test {
   std::unique_ptr<MediaTransportRig> rig_;
 };
 
-TEST_F(ProductionServiceTest, AudioOnlyPublishMakesItsStreamAndRejectsVideo) {
+TEST_F(ProductionServiceTest, AudioOnlyPublishMakesItsStreamAndOffersVideo) {
   StartRig(true);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(rig_->Join()) << rig_->error() << "\n" << rig_->Diagnosis();
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   LeaveAndStop();
 }
 
@@ -129,7 +127,7 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
   EXPECT_TRUE(rig_->ServiceLogHas("OpenCamera End"));
   EXPECT_FALSE(rig_->ServiceLogHas("Creat capture error"));
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   // Our publish connection's tracks: a sender observer on each, and the
   // frame observers leave its video tracks alone.
   const std::string tuple = "tuple={call_id:" + rig_->publish_call() + ", ";
@@ -143,9 +141,8 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
 
 // ffmpeg's test pattern pushed as the camera through the public library:
 // every frame the service took, I420 and NV12 alike, is handed on by the
-// publish sinks' adapters to the published tracks (where it stops until the
-// video channel exists). The peer connection meets the video half's
-// refusal, the service goes on.
+// publish sinks' adapters to the published tracks, whose video the offer
+// carries.
 TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   if (RunCommand({"sh", "-c", "command -v ffmpeg >/dev/null"}) != 0)
     GTEST_SKIP() << "not installed: ffmpeg";
@@ -198,7 +195,7 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
   EXPECT_FALSE(rig_->ServiceLogHas("a stride is shorter than its row"));
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   LeaveAndStop();
 }
 
