@@ -7,7 +7,9 @@
 // bob a 1 kHz tone), and subscribes to the other's. Each receiver's frames
 // come from OnVideoDataReceived: every one is matched by its number to the
 // frame pushed, for the share received, its order, the push-call-to-observer
-// delay and ffmpeg's PSNR and SSIM against what was pushed.
+// delay and ffmpeg's PSNR and SSIM against what was pushed. At the library's
+// defaults the observer gets the access units themselves: ffmpeg decodes
+// them for the figures, and our decoder to the same pictures bit for bit.
 #include <stdio.h>
 
 #include <string>
@@ -78,6 +80,16 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       EXPECT_EQ(0, seen["unreadable"].asInt()) << who;
       EXPECT_LE(seen["delay_ms"]["median"].asDouble(), 200.0) << who;
       EXPECT_GT(seen["delay_ms"]["min"].asDouble(), 0.0) << who;
+      if (seen["form"].asString() != "h264") continue;
+      // What the viewer got of our sender through the stand-in decodes in
+      // ffmpeg without an error line and to our decoder's pictures.
+      const Json::Value agreement = DecoderAgreement(call.VideoRunOf(viewer).received_raw);
+      printf("%s, ffmpeg beside our decoder: %s\n", who, agreement.toStyledString().c_str());
+      EXPECT_EQ(seen["received"].asInt() + seen["unreadable"].asInt(),
+                agreement["ffmpeg_pictures"].asInt()) << who;
+      EXPECT_EQ(agreement["ffmpeg_pictures"], agreement["our_pictures"]) << who;
+      EXPECT_EQ(0, agreement["differing"].asInt()) << who;
+      EXPECT_EQ(0u, agreement["ffmpeg_errors"].size()) << who;
     }
     const Json::Value heard_tone = call.Figures(TwoApplicationCall::kAlice, 1000);
     ASSERT_TRUE(heard_tone.isObject()) << call.error();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "test/support/ffmpeg_raw_video.h"
 #include "test/support/frame_number_code.h"
 #include "test/support/video_tools.h"
 
@@ -217,6 +218,44 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   figures["below_25db"] = static_cast<Json::Int64>(
       std::count_if(psnr.begin(), psnr.end(), [](double db) { return db < 25; }));
   return figures;
+}
+
+Json::Value DecoderAgreement(const std::string& path) {
+  Json::Value agreement;
+  std::vector<std::string> theirs;
+  Json::Value errors(Json::arrayValue);
+  std::istringstream lines(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-f", "h264", "-i", path,
+                                    "-autoscale", "0", "-fps_mode", "passthrough", "-f",
+                                    "framemd5", "-"}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t comma = line.rfind(',');
+    if (line[0] == '[' || comma == std::string::npos)
+      errors.append(line);
+    else
+      theirs.push_back(line.substr(line.find_first_not_of(' ', comma + 1)));
+  }
+  const std::string out = path + ".ours.yuv";
+  std::istringstream ours_lines(RunTool({KIV_H264_DECODE, path, out}));
+  const std::vector<uint8_t> file = ReadFileBytes(out);
+  const std::string bytes(file.begin(), file.end());
+  std::vector<std::string> ours;
+  size_t offset = 0;
+  for (std::string line; std::getline(ours_lines, line);) {
+    int number = 0, width = 0, height = 0;
+    if (sscanf(line.c_str(), "%d %dx%d", &number, &width, &height) != 3) continue;
+    const size_t size = I420Size(width, height);
+    if (offset + size > bytes.size()) break;
+    ours.push_back(Md5Hex(bytes.substr(offset, size)));
+    offset += size;
+  }
+  long differing = 0;
+  for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) differing += ours[i] != theirs[i];
+  agreement["ffmpeg_pictures"] = static_cast<Json::UInt64>(theirs.size());
+  agreement["our_pictures"] = static_cast<Json::UInt64>(ours.size());
+  agreement["differing"] = static_cast<Json::Int64>(differing);
+  agreement["ffmpeg_errors"] = errors;
+  return agreement;
 }
 
 }  // namespace kiv_test

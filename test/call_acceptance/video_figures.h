@@ -40,6 +40,13 @@ struct VideoRun {
 // reason in *why when they could not be made.
 Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why);
 
+// Whether ffmpeg and our decoder (the receiver's, as the decode tool runs
+// it access unit by access unit) agree bit for bit on the H.264 elementary
+// stream at `path`: ffmpeg_pictures, our_pictures, differing (pictures whose
+// framemd5 differ, counted over the shorter list), ffmpeg_errors (ffmpeg's
+// error lines). The pictures keep their own sizes.
+Json::Value DecoderAgreement(const std::string& path);
+
 }  // namespace kiv_test
 
 #endif  // TEST_CALL_ACCEPTANCE_VIDEO_FIGURES_H_
