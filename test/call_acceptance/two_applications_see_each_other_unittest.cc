@@ -72,7 +72,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // at most its rate (15 fps by default), and the sender's estimate
       // stays at its 300 kbit/s start (the stand-in ends the transport-wide
       // feedback and sends none of its own), so its encoder drops frames and
-      // steps the size down (0.22-0.37 seen). The floor catches a road that
+      // steps the size down (0.18-0.50 seen). The floor catches a road that
       // stalls.
       EXPECT_GE(seen["received_fraction"].asDouble(), 0.15) << who;
       EXPECT_EQ(0, seen["out_of_order"].asInt()) << who;
