@@ -28,11 +28,14 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
-// A connect mode and a camera profile (-1 the library's default, 640x480 at
-// 15 fps; 8 the pushed 640x360 at 30 fps).
+// A connect mode, a camera profile (-1 the library's default, 640x480 at
+// 15 fps; 8 the pushed 640x360 at 30 fps) and the publish calls' loss in
+// percent (with 50 +- 50 ms of delay both ways through the stand-in's
+// impairment relays; 0 a clean link).
 struct SeeCase {
   int connect_mode;
   int video_profile;
+  int loss_percent = 0;
 };
 
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
@@ -55,6 +58,8 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     options.connect_mode = GetParam().connect_mode;
     options.video = true;
     options.video_profile = GetParam().video_profile;
+    options.publish_loss_percent = GetParam().loss_percent;
+    const bool clean = GetParam().loss_percent == 0;
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
@@ -74,11 +79,15 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // feedback and sends none of its own), so its encoder drops frames and
       // steps the size down (0.18-0.50 seen). The floor catches a road that
       // stalls.
-      EXPECT_GE(seen["received_fraction"].asDouble(), 0.15) << who;
+      // Through loss the figures are reported: what arrives still comes in
+      // order (NACK, RTX and key-frame requests repair or skip the rest).
+      EXPECT_GE(seen["received_fraction"].asDouble(), clean ? 0.15 : 0.02) << who;
       EXPECT_EQ(0, seen["out_of_order"].asInt()) << who;
-      EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
-      EXPECT_EQ(0, seen["unreadable"].asInt()) << who;
-      EXPECT_LE(seen["delay_ms"]["median"].asDouble(), 200.0) << who;
+      if (clean) {
+        EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
+        EXPECT_EQ(0, seen["unreadable"].asInt()) << who;
+        EXPECT_LE(seen["delay_ms"]["median"].asDouble(), 200.0) << who;
+      }
       EXPECT_GT(seen["delay_ms"]["min"].asDouble(), 0.0) << who;
       if (seen["form"].asString() != "h264") continue;
       // What the viewer got of our sender through the stand-in decodes in
@@ -89,7 +98,9 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
                 agreement["ffmpeg_pictures"].asInt()) << who;
       EXPECT_EQ(agreement["ffmpeg_pictures"], agreement["our_pictures"]) << who;
       EXPECT_EQ(0, agreement["differing"].asInt()) << who;
-      EXPECT_EQ(0u, agreement["ffmpeg_errors"].size()) << who;
+      if (clean) {
+        EXPECT_EQ(0u, agreement["ffmpeg_errors"].size()) << who;
+      }
     }
     const Json::Value heard_tone = call.Figures(TwoApplicationCall::kAlice, 1000);
     ASSERT_TRUE(heard_tone.isObject()) << call.error();
@@ -98,7 +109,9 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     EXPECT_NEAR(1000.0, heard_tone["frequency_hz"].asDouble(), 1.0);
     const Json::Value heard_speech = call.Figures(TwoApplicationCall::kBob);
     ASSERT_TRUE(heard_speech.isObject()) << call.error();
-    EXPECT_GE(heard_speech["envelope_corr"].asDouble(), 0.85);
+    if (clean) {
+      EXPECT_GE(heard_speech["envelope_corr"].asDouble(), 0.85);
+    }
     ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
     call.StopAll();
     EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
@@ -107,12 +120,16 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnectModes, TwoApplicationsSeeEachOtherTest,
-                         ::testing::Values(SeeCase{1, -1}, SeeCase{2, -1}, SeeCase{2, 8}),
+                         ::testing::Values(SeeCase{1, -1}, SeeCase{2, -1}, SeeCase{2, 8},
+                                           SeeCase{2, -1, 5}, SeeCase{2, -1, 10},
+                                           SeeCase{2, -1, 20}),
                          [](const ::testing::TestParamInfo<SeeCase>& info) {
                            return std::string(info.param.connect_mode == 1 ? "ThroughCoturn"
                                                                            : "HostCandidates") +
                                   (info.param.video_profile < 0 ? "" : "Profile" +
-                                   std::to_string(info.param.video_profile));
+                                   std::to_string(info.param.video_profile)) +
+                                  (info.param.loss_percent ? "Loss" +
+                                   std::to_string(info.param.loss_percent) : "");
                          });
 
 }  // namespace
