@@ -94,10 +94,15 @@ int VideoFrameObserverList::DeliverReceived(const VideoStreamKey& key, const Raw
     sample.data_length = total;
   } else if ((frame.type == RawVideoType::kHandle || frame.type == RawVideoType::kHandleWithTuple) &&
              frame.data && frame.data_length > 0) {
-    // A pass-through frame's buffer is the holder of its access unit.
+    // A pass-through frame's buffer is the holder of its access unit: the
+    // observer gets the access unit's bytes beside the handle Deliver gives
+    // (the buffer's first eight bytes; a holder is larger).
+    sample.format = VideoFrameSample::kFormatHandle;
+    sample.buffer_kind = VideoFrameSample::kHandleBufferKind;
+    memcpy(&sample.handle, frame.data, sizeof(sample.handle));
+    sample.handle_length = frame.data_length;
     sample.data = reinterpret_cast<const webrtc::EncodedDataHolder*>(frame.data)->data();
     sample.data_length = frame.data_length;
-    sample.buffer_kind = frame.type;
   } else {
     return 0;
   }

@@ -36,7 +36,7 @@ class VideoFrameObserverList {
   // Shows a received frame to every observer: a decoded I420 frame as its
   // packed planes (rows without stride padding, Y then U then V), format 3;
   // a pass-through frame (types 16, 17, its buffer the holder of an access
-  // unit) as the access unit's bytes. 0.
+  // unit) as the access unit's bytes, with the holder as its handle. 0.
   int DeliverReceived(const VideoStreamKey& key, const RawVideoFrame& frame);
 
   // The track index of a track label (0 for labels it does not know).
