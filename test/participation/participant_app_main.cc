@@ -17,6 +17,8 @@
 //   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
 //                            for the joins that follow: "CALL profile 0"
 //   extvideo <source type> <0|1>  SetExternalVideoSource: "CALL extvideo <result>"
+//   dualstream <0|1>          SetDualStream of the camera (the small stream beside the
+//                            large one) for the publishes that follow: "CALL dualstream <result>"
 //   pushvideo <file> <format> <width> <height> <source type>
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
@@ -357,6 +359,8 @@ int main(int argc, char** argv) {
     } else if (command == "extvideo" && words.size() == 3) {
       result = engine->SetExternalVideoSource(atoi(words[2].c_str()) != 0, false,
                                               atoi(words[1].c_str()), 0);
+    } else if (command == "dualstream" && words.size() == 2) {
+      result = engine->SetDualStream(atoi(words[1].c_str()) != 0, 1);
     } else if (command == "pushvideo") {
       result = PushVideoFile(engine, words);
     } else if (command == "source" && words.size() == 3) {
