@@ -1,8 +1,11 @@
 // The production service (its own media engine, no scripted channel) in the
-// media transport rig: an audio-only publish to webrtcbin through coturn.
-// The record's video tracks have their publish sinks, so the record passes
-// the provider's check; the video engine does not exist yet, so our offer
-// rejects its video section and audio negotiates alone.
+// media transport rig: a publish to webrtcbin through coturn. The record's
+// video tracks have their publish sinks, so the record passes the provider's
+// check, and our offer bundles H.264 video beside the audio. webrtcbin
+// answers each section with its first format alone: H.264, and for the
+// audio the RED our signalling puts first for our media servers, which our
+// voice channel cannot send alone ("Failed to set remote audio description
+// send parameters"); these cases look at our side of the publish.
 
 #include <stdlib.h>
 
@@ -69,7 +72,6 @@ class ProductionServiceTest : public ::testing::Test {
     options.production_media = true;
     options.capture = false;
     options.audio_only = audio_only;
-    // webrtcbin answers our bundle of audio and H.264 video.
     options.stand_in = MediaTransportRig::StandIn::kWebrtcbin;
     rig_ = std::make_unique<MediaTransportRig>(options);
     if (!rig_->network_ok()) GTEST_SKIP() << "no namespaces here: " << rig_->error();
@@ -168,17 +170,24 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
 
   // Each burst ends with the input: disabling it waits for the frames in
   // flight, logs what the input took and detaches the publish sinks, whose
-  // adapters log what they handed to the sinks' sources.
+  // adapters log what they handed to the sinks' sources. The input holds
+  // three frames waiting and refuses, with a log line each, what comes
+  // while its delivery is behind (seen under ASan on a loaded machine while
+  // the first frame set the path up): every frame pushed was taken or
+  // refused so.
   const char kTaken[] = "frames taken from the camera queue";
   const char kForwarded[] = "frames forwarded";
+  const char kRefused[] = "skip incoming frame";
   EXPECT_EQ(kFrames, app->PushVideoFile(frames[0], 1, 640, 360, 0));
   ASSERT_TRUE(app->SetExternalVideoSource(0, false));
   ASSERT_TRUE(rig_->WaitForServiceLog(kTaken));
-  EXPECT_EQ(std::vector<long>{kFrames},
+  const long taken = kFrames - static_cast<long>(rig_->ServiceLogLines(kRefused).size());
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(std::vector<long>{taken},
             NumbersAfter(*rig_, kTaken, "SetExternalVideoSourceInternal: "));
   // The camera large and small tracks' sinks.
   ASSERT_TRUE(rig_->WaitForServiceLog(kForwarded, 2));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames}),
+  EXPECT_EQ((std::vector<long>{taken, taken}),
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_TRUE(rig_->ServiceLogHas("First Frame Receive. device_name=DataInput type Camera"));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
@@ -187,11 +196,14 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   EXPECT_EQ(kFrames, app->PushVideoFile(frames[1], 3, 640, 360, 0));
   ASSERT_TRUE(app->SetExternalVideoSource(0, false));
   ASSERT_TRUE(rig_->WaitForServiceLog(kTaken, 2));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames}),
+  const long taken_nv12 =
+      2 * kFrames - taken - static_cast<long>(rig_->ServiceLogLines(kRefused).size());
+  EXPECT_GT(taken_nv12, 0);
+  EXPECT_EQ((std::vector<long>{taken, taken_nv12}),
             NumbersAfter(*rig_, kTaken, "SetExternalVideoSourceInternal: "));
-  // NV12 is converted to I420 on its way to the sinks, every frame of it.
+  // NV12 is converted to I420 on its way to the sinks, every frame taken.
   ASSERT_TRUE(rig_->WaitForServiceLog(kForwarded, 4));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames, kFrames, kFrames}),
+  EXPECT_EQ((std::vector<long>{taken, taken, taken_nv12, taken_nv12}),
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
   EXPECT_FALSE(rig_->ServiceLogHas("a stride is shorter than its row"));

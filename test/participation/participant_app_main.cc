@@ -19,6 +19,8 @@
 //   tracks <camera 0|1> <screen 0|1>  SetPublishCameraTrack, SetPublishScreenTrack: "CALL tracks 0"
 //   videoprofile <profile> <track>  SetVideoProfile: "CALL videoprofile <result>"
 //   extvideo <source type> <0|1>  SetExternalVideoSource: "CALL extvideo <result>"
+//   dualstream <0|1>          SetDualStream of the camera (the small stream beside the
+//                            large one) for the publishes that follow: "CALL dualstream <result>"
 //   pushvideo <file> <format> <width> <height> <source type>
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
@@ -468,6 +470,8 @@ int main(int argc, char** argv) {
     } else if (command == "extvideo" && words.size() == 3) {
       result = engine->SetExternalVideoSource(atoi(words[2].c_str()) != 0, false,
                                               atoi(words[1].c_str()), 0);
+    } else if (command == "dualstream" && words.size() == 2) {
+      result = engine->SetDualStream(atoi(words[1].c_str()) != 0, 1);
     } else if (command == "pushvideo") {
       result = PushVideoFile(engine, words);
     } else if (command == "streamvideo") {
