@@ -1557,7 +1557,8 @@ TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
 
 // `make demo`'s two participants through the forwarding stand-in: each sees
 // the other's pattern (its code read, PSNR above 30 dB) and writes a PNG of
-// the last picture it saw, which ffprobe reads as 640x480.
+// the last picture it saw, which ffprobe reads at a size of the pushed 4:3
+// (the sender's adaptation may have stepped it down from 640x480).
 TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
   const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
@@ -1571,9 +1572,10 @@ TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
     double best_psnr = 0;
     for (size_t at = output.find(name + " ["); at != std::string::npos;
          at = output.find(name + " [", at + 1)) {
-      const size_t seen = output.find("seen: 640x480, ", at);
+      const size_t seen = output.find("seen: ", at);
       if (seen == std::string::npos || seen > output.find('\n', at)) continue;
       const size_t psnr = output.find("PSNR ", seen);
+      if (psnr == std::string::npos || psnr > output.find('\n', at)) continue;
       best_psnr = std::max(best_psnr, atof(output.c_str() + psnr + 5));
     }
     EXPECT_GT(best_psnr, 30.0) << name << "\n" << output;
@@ -1582,7 +1584,11 @@ TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
     kiv_test::ChildProcess probe({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
                                   "-of", "csv=p=0", png},
                                  true);
-    EXPECT_EQ("640,480\n", probe.ReadAll(10000)) << png;
+    int width = 0, height = 0;
+    const std::string size = probe.ReadAll(10000);
+    ASSERT_EQ(2, sscanf(size.c_str(), "%d,%d", &width, &height)) << png << ": " << size;
+    EXPECT_LE(width, 640) << png;
+    EXPECT_NEAR(4.0 / 3.0, static_cast<double>(width) / height, 0.1) << png;
   }
   EXPECT_NE(std::string::npos, output.find("demo: both participants ended; nothing left behind"))
       << output;
