@@ -1,8 +1,12 @@
 // kiv_demo: a small application of the engine library. It creates an engine
 // (which starts the core service), joins a channel, publishes a moving I420
-// test pattern and a 1 kHz tone as external sources, prints every observer
-// event with the time since start, leaves --duration seconds after the join
-// answer and releases the engine. A join that fails is printed with its code;
+// test pattern (each picture carrying its number and push time, see
+// demo_picture.h) and a 1 kHz tone as external sources, prints every
+// observer event with the time since start and, once a second, what it sees
+// of the other participant's video (size, rate, PSNR against what was
+// pushed, delay) and hears; it leaves --duration seconds after the join
+// answer, writes a PNG of the last picture it saw (--snapshot) and releases
+// the engine. A join that fails is printed with its code;
 // the demo then ends at once, as cleanly as after a call.
 //
 // `make demo` (tools/run-demo.sh) starts the loopback room server and two of
@@ -25,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo_picture.h"
 #include "kiv_rtc_engine.h"
 
 namespace {
@@ -56,8 +61,9 @@ struct Options {
   std::string gslb = "http://127.0.0.1:7080";
   double duration_s = 5;
   double join_timeout_s = 20;
+  // 4:3, as the default camera profile (640x480) sends it.
   int width = 640;
-  int height = 360;
+  int height = 480;
   int fps = 15;
   std::string service_dir = KIV_DEMO_SERVICE_DIR;
   std::string log_path = "/tmp";
@@ -67,7 +73,8 @@ struct Options {
   // Channel profile 2 with client role 1: host candidates, no TURN server.
   int channel_profile = 2;
   int client_role = 1;
-  bool audio_only = true;
+  bool audio_only = false;
+  std::string snapshot;
 };
 
 void PrintUsage(const Options& defaults) {
@@ -91,6 +98,7 @@ void PrintUsage(const Options& defaults) {
          "  --channel-profile P channel profile of the join (default %d: host candidates)\n"
          "  --client-role R     client role of the join (default %d)\n"
          "  --audio-only 0|1    publish audio only, no test pattern (default %d)\n"
+         "  --snapshot FILE     write the last remote picture seen as PNG (ffmpeg)\n"
          "  --help              this text\n",
          defaults.gslb.c_str(), defaults.channel.c_str(), defaults.user.c_str(),
          defaults.app.c_str(), defaults.token.c_str(), defaults.nonce.c_str(), defaults.duration_s,
@@ -106,7 +114,8 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       {"--channel", &options->channel},         {"--user", &options->user},
       {"--app", &options->app},                 {"--token", &options->token},
       {"--nonce", &options->nonce},             {"--gslb", &options->gslb},
-      {"--service-dir", &options->service_dir}, {"--log-path", &options->log_path}};
+      {"--service-dir", &options->service_dir}, {"--log-path", &options->log_path},
+      {"--snapshot", &options->snapshot}};
   const std::map<std::string, int*> numbers = {{"--width", &options->width},
                                                {"--height", &options->height},
                                                {"--fps", &options->fps},
@@ -198,10 +207,64 @@ class DemoObserver : public KivRTCEngineEventHandler {
     heard.swap(heard_);
     return heard;
   }
+  // Each decoded picture: its size from its bytes at the pushed aspect, its
+  // number and push time from its code, its PSNR against what was pushed.
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
     if (video_frames++ == 0) Print("event: first remote video from %s, track %d", user_id, info->track);
     video_bytes += info->frame->size;
+    int width = 0, height = 0;
+    if (info->frame->size <= 0 ||
+        !demo::PictureSize(static_cast<size_t>(info->frame->size), aspect, &width, &height))
+      return;
+    const uint8_t* picture = info->frame->data;
+    std::lock_guard<std::mutex> lock(seen_mutex_);
+    last_.assign(picture, picture + info->frame->size);
+    last_width_ = width;
+    last_height_ = height;
+    ++seen_.frames;
+    demo::Code code;
+    if (!demo::ReadCode(picture, width, height, &code)) return;
+    const double psnr =
+        demo::LumaPsnr(picture, width, height, pushed_width, pushed_height, code, &scratch_);
+    ++seen_.coded;
+    seen_.psnr_sum += psnr;
+    seen_.psnr_min = seen_.coded == 1 ? psnr : std::min(seen_.psnr_min, psnr);
+    seen_.delay_sum_ms += static_cast<uint16_t>(demo::MonotonicMs() - code.pushed_ms);
   }
+  // What was seen since the last call.
+  struct Seen {
+    int frames = 0;
+    int coded = 0;
+    double psnr_sum = 0;
+    double psnr_min = 0;
+    double delay_sum_ms = 0;
+    int width = 0;
+    int height = 0;
+  };
+  Seen TakeSeen() {
+    std::lock_guard<std::mutex> lock(seen_mutex_);
+    Seen seen = seen_;
+    seen.width = last_width_;
+    seen.height = last_height_;
+    seen_ = Seen();
+    return seen;
+  }
+  // The last picture seen as PNG at `path`, through ffmpeg; false without one.
+  bool WriteSnapshot(const std::string& path) {
+    std::lock_guard<std::mutex> lock(seen_mutex_);
+    if (last_.empty() || path.find('\'') != std::string::npos) return false;
+    const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " +
+                                std::to_string(last_width_) + "x" + std::to_string(last_height_) +
+                                " -i - -frames:v 1 '" + path + "'";
+    FILE* ffmpeg = popen(command.c_str(), "w");
+    if (ffmpeg == nullptr) return false;
+    const bool written = fwrite(last_.data(), 1, last_.size(), ffmpeg) == last_.size();
+    return pclose(ffmpeg) == 0 && written;
+  }
+  // The size both participants push, and its aspect.
+  int pushed_width = 640;
+  int pushed_height = 480;
+  double aspect = 4.0 / 3.0;
   void OnAddVideoWatermarkResult(int32_t track, int32_t code) override {
     Print("event: watermark added, track %d, code %d", track, code);
   }
@@ -222,6 +285,12 @@ class DemoObserver : public KivRTCEngineEventHandler {
   std::mutex heard_mutex_;
   std::vector<int16_t> heard_;
   int heard_rate_ = 0;
+  std::mutex seen_mutex_;
+  Seen seen_;
+  std::vector<uint8_t> last_;
+  int last_width_ = 0;
+  int last_height_ = 0;
+  std::vector<uint8_t> scratch_;
 };
 
 // The level (dBFS, RMS) and the frequency (from the span of its rising zero
@@ -250,25 +319,6 @@ HeardTone MeasureTone(const std::vector<int16_t>& pcm, int sample_rate) {
   }
   if (crossings >= 2 && last > first) tone.frequency_hz = (crossings - 1) * sample_rate / (last - first);
   return tone;
-}
-
-// A moving test pattern: diagonal luma bars that shift every frame, and
-// chroma that turns slowly.
-void DrawPattern(int width, int height, uint32_t frame_number, std::vector<uint8_t>* i420) {
-  uint8_t* y = i420->data();
-  uint8_t* u = y + width * height;
-  uint8_t* v = u + (width / 2) * (height / 2);
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      y[row * width + column] = static_cast<uint8_t>(((column + row + frame_number * 4) / 16) % 2
-                                                         ? 200
-                                                         : 40);
-    }
-  }
-  const uint8_t u_value = static_cast<uint8_t>(128 + 60 * sin(frame_number * 0.05));
-  const uint8_t v_value = static_cast<uint8_t>(128 + 60 * cos(frame_number * 0.05));
-  memset(u, u_value, (width / 2) * (height / 2));
-  memset(v, v_value, (width / 2) * (height / 2));
 }
 
 // 10 ms of a 1 kHz sine at 48 kHz, mono, 16-bit, continuing from `phase`.
@@ -302,6 +352,9 @@ int main(int argc, char** argv) {
   }
 
   DemoObserver observer;
+  observer.pushed_width = options.width;
+  observer.pushed_height = options.height;
+  observer.aspect = static_cast<double>(options.width) / options.height;
   Print("creating engine, service directory %s", options.service_dir.c_str());
   KivRTCEngine* engine =
       CreateKivRTCEngineInstance(&observer, options.min_port, options.max_port,
@@ -332,6 +385,8 @@ int main(int argc, char** argv) {
   config.channel_profile = options.channel_profile;
   config.client_role = options.client_role;
   config.audio_only = options.audio_only;
+  // Decoded pictures reach the observer (0: the H.264 access units).
+  config.video_format = 1;
   Print("joining channel %s as %s (server %s)", options.channel.c_str(), options.user.c_str(),
         options.gslb.c_str());
   const int32_t join_result = engine->JoinChannel(auth, config);
@@ -372,7 +427,10 @@ int main(int argc, char** argv) {
   while (joined && Clock::now() < end && !observer.ended) {
     const Clock::time_point now = Clock::now();
     if (!options.audio_only && now >= next_frame) {
-      DrawPattern(options.width, options.height, static_cast<uint32_t>(frames_pushed), &frame_bytes);
+      demo::DrawPattern(options.width, options.height, options.width, options.height,
+                        static_cast<uint32_t>(frames_pushed), frame_bytes.data());
+      demo::StampCode(options.width, static_cast<uint16_t>(frames_pushed),
+                      static_cast<uint16_t>(demo::MonotonicMs()), frame_bytes.data());
       frame.timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(now - g_start).count();
       (engine->PushExternalVideoFrame(&frame, 0) == 0 ? frames_pushed : frames_refused)++;
       next_frame += frame_interval;
@@ -395,6 +453,14 @@ int main(int argc, char** argv) {
       const std::vector<int16_t> heard_pcm = observer.TakeHeard(&heard_rate);
       const HeardTone heard = MeasureTone(heard_pcm, heard_rate);
       Print("heard: %.1f Hz at %.1f dBFS", heard.frequency_hz, heard.level_db);
+      const DemoObserver::Seen seen = observer.TakeSeen();
+      if (seen.coded > 0) {
+        Print("seen: %dx%d, %d fps, PSNR %.1f dB (lowest %.1f), delay %.0f ms", seen.width,
+              seen.height, seen.frames, seen.psnr_sum / seen.coded, seen.psnr_min,
+              seen.delay_sum_ms / seen.coded);
+      } else if (!options.audio_only) {
+        Print("seen: %d pictures, none with a readable code", seen.frames);
+      }
       next_report += std::chrono::seconds(1);
     }
     const Clock::time_point next = options.audio_only ? next_block : std::min(next_frame, next_block);
@@ -413,6 +479,12 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(observer.audio_samples.load()),
         static_cast<unsigned long long>(observer.video_frames.load()),
         static_cast<unsigned long long>(observer.video_bytes.load()));
+  if (!options.snapshot.empty()) {
+    if (observer.WriteSnapshot(options.snapshot))
+      Print("snapshot of the other's video: %s", options.snapshot.c_str());
+    else
+      Print("no snapshot: no remote picture seen (or ffmpeg missing)");
+  }
   Print("releasing engine");
   engine->Release();
   Print("released; done");

@@ -8,8 +8,12 @@
 #
 #   tools/run-demo.sh [<build dir> | <kiv_demo program>] [kiv_demo options ...]
 #
-# Alice pushes a 1000 Hz tone, bob a 600 Hz one; each prints once a second the
-# frequency and level of what it hears of the other. The options go to both
+# Alice pushes a 1000 Hz tone, bob a 600 Hz one, both a moving 640x480 pattern
+# at 15 fps; each prints once a second the frequency and level of what it
+# hears of the other and the size, rate, PSNR and delay of what it sees, and
+# at its end writes a PNG of the last picture it saw of the other:
+# /tmp/kiv_demo_alice_sees.png and /tmp/kiv_demo_bob_sees.png (KIV_DEMO_SNAPSHOTS
+# names another directory). The options go to both
 # participants (kiv_demo --help lists them); bob leaves first, so alice sees
 # him go.
 set -euo pipefail
@@ -88,7 +92,8 @@ participant() {
     >"$work/$name/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF"
   : >"$work/$name.out"  # there before tail looks for it
   "$demo" --gslb "$server" --channel kiv-demo --user "$name" --duration "$duration" \
-      --log-path "$work/$name" "$@" >"$work/$name.out" 2>&1 &
+      --log-path "$work/$name" --snapshot "${KIV_DEMO_SNAPSHOTS:-/tmp}/kiv_demo_${name}_sees.png" \
+      "$@" >"$work/$name.out" 2>&1 &
   local pid=$!
   tail -n +1 -f --pid="$pid" "$work/$name.out" | grep --line-buffered '^\[' | sed -u "s/^/$name /" &
   local code=0

@@ -16,9 +16,10 @@ namespace {
 
 const char kStandIn[] = "10.0.255.1";
 const char kNack[] = "rtcp.pt == 205 && rtcp.rtpfb.fmt == 1";
+const int kRedPayloadType = 127;
 
 std::vector<std::string> DecodeAs() {
-  return {"udp.port==5004,rtp", "udp.port==5005,rtcp", "rtp.pt==127,rtp_rfc2198"};
+  return {"udp.port==5004,rtp", "udp.port==5005,rtcp", "rtp.pt==" + std::to_string(kRedPayloadType) + ",rtp_rfc2198"};
 }
 
 // The `n`-th (from 0) of a field's comma-separated values, empty when it has fewer.
@@ -68,6 +69,9 @@ RepairOnTheWire ReadRepairOnTheWire(const std::string& pcap, int codec_payload_t
       }
       continue;
     }
+    // The audio only: the publishers' video (and its RTX padding) shares the bundle.
+    const int payload_type = atoi(Nth(row[3], 0).c_str());
+    if (payload_type != kRedPayloadType && payload_type != codec_payload_type) continue;
     ++seen.published;
     const uint16_t sequence_number = static_cast<uint16_t>(atoi(row[1].c_str()));
     auto last = newest.find(row[0]);

@@ -17,7 +17,7 @@ struct RepairOnTheWire {
   // Of those, how many the publisher sent after the NACK and later than the
   // link's jitter could have held the first sending back.
   int answered = 0;
-  int published = 0;               // RTP packets publishers sent
+  int published = 0;               // audio RTP packets publishers sent (RED or codec)
   int with_redundancy = 0;         // RED packets whose first block is a copy
   int copies_of_the_codec = 0;     // ... of the codec, a whole number of packets back
 };

@@ -162,11 +162,17 @@ bool TwoApplicationCall::Start() {
     RunCommand({"mkdir", "-p", app.log_path});
     side.app = std::make_unique<ParticipantProcess>(app);
     if (!side.app->ready()) return Fail(side.name + "'s application did not start");
-    // Profile 2 with role 1 is connect mode 2; 0 and 0 mode 1. Audio only,
-    // published on joining.
+    // Profile 2 with role 1 is connect mode 2; 0 and 0 mode 1. Published on
+    // joining: audio only, or audio and the pushed camera.
     const bool host = options_.connect_mode == 2;
-    if (!side.app->SetJoinProfile(host ? 2 : 0, host ? 1 : 0, 0, true))
+    if (!side.app->SetJoinProfile(host ? 2 : 0, host ? 1 : 0, 0, !options_.video))
       return Fail(side.name + " refused the join profile");
+    if (options_.video &&
+        (side.app->Call("tracks 1 0") != 0 || !side.app->SetExternalVideoSource(0, true)))
+      return Fail(side.name + " refused the pushed camera");
+    if (options_.video && options_.video_profile >= 0 &&
+        side.app->Call("videoprofile " + std::to_string(options_.video_profile) + " 1") != 0)
+      return Fail(side.name + " refused the camera profile");
     if (side.app->Call("source 48000 1") != 0) return Fail(side.name + " refused the source");
   }
   return true;
@@ -222,7 +228,9 @@ bool TwoApplicationCall::JoinAndConnect() {
   return true;
 }
 
-bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::string& bob_wav) {
+bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
+                                       const PushedVideo* video) {
+  if (video) video_ = *video;
   sides_[kAlice].sent_wav = alice_wav;
   sides_[kBob].sent_wav = bob_wav;
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
@@ -230,6 +238,12 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
     side.heard_raw = dir_.File(side.name + ".heard.raw");
     if (side.app->Call("record " + side.heard_raw) != 0)
       return Fail(side.name + " cannot record");
+    if (!video) continue;
+    side.received_video = dir_.File(side.name + ".received.yuv");
+    side.received_index = dir_.File(side.name + ".received.txt");
+    side.push_times = dir_.File(side.name + ".pushed.txt");
+    if (side.app->Call("recordvideo " + side.received_video + " " + side.received_index) != 0)
+      return Fail(side.name + " cannot record video");
   }
   std::vector<std::string> raws;
   for (Side& side : sides_) {
@@ -239,6 +253,11 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   for (int i = 0; i < 2; ++i) {
     if (sides_[i].app->Call("push " + raws[i]) != 0) return Fail(sides_[i].name + " cannot push");
+    if (video && sides_[i].app->Call("streamvideo " + video->raw + " 1 " +
+                                     std::to_string(video->width) + " " +
+                                     std::to_string(video->height) + " 0 " +
+                                     sides_[i].push_times) != 0)
+      return Fail(sides_[i].name + " cannot push video");
   }
   for (Side& side : sides_) {
     long blocks = 0;
@@ -260,7 +279,31 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
       return Fail(side.name + "'s recording stopped short");
     if (side.app->Call("stoprecord") <= 0) return Fail(side.name + " recorded nothing");
   }
+  if (!video) return true;
+  for (Side& side : sides_) {
+    if (side.app->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty())
+      return Fail(side.name + " did not push all its video");
+  }
+  // The last frames pushed are on their way.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (Side& side : sides_) {
+    if (side.app->Call("stoprecordvideo") < 0) return Fail(side.name + " recorded no video");
+  }
   return true;
+}
+
+VideoRun TwoApplicationCall::VideoRunOf(Name listener) const {
+  const Side& sender = sides_[listener == kAlice ? kBob : kAlice];
+  const Side& receiver = sides_[listener];
+  VideoRun run;
+  run.name = receiver.name;
+  run.pushed_raw = video_.raw;
+  run.width = video_.width;
+  run.height = video_.height;
+  run.push_times = sender.push_times;
+  run.received_raw = receiver.received_video;
+  run.received_index = receiver.received_index;
+  return run;
 }
 
 std::string TwoApplicationCall::HeardWav(Name listener) {

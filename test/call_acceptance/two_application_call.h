@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "test/call_acceptance/video_figures.h"
 #include "test/participation/participant_process.h"
 #include "test/support/files_below.h"
 #include "test/support/output_drain.h"
@@ -58,6 +59,19 @@ class TwoApplicationCall {
     // the room server's log credentials name it as the log service, and the
     // applications track their log events to it.
     bool stats_collector = false;
+    // Both publish their camera track (pushed I420, SetExternalVideoSource)
+    // beside audio, and subscribe to each other's.
+    bool video = false;
+    // With video: the camera's profile (SetVideoProfile), the library's
+    // default (640x480 at 15 fps) when -1.
+    int video_profile = -1;
+  };
+  // The pictures both applications push as their camera (packed I420 at
+  // 30 fps, numbered as frame_number_code.h stamps them).
+  struct PushedVideo {
+    std::string raw;
+    int width = 0;
+    int height = 0;
   };
   enum Name { kAlice = 0, kBob = 1 };
 
@@ -81,7 +95,14 @@ class TwoApplicationCall {
   // Starts both recordings, then pushes |alice_wav| from alice and |bob_wav|
   // from bob at once (48 kHz mono); true once each recording holds a second
   // past the end of what the other pushed.
-  bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav);
+  // With |video| each also pushes it as its camera from the same instant
+  // and records every video frame it receives, until a second past the
+  // other's last frame (VideoRunOf).
+  bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
+                     const PushedVideo* video = nullptr);
+  // What |listener| received of the other's pushed video (after
+  // PushAndRecord with video).
+  VideoRun VideoRunOf(Name listener) const;
   // The figures (call_audio_figures.py) of what |listener| heard of the
   // other's push; with |tone_hz| the tone's too. Null when they could not be
   // made (the reason in error()).
@@ -136,6 +157,9 @@ class TwoApplicationCall {
     std::unique_ptr<ParticipantProcess> app;
     std::string sent_wav;   // what it pushed, 48 kHz
     std::string heard_raw;  // what it heard of the other, 16-bit mono
+    std::string push_times;      // when it pushed each video frame
+    std::string received_video;  // the video frames it received, and their index
+    std::string received_index;
     double pushed_t0 = 0;
     double heard_t0 = 0;
     long heard_rate = 0;
@@ -148,6 +172,7 @@ class TwoApplicationCall {
   std::string Quoted(const std::string& text) const { return "'" + text + "'"; }
 
   const Options options_;
+  PushedVideo video_;
   TwoNamespaceNetwork network_;
   ScopedTempDir dir_;
   std::unique_ptr<OutputDrain> coturn_;

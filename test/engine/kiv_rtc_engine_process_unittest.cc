@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -1552,6 +1553,45 @@ TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
   ASSERT_GT(service, 0);
   EXPECT_TRUE(kiv_test::ProcessGone(service, 0));
   EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
+}
+
+// `make demo`'s two participants through the forwarding stand-in: each sees
+// the other's pattern (its code read, PSNR above 30 dB) and writes a PNG of
+// the last picture it saw, which ffprobe reads at a size of the pushed 4:3
+// (the sender's adaptation may have stepped it down from 640x480).
+TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
+  kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
+  const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
+  kiv_test::ChildProcess demo({"env", "KIV_DEMO_SNAPSHOTS=" + snapshots.path(), script, KIV_DEMO},
+                              true);
+  const std::string output = demo.ReadAll(90000);
+  const int status = demo.Wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << output;
+  for (const std::string name : {"alice", "bob"}) {
+    double best_psnr = 0;
+    for (size_t at = output.find(name + " ["); at != std::string::npos;
+         at = output.find(name + " [", at + 1)) {
+      const size_t seen = output.find("seen: ", at);
+      if (seen == std::string::npos || seen > output.find('\n', at)) continue;
+      const size_t psnr = output.find("PSNR ", seen);
+      if (psnr == std::string::npos || psnr > output.find('\n', at)) continue;
+      best_psnr = std::max(best_psnr, atof(output.c_str() + psnr + 5));
+    }
+    EXPECT_GT(best_psnr, 30.0) << name << "\n" << output;
+    const std::string png = snapshots.File("kiv_demo_" + name + "_sees.png");
+    EXPECT_NE(std::string::npos, output.find("snapshot of the other's video: " + png)) << output;
+    kiv_test::ChildProcess probe({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                  "-of", "csv=p=0", png},
+                                 true);
+    int width = 0, height = 0;
+    const std::string size = probe.ReadAll(10000);
+    ASSERT_EQ(2, sscanf(size.c_str(), "%d,%d", &width, &height)) << png << ": " << size;
+    EXPECT_LE(width, 640) << png;
+    EXPECT_NEAR(4.0 / 3.0, static_cast<double>(width) / height, 0.1) << png;
+  }
+  EXPECT_NE(std::string::npos, output.find("demo: both participants ended; nothing left behind"))
+      << output;
 }
 
 TEST(EngineDemo, HelpListsTheServerOptions) {

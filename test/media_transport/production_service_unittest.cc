@@ -1,8 +1,11 @@
 // The production service (its own media engine, no scripted channel) in the
-// media transport rig: an audio-only publish to webrtcbin through coturn.
-// The record's video tracks have their publish sinks, so the record passes
-// the provider's check; the video engine does not exist yet, so our offer
-// rejects its video section and audio negotiates alone.
+// media transport rig: a publish to webrtcbin through coturn. The record's
+// video tracks have their publish sinks, so the record passes the provider's
+// check, and our offer bundles H.264 video beside the audio. webrtcbin
+// answers each section with its first format alone: H.264, and for the
+// audio the RED our signalling puts first for our media servers, which our
+// voice channel cannot send alone ("Failed to set remote audio description
+// send parameters"); these cases look at our side of the publish.
 
 #include <stdlib.h>
 
@@ -69,9 +72,6 @@ class ProductionServiceTest : public ::testing::Test {
     options.production_media = true;
     options.capture = false;
     options.audio_only = audio_only;
-    // aiortc refuses any video section without a codec it knows, rejected
-    // or not ("Failed to set remote video description send parameters"),
-    // and the video half lists none yet.
     options.stand_in = MediaTransportRig::StandIn::kWebrtcbin;
     rig_ = std::make_unique<MediaTransportRig>(options);
     if (!rig_->network_ok()) GTEST_SKIP() << "no namespaces here: " << rig_->error();
@@ -81,8 +81,8 @@ class ProductionServiceTest : public ::testing::Test {
   }
 
   // The stream of one audio and four video tracks went out in our offer,
-  // its video section rejected (each video track names its RTX SSRC too).
-  void ExpectOfferRejectingVideo() {
+  // audio and H.264 video bundled (each video track names its RTX SSRC too).
+  void ExpectOfferCarryingVideo() {
     const std::string offer = rig_->PublishOffer();
     EXPECT_EQ((std::multiset<std::string>{"quorix_audio", "quorix_video_camera_large",
                                           "quorix_video_camera_large", "quorix_video_camera_small",
@@ -94,10 +94,10 @@ class ProductionServiceTest : public ::testing::Test {
     const std::vector<std::string> media = MediaLines(offer);
     ASSERT_EQ(2u, media.size()) << offer;
     EXPECT_EQ(0u, media[0].find("m=audio 9 ")) << media[0];
-    EXPECT_EQ(0u, media[1].find("m=video 0 ")) << media[1];
-    EXPECT_EQ(std::vector<std::string>{"BUNDLE audio"}, SdpAttributeValues(offer, "group"));
-    EXPECT_TRUE(rig_->ServiceLogHas(
-        "Video section video is rejected: video calls are not available yet"));
+    EXPECT_EQ(0u, media[1].find("m=video 9 ")) << media[1];
+    EXPECT_NE(std::string::npos, offer.find("a=rtpmap:125 H264/90000")) << offer;
+    EXPECT_EQ(std::vector<std::string>{"BUNDLE audio video"}, SdpAttributeValues(offer, "group"));
+    EXPECT_FALSE(rig_->ServiceLogHas("Video section video is rejected"));
     EXPECT_FALSE(rig_->ServiceLogHas("Failed to create video channel."));
     EXPECT_FALSE(rig_->ServiceLogHas("video source is null"));
   }
@@ -111,12 +111,12 @@ class ProductionServiceTest : public ::testing::Test {
   std::unique_ptr<MediaTransportRig> rig_;
 };
 
-TEST_F(ProductionServiceTest, AudioOnlyPublishMakesItsStreamAndRejectsVideo) {
+TEST_F(ProductionServiceTest, AudioOnlyPublishMakesItsStreamAndOffersVideo) {
   StartRig(true);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(rig_->Join()) << rig_->error() << "\n" << rig_->Diagnosis();
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   LeaveAndStop();
 }
 
@@ -129,7 +129,7 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
   EXPECT_TRUE(rig_->ServiceLogHas("OpenCamera End"));
   EXPECT_FALSE(rig_->ServiceLogHas("Creat capture error"));
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   // Our publish connection's tracks: a sender observer on each, and the
   // frame observers leave its video tracks alone.
   const std::string tuple = "tuple={call_id:" + rig_->publish_call() + ", ";
@@ -143,9 +143,8 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
 
 // ffmpeg's test pattern pushed as the camera through the public library:
 // every frame the service took, I420 and NV12 alike, is handed on by the
-// publish sinks' adapters to the published tracks (where it stops until the
-// video channel exists). The peer connection meets the video half's
-// refusal, the service goes on.
+// publish sinks' adapters to the published tracks, whose video the offer
+// carries.
 TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   if (RunCommand({"sh", "-c", "command -v ffmpeg >/dev/null"}) != 0)
     GTEST_SKIP() << "not installed: ffmpeg";
@@ -171,17 +170,24 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
 
   // Each burst ends with the input: disabling it waits for the frames in
   // flight, logs what the input took and detaches the publish sinks, whose
-  // adapters log what they handed to the sinks' sources.
+  // adapters log what they handed to the sinks' sources. The input holds
+  // three frames waiting and refuses, with a log line each, what comes
+  // while its delivery is behind (seen under ASan on a loaded machine while
+  // the first frame set the path up): every frame pushed was taken or
+  // refused so.
   const char kTaken[] = "frames taken from the camera queue";
   const char kForwarded[] = "frames forwarded";
+  const char kRefused[] = "skip incoming frame";
   EXPECT_EQ(kFrames, app->PushVideoFile(frames[0], 1, 640, 360, 0));
   ASSERT_TRUE(app->SetExternalVideoSource(0, false));
   ASSERT_TRUE(rig_->WaitForServiceLog(kTaken));
-  EXPECT_EQ(std::vector<long>{kFrames},
+  const long taken = kFrames - static_cast<long>(rig_->ServiceLogLines(kRefused).size());
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(std::vector<long>{taken},
             NumbersAfter(*rig_, kTaken, "SetExternalVideoSourceInternal: "));
   // The camera large and small tracks' sinks.
   ASSERT_TRUE(rig_->WaitForServiceLog(kForwarded, 2));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames}),
+  EXPECT_EQ((std::vector<long>{taken, taken}),
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_TRUE(rig_->ServiceLogHas("First Frame Receive. device_name=DataInput type Camera"));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
@@ -190,15 +196,18 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   EXPECT_EQ(kFrames, app->PushVideoFile(frames[1], 3, 640, 360, 0));
   ASSERT_TRUE(app->SetExternalVideoSource(0, false));
   ASSERT_TRUE(rig_->WaitForServiceLog(kTaken, 2));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames}),
+  const long taken_nv12 =
+      2 * kFrames - taken - static_cast<long>(rig_->ServiceLogLines(kRefused).size());
+  EXPECT_GT(taken_nv12, 0);
+  EXPECT_EQ((std::vector<long>{taken, taken_nv12}),
             NumbersAfter(*rig_, kTaken, "SetExternalVideoSourceInternal: "));
-  // NV12 is converted to I420 on its way to the sinks, every frame of it.
+  // NV12 is converted to I420 on its way to the sinks, every frame taken.
   ASSERT_TRUE(rig_->WaitForServiceLog(kForwarded, 4));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames, kFrames, kFrames}),
+  EXPECT_EQ((std::vector<long>{taken, taken, taken_nv12, taken_nv12}),
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
   EXPECT_FALSE(rig_->ServiceLogHas("a stride is shorter than its row"));
-  ExpectOfferRejectingVideo();
+  ExpectOfferCarryingVideo();
   LeaveAndStop();
 }
 

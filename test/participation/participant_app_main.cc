@@ -16,10 +16,24 @@
 //   leave | publish | unpublish                              "CALL <name> <result>"
 //   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
 //                            for the joins that follow: "CALL profile 0"
+//   tracks <camera 0|1> <screen 0|1>  SetPublishCameraTrack, SetPublishScreenTrack: "CALL tracks 0"
+//   videoprofile <profile> <track>  SetVideoProfile: "CALL videoprofile <result>"
 //   extvideo <source type> <0|1>  SetExternalVideoSource: "CALL extvideo <result>"
+//   dualstream <0|1>          SetDualStream of the camera (the small stream beside the
+//                            large one) for the publishes that follow: "CALL dualstream <result>"
 //   pushvideo <file> <format> <width> <height> <source type>
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
+//   streamvideo <file> <format> <width> <height> <source type> <times file>
+//                            pushes the file's packed frames at 30 fps on the steady
+//                            clock from a thread of its own: "CALL streamvideo 0", then
+//                            "EVENT video-pushed:<frames queued>:<frames>" once all went;
+//                            the times file gets "<frame index> <CLOCK_MONOTONIC ns of the
+//                            push call>" a line
+//   recordvideo <raw file> <index file>  writes the bytes of every received video frame
+//                            to the raw file and "<CLOCK_MONOTONIC ns> <bytes> <track>
+//                            <user>" a frame to the index file: "CALL recordvideo 0"
+//   stoprecordvideo          closes both: "CALL stoprecordvideo <frames written>"
 //   source <rate> <channels>  the external audio source: "CALL source <result>"
 //   volume <0..100>          SetExternalAudioVolume: "CALL volume <result>"
 //   push <raw file>          pushes the file (16-bit PCM at the source's layout) in
@@ -87,6 +101,46 @@ double WallSeconds() {
   clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
+
+int64_t MonotonicNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The received video frames, written while a recording is open.
+class VideoRecorder {
+ public:
+  bool Open(const std::string& raw_path, const std::string& index_path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raw_.open(raw_path, std::ios::binary | std::ios::trunc);
+    index_.open(index_path, std::ios::trunc);
+    frames_ = 0;
+    return raw_.good() && index_.good();
+  }
+  long Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raw_.close();
+    index_.close();
+    return frames_;
+  }
+  void Write(const char* user_id, const KivRTCVideoDataInfo& info) {
+    const int64_t now = MonotonicNs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!raw_.is_open() || info.frame->size <= 0) return;
+    raw_.write(reinterpret_cast<const char*>(info.frame->data), info.frame->size);
+    index_ << now << " " << info.frame->size << " " << info.track << " " << user_id << "\n";
+    ++frames_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream raw_;
+  std::ofstream index_;
+  long frames_ = 0;
+};
+
+VideoRecorder g_video_recorder;
 
 // The received audio, written while a recording is open.
 class Recorder {
@@ -230,6 +284,7 @@ class PrintingObserver : public KivRTCEngineEventHandler {
     }
   }
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
+    g_video_recorder.Write(user_id, *info);
     PrintLine("EVENT video:%s:%d:%d", user_id, info->track, info->frame->size);
   }
 
@@ -300,6 +355,57 @@ int32_t PushVideoFile(KivRTCEngine* engine, const std::vector<std::string>& word
   return queued;
 }
 
+// Pushes the packed frames of a raw video file at 30 a second on the steady
+// clock, from a thread of its own, noting when each push call was made.
+class VideoPusher {
+ public:
+  ~VideoPusher() { Join(); }
+  bool Start(KivRTCEngine* engine, const std::vector<std::string>& words) {
+    Join();
+    if (words.size() != 7) return false;
+    std::ifstream file(words[1], std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    format_ = atoi(words[2].c_str());
+    width_ = atoi(words[3].c_str());
+    height_ = atoi(words[4].c_str());
+    source_type_ = atoi(words[5].c_str());
+    times_.open(words[6], std::ios::trunc);
+    frame_bytes_ = FrameBytes(format_, width_, height_);
+    if (frame_bytes_ == 0 || bytes_.size() < frame_bytes_ || !times_.good()) return false;
+    thread_ = std::thread([this, engine] { Run(engine); });
+    return true;
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run(KivRTCEngine* engine) {
+    const auto start = std::chrono::steady_clock::now();
+    long queued = 0, frames = 0;
+    for (uint64_t at = 0; at + frame_bytes_ <= bytes_.size(); at += frame_bytes_, ++frames) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * frames));
+      KivRTCVideoFrame frame = {};
+      frame.format = format_;
+      frame.data = bytes_.data() + at;
+      frame.data_length = frame_bytes_;
+      frame.width = width_;
+      frame.height = height_;
+      frame.timestamp = frames * 33;
+      times_ << frames << " " << MonotonicNs() << "\n";
+      if (engine->PushExternalVideoFrame(&frame, source_type_) == 0) ++queued;
+    }
+    times_.close();
+    PrintLine("EVENT video-pushed:%ld:%ld", queued, frames);
+  }
+
+  std::vector<uint8_t> bytes_;
+  int format_ = 0, width_ = 0, height_ = 0, source_type_ = 0;
+  uint64_t frame_bytes_ = 0;
+  std::ofstream times_;
+  std::thread thread_;
+};
+
 // The system bundle that libcurl reads by default.
 constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
@@ -338,6 +444,7 @@ int main(int argc, char** argv) {
   PrintLine("READY");
   KivRTCJoinConfig join_config = {};
   Pusher pusher;
+  VideoPusher video_pusher;
   int source_rate = 0, source_channels = 0;
   for (std::string line; std::getline(std::cin, line);) {
     const std::vector<std::string> words = Words(line);
@@ -356,11 +463,25 @@ int main(int argc, char** argv) {
       engine->SetPublishCameraTrack(!join_config.audio_only);
       engine->SetPublishScreenTrack(!join_config.audio_only);
       result = 0;
+    } else if (command == "tracks" && words.size() == 3) {
+      engine->SetPublishCameraTrack(atoi(words[1].c_str()) != 0);
+      engine->SetPublishScreenTrack(atoi(words[2].c_str()) != 0);
+      result = 0;
+    } else if (command == "videoprofile" && words.size() == 3) {
+      result = engine->SetVideoProfile(atoi(words[1].c_str()), atoi(words[2].c_str()));
     } else if (command == "extvideo" && words.size() == 3) {
       result = engine->SetExternalVideoSource(atoi(words[2].c_str()) != 0, false,
                                               atoi(words[1].c_str()), 0);
+    } else if (command == "dualstream" && words.size() == 2) {
+      result = engine->SetDualStream(atoi(words[1].c_str()) != 0, 1);
     } else if (command == "pushvideo") {
       result = PushVideoFile(engine, words);
+    } else if (command == "streamvideo") {
+      result = video_pusher.Start(engine, words) ? 0 : -1;
+    } else if (command == "recordvideo" && words.size() == 3) {
+      result = g_video_recorder.Open(words[1], words[2]) ? 0 : -1;
+    } else if (command == "stoprecordvideo") {
+      result = static_cast<int32_t>(g_video_recorder.Close());
     } else if (command == "source" && words.size() == 3) {
       source_rate = atoi(words[1].c_str());
       source_channels = atoi(words[2].c_str());
@@ -391,7 +512,9 @@ int main(int argc, char** argv) {
     PrintLine("CALL %s %d", command.c_str(), result);
   }
   pusher.Join();
+  video_pusher.Join();
   g_recorder.Close();
+  g_video_recorder.Close();
   g_looper.Stop();
   engine->Release();
   PrintLine("RELEASED");

@@ -46,7 +46,12 @@ bool AddCoturnUser(const ScopedTempDir& coturn_dir, const TurnUser& user, std::s
       ", " + SqlQuoted(user.name) + ", " +
       SqlQuoted(Md5Hex(user.name + ":" + kRealm + ":" + user.password, coturn_dir)) + ");";
   std::string output;
-  if (RunCommand({"sqlite3", coturn_dir.File("turndb"), sql}, &output) == 0) return true;
+  // coturn reads the database while it authenticates: the insert waits for
+  // its read lock to end (sqlite3 gives up at once otherwise, "database is
+  // locked").
+  if (RunCommand({"sqlite3", "-cmd", ".timeout 10000", coturn_dir.File("turndb"), sql}, &output) ==
+      0)
+    return true;
   *error = "cannot add the TURN user to coturn's database: " + output;
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "webrtc/api/video/encoded_data_holder.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -58,10 +59,61 @@ int VideoFrameObserverList::Deliver(const VideoStreamKey& key, const RawVideoFra
   if (frame.data && frame.data_length >= sizeof(sample.handle))
     memcpy(&sample.handle, frame.data, sizeof(sample.handle));
   sample.handle_length = frame.data_length;
-  const int track = TrackIndex(key.track_label);
   rtc::MutexLock lock(&mutex_);
+  CallObservers(key, sample);
+  return 0;
+}
+
+int VideoFrameObserverList::DeliverReceived(const VideoStreamKey& key, const RawVideoFrame& frame) {
+  VideoFrameSample sample;
+  sample.width = frame.width;
+  sample.height = frame.height;
+  sample.rotation = frame.rotation;
+  sample.timestamp = frame.timestamp_ms;
+  rtc::MutexLock lock(&mutex_);
+  const bool planar = frame.planes[0] && frame.planes[1] && frame.planes[2];
+  if (frame.type == RawVideoType::kI420 && planar && frame.width > 0 && frame.height > 0) {
+    const size_t width = static_cast<size_t>(frame.width);
+    const size_t height = static_cast<size_t>(frame.height);
+    const size_t chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
+    const size_t sizes[3][2] = {{width, height}, {chroma_width, chroma_height},
+                                {chroma_width, chroma_height}};
+    const size_t total = width * height + 2 * chroma_width * chroma_height;
+    if (packed_.size() < total) packed_.resize(total);
+    uint8_t* to = packed_.data();
+    for (int plane = 0; plane < 3; ++plane) {
+      sample.planes[plane] = to;
+      sample.strides[plane] = static_cast<int32_t>(sizes[plane][0]);
+      for (size_t row = 0; row < sizes[plane][1]; ++row, to += sizes[plane][0]) {
+        memcpy(to, frame.planes[plane] + row * static_cast<size_t>(frame.strides[plane]),
+               sizes[plane][0]);
+      }
+    }
+    sample.format = VideoFrameSample::kFormatI420;
+    sample.data = packed_.data();
+    sample.data_length = total;
+  } else if ((frame.type == RawVideoType::kHandle || frame.type == RawVideoType::kHandleWithTuple) &&
+             frame.data && frame.data_length > 0) {
+    // A pass-through frame's buffer is the holder of its access unit: the
+    // observer gets the access unit's bytes beside the handle Deliver gives
+    // (the buffer's first eight bytes; a holder is larger).
+    sample.format = VideoFrameSample::kFormatHandle;
+    sample.buffer_kind = VideoFrameSample::kHandleBufferKind;
+    memcpy(&sample.handle, frame.data, sizeof(sample.handle));
+    sample.handle_length = frame.data_length;
+    sample.data = reinterpret_cast<const webrtc::EncodedDataHolder*>(frame.data)->data();
+    sample.data_length = frame.data_length;
+  } else {
+    return 0;
+  }
+  CallObservers(key, sample);
+  return 0;
+}
+
+void VideoFrameObserverList::CallObservers(const VideoStreamKey& key,
+                                           const VideoFrameSample& sample) {
+  const int track = TrackIndex(key.track_label);
   delivering_thread_.store(std::this_thread::get_id());
   for (VideoDataObserver* observer : observers_) observer->OnVideoData(key.call_id, track, sample);
   delivering_thread_.store(std::thread::id());
-  return 0;
 }

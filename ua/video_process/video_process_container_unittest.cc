@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/api/video/encoded_data_holder.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scripted_video_watermark.h"
 
@@ -120,6 +121,51 @@ TEST(VideoFrameObserverListTest, OnlyHandleFramesReachTheObservers) {
   } labels[] = {{"quorix_video_camera_large", 0}, {"quorix_video_camera_small", 1},
                 {"quorix_video_camera_super", 2}, {"other", 0}};
   for (const Label& l : labels) EXPECT_EQ(l.track, VideoFrameObserverList::TrackIndex(l.label));
+}
+
+// A subscription's decoded frame reaches the observers as its packed planes
+// (its strides dropped), and a pass-through frame as the bytes of the access
+// unit its holder keeps; a frame with neither reaches none.
+TEST(VideoFrameObserverListTest, ReceivedFramesReachTheObserversAsTheirBytes) {
+  VideoFrameObserverList list;
+  RecordingObserver a;
+  list.Add(&a);
+  std::vector<std::string> seen;
+  a.on_data = [&] {
+    const VideoFrameSample& sample = a.calls.back().sample;
+    seen.emplace_back(reinterpret_cast<const char*>(sample.data), sample.data_length);
+  };
+  VideoStreamKey key;
+  key.call_id = "call-2";
+  key.track_label = "quorix_video_camera_large";
+  // 3x2 luma with rows 4 apart, 2x1 chroma with rows 3 apart.
+  const uint8_t y[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  const uint8_t u[3] = {7, 8, 0}, v[3] = {9, 10, 0};
+  RawVideoFrame decoded;
+  decoded.type = RawVideoType::kI420;
+  decoded.width = 3;
+  decoded.height = 2;
+  decoded.planes[0] = y;
+  decoded.planes[1] = u;
+  decoded.planes[2] = v;
+  decoded.strides[0] = 4;
+  decoded.strides[1] = decoded.strides[2] = 3;
+  list.DeliverReceived(key, decoded);
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10), seen[0]);
+  EXPECT_EQ(VideoFrameSample::kFormatI420, a.calls[0].sample.format);
+  EXPECT_EQ(0, a.calls[0].track);
+  EXPECT_EQ(3, a.calls[0].sample.strides[0]);
+  const uint8_t unit[5] = {0, 0, 0, 1, 0x65};
+  webrtc::EncodedDataHolder* holder = webrtc::CopyIntoEncodedDataHolder(unit, sizeof(unit));
+  list.DeliverReceived(key, HandleFrame(reinterpret_cast<const uint8_t*>(holder), sizeof(unit),
+                                        RawVideoType::kHandleWithTuple));
+  holder->Release();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(unit), sizeof(unit)), seen[1]);
+  RawVideoFrame empty;
+  list.DeliverReceived(key, empty);
+  EXPECT_EQ(2u, seen.size());
 }
 
 TEST(VideoFrameObserverListTest, AnObserverChangingTheListFromItsCallbackIsRefused) {

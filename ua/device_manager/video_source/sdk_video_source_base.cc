@@ -66,7 +66,9 @@ std::shared_ptr<VideoSinkAdapter> SDKVideoSourceBase::FirstRendererAdapter() {
 
 int SDKVideoSourceBase::ForwardFrame(const RawVideoFrame& frame) {
   rtc::MutexLock lock(&mutex_);
-  ShowToObservers(frame);
+  std::shared_ptr<VideoFrameObserverList> observers =
+      VideoProcessContainer::Instance()->observer_list();
+  if (observers && observers->IsEnabled()) observers->DeliverReceived(stream_key_, frame);
   delivering_thread_.store(std::this_thread::get_id());
   for (auto& entry : sinks_) entry.second.sink->OnFrame(frame);
   delivering_thread_.store(std::thread::id());

@@ -60,8 +60,9 @@ class SDKVideoSourceBase {
   // Copies the key's call id, screen flag and track label and binds the
   // source to the stream's effect (once); 0.
   int SetStreamInfo(const VideoStreamKey& key);
-  // A decoded frame: shown to the raw-frame observers, then handed to every
-  // sink as it is (no adapter conversion); 0.
+  // A received frame: shown to the raw-frame observers as received (a
+  // decoded one as its packed planes), then handed to every sink as it is
+  // (no adapter conversion); 0.
   int ForwardFrame(const RawVideoFrame& frame);
   VideoStreamKey stream_key();
   SourceSize target_resolution();

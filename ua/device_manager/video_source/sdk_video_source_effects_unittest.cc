@@ -15,6 +15,7 @@
 #include "test/support/video_tools.h"
 #include "ua/device_manager/video_source/sdk_video_source_dispense.h"
 #include "ua/video_process/video_process_container.h"
+#include "webrtc/api/video/encoded_data_holder.h"
 #include "webrtc/rtc_base/flags.h"
 
 namespace {
@@ -180,16 +181,19 @@ TEST_F(SourceEffectsTest, ForwardedFramesReachObserversAndSinksAsTheyAre) {
   key.track_label = "quorix_video_camera_small";
   source.SetStreamInfo(key);
   source.AddVideoSink(publish_);
-  uint64_t handle = 9;
+  // A pass-through frame's buffer is the holder of its access unit.
+  const uint8_t unit[4] = {0, 0, 1, 0x65};
+  webrtc::EncodedDataHolder* holder = webrtc::CopyIntoEncodedDataHolder(unit, sizeof(unit));
   RawVideoFrame frame;
-  frame.data = reinterpret_cast<const uint8_t*>(&handle);
-  frame.data_length = sizeof(handle);
+  frame.data = reinterpret_cast<const uint8_t*>(holder);
+  frame.data_length = sizeof(unit);
   frame.type = RawVideoType::kHandleWithTuple;
   EXPECT_EQ(0, source.ForwardFrame(frame));
   EXPECT_EQ(std::vector<int>{1}, observer.tracks);
   ASSERT_EQ(1u, publish_->records.size());
   EXPECT_EQ(frame.data, publish_->records[0].data);
   container()->observer_list()->Remove(&observer);
+  holder->Release();
 }
 
 TEST_F(SourceEffectsTest, TheEndOfASourceEndsItsStreamsEffects) {

@@ -52,7 +52,11 @@ void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCode
     if (mapped.rtx_payload_type != -1)
       rtx_payload_types_[mapped.codec.id] = mapped.rtx_payload_type;
   }
-  // Every codec of the list shares the first one's feedback.
+  // Every codec of the list shares the first one's feedback and protection:
+  // without its RED and ULPFEC payload types a sender's RED-wrapped media
+  // would reach no decoder.
+  config_.rtp.ulpfec = recv_codecs.empty() ? webrtc::UlpfecConfig() : recv_codecs.front().ulpfec;
+  config_.rtp.rsfec = recv_codecs.empty() ? webrtc::RsfecConfig() : recv_codecs.front().rsfec;
   if (!recv_codecs.empty() && HasNack(recv_codecs.front().codec)) nack_history_ms_ = kNackHistoryMs;
 }
 
@@ -106,10 +110,13 @@ void WebRtcVideoReceiveStream::SetRecvParameters(const ChangedRecvParameters& pa
     const std::vector<Decoder> old_decoders = SortedDecoders(decoders_);
     const std::map<int, int> old_rtx = rtx_payload_types_;
     const int old_nack = nack_history_ms_;
+    const webrtc::UlpfecConfig old_ulpfec = config_.rtp.ulpfec;
+    const webrtc::RsfecConfig old_rsfec = config_.rtp.rsfec;
     ConfigureCodecs(*params.codec_settings);
     // The same codecs in another order keep the stream and its decoders.
     needs_recreation = SortedDecoders(decoders_) != old_decoders || rtx_payload_types_ != old_rtx ||
-                       nack_history_ms_ != old_nack;
+                       nack_history_ms_ != old_nack || !(config_.rtp.ulpfec == old_ulpfec) ||
+                       !(config_.rtp.rsfec == old_rsfec);
   }
   if (params.rtp_header_extensions && *params.rtp_header_extensions != config_.rtp.extensions) {
     config_.rtp.extensions = *params.rtp_header_extensions;

@@ -43,9 +43,6 @@ class WebRtcMediaEngine : public MediaEngineInterface {
   RtpCapabilities GetAudioCapabilities() override { return voice_.GetCapabilities(); }
   std::vector<VideoCodec> video_codecs() override { return video_.codecs(); }
   RtpCapabilities GetVideoCapabilities() override { return video_.GetCapabilities(); }
-  // Offers still reject video: with video in the bundle, the decoding
-  // aiortc stand-in of the call acceptance tests hears none of our audio.
-  bool video_channels_available() const override { return false; }
   bool StartAecDump(rtc::PlatformFile file, int64_t max_size_bytes) override {
     return voice_.StartAecDump(file, max_size_bytes);
   }

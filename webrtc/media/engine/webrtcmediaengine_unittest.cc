@@ -103,14 +103,14 @@ TEST(WebRtcMediaEngineTest, RtpParametersEquality) {
   EXPECT_FALSE(a == b);
 }
 
-TEST(WebRtcMediaEngineTest, VideoChannelsComeFromTheVideoEngineButOffersRejectVideo) {
+TEST(WebRtcMediaEngineTest, VideoChannelsComeFromTheVideoEngine) {
   std::unique_ptr<WebRtcMediaEngine> engine =
       CreateWebRtcMediaEngine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(engine);
   kiv_test::CapturingLogSink log;
   webrtc::FakeCall call((webrtc::Call::Config()));
   EXPECT_NE(nullptr, engine->CreateVideoChannel(&call, MediaConfig(), VideoOptions()));
-  EXPECT_FALSE(engine->video_channels_available());
+  EXPECT_TRUE(engine->video_channels_available());
   // The codec and extension lists are the video engine's.
   EXPECT_EQ(engine->video().codecs(), engine->video_codecs());
   EXPECT_EQ(engine->video().GetCapabilities().header_extensions,

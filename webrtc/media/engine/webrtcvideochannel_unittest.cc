@@ -464,6 +464,24 @@ TEST_F(WebRtcVideoChannelTest, DefaultStreamsAndSinksOnTwoThreads) {
   EXPECT_EQ(1u, call_.receive_streams.size());
 }
 
+// A sender that protects its video sends it inside RED: the receive stream
+// takes the negotiated RED, its RTX and the ULPFEC and RS-FEC payload types,
+// and a list without them clears them again.
+TEST_F(WebRtcVideoChannelTest, ReceiveStreamTakesTheNegotiatedProtection) {
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams(
+      {H264WithNack(), Rtx(97, 96), VideoCodec(98, "red"), Rtx(99, 98), VideoCodec(100, "ulpfec"),
+       VideoCodec(101, "rsfec")})));
+  ASSERT_TRUE(channel_.AddRecvStream(StreamWithRtx(kSsrc, kRtxSsrc)));
+  const webrtc::VideoReceiveStream::Config& config = call_.receive_stream(kSsrc)->config;
+  EXPECT_EQ(98, config.rtp.ulpfec.red_payload_type);
+  EXPECT_EQ(100, config.rtp.ulpfec.ulpfec_payload_type);
+  EXPECT_EQ(99, config.rtp.ulpfec.red_rtx_payload_type);
+  EXPECT_EQ(101, config.rtp.rsfec.rsfec_payload_type);
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({H264WithNack(), Rtx(97, 96)})));
+  EXPECT_EQ(-1, call_.receive_stream(kSsrc)->config.rtp.ulpfec.red_payload_type);
+  EXPECT_EQ(-1, call_.receive_stream(kSsrc)->config.rtp.rsfec.rsfec_payload_type);
+}
+
 TEST_F(WebRtcVideoChannelTest, FecAndRtxPayloadTypesOpenNoDefaultStream) {
   VideoCodec flexfec(102, "flexfec-03");
   ASSERT_TRUE(channel_.SetRecvParameters(RecvParams(

@@ -1,5 +1,7 @@
 #include "ua/device_manager/video_source/sub_source/sub_source_proxy.h"
 
+#include <string.h>
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "ua/provider/modules/remote_video_source.h"
 #include "ua/provider/modules/video_source_factory.h"
 #include "ua/video_process/video_process_container.h"
+#include "webrtc/api/video/encoded_data_holder.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/media/base/videobroadcaster.h"
 #include "webrtc/pc/videotrack.h"
@@ -86,7 +89,11 @@ class CountingSink : public SdkVideoSink {
 class KeyObserver : public VideoDataObserver {
  public:
   void OnVideoData(const std::string& call_id, int track, const VideoFrameSample& sample) override {
-    seen.Add(call_id + " " + std::to_string(track) + " " + std::to_string(sample.handle));
+    // A received access unit's first eight bytes.
+    uint64_t carried = 0;
+    if (sample.data && sample.data_length >= sizeof(carried))
+      memcpy(&carried, sample.data, sizeof(carried));
+    seen.Add(call_id + " " + std::to_string(track) + " " + std::to_string(carried));
   }
   kiv_test::RecordedLines seen;
 };
@@ -102,11 +109,15 @@ class SubscribeProxyTest : public ::testing::Test {
     request.track_label = "quorix_video_camera_small";
     return request;
   }
-  // An access unit of eight bytes carrying `handle`, as the track gives it.
+  // An access unit of eight bytes carrying `handle`, as the pass-through
+  // decoder gives it: in a holder of its own.
   void SendHandle(uint64_t* handle) {
-    webrtc::VideoFrame frame(handle, 0, 5, webrtc::kVideoRotation_0, 64, 48);
+    webrtc::EncodedDataHolder* holder =
+        webrtc::CopyIntoEncodedDataHolder(reinterpret_cast<const uint8_t*>(handle), sizeof(*handle));
+    webrtc::VideoFrame frame(holder, 0, 5, webrtc::kVideoRotation_0, 64, 48);
     frame.set_encoded_size(sizeof(*handle));
     sources_.track.frames.OnFrame(frame);
+    holder->Release();
   }
 
   std::unique_ptr<rtc::Thread> worker_ = rtc::Thread::Create();
