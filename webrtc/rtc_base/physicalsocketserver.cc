@@ -641,11 +641,13 @@ class EventDispatcher : public Dispatcher {
   uint32_t GetRequestedEvents() override { return DE_READ; }
 
   void OnPreEvent(uint32_t /*ff*/) override {
-    if (signaled_.exchange(false)) {
-      uint8_t b[1];
-      const ssize_t res = read(afd_[0], b, sizeof(b));
-      static_cast<void>(res);
-    }
+    // One byte for the flag's turn to false; were a byte ever left over
+    // with the flag clear, it is read too rather than keeping the pipe
+    // readable for good.
+    signaled_.store(false);
+    uint8_t b[1];
+    const ssize_t res = read(afd_[0], b, sizeof(b));
+    static_cast<void>(res);
   }
 
   void OnEvent(uint32_t /*ff*/, int /*err*/) override {}
