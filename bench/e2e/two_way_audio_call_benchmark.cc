@@ -10,13 +10,16 @@
 // window's share per thread name (utime + stime of /proc/<pid>/task/*/stat,
 // with its voluntary context switches as wake-ups per second) is printed
 // before the table: CPU time, not wall time, so a busy machine moves the
-// figures less than it moves timings.
+// figures less than it moves timings. Beside them, what a bare wake-up costs
+// on this machine: threads that only sleep 10 ms at a time, the floor under
+// every thread of the audio road that wakes once a frame.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +72,29 @@ double ChildrenCpuSeconds() {
   getrusage(RUSAGE_CHILDREN, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
          usage.ru_stime.tv_usec / 1e6;
+}
+
+// This process's CPU seconds so far, all threads.
+double OwnCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+// The CPU microseconds of one wake-up of a thread that does nothing but
+// sleep 10 ms at a time, eight such threads for 2 s.
+double BareWakeupCpuMicroseconds() {
+  constexpr int kThreads = 8, kWakeups = 200;
+  const double before = OwnCpuSeconds();
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < kThreads; ++i) {
+    sleepers.emplace_back([] {
+      for (int n = 0; n < kWakeups; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
+  for (std::thread& sleeper : sleepers) sleeper.join();
+  return 1e6 * (OwnCpuSeconds() - before) / (kThreads * kWakeups);
 }
 
 // 16-bit mono raw tone at 48 kHz; empty on failure.
@@ -190,18 +216,22 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     return;
   }
   const double opus_tools_percent = 100.0 * opus_tools_cpu / kWindowSeconds;
+  const double wakeup_us = BareWakeupCpuMicroseconds();
   for (int i = 0; i < 2; ++i) {
     PrintWindow(std::string(names[i]) + "'s service joined, nothing pushed", *idle[i]);
     PrintWindow(std::string(names[i]) + "'s service with Opus both ways", *talking[i]);
   }
   printf("opus-tools encoding and decoding the same 10 s: %.2f %% of one core\n",
          opus_tools_percent);
+  printf("a bare wake-up of a sleeping thread: %.1f us of CPU (100 a second: %.2f %% of one core)\n",
+         wakeup_us, wakeup_us * 100 / 1e4);
   fflush(stdout);
   state.counters["alice_service_cpu_percent_joined_idle"] = idle[0]->percent;
   state.counters["bob_service_cpu_percent_joined_idle"] = idle[1]->percent;
   state.counters["alice_service_cpu_percent_opus_both_ways"] = talking[0]->percent;
   state.counters["bob_service_cpu_percent_opus_both_ways"] = talking[1]->percent;
   state.counters["opus_tools_cpu_percent_encode_decode_10s"] = opus_tools_percent;
+  state.counters["bare_wakeup_cpu_us"] = wakeup_us;
 }
 BENCHMARK(BM_TwoWayOpusCallServiceCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 

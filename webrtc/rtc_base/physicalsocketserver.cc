@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <sstream>
 
@@ -600,15 +601,23 @@ void SocketDispatcher::MaybeUpdateDispatcher(uint8_t old_events) {
 // Wake-up pipe
 
 // A pipe whose read end becomes readable when Signal is called; signals
-// before the next wait merge into one byte.
+// before the next wait merge into one byte. No lock is held across the
+// pipe's system calls: a waker that held one while its write woke the
+// waiting thread made that thread block on the lock at once, two more
+// context switches for every wake-up. Each false-to-true turn of the flag
+// writes one byte and each true-to-false turn reads one, so the pipe holds a
+// byte whenever the reader finds the flag set (it is called only when the
+// pipe is readable, and it is the only reader).
 class EventDispatcher : public Dispatcher {
  public:
-  explicit EventDispatcher(PhysicalSocketServer* ss)
-      : ss_(ss), fSignaled_(false) {
+  explicit EventDispatcher(PhysicalSocketServer* ss) : ss_(ss) {
     if (pipe2(afd_, O_CLOEXEC) < 0) {
       RTC_LOG(LS_ERROR) << "pipe failed";
       // Marked so that the destructor closes nothing else.
       afd_[0] = afd_[1] = -1;
+    } else {
+      // A read never waits, whatever the flag says.
+      fcntl(afd_[0], F_SETFL, fcntl(afd_[0], F_GETFL) | O_NONBLOCK);
     }
     ss_->Add(this);
   }
@@ -622,25 +631,23 @@ class EventDispatcher : public Dispatcher {
   }
 
   virtual void Signal() {
-    CritScope cs(&crit_);
-    if (!fSignaled_) {
+    if (!signaled_.exchange(true)) {
       const uint8_t b[1] = {0};
       const ssize_t res = write(afd_[1], b, sizeof(b));
-      static_cast<void>(res);  // A pipe with no byte in it always takes one.
-      fSignaled_ = true;
+      static_cast<void>(res);  // A pipe with at most one byte in it always takes one.
     }
   }
 
   uint32_t GetRequestedEvents() override { return DE_READ; }
 
   void OnPreEvent(uint32_t /*ff*/) override {
-    CritScope cs(&crit_);
-    if (fSignaled_) {
-      uint8_t b[4];
-      const ssize_t res = read(afd_[0], b, sizeof(b));
-      static_cast<void>(res);
-      fSignaled_ = false;
-    }
+    // One byte for the flag's turn to false; were a byte ever left over
+    // with the flag clear, it is read too rather than keeping the pipe
+    // readable for good.
+    signaled_.store(false);
+    uint8_t b[1];
+    const ssize_t res = read(afd_[0], b, sizeof(b));
+    static_cast<void>(res);
   }
 
   void OnEvent(uint32_t /*ff*/, int /*err*/) override {}
@@ -652,8 +659,7 @@ class EventDispatcher : public Dispatcher {
  private:
   PhysicalSocketServer* ss_;
   int afd_[2];
-  bool fSignaled_;
-  CriticalSection crit_;
+  std::atomic<bool> signaled_{false};
 };
 
 // The server's wake-up: its event ends the current wait loop.

@@ -275,6 +275,30 @@ TEST_P(PhysicalSocketServerTest, WakeUpsBeforeAWaitMergeIntoOneEarlyReturn) {
   EXPECT_TRUE(ss_.Wait(0, true));
 }
 
+TEST_P(PhysicalSocketServerTest, WakeUpsRacingTheWaitsAreNeverLost) {
+  // Wakers on four threads race the waiter's reads of the wake-up pipe.
+  std::atomic<int> finished(0);
+  std::vector<std::thread> wakers;
+  for (int i = 0; i < 4; ++i) {
+    wakers.emplace_back([&] {
+      for (int n = 0; n < 20000; ++n)
+        ss_.WakeUp();
+      ++finished;
+    });
+  }
+  while (finished < 4)
+    ss_.Wait(1, true);
+  for (std::thread& waker : wakers)
+    waker.join();
+  ss_.Wait(0, true);
+  // The pipe and its flag still agree: the next wake-up ends a long wait.
+  std::thread last([&] { ss_.WakeUp(); });
+  const int64_t start = SystemTimeMillis();
+  EXPECT_TRUE(ss_.Wait(10000, true));
+  EXPECT_LT(SystemTimeMillis() - start, 10000);
+  last.join();
+}
+
 TEST_P(PhysicalSocketServerTest, WaitWithoutIoServesOnlyTheWakeUp) {
   std::unique_ptr<AsyncSocket> sender = Bound(kLoopbacks[0], SOCK_DGRAM);
   std::unique_ptr<AsyncSocket> receiver = Bound(kLoopbacks[0], SOCK_DGRAM);

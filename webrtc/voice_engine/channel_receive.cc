@@ -262,12 +262,9 @@ void Channel::Process() {
   if (!nack_list.empty()) {
     rtp_rtcp_module_->SendNACK(nack_list.data(), static_cast<uint16_t>(nack_list.size()));
   }
-  if (next_nack_process_ms_ == -1) {
-    next_nack_process_ms_ = now + kNackProcessIntervalMs;
-  } else {
-    next_nack_process_ms_ =
-        now - ((now - next_nack_process_ms_) % kNackProcessIntervalMs) + kNackProcessIntervalMs;
-  }
+  // The clock's 20 ms grid, which the RTP modules' 10 ms passes share: the
+  // voice process thread wakes once for every channel's passes.
+  next_nack_process_ms_ = now - now % kNackProcessIntervalMs + kNackProcessIntervalMs;
 }
 
 // Playout.

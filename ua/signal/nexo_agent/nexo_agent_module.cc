@@ -2,6 +2,8 @@
 
 bool AgentModule::StartOwnNetworkThread() {
   std::unique_ptr<rtc::Thread> thread = rtc::Thread::CreateWithSocketServer();
+  // Named, so that per-thread CPU readings (/proc, perf) can tell it apart.
+  if (thread) thread->SetName("AgentIpcThread", nullptr);
   if (!thread || !thread->Start())
     return false;
   owned_thread_ = std::move(thread);

@@ -72,7 +72,10 @@ RtpRtcpModule::RtpRtcpModule(const RtpRtcpModuleConfig& config)
 RtpRtcpModule::~RtpRtcpModule() = default;
 
 int64_t RtpRtcpModule::TimeUntilNextProcess() {
-  return last_process_time_ + kProcessIntervalMs - clock_->TimeInMilliseconds();
+  // Passes fall on the clock's 10 ms grid, so that a process thread serving
+  // several streams wakes once for all of them rather than once for each.
+  const int64_t due = last_process_time_ + kProcessIntervalMs;
+  return due - due % kProcessIntervalMs - clock_->TimeInMilliseconds();
 }
 
 void RtpRtcpModule::Process() {
