@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -274,6 +275,45 @@ TEST(FrameSourceProxyTest, ScaleOperationsKeepTheirBounds) {
   EXPECT_FALSE(proxy.ScaleDownResolution(307200));
   proxy.SetSource(nullptr, Preference::kDisabled);
   EXPECT_EQ(1, second.removed);
+}
+
+// A source that, like a track proxy, runs its calls on another thread: the
+// wants update waits (bounded) for a source change made there meanwhile.
+class CrossThreadSource : public FrameSourceProxy::Source {
+ public:
+  explicit CrossThreadSource(FrameSourceProxy* proxy) : proxy_(proxy) {}
+  void AddOrUpdateSink(FrameSourceProxy::Sink*, const rtc::VideoSinkWants&) override {
+    ++added;
+    if (added != 2) return;  // the first is SetSource's own
+    worker = std::thread([this] {
+      proxy_->SetSource(nullptr, Preference::kDisabled);
+      source_changed.Set();
+    });
+    changed_in_time = source_changed.Wait(5000);
+  }
+  void RemoveSink(FrameSourceProxy::Sink*) override { ++removed; }
+
+  FrameSourceProxy* const proxy_;
+  std::thread worker;
+  rtc::Event source_changed{false, false};
+  bool changed_in_time = false;
+  int added = 0;
+  int removed = 0;
+};
+
+TEST(FrameSourceProxyTest, AWantsUpdateDoesNotHoldTheLockASourceChangeNeeds) {
+  NullSink sink;
+  FrameSourceProxy proxy(&sink);
+  CrossThreadSource source(&proxy);
+  proxy.SetSource(&source, Preference::kBalanced);
+  // Under the lock this waited for the change, which waited for the lock.
+  proxy.RestrictMaxFramerate(5);
+  source.worker.join();
+  EXPECT_TRUE(source.changed_in_time);
+  // The update put the controller back on the source it had just left: it
+  // is taken off again.
+  EXPECT_EQ(2, source.added);
+  EXPECT_EQ(2, source.removed);
 }
 
 TEST(DowngradeCounterTest, StepBackWithoutOwnStepMovesStepsAlongReasons) {

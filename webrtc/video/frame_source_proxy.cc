@@ -41,13 +41,13 @@ void FrameSourceProxy::SetSource(Source* source, VideoDegradationPreference pref
 }
 
 void FrameSourceProxy::SetWantsRotationApplied(bool rotation_applied) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   wants_.rotation_applied = rotation_applied;
   PushWants(wants_);
 }
 
 void FrameSourceProxy::RestrictMaxFramerate(int fps) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr) return;
   fps = std::max(fps, kMinFramerate);
   RTC_LOG(LS_VERBOSE) << "Restrict Max framerate: " << fps;
@@ -56,7 +56,7 @@ void FrameSourceProxy::RestrictMaxFramerate(int fps) {
 }
 
 void FrameSourceProxy::ResetPixelFpsCount() {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   wants_.max_pixel_count = kNoLimit;
   wants_.target_pixel_count.reset();
   wants_.max_framerate_fps = kNoLimit;
@@ -64,7 +64,7 @@ void FrameSourceProxy::ResetPixelFpsCount() {
 }
 
 bool FrameSourceProxy::ScaleDownResolution(int pixels) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr || !IsResolutionScalingEnabled(preference_)) return false;
   // Below 24000 pixels the picture is not made smaller.
   if (int64_t{pixels} * 3 < 72000) return false;
@@ -78,7 +78,7 @@ bool FrameSourceProxy::ScaleDownResolution(int pixels) {
 }
 
 bool FrameSourceProxy::ScaleDownFramerate(int fps) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr || !IsFramerateScalingEnabled(preference_)) return false;
   fps = std::max(fps, kMinFramerate);
   if (fps >= wants_.max_framerate_fps) return false;
@@ -89,7 +89,7 @@ bool FrameSourceProxy::ScaleDownFramerate(int fps) {
 }
 
 bool FrameSourceProxy::ScaleUpResolution(int pixels) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr || !IsResolutionScalingEnabled(preference_)) return false;
   const int wanted = pixels == kNoLimit ? kNoLimit : ClampToInt(int64_t{pixels} * 4);
   if (wanted <= MaxPixelCount()) return false;
@@ -105,7 +105,7 @@ bool FrameSourceProxy::ScaleUpResolution(int pixels) {
 }
 
 bool FrameSourceProxy::ScaleUpFramerate(int fps) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr || !IsFramerateScalingEnabled(preference_)) return false;
   fps = std::max(fps, kMinFramerate);
   if (fps <= wants_.max_framerate_fps) return false;
@@ -116,7 +116,7 @@ bool FrameSourceProxy::ScaleUpFramerate(int fps) {
 }
 
 bool FrameSourceProxy::AdaptDownByBitrate(uint32_t bitrate_bps, const LadderInput& input) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr) return false;
   AdaptiveResolutionAndFramerate* ladder = GetAdaptiveResolutionAndFramerate();
   const int down = ladder->GetDownResolution(ClampToInt(bitrate_bps), input.now_ms, &last_resolution_,
@@ -137,7 +137,7 @@ bool FrameSourceProxy::AdaptDownByBitrate(uint32_t bitrate_bps, const LadderInpu
 }
 
 bool FrameSourceProxy::AdaptUpByBitrate(uint32_t bitrate_bps, const LadderInput& input) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr) return false;
   AdaptiveResolutionAndFramerate* ladder = GetAdaptiveResolutionAndFramerate();
   const int bitrate = ClampToInt(bitrate_bps);
@@ -174,7 +174,7 @@ bool FrameSourceProxy::AdaptUpByBitrate(uint32_t bitrate_bps, const LadderInput&
 }
 
 bool FrameSourceProxy::AdaptUpByBitrateCompact(uint32_t bitrate_bps, const LadderInput& input) {
-  rtc::MutexLock lock(&mutex_);
+  WantsScope scope(this);
   if (source_ == nullptr) return false;
   AdaptiveResolutionAndFramerate* ladder = GetAdaptiveResolutionAndFramerate();
   int current = last_resolution_;
@@ -261,8 +261,30 @@ rtc::VideoSinkWants FrameSourceProxy::ActiveWants() const {
   return wants;
 }
 
-void FrameSourceProxy::PushWants(const rtc::VideoSinkWants& wants) {
-  if (source_ != nullptr) source_->AddOrUpdateSink(controller_, wants);
+FrameSourceProxy::WantsScope::WantsScope(FrameSourceProxy* proxy) : proxy_(proxy) {
+  proxy_->mutex_.Lock();
+}
+
+FrameSourceProxy::WantsScope::~WantsScope() {
+  Source* const source = proxy_->source_;
+  std::optional<rtc::VideoSinkWants> wants = proxy_->pending_wants_;
+  proxy_->pending_wants_.reset();
+  proxy_->mutex_.Unlock();
+  if (source != nullptr && wants) proxy_->Deliver(source, *wants);
+}
+
+void FrameSourceProxy::PushWants(const rtc::VideoSinkWants& wants) { pending_wants_ = wants; }
+
+void FrameSourceProxy::Deliver(Source* source, const rtc::VideoSinkWants& wants) {
+  source->AddOrUpdateSink(controller_, wants);
+  bool replaced;
+  {
+    rtc::MutexLock lock(&mutex_);
+    replaced = source_ != source;
+  }
+  // SetSource left this source while the call ran, which put the controller
+  // back on it: take it off again.
+  if (replaced) source->RemoveSink(controller_);
 }
 
 int FrameSourceProxy::MaxPixelCount() const { return wants_.max_pixel_count.value_or(kNoLimit); }

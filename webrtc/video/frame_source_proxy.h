@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <optional>
+
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/api/videosourceinterface.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -12,8 +14,10 @@ namespace webrtc {
 
 // The encoder controller's side of its frame source: the wants it asks the
 // source for (fewer pixels, fewer frames) and the bitrate ladder's state.
-// Every operation takes the lock and calls the source under it, except
-// SetSource, which swaps sources after unlocking. A scale operation that
+// Every operation takes the lock and hands the source the wants it chose
+// after unlocking: the source may be a track proxy that runs the call on the
+// worker thread, where SetSource may be waiting for this lock (unpublishing
+// while the encoder adapts to a falling bitrate deadlocked so). A scale operation that
 // cannot apply returns false and changes nothing. A max pixel count or frame
 // rate of INT_MAX is no limit.
 class FrameSourceProxy {
@@ -59,8 +63,23 @@ class FrameSourceProxy {
   void GetLadderState(int* last_resolution, int64_t* last_down_switch_ms);
 
  private:
+  // Holds the lock for one operation; on leaving, unlocks and delivers the
+  // wants the operation pushed.
+  class RTC_SCOPED_LOCKABLE WantsScope {
+   public:
+    explicit WantsScope(FrameSourceProxy* proxy) RTC_EXCLUSIVE_LOCK_FUNCTION(proxy->mutex_);
+    WantsScope(const WantsScope&) = delete;
+    WantsScope& operator=(const WantsScope&) = delete;
+    ~WantsScope() RTC_UNLOCK_FUNCTION();
+
+   private:
+    FrameSourceProxy* const proxy_;
+  };
+
   rtc::VideoSinkWants ActiveWants() const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Keeps `wants` for the source; the operation's WantsScope delivers them.
   void PushWants(const rtc::VideoSinkWants& wants) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void Deliver(Source* source, const rtc::VideoSinkWants& wants) RTC_LOCKS_EXCLUDED(mutex_);
   int MaxPixelCount() const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Frame rate and pixel limits for `resolution` at `bitrate_per_frame`.
   void ApplyLadderWants(int resolution, int bitrate_per_frame, uint32_t bitrate_bps,
@@ -71,6 +90,7 @@ class FrameSourceProxy {
   rtc::VideoSinkWants wants_ RTC_GUARDED_BY(mutex_);
   VideoDegradationPreference preference_ RTC_GUARDED_BY(mutex_) = VideoDegradationPreference::kDisabled;
   Source* source_ RTC_GUARDED_BY(mutex_) = nullptr;
+  std::optional<rtc::VideoSinkWants> pending_wants_ RTC_GUARDED_BY(mutex_);
   int last_resolution_ RTC_GUARDED_BY(mutex_) = 0;
   int64_t last_down_switch_ms_ RTC_GUARDED_BY(mutex_) = -1;
   int configured_max_framerate_ RTC_GUARDED_BY(mutex_) = 15;
