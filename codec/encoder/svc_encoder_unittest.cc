@@ -268,14 +268,22 @@ TEST_F(SvcEncoderTest, FailedCoreInitialisationLeavesTheEncoderUninitialised) {
   EXPECT_EQ(1, encoder_->InitializeExt(nullptr));
 }
 
-TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcAndCabac) {
+// The production encoder, and in |p| its default record at |width| x
+// |height| and 500 kbit/s; null when it cannot be made.
+ISVCEncoder* ProductionEncoder(int width, int height, SWelsEncParamExt* p) {
   ISVCEncoder* encoder = nullptr;
-  ASSERT_EQ(0, WelsCreateEncoder(&encoder));
+  if (WelsCreateEncoder(&encoder) != 0) return nullptr;
+  encoder->GetDefaultParams(p);
+  p->iPicWidth = width;
+  p->iPicHeight = height;
+  p->iTargetBitrate = 500000;
+  return encoder;
+}
+
+TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcAndCabac) {
   SWelsEncParamExt p;
-  encoder->GetDefaultParams(&p);
-  p.iPicWidth = 320;
-  p.iPicHeight = 240;
-  p.iTargetBitrate = 500000;
+  ISVCEncoder* encoder = ProductionEncoder(320, 240, &p);
+  ASSERT_NE(nullptr, encoder);
   for (int cabac : {0, 1}) {
     p.iEntropyCodingModeFlag = cabac;
     ::testing::internal::CaptureStderr();
@@ -286,6 +294,39 @@ TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcAndCabac) {
   }
   WelsDestroyEncoder(encoder);
   WelsDestroyEncoder(nullptr);
+}
+
+// A new picture size through the parameter option makes the core a new
+// context: the encoder goes on at the new size (under ASan: nothing of the
+// freed context is read, as the statistics log after the change once did).
+TEST(SvcEncoderEntryTest, TheProductionCoreTakesANewPictureSize) {
+  SWelsEncParamExt p;
+  ISVCEncoder* encoder = ProductionEncoder(640, 480, &p);
+  ASSERT_NE(nullptr, encoder);
+  ASSERT_EQ(0, encoder->InitializeExt(&p));
+  auto encode = [&](int width, int height, int64_t timestamp) {
+    std::vector<uint8_t> pixels(width * height * 3 / 2, 128);
+    SWelsSourcePicture picture = {};
+    picture.iColorFormat = videoFormatI420;
+    picture.iPicWidth = width;
+    picture.iPicHeight = height;
+    picture.iStride[0] = width;
+    picture.iStride[1] = picture.iStride[2] = width / 2;
+    picture.pData[0] = pixels.data();
+    picture.pData[1] = pixels.data() + width * height;
+    picture.pData[2] = pixels.data() + width * height * 5 / 4;
+    picture.uiTimeStamp = timestamp;
+    SWelsFrameBsInfo out = {};
+    const int result = encoder->EncodeFrame(&picture, &out);
+    return result == 0 && out.iLayerNum > 0;
+  };
+  EXPECT_TRUE(encode(640, 480, 0));
+  p.iPicWidth = p.sSpatialLayers[0].iVideoWidth = 480;
+  p.iPicHeight = p.sSpatialLayers[0].iVideoHeight = 368;
+  EXPECT_EQ(0, encoder->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p));
+  EXPECT_TRUE(encode(480, 368, 33));
+  EXPECT_EQ(0, encoder->Uninitialize());
+  WelsDestroyEncoder(encoder);
 }
 
 TEST_F(SvcEncoderTest, PictureChecksAndCoreResults) {

@@ -36,10 +36,13 @@ TsharkCapture::TsharkCapture(const std::string& interface_name, const std::strin
                              const std::string& marker_ip)
     : file_(file), marker_ip_(marker_ip) {
   // -P prints each packet's UDP port and payload as it is saved: the marker
-  // shows up there.
+  // shows up there, its port's payload read as plain data whatever the
+  // source port (from ephemeral port 47000 tshark took it for Hotline's,
+  // with no "data.data").
   auto tshark = std::make_unique<ChildProcess>(
       std::vector<std::string>{"tshark", "-l", "-n", "-i", interface_name, "-w", file_, "-P",
-                               "-T", "fields", "-e", "udp.dstport", "-e", "data.data"},
+                               "-T", "fields", "-e", "udp.dstport", "-e", "data.data", "-d",
+                               "udp.port==" + std::to_string(kDiscardPort) + ",data"},
       true);
   if (!tshark->started()) {
     error_ = "tshark did not start";
