@@ -9,10 +9,14 @@
 // the collector as one folded report (outside the standard real-time
 // service every delivery counts as received: type 19, "rmtid" "cdn_live")
 // with lists of 30, load lists of 15 and "ctm" in wall-clock milliseconds.
+// No call reports a media series: every delivery being received, under
+// "cdn_live", no subscription's track flags ever match it. The leave folds
+// each side's partial publication series, under its call id.
 #include <stdio.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,6 +43,7 @@ constexpr int kStepMs = 60000;
 // and the time the report takes to the collector.
 constexpr int kSeriesMs = 90000;
 const char kRemoteConnection[] = "10081";
+const char kPublishResult[] = "10030";
 
 int64_t WallMs() {
   struct timeval now;
@@ -189,12 +194,58 @@ TEST(StatisticsCallTest, ObserverGetsAudioStatsAndTheCollectorTheFoldedSeries) {
   }
   EXPECT_EQ(2, first_logs);
 
+  // The local and remote media series and the local connection series.
+  for (const char* event_id : {"10070", "10080", "10071"}) {
+    EXPECT_TRUE(LogsOf(collector, event_id).empty()) << event_id;
+  }
+
+  // Each side's publication and its folded series so far.
+  std::map<std::string, std::string> publication;
+  for (const Json::Value& log : LogsOf(collector, kPublishResult)) {
+    publication[log["fields"]["usrid"].asString()] = log["args"]["calid"].asString();
+  }
+  ASSERT_EQ(2u, publication.size());
+  auto series_of = [&](const std::string& call_id) {
+    std::vector<Json::Value> found;
+    for (const Json::Value& log : LogsOf(collector, kRemoteConnection)) {
+      if (log["args"]["calid"].asString() == call_id) found.push_back(log);
+    }
+    return found;
+  };
+  std::map<std::string, size_t> folded;
+  for (const auto& [user, call_id] : publication) folded[user] = series_of(call_id).size();
+  // A few samples past the last call's fold (a delivery every second), far
+  // from the next one.
+  const size_t notified = observer_lines().size();
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return observer_lines().size() >= notified + 2; },
+                                  kStepMs));
   EXPECT_FALSE(alice.WaitForEventPrefix("pushed:", 1, kStepMs).empty());
   for (ParticipantProcess* app : {&alice, &bob}) {
     EXPECT_TRUE(app->Leave());
     EXPECT_TRUE(app->WaitForEvent("leave:0", kStepMs));
-    EXPECT_TRUE(app->Release());
   }
+  for (const auto& [user, call_id] : publication) {
+    SCOPED_TRACE(user);
+    EXPECT_TRUE(kiv_test::PollUntil(
+        [&, user = user, call_id = call_id] { return series_of(call_id).size() > folded[user]; },
+        kStepMs));
+    const std::vector<Json::Value> series = series_of(call_id);
+    if (series.size() <= folded[user]) continue;
+    // The leave's partial series: its samples in every list, a load sample
+    // for every second one.
+    const Json::Value& args = series.back()["args"];
+    const size_t samples = Elements(args["rtt"].asString());
+    EXPECT_GE(samples, 3u);
+    EXPECT_LT(samples, 30u);
+    for (const char* list : {"asb", "turnrtt", "brps", "bsps"}) {
+      EXPECT_EQ(samples, Elements(args[list].asString())) << list;
+    }
+    for (const char* list : {"cpu", "syscpu", "mem"}) {
+      EXPECT_EQ(samples / 2, Elements(args[list].asString())) << list;
+    }
+    EXPECT_EQ(call_id, series.back()["fields"]["calid"].asString());
+  }
+  for (ParticipantProcess* app : {&alice, &bob}) EXPECT_TRUE(app->Release());
 }
 
 }  // namespace

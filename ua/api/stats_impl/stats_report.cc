@@ -57,11 +57,6 @@ StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeI
                      const std::string& remote_call_id) {
         SendSeriesReport(record, report_type, call_id, remote_call_id);
       }) {
-  for (const char* label : {"quorix_video_camera_super", "quorix_video_camera_large",
-                            "quorix_video_camera_small", "quorix_video_screen_share",
-                            "quorix_audio"}) {
-    published_track_flags_[label] = false;
-  }
   if (!web_tracking_.Init()) {
     RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Init web tracking sender failed";
   }

@@ -49,14 +49,6 @@ struct StatsTrackSwitches {
   bool camera_super = false;
 };
 
-// Track label to whether the track is published (subscribed).
-using StatsTrackFlags = std::map<std::string, bool>;
-// The subscribed-track flags of one remote call.
-struct StatsRemoteTracks {
-  std::string remote_call_id;
-  StatsTrackFlags flags;
-};
-
 // The one statistics object of an SDK core: operation reports, log events,
 // device and connection events and the shared report information, sent to
 // the log service. Every operation is virtual so that tests can script it.
@@ -222,11 +214,6 @@ class StatsReport : public StatsSampleObserver, public TurnRttWindow {
   void RecordRequest(const std::string& invoke_id, int report_type, const StatsEventMap& keys,
                      const StatsTrackSwitches& tracks)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
-  // The entry of the remote call in the subscribed-track flags, or null.
-  StatsRemoteTracks* FindRemoteTracks(const std::string& remote_call_id)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
-  StatsRemoteTracks* AddRemoteTracks(const std::string& remote_call_id)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(operation_lock_);
   // Sends an operation report while the report switch is on.
   void SendWhenSwitchedOn(const StatsEventMap& record, int report_type);
   // The keys the two join reports share, from the join timing record.
@@ -234,9 +221,6 @@ class StatsReport : public StatsSampleObserver, public TurnRttWindow {
 
   // The operation lock (declared with the series below) guards these too.
   std::list<StatsData> pending_records_ RTC_GUARDED_BY(operation_lock_);
-  StatsTrackFlags published_track_flags_ RTC_GUARDED_BY(operation_lock_);
-  std::vector<StatsRemoteTracks> remote_track_flags_ RTC_GUARDED_BY(operation_lock_);
-  std::string publish_call_id_ RTC_GUARDED_BY(operation_lock_);
   // The join timing record (monotonic nanoseconds); the fetch thread writes
   // its configuration part, so it is guarded as the rest.
   int64_t gslb_start_ns_ RTC_GUARDED_BY(operation_lock_);

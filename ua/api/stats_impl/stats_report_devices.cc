@@ -134,10 +134,7 @@ void StatsReport::AddTurnRttSample(const TurnRttSample& sample) {
 
 void StatsReport::CollectLiveSubscribeResult(int result, uint64_t cost_ms) {
   rtc::CritScope lock(&operation_lock_);
-  StatsRemoteTracks* live = FindRemoteTracks(kLiveRemoteCallId);
-  if (!live) live = AddRemoteTracks(kLiveRemoteCallId);
   for (const char* label : {"video_label", "audio_label"}) {
-    live->flags[label] = true;
     SetRemoteTrack(kLiveRemoteCallId, label, true);
   }
   SendAvStatsReport({{kRslt, std::to_string(result)}, {kSubtm, std::to_string(cost_ms)}},

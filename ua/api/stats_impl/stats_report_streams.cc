@@ -62,22 +62,6 @@ bool AllTracksDone(const StatsData& record) {
 
 }  // namespace
 
-StatsRemoteTracks* StatsReport::FindRemoteTracks(const std::string& remote_call_id) {
-  for (StatsRemoteTracks& entry : remote_track_flags_) {
-    if (entry.remote_call_id == remote_call_id) return &entry;
-  }
-  return nullptr;
-}
-
-StatsRemoteTracks* StatsReport::AddRemoteTracks(const std::string& remote_call_id) {
-  StatsRemoteTracks entry{remote_call_id, {}};
-  for (const char* label : kTrackLabels) entry.flags[label] = false;
-  entry.flags["video_label"] = false;
-  entry.flags["audio_label"] = false;
-  remote_track_flags_.push_back(entry);
-  return &remote_track_flags_.back();
-}
-
 void StatsReport::RecordRequest(const std::string& invoke_id, int report_type,
                                 const StatsEventMap& keys, const StatsTrackSwitches& tracks) {
   auto record = FindRecord(invoke_id);
@@ -98,7 +82,6 @@ void StatsReport::CollectPublishRequest(const StatsTrackSwitches& tracks, bool f
   // The send series so far belong to the tracks published before.
   if (!first) FlushSeries(0, "");
   for (int track = 0; track < StatsData::kTrackCount; ++track) {
-    published_track_flags_[kTrackLabels[track]] = Requested(tracks, track);
     SetPublishedTrack(kTrackLabels[track], Requested(tracks, track));
   }
   RecordRequest(invoke_id, first ? kPublish : kRepublish, RequestKeys(tracks), tracks);
@@ -108,12 +91,11 @@ void StatsReport::CollectPublishResult(const std::string& call_id, int result,
                                        const std::string& transaction_id,
                                        const std::string& invoke_id) {
   rtc::CritScope lock(&operation_lock_);
-  publish_call_id_ = call_id;
   SetPublishCallId(call_id);
   auto record = FindRecord(invoke_id);
   if (record == pending_records_.end()) return;
   record->AttachExtra({{kRslt, std::to_string(result)}, {kCalid, call_id}, {kTid, transaction_id}});
-  if (published_track_flags_["quorix_audio"]) {
+  if (series_.IsTrackActive(call_id, "quorix_audio", 0)) {
     record->InsertExtra(kIsarecording, audio_recording_.load() ? "1" : "0");
   }
   const int type = record->report_type();
@@ -169,16 +151,9 @@ void StatsReport::CollectSubscribeRequest(const std::string& remote_call_id,
                                           const StatsTrackSwitches& tracks, bool first,
                                           const std::string& invoke_id) {
   rtc::CritScope lock(&operation_lock_);
-  StatsRemoteTracks* entry = FindRemoteTracks(remote_call_id);
-  if (!entry) {
-    entry = AddRemoteTracks(remote_call_id);
-  } else if (!first) {
-    // The receive series so far belong to the tracks subscribed before.
-    FlushSeries(1, remote_call_id);
-    entry = FindRemoteTracks(remote_call_id);
-  }
+  // The receive series so far belong to the tracks subscribed before.
+  if (!first && series_.HasRemoteTracks(remote_call_id)) FlushSeries(1, remote_call_id);
   for (int track = 0; track < StatsData::kTrackCount; ++track) {
-    entry->flags[kTrackLabels[track]] = Requested(tracks, track);
     SetRemoteTrack(remote_call_id, kTrackLabels[track], Requested(tracks, track));
   }
   StatsEventMap keys = RequestKeys(tracks);
@@ -201,8 +176,7 @@ void StatsReport::CollectSubscribeResult(const std::string& remote_call_id,
                        {kRslt, std::to_string(result)},
                        {kCalid, call_id},
                        {kTid, transaction_id}});
-  StatsRemoteTracks* entry = FindRemoteTracks(remote_call_id);
-  if (entry && entry->flags["quorix_audio"]) {
+  if (series_.IsTrackActive(remote_call_id, "quorix_audio", 1)) {
     record->InsertExtra(kIsaplaying, audio_playing_.load() ? "1" : "0");
   }
   const int type = record->report_type();
@@ -290,10 +264,10 @@ void StatsReport::CollectUnsubscribeResult(const std::string& call_id,
 
 std::vector<StatsRemoteTracks> StatsReport::RemoteTrackFlagsForTesting() const {
   rtc::CritScope lock(&operation_lock_);
-  return remote_track_flags_;
+  return series_.remote_tracks();
 }
 
 StatsTrackFlags StatsReport::PublishedTrackFlagsForTesting() const {
   rtc::CritScope lock(&operation_lock_);
-  return published_track_flags_;
+  return series_.published_tracks();
 }

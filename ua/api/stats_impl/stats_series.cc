@@ -156,6 +156,11 @@ std::string FieldList(const std::array<StatsSample, kSeriesLength>& samples, int
   });
 }
 
+// The tracks a publication or subscription names.
+const char* const kSeriesTracks[] = {"quorix_video_camera_super", "quorix_video_camera_large",
+                                    "quorix_video_camera_small", "quorix_video_screen_share",
+                                    "quorix_audio"};
+
 int SamplesToFold(int count) { return std::min(count, kSeriesLength); }
 
 bool IsSendKind(SampleKind kind) {
@@ -165,11 +170,7 @@ bool IsSendKind(SampleKind kind) {
 }  // namespace
 
 StatsSeries::StatsSeries(Send send) : send_(std::move(send)) {
-  for (const char* track : {"quorix_video_camera_super", "quorix_video_camera_large",
-                            "quorix_video_camera_small", "quorix_video_screen_share",
-                            "quorix_audio"}) {
-    published_[track] = false;
-  }
+  for (const char* track : kSeriesTracks) published_[track] = false;
 }
 
 void StatsSeries::AddLocal(const StatsSampleSet& set, const LoadFigures& load) {
@@ -308,9 +309,9 @@ bool StatsSeries::IsTrackActive(const std::string& id, const std::string& track,
   if (track.empty()) return false;
   if (side == 0) return published_[track];
   if (side != 1) return false;
-  for (auto& entry : remote_tracks_) {
-    if (entry.first != id) continue;
-    std::map<std::string, bool>& flags = entry.second;
+  for (StatsRemoteTracks& entry : remote_tracks_) {
+    if (entry.remote_call_id != id) continue;
+    StatsTrackFlags& flags = entry.flags;
     auto found = flags.find(track);
     if (found != flags.end()) return found->second;
     if (track == "quorix_video_camera") {
@@ -332,13 +333,26 @@ void StatsSeries::SetPublishedTrack(const std::string& track, bool published) {
 
 void StatsSeries::SetRemoteTrack(const std::string& remote_call_id, const std::string& track,
                                  bool subscribed) {
-  for (auto& entry : remote_tracks_) {
-    if (entry.first == remote_call_id) {
-      entry.second[track] = subscribed;
+  for (StatsRemoteTracks& entry : remote_tracks_) {
+    if (entry.remote_call_id == remote_call_id) {
+      entry.flags[track] = subscribed;
       return;
     }
   }
-  remote_tracks_.emplace_back(remote_call_id, std::map<std::string, bool>{{track, subscribed}});
+  // A new remote call starts with every track, and the live labels, off.
+  StatsRemoteTracks entry{remote_call_id, {}};
+  for (const char* label : kSeriesTracks) entry.flags[label] = false;
+  entry.flags["video_label"] = false;
+  entry.flags["audio_label"] = false;
+  entry.flags[track] = subscribed;
+  remote_tracks_.push_back(std::move(entry));
+}
+
+bool StatsSeries::HasRemoteTracks(const std::string& remote_call_id) const {
+  for (const StatsRemoteTracks& entry : remote_tracks_) {
+    if (entry.remote_call_id == remote_call_id) return true;
+  }
+  return false;
 }
 
 void StatsSeries::SetPublishCallId(const std::string& call_id) { publish_call_id_ = call_id; }

@@ -37,6 +37,14 @@ struct MediaSeries {
   std::array<StatsSample, kSeriesLength> samples;
 };
 
+// Track label to whether the track is published (subscribed).
+using StatsTrackFlags = std::map<std::string, bool>;
+// The subscribed-track flags of one remote call.
+struct StatsRemoteTracks {
+  std::string remote_call_id;
+  StatsTrackFlags flags;
+};
+
 // The sample series of the statistics: the intake appends every sample to
 // its connection's and its track's series; the thirtieth sample, or a flush,
 // folds a series into one report whose figures are the per-sample texts
@@ -71,6 +79,10 @@ class StatsSeries {
   void SetPublishedTrack(const std::string& track, bool published);
   void SetRemoteTrack(const std::string& remote_call_id, const std::string& track, bool subscribed);
   void SetPublishCallId(const std::string& call_id);
+  // Whether the remote call has its subscribed-track flags.
+  bool HasRemoteTracks(const std::string& remote_call_id) const;
+  const StatsTrackFlags& published_tracks() const { return published_; }
+  const std::vector<StatsRemoteTracks>& remote_tracks() const { return remote_tracks_; }
   // Drops every series unfolded.
   void Clear();
 
@@ -98,8 +110,8 @@ class StatsSeries {
   MediaList audio_send_;
   MediaList video_receive_;
   MediaList audio_receive_;
-  std::map<std::string, bool> published_;
-  std::vector<std::pair<std::string, std::map<std::string, bool>>> remote_tracks_;
+  StatsTrackFlags published_;
+  std::vector<StatsRemoteTracks> remote_tracks_;
   std::string publish_call_id_;
   int32_t last_valid_twccrtt_ = -1;
 };
