@@ -10,6 +10,7 @@
 #include "codec/encoder/frame_driver.h"
 #include "codec/encoder/param_set_output.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/pre_process.h"
 #include "codec/encoder/rc_funcs.h"
 
 namespace wels {
@@ -56,8 +57,14 @@ class EncoderCore : public IEncoderCore {
   void ApplyBitVaryRange(int32_t) override { NotAvailable("ApplyBitVaryRange"); }
   void ApplyToolPreset(SWelsSvcCodingParam*, int32_t) override { NotAvailable("ApplyToolPreset"); }
   bool HasPreprocessor() const override { return context_ != nullptr && context_->pVPP != nullptr; }
-  int32_t PreprocessChangeResolution(int32_t, int32_t) override {
-    return NotAvailable("PreprocessChangeResolution", ENC_RETURN_MEMALLOCERR);
+  // Done in place: new parameter sets follow and the layers' coding
+  // indexes start again.
+  int32_t PreprocessChangeResolution(int32_t width, int32_t height) override {
+    const int32_t result = context_->pVPP->ChangeResolution(context_, width, height);
+    if (result != 0) return result;
+    context_->iParasetState = 1;
+    for (SSpatialLayerInternal& layer : context_->pSvcParam->sLayerInternals) layer.iCodingIndex = 0;
+    return 0;
   }
 
  private:
