@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "codec/test_support/gate.h"
 #include "gtest/gtest.h"
 
 namespace wels {
 namespace {
+
+using wels_test::Gate;
 
 // The threads of this process, from /proc.
 int ProcessThreads() {
@@ -27,25 +30,6 @@ int ProcessThreads() {
   fclose(status);
   return threads;
 }
-
-// A gate that tasks wait at until it opens.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
 
 // Records which tasks ran, which were cancelled, and lets a test await a
 // number of reports.

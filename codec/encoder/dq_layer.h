@@ -62,6 +62,7 @@ struct SDqLayer {
   int32_t LastCodedMbIdxOfPartition[kMaxSliceThreads];
   int32_t FirstMbIdxOfPartition[kMaxSliceThreads];
   int32_t EndMbIdxOfPartition[kMaxSliceThreads];
+  bool bNeedAdjustingSlicing;  // the slice re-balancing moved the slices' ranges
 };
 
 }  // namespace wels

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "codec/api/codec_app_def.h"
+#include "codec/common/thread_lib.h"
 #include "codec/common/trace.h"
 #include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/encoder_core.h"
@@ -18,6 +19,7 @@ class CMemoryAlign;
 class IWelsEncoderServices;
 class IWelsLtrMarking;
 class IWelsReferenceStrategy;
+class IWelsTaskManage;
 class IWelsScreenRefSource;
 struct PicParamSet;
 struct SDqLayer;
@@ -138,7 +140,9 @@ struct sWelsEncCtx {
   int32_t iMaxFrameNum;  // of the active sequence parameter set
   SSpatialPicIndex sSpatialPicList[MAX_SPATIAL_LAYER_NUM];  // lowest layer first
   bool bNeedPrefixNal;  // a prefix unit goes before each slice of the layer
-  int32_t iEncodeResult;
+  int32_t iEncodeResult;  // the slice tasks' results ORed, under mtxSliceResult
+  WELS_MUTEX mtxSliceResult;
+  IWelsTaskManage* pTaskManage;  // with more than one slice thread
   bool bInsertParaSetRequest;
   int32_t iPrevT0Bytes;
   int32_t iPrevT0TargetBits;

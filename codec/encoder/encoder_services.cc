@@ -51,6 +51,13 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   }
   void JoinSliceThreads(sWelsEncCtx*) override {}
   void ReleaseMtResource(sWelsEncCtx*) override {}
+  int32_t AttachThreadBsBuffer(sWelsEncCtx* context, int32_t, SSlice*) override {
+    return NotAvailable(context, "AttachThreadBsBuffer(), slice threading is");
+  }
+  int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs*, int32_t, int32_t*) override {
+    return NotAvailable(context, "WriteSliceBs(), slice threading is");
+  }
+  int32_t UpdateSliceMbMap(SDqLayer*, int32_t) override { return ENC_RETURN_MEMALLOCERR; }
   int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override { return wels::RequestVaa(context, mbs); }
   void FreeVaa(sWelsEncCtx* context) override { wels::FreeVaa(context); }
   int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
