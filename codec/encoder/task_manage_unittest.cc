@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
@@ -183,6 +184,37 @@ TEST(SliceEncodingTaskTest, ATaskWithoutAFreeSlotFailsThePicture) {
       << t.log().Dump();
   EXPECT_EQ(4, t.context()->iEncodeResult);
   for (bool busy : t.threading()->bThreadSlotBusy) EXPECT_TRUE(busy);
+}
+
+// Size-limited slicing: an empty partition marks its slice record unused,
+// writes nothing and gives its slot back.
+TEST(SliceEncodingTaskTest, AnEmptyPartitionCodesNoSlice) {
+  TaskContext t;
+  t.context()->iSliceThreadCount = 2;
+  std::vector<SSlice> slices(4);
+  int32_t first_mb[4] = {0, 40, 0, 0}, mb_count[4] = {40, 40, 0, 0};
+  SDqLayer layer;
+  memset(&layer, 0, sizeof(layer));
+  layer.bPerThreadSliceBuffers = true;
+  layer.pFirstMbIdxOfSlice = first_mb;
+  layer.pCountMbNumInSlice = mb_count;
+  layer.iMaxSliceNum = 4;
+  for (int slot = 0; slot < 2; ++slot) {
+    layer.sThreadSliceBuffer[slot].pSliceBuffer = &slices[slot * 2];
+    layer.sThreadSliceBuffer[slot].iMaxSliceNum = 2;
+  }
+  layer.FirstMbIdxOfPartition[1] = layer.EndMbIdxOfPartition[1] = 40;
+  t.context()->pCurDqLayer = &layer;
+  t.context()->pSvcParam->sLayerInternals[0].iCodingIndex = 0;
+  t.threading()->bThreadSlotBusy[0] = true;  // the task takes slot 1
+  CWelsConstrainedSizeSlicingEncodingTask task(nullptr, t.context(), 1);
+  EXPECT_EQ(0, task.Execute());
+  EXPECT_EQ(1, task.ThreadIdx());
+  EXPECT_EQ(-1, slices[2].iSliceIdx);
+  EXPECT_EQ(0, layer.sThreadSliceBuffer[1].iUsedSliceNum);
+  EXPECT_FALSE(t.threading()->bThreadSlotBusy[1]);
+  for (const char* call : t.services().calls) EXPECT_STRNE("WriteSliceBs", call);
+  EXPECT_EQ(0, t.context()->iEncodeResult);
 }
 
 }  // namespace
