@@ -6,8 +6,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "codec/common/trace.h"
 #include "codec/encoder/encoder_memory.h"
 #include "codec/encoder/encoder_settings.h"
@@ -155,15 +153,15 @@ int32_t CWelsPreProcess::ChangeResolution(sWelsEncCtx* context, int32_t width, i
 
   // Rate control starts again at the new size with each temporal layer's
   // history of layer 0 kept.
-  const int32_t temporal = param->sLayerInternals[0].iHighestTemporalId + 1;
-  std::vector<SRcTemporal> kept;
-  if (context->pWelsSvcRc != nullptr && context->pWelsSvcRc[0].pTemporalOverRc != nullptr) {
-    kept.assign(context->pWelsSvcRc[0].pTemporalOverRc, context->pWelsSvcRc[0].pTemporalOverRc + temporal);
-  }
+  const int32_t highest = param->sLayerInternals[0].iHighestTemporalId;
+  const int32_t temporal = highest < 0 ? 0 : highest >= MAX_TEMPORAL_LAYER_NUM ? MAX_TEMPORAL_LAYER_NUM : highest + 1;
+  SRcTemporal kept[MAX_TEMPORAL_LAYER_NUM];
+  const bool keep = context->pWelsSvcRc != nullptr && context->pWelsSvcRc[0].pTemporalOverRc != nullptr;
+  if (keep) memcpy(kept, context->pWelsSvcRc[0].pTemporalOverRc, sizeof(SRcTemporal) * temporal);
   WelsRcFreeModule(context);
   if (WelsRcInitModule(context, param->iRCMode) != 0) return 1;
-  if (!kept.empty() && context->pWelsSvcRc[0].pTemporalOverRc != nullptr) {
-    memcpy(context->pWelsSvcRc[0].pTemporalOverRc, kept.data(), sizeof(SRcTemporal) * kept.size());
+  if (keep && context->pWelsSvcRc[0].pTemporalOverRc != nullptr) {
+    memcpy(context->pWelsSvcRc[0].pTemporalOverRc, kept, sizeof(SRcTemporal) * temporal);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "codec/api/codec_api.h"
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
+#include "codec/test_support/failing_heap.h"
 #include "gtest/gtest.h"
 #include "test/support/video_tools.h"
 
@@ -152,6 +153,57 @@ TEST_F(ResolutionChangeTest, SizesTheEncoderCannotTakeAreRefused) {
   }
   Encode(640, 360, 2);
   DecodeAndCompare();
+}
+
+// Each allocation of the change fails in turn: the change answers non-zero
+// and the encoder still tears down without a leak or a stale picture.
+TEST(ResolutionChangeFailureTest, AFailedAllocationEndsTheChangeAndLeavesATeardown) {
+  if (!wels_test::ScopedFailingHeap::Available()) GTEST_SKIP() << "the heap cannot fail in this build";
+  std::vector<uint8_t> picture(64 * 48 * 3 / 2, 90);
+  for (int32_t successes = 0;; ++successes) {
+    ASSERT_LT(successes, 2000);
+    ISVCEncoder* encoder = nullptr;
+    ASSERT_EQ(0, WelsCreateEncoder(&encoder));
+    SWelsEncParamExt p;
+    encoder->GetDefaultParams(&p);
+    p.iPicWidth = p.sSpatialLayers[0].iVideoWidth = 64;
+    p.iPicHeight = p.sSpatialLayers[0].iVideoHeight = 48;
+    p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 200000;
+    p.bEnableRCC = true;
+    int level = WELS_LOG_QUIET;
+    encoder->SetOption(ENCODER_OPTION_TRACE_LEVEL, &level);
+    ASSERT_EQ(0, encoder->InitializeExt(&p));
+    SWelsSourcePicture pic = {};
+    pic.iColorFormat = videoFormatI420;
+    pic.iPicWidth = 64;
+    pic.iPicHeight = 48;
+    pic.pData[0] = picture.data();
+    pic.pData[1] = pic.pData[0] + 64 * 48;
+    pic.pData[2] = pic.pData[1] + 32 * 24;
+    pic.iStride[0] = 64;
+    pic.iStride[1] = pic.iStride[2] = 32;
+    for (int f = 0; f < 2; ++f) {
+      SWelsFrameBsInfo out = {};
+      pic.uiTimeStamp = f * 33;
+      ASSERT_EQ(0, encoder->EncodeFrame(&pic, &out));
+    }
+    int result;
+    int32_t refused;
+    {
+      wels_test::ScopedFailingHeap heap(successes);
+      SResolution size = {96, 72};
+      result = encoder->SetOption(ENCODER_OPTION_RESOLUTION_CHANGE, &size);
+      refused = heap.refused();
+    }
+    if (refused != 0) EXPECT_NE(0, result) << "allocation " << successes;
+    encoder->Uninitialize();
+    WelsDestroyEncoder(encoder);
+    if (refused == 0) {
+      EXPECT_EQ(0, result);
+      EXPECT_GT(successes, 10);  // the change allocates pictures and buffers
+      break;
+    }
+  }
 }
 
 }  // namespace
