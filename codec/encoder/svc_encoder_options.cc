@@ -17,7 +17,6 @@ bool IsListingStrategy(int32_t strategy) {
 }  // namespace
 
 int CWelsH264SVCEncoder::SetParameterRecord(const SWelsSvcCodingParam& translated, const char* option_name) {
-  SEncoderCoreState* state = core_->State();
   // The temporal settings of every layer: both frame-rate ratios powers of
   // two whose exponents together stay within the GOP's decomposition.
   const int32_t gop_stages = static_cast<int32_t>(log2(static_cast<double>(translated.uiGopSize)) + 0.5);
@@ -37,7 +36,8 @@ int CWelsH264SVCEncoder::SetParameterRecord(const SWelsSvcCodingParam& translate
   if (core_->ParamAdjust(translated) != 0) return cmInitParaError;
   WelsLogPrint(log(), WELS_LOG_INFO, "CWelsH264SVCEncoder::SetOption():%s, LogStatisticsBeforeNewEncoding",
                option_name);
-  LogEncoderStatistics(state->iLastStatisticsLogTs, param()->iSpatialLayerNum - 1);
+  // Read only now: a re-initialisation replaces the context and its state.
+  LogEncoderStatistics(core_->State()->iLastStatisticsLogTs, param()->iSpatialLayerNum - 1);
   return cmResultSuccess;
 }
 
