@@ -22,7 +22,18 @@ namespace {
 
 using namespace wels;
 
-void Silent(void*, int, const char*) {}
+// Error and warning lines since the last option call.
+int g_lines = 0;
+void CountLine(void*, int, const char*) { ++g_lines; }
+
+// A refused option answers non-zero with a line saying why.
+void SetOptionChecked(ISVCEncoder* encoder, int id, void* value) {
+  g_lines = 0;
+  if (encoder->SetOption(static_cast<EWelsEncoderOption>(id), value) != 0 && g_lines == 0) {
+    fprintf(stderr, "option %d refused without a line\n", id);
+    abort();
+  }
+}
 
 int FuzzedInt(FuzzedDataProvider& data, int lo, int hi) { return data.ConsumeIntegralInRange<int>(lo, hi); }
 
@@ -131,24 +142,24 @@ void SetFuzzedOption(ISVCEncoder* encoder, FuzzedDataProvider& data) {
       return;
     case kRecord: {
       SWelsEncParamExt p = FuzzedRecord(encoder, data);
-      encoder->SetOption(static_cast<EWelsEncoderOption>(id), &p);
+      SetOptionChecked(encoder, id, &p);
       return;
     }
     case kBase: {
       SWelsEncParamBase base = {FuzzedInt(data, -1, 2), FuzzedInt(data, 1, 64), FuzzedInt(data, 1, 64),
                                 FuzzedInt(data, -1, 5000000), FuzzedInt(data, -2, 5),
                                 static_cast<float>(FuzzedInt(data, -5, 120))};
-      encoder->SetOption(static_cast<EWelsEncoderOption>(id), &base);
+      SetOptionChecked(encoder, id, &base);
       return;
     }
     case kSize: {
       SResolution size = {FuzzedInt(data, -64, 96), FuzzedInt(data, -64, 96)};
-      encoder->SetOption(static_cast<EWelsEncoderOption>(id), &size);
+      SetOptionChecked(encoder, id, &size);
       return;
     }
     case kBool: {
       bool value = data.ConsumeBool();
-      encoder->SetOption(static_cast<EWelsEncoderOption>(id), &value);
+      SetOptionChecked(encoder, id, &value);
       return;
     }
     case kInts: {
@@ -165,7 +176,7 @@ void SetFuzzedOption(ISVCEncoder* encoder, FuzzedDataProvider& data) {
         value.words[0] = 0;
         value.flag = data.ConsumeBool();
       }
-      encoder->SetOption(static_cast<EWelsEncoderOption>(id), &value);
+      SetOptionChecked(encoder, id, &value);
       return;
     }
   }
@@ -200,8 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   ISVCEncoder* encoder = nullptr;
   if (WelsCreateEncoder(&encoder) != 0) return 0;
-  WelsTraceCallback silent = &Silent;
-  encoder->SetOption(ENCODER_OPTION_TRACE_CALLBACK, &silent);
+  WelsTraceCallback counter = &CountLine;
+  encoder->SetOption(ENCODER_OPTION_TRACE_CALLBACK, &counter);
+  int level = WELS_LOG_WARNING;
+  encoder->SetOption(ENCODER_OPTION_TRACE_LEVEL, &level);
   SWelsEncParamExt p = FuzzedRecord(encoder, data);
   if (encoder->InitializeExt(&p) == 0) {
     for (int step = 0; step < 12 && data.remaining_bytes() > 0; ++step) {
