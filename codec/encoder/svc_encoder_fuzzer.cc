@@ -171,7 +171,12 @@ void SetFuzzedOption(ISVCEncoder* encoder, FuzzedDataProvider& data) {
         bool flag;
       } value;
       for (int& word : value.words) word = data.ConsumeIntegralInRange<int>(-100, 100000);
-      if (id == ENCODER_OPTION_FRAME_RATE) value.rate = static_cast<float>(FuzzedInt(data, -10, 200));
+      if (id == ENCODER_OPTION_FRAME_RATE) {
+        // Any float, NaN and infinities included, or a plain rate.
+        const uint32_t bits = data.ConsumeIntegral<uint32_t>();
+        memcpy(&value.rate, &bits, sizeof(bits));
+        if (data.ConsumeBool()) value.rate = static_cast<float>(FuzzedInt(data, -10, 200));
+      }
       if (id == ENCODER_OPTION_LTR || id == ENCODER_OPTION_RC_FAST_CONVERGE) {
         value.words[0] = 0;
         value.flag = data.ConsumeBool();
