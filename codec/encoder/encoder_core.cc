@@ -8,6 +8,7 @@
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/frame_driver.h"
+#include "codec/encoder/ltr_marking.h"
 #include "codec/encoder/param_set_output.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/rc_funcs.h"
@@ -47,8 +48,12 @@ class EncoderCore : public IEncoderCore {
   void SetLevel(int32_t, int32_t) override { NotAvailable("SetLevel"); }
   void SetNumRef(int32_t) override { NotAvailable("SetNumRef"); }
   int32_t ApplyLtrOption(bool, int32_t) override { return NotAvailable("ApplyLtrOption", ENC_RETURN_MEMALLOCERR); }
-  void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest*) override { NotAvailable("FilterLtrRecoveryRequest"); }
-  void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback*) override { NotAvailable("FilterLtrMarkingFeedback"); }
+  void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest* request) override {
+    if (context_ != nullptr && request != nullptr) FilterLTRRecoveryRequest(context_, request);
+  }
+  void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback* feedback) override {
+    if (context_ != nullptr && feedback != nullptr) FilterLTRMarkingFeedback(context_, feedback);
+  }
   void RcInitFuncPointers(int32_t mode) override {
     if (context_ != nullptr) WelsRcInitFuncPointers(context_, mode);
   }

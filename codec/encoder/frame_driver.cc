@@ -284,7 +284,11 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   info->iPoc = internal.iPoc;
   info->iRefPoc = layer->pRefPic != nullptr ? layer->pRefPic->iPoc : -1;
   info->iIdrPicId = internal.uiIdrPicId;
-  info->uiLtrFlag = 0;
+  const SLTRState& ltr = context->pLtr[did];
+  const SPicture* first_ref = layer->pRefPic;
+  info->uiLtrFlag = context->eSliceType == kSliceTypeP && context->uiTemporalId == 0 && first_ref != nullptr &&
+                    first_ref->bIsLongRef && first_ref->uiRecieveConfirmed == 1 && ltr.bLtrMarkingFlag;
+  context->sCoreState.bLtrMarkedFrame = param->bEnableLongTermReference && ltr.bLtrMarkingFlag;
 
   const int32_t start = context->iFrameBsPos;
   int32_t nal_count = 0;
