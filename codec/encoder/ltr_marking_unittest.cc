@@ -225,6 +225,37 @@ TEST_F(LtrStreamTest, MarkingCycleWithFeedback) {
   EXPECT_TRUE(states[36].bLtrMarkEnabled);
 }
 
+// With three temporal layers only layer-0 pictures are marked, the 32nd
+// after the IDR, and the short-term picture given up is two picture numbers
+// back; the encoder's own confirmation files it without feedback.
+TEST_F(LtrStreamTest, TemporalLayersMarkLayerZero) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  for (const bool initiative : {false, true}) {
+    SCOPED_TRACE(initiative ? "encoder-initiated" : "receiver feedback");
+    SWelsEncParamExt p = LtrCamera();
+    p.iTemporalLayerNum = 3;
+    p.bEncInitiativeLTR = initiative;
+    CoreRun run;
+    std::map<int, SLTRState> states;
+    run.before_frame = [&states](sWelsEncCtx* context, int f) { states[f] = context->pLtr[0]; };
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 140)) << run.error << run.log.Dump();
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
+    const std::vector<SSliceTrace> slices = SliceTraces(run.StreamPath());
+    ASSERT_EQ(140u, slices.size());
+    for (int f = 1; f < 140; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      if (f == 128) {
+        EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{4, 2}, {1, 1}, {6, 1}, {0, 0}}), slices[f].mmco);
+      } else {
+        EXPECT_TRUE(slices[f].mmco.empty());
+      }
+    }
+    // Confirmed at the next layer-0 picture only by the encoder itself.
+    EXPECT_EQ(initiative ? 2 : 1, states[133].iLTRMarkSuccessNum);
+  }
+}
+
 // Without feedback the marked picture is dropped after twice the assumed
 // delay of 15 frame numbers, and marking starts again; a failure feedback
 // drops it at once.
