@@ -9,6 +9,7 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/slice_threading.h"
 
 namespace wels {
 namespace {
@@ -81,8 +82,12 @@ bool DynSlcJudgeSliceBoundaryStepBack(sWelsEncCtx* context, SSlice* slice, SSlic
   WelsLogPrint(&context->sLogCtx, WELS_LOG_DETAIL,
                "DynSlcJudgeSliceBoundaryStepBack: AddSliceBoundary: iCurMbIdx=%d, uiLen=%d, iSliceIdx=%d", k,
                static_cast<int32_t>(bytes), slice->iSliceIdx);
+  // Partitions coded on other threads change the same map and count.
+  SSliceThreading* smt = context->pSvcParam->iMultipleThreadIdc > 1 ? context->pSliceThreadRes : nullptr;
+  if (smt != nullptr) WelsLockAcquire(&smt->mtxSliceBoundary);
   AddSliceBoundary(context, slice, segment, k, end);
   ++segment->iSliceTotal;
+  if (smt != nullptr) WelsLockRelease(&smt->mtxSliceBoundary);
   return true;
 }
 

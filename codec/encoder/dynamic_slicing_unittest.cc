@@ -16,6 +16,7 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/layer_test_support.h"
+#include "codec/encoder/param_test_support.h"
 #include "codec/encoder/slice.h"
 #include "gtest/gtest.h"
 #include "test/support/video_tools.h"
@@ -32,6 +33,9 @@ class BoundaryTest : public ::testing::Test {
   void SetUpLayer(int threads) {
     layer_.context()->pCurDqLayer = layer_.layer();
     layer_.context()->iSliceThreadCount = static_cast<uint16_t>(threads);
+    param_ = wels_test::DefaultCodingParam();
+    param_.iMultipleThreadIdc = static_cast<uint16_t>(threads);
+    layer_.context()->pSvcParam = &param_;
     SDqLayer* dq = layer_.layer();
     dq->sSliceEncCtx.uiSliceSizeConstraint = 1200;
     dq->bPerThreadSliceBuffers = threads > 1;
@@ -59,6 +63,7 @@ class BoundaryTest : public ::testing::Test {
   }
 
   wels_test::Layer layer_{10, 4, 0};
+  SWelsSvcCodingParam param_;
   std::vector<SSlice> records_[kMaxSliceThreads];
 };
 
