@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/inter_mb_decision.h"
+#include "codec/encoder/layer_test_support.h"
 #include "codec/encoder/param_sets.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/param_test_support.h"
@@ -140,6 +142,92 @@ TEST_F(LtrFilterTest, MarkingFeedback) {
     EXPECT_EQ(c.fb_frame_num, ltr_[0].iLtrMarkFbFrameNum);
     EXPECT_EQ(c.delay, ltr_[0].iLtrMarkFbDelay);
   }
+}
+
+// The lossless screen scheme over a layer of two slices: four references,
+// a GOP of one.
+class ScreenMarkingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layer_.SetSlices({20, 20});
+    layer_.layer()->iMaxSliceNum = 2;
+    param_ = wels_test::DefaultCodingParam();
+    param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+    param_.bEnableLongTermReference = true;
+    param_.bIsLosslessLink = true;
+    param_.iNumRefFrame = 4;
+    param_.uiGopSize = 1;
+    memset(&list_, 0, sizeof list_);
+    memset(&ltr_, 0, sizeof ltr_);
+    memset(&sps_, 0, sizeof sps_);
+    sps_.uiLog2MaxFrameNum = 15;
+    sWelsEncCtx* c = layer_.context();
+    c->sLogCtx = *log_.context();
+    c->pSvcParam = &param_;
+    c->pLtr = &ltr_;
+    c->ppRefPicListExt[0] = &list_;
+    c->pCurDqLayer = layer_.layer();
+    c->pActiveSps = &sps_;
+    marking_.reset(NewLtrMarking(c));
+    marking_->ResetLtrState(0);
+  }
+  std::vector<std::pair<int64_t, int64_t>> Operations(int slice) {
+    const SWelsRefPicMarking& m = layer_.slice(slice)->sSliceHeaderExt.sSliceHeader.sRefMarking;
+    std::vector<std::pair<int64_t, int64_t>> ops;
+    for (int i = 0; i < m.uiMmcoCount; ++i) {
+      const auto& op = m.SMmcoRef[i];
+      ops.emplace_back(op.iMmcoType, op.iMmcoType == 4 ? op.iMaxLongTermFrameIdx + 1 : op.iLongTermFrameIdx);
+    }
+    return ops;
+  }
+
+  wels_test::LogRecorder log_;
+  wels_test::Layer layer_{10, 4, 0};
+  SWelsSvcCodingParam param_;
+  SRefList list_;
+  SLTRState ltr_;
+  SeqParamSet sps_;
+  std::unique_ptr<IWelsLtrMarking> marking_;
+};
+
+TEST_F(ScreenMarkingTest, SceneReferencesAlternateBetweenTwoIndexes) {
+  layer_.context()->bCurFrameSceneLtr = true;
+  for (const int expected : {0, 1, 0, 1}) {
+    marking_->MarkPicScreen();
+    EXPECT_TRUE(ltr_.bLtrMarkingFlag);
+    EXPECT_EQ(expected, ltr_.iCurLtrIdx);
+    EXPECT_EQ(expected, ltr_.iLtrIdxOfTemporalLayer[0]);
+    const std::vector<std::pair<int64_t, int64_t>> ops = {{4, 3}, {6, expected}};
+    EXPECT_EQ(ops, Operations(0));
+    EXPECT_EQ(ops, Operations(1));
+  }
+}
+
+TEST_F(ScreenMarkingTest, OtherPicturesTakeAFreeSlotOrTheOldest) {
+  SPicture pictures[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    pictures[i].bUsedAsRef = pictures[i].bIsLongRef = true;
+    pictures[i].iFrameNum = 10 + i;
+    pictures[i].iLongTermPicNum = i;
+  }
+  list_.pLongRefList[0] = &pictures[0];
+  list_.pLongRefList[2] = &pictures[2];
+  list_.uiLongRefCount = 2;
+  layer_.context()->iFrameNum = 20;
+  marking_->MarkPicScreen();
+  EXPECT_FALSE(ltr_.bLtrMarkingFlag);
+  EXPECT_EQ(1, ltr_.iCurLtrIdx);  // the empty slot
+  list_.pLongRefList[1] = &pictures[1];
+  list_.uiLongRefCount = 3;
+  marking_->MarkPicScreen();
+  EXPECT_EQ(0, ltr_.iCurLtrIdx);  // frame 10, the farthest back
+  EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{4, 3}, {6, 0}}), Operations(1));
+  // A frame number out of range ends the step: no marking is written.
+  pictures[1].iFrameNum = 1 << 30;
+  marking_->MarkPicScreen();
+  EXPECT_TRUE(log_.Has(WELS_LOG_ERROR, "WelsMarkPicScreen, Invalid Frame Number")) << log_.Dump();
+  EXPECT_TRUE(Operations(0).empty());
+  EXPECT_TRUE(Operations(1).empty());
 }
 
 // The marking operations and the reference modification of each slice.

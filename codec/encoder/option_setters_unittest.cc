@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "codec/api/codec_api.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/param_svc.h"
@@ -172,6 +173,37 @@ TEST(OptionSettersTest, LongTermSwitchReconfiguresTheEncoder) {
     EXPECT_TRUE(log.AnyContains("SetOption enable LTR = " + std::to_string(c.enable)));
     WelsUninitEncoderExt(&context);
   }
+}
+
+// The options reach the setters through the public encoder.
+TEST(OptionSettersTest, PublicEncoderOptions) {
+  ISVCEncoder* encoder = nullptr;
+  ASSERT_EQ(0, WelsCreateEncoder(&encoder));
+  SWelsEncParamExt p;
+  encoder->GetDefaultParams(&p);
+  p.iPicWidth = p.sSpatialLayers[0].iVideoWidth = 176;
+  p.iPicHeight = p.sSpatialLayers[0].iVideoHeight = 144;
+  p.fMaxFrameRate = p.sSpatialLayers[0].fFrameRate = 30;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 300000;
+  ASSERT_EQ(0, encoder->InitializeExt(&p));
+  SLTRConfig ltr = {true, 2};
+  EXPECT_EQ(0, encoder->SetOption(ENCODER_OPTION_LTR, &ltr));
+  SWelsEncParamExt now;
+  ASSERT_EQ(0, encoder->GetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &now));
+  EXPECT_TRUE(now.bEnableLongTermReference);
+  EXPECT_EQ(2, now.iLTRRefNum);
+  EXPECT_GE(now.iNumRefFrame, 3);
+  int refs = 7;
+  EXPECT_EQ(0, encoder->SetOption(ENCODER_OPTION_NUMBER_REF, &refs));
+  ASSERT_EQ(0, encoder->GetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &now));
+  EXPECT_EQ(-1, now.iNumRefFrame);
+  // Feedback for a picture never marked changes nothing and is answered 0.
+  SWelsLtrMarkingFeedback feedback = {LTR_MARKING_SUCCESS, 0, 5, 0};
+  EXPECT_EQ(0, encoder->SetOption(ENCODER_LTR_MARKING_FEEDBACK, &feedback));
+  SWelsLtrRecoverRequest request = {1, 0, 0, 1, 0, 0, true};
+  EXPECT_EQ(0, encoder->SetOption(ENCODER_LTR_RECOVERY_REQUEST, &request));
+  encoder->Uninitialize();
+  WelsDestroyEncoder(encoder);
 }
 
 }  // namespace
