@@ -20,6 +20,7 @@
 #include "codec/encoder/frame_driver.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/skip_decision_test_support.h"
+#include "codec/encoder/source_picture_test_support.h"
 #include "codec/encoder/svc_encoder.h"
 #include "test/support/video_tools.h"
 
@@ -105,17 +106,8 @@ class CoreRun {
     if (WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services_) != 0) return false;
     if (after_init != nullptr) after_init(context);
     for (int f = 0; f < frames; ++f) {
-      SWelsSourcePicture pic = {};
-      pic.iColorFormat = videoFormatI420;
-      pic.iPicWidth = src_w;
-      pic.iPicHeight = src_h;
       uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
-      pic.pData[0] = base;
-      pic.pData[1] = base + src_w * src_h;
-      pic.pData[2] = pic.pData[1] + src_w * src_h / 4;
-      pic.iStride[0] = src_w;
-      pic.iStride[1] = pic.iStride[2] = src_w / 2;
-      pic.uiTimeStamp = f * 33;
+      SWelsSourcePicture pic = I420Picture(base, src_w, src_h, f * 33);
       if (f == force_idr_at) ForceCodingIDR(context, 0);
       if (before_frame) before_frame(context, f);
       SWelsFrameBsInfo out = {};

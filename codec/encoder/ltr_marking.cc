@@ -411,6 +411,15 @@ void CWelsLtrMarking::UpdateOnP() {
   SRefList* list = List();
   const int32_t d = context_->uiDependencyId;
   if (ltr.bLtrMarkingFlag) {
+    // The receiver's marking operation 6 has just taken the index from any
+    // picture holding it; predicting from that picture later would name
+    // the new one there.
+    for (int32_t k = list->uiLongRefCount - 1; k >= 0; --k) {
+      if (list->pLongRefList[k]->iLongTermPicNum != ltr.iCurLtrIdx) continue;
+      WelsLogPrint(&context_->sLogCtx, WELS_LOG_INFO, "LTR idx %d re-marked: LTR frameNum=%d removed", ltr.iCurLtrIdx,
+                   list->pLongRefList[k]->iFrameNum);
+      ReleaseLongRef(list, k);
+    }
     if (context_->pVaa != nullptr) context_->pVaa->uiMarkLongTermPicIdx = static_cast<uint8_t>(ltr.iCurLtrIdx);
     if (context_->pDecPic != nullptr) MarkAsLongTerm(context_, context_->pDecPic, ltr.iCurLtrIdx);
   } else {

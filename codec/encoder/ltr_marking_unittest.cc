@@ -9,12 +9,14 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/encoder/core_run_test_support.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
 #include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/layer_test_support.h"
 #include "codec/encoder/param_sets.h"
@@ -419,6 +421,52 @@ TEST_F(LtrStreamTest, RecoveryFromTheConfirmedReference) {
   ASSERT_GE(decoded.size(), tail);
   EXPECT_EQ(std::vector<std::string>(dumped.end() - tail, dumped.end()),
             std::vector<std::string>(decoded.end() - tail, decoded.end()));
+}
+
+// Feedback at random: successes and failures for recent frame numbers,
+// some for pictures never marked, and recovery requests; with a short
+// marking period the whole cycle runs many times, and every picture still
+// decodes to the reconstruction. (A new marking under the index of a
+// picture still listed used to leave that picture behind for a recovery,
+// though the receiver had given the index to the new one.)
+TEST_F(LtrStreamTest, RandomFeedbackKeepsTheStreamDecodable) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  for (const int temporal_layers : {1, 2}) {
+    SCOPED_TRACE("temporal layers " + std::to_string(temporal_layers));
+    SWelsEncParamExt p = LtrCamera();
+    p.iLtrMarkPeriod = 3;
+    p.iTemporalLayerNum = temporal_layers;
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    std::mt19937 random(7 + temporal_layers);
+    int recoveries = 0;
+    run.before_frame = [&](sWelsEncCtx* context, int) {
+      const SSpatialLayerInternal& layer = context->pSvcParam->sLayerInternals[0];
+      const int kind = static_cast<int>(random() % 8);
+      if (kind < 3) {
+        const uint32_t type = kind == 0 ? LTR_MARKING_FAILED : LTR_MARKING_SUCCESS;
+        SWelsLtrMarkingFeedback fb = {type, layer.uiIdrPicId, layer.iFrameNum - static_cast<int>(random() % 6), 0};
+        FilterLTRMarkingFeedback(context, &fb);
+      } else if (kind == 3) {
+        SWelsLtrRecoverRequest request = {1, layer.uiIdrPicId, 0, 1, 0, 0, true};
+        FilterLTRRecoveryRequest(context, &request);
+        ++recoveries;
+      }
+    };
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 90)) << run.error << run.log.Dump();
+    // A recovery request while nothing is confirmed leaves the picture
+    // without a reference: it is dropped (8) and the next one is an IDR.
+    for (size_t f = 0; f < run.results.size(); ++f) {
+      const int result = run.results[f].iResult;
+      EXPECT_TRUE(result == 0 || result == ENC_RETURN_CORRECTED) << "frame " << f << ": " << result;
+      if (result == ENC_RETURN_CORRECTED && f + 1 < run.results.size())
+        EXPECT_EQ(videoFrameTypeIDR, run.results[f + 1].eFrameType) << "frame " << f + 1;
+    }
+    EXPECT_GT(recoveries, 5);
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
+    EXPECT_NE(std::string::npos, run.log.Dump().find("WelsBuildRefList pRef is LTR!"));
+  }
 }
 
 // Screen content over the lossless link: every picture a long-term
