@@ -104,6 +104,14 @@ void AddSliceBoundary(sWelsEncCtx* context, SSlice* current, SSliceCtx* segment,
   next->bSliceHeaderExtFlag = layer->iLayerNalType == 20;
   next->sSliceHeaderExt = current->sSliceHeaderExt;
   next->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first;
+  // The rest of the partition, until the new slice is cut in its turn: the
+  // rate control sets its target from it and goes on at the QP and group
+  // reached, counting the new slice's own bits and macroblocks.
+  next->iSliceMbNum = last - first + 1;
+  next->sSlicingOverRc = current->sSlicingOverRc;
+  SRcSlicing& rc = next->sSlicingOverRc;
+  rc.iFrameBitsSlice = rc.iTotalQpSlice = rc.iTotalMbSlice = 0;
+  rc.iZeroMvMbSlice = rc.iAxialMvMbSlice = rc.iDiagonalMvMbSlice = rc.iNonInterMbSlice = 0;
   for (int32_t k = first; k <= last; ++k) segment->pOverallMbMap[k] = static_cast<uint16_t>(next_number);
   RefreshNeighbourFlagsAfterBoundary(layer, layer->sMbDataP, first, last);
 }

@@ -119,6 +119,7 @@ struct SSizeCase {
   const char* pattern;
   int constraint;
   int entropy;  // 0 CAVLC, 1 CABAC
+  int rc_mode = RC_OFF_MODE;  // else at 1 Mbit/s
 };
 
 using SizeLimitedStreamTest = ::testing::TestWithParam<SSizeCase>;
@@ -135,6 +136,12 @@ TEST_P(SizeLimitedStreamTest, SlicesKeepToTheBudget) {
   SWelsEncParamExt p = CoreRun::Coded(1280, 720, 26, 0, SM_SIZELIMITED_SLICE, 0);
   p.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = c.constraint;
   p.iEntropyCodingModeFlag = c.entropy;
+  p.bCalcPSNR = true;
+  if (c.rc_mode != RC_OFF_MODE) {
+    p.iRCMode = static_cast<RC_MODES>(c.rc_mode);
+    p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 1000000;
+    p.bEnableFrameSkip = false;  // every picture coded, so that each is checked
+  }
   p.sSpatialLayers[0].uiProfileIdc = c.entropy ? 77 : 66;  // Main, Baseline
   CoreRun run;
   run.inter_decision = MdInterMb;
@@ -143,6 +150,7 @@ TEST_P(SizeLimitedStreamTest, SlicesKeepToTheBudget) {
   for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
+  for (int f = 0; f < kFrames; ++f) EXPECT_GT(run.results[f].fPsnrY, 28) << "frame " << f;
 
   const std::vector<uint8_t> stream = kiv_test::ReadFileBytes(run.StreamPath());
   std::vector<size_t> slice_sizes;
@@ -179,6 +187,8 @@ const SSizeCase kSizeCases[] = {
     {"Random500Cavlc", kRandom720, 500, 0},     {"Random1200Cavlc", kRandom720, 1200, 0},
     {"Random1500Cavlc", kRandom720, 1500, 0},   {"Random500Cabac", kRandom720, 500, 1},
     {"Random1200Cabac", kRandom720, 1200, 1},   {"Random1500Cabac", kRandom720, 1500, 1},
+    {"Testsrc1200CavlcBitrate", "testsrc2", 1200, 0, RC_BITRATE_MODE},
+    {"Testsrc1200CabacBitrate", "testsrc2", 1200, 1, RC_BITRATE_MODE},
 };
 
 INSTANTIATE_TEST_SUITE_P(Budgets, SizeLimitedStreamTest, ::testing::ValuesIn(kSizeCases),

@@ -483,7 +483,10 @@ int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
     SSlice* slice = nullptr;
     int32_t ret = GetSliceForThread(context, &slice, partition, index);
     if (ret != ENC_RETURN_SUCCESS) return ret;
-    if (index == first_slice) slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first_mb;
+    if (index == first_slice) {
+      slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first_mb;
+      slice->iSliceMbNum = end_mb - first_mb + 1;
+    }
     ret = CodeSliceNal(context, layer, slice, info, nal_count);
     if (ret != ENC_RETURN_SUCCESS) return ret;
     if (layer->LastCodedMbIdxOfPartition[partition] >= end_mb) break;

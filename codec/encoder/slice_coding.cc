@@ -124,6 +124,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
     mb_index = NextMbInSlice(layer, mb_index);
   }
   if (cavlc && !intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
+  if (size_limited) slice->iSliceMbNum = coded;
   return ENC_RETURN_SUCCESS;
 }
 
