@@ -378,6 +378,32 @@ TEST_F(LtrStreamTest, UnconfirmedAndFailedMarkingsAreDropped) {
   }
 }
 
+// The list emptied: the confirmation of frame 32 takes the IDR picture
+// out, a failure feedback frame 32; the next marking (frame 63) is never
+// confirmed and is dropped after twice the last delay, and with it the
+// last long-term reference: the picture after that is an IDR picture.
+TEST_F(LtrStreamTest, EmptiedListAsksForAnIdrPicture) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  CoreRun run;
+  std::map<int, uint8_t> long_counts;  // before the frame
+  run.before_frame = [&long_counts](sWelsEncCtx* context, int f) {
+    long_counts[f] = context->ppRefPicListExt[0]->uiLongRefCount;
+    const uint32_t idr = context->pSvcParam->sLayerInternals[0].uiIdrPicId;
+    if (f == 34 || f == 40) {
+      SWelsLtrMarkingFeedback fb = {f == 34 ? LTR_MARKING_SUCCESS : LTR_MARKING_FAILED, idr, 32, 0};
+      FilterLTRMarkingFeedback(context, &fb);
+    }
+  };
+  constexpr int kFrames = 100;
+  ASSERT_TRUE(run.Encode(LtrCamera(), "testsrc2", kFrames)) << run.error << run.log.Dump();
+  int idr = -1;
+  for (int f = 1; f < kFrames && idr < 0; ++f) idr = run.results[f].eFrameType == videoFrameTypeIDR ? f : -1;
+  EXPECT_GT(idr, 64);
+  EXPECT_EQ(0, long_counts[idr]);
+  EXPECT_EQ(1, long_counts[idr - 1]);
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
 // The receiver lost everything after a confirmed long-term reference: the
 // recovery picture predicts from it alone, and ffmpeg, fed the stream with
 // the pictures in between cut out, decodes the recovery picture and those
