@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/common/memory_align.h"
+#include "codec/test_support/failing_heap.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/layer_test_support.h"
@@ -51,6 +52,19 @@ TEST(SliceThreadingSetUpTest, RefusesBadArgumentsAndLeavesNothingBehind) {
   EXPECT_TRUE(log.AnyContains("the slice tasks are not available yet")) << log.Dump();
   UninitSliceThreading(&handle);  // nothing left to free
   UninitSliceThreading(nullptr);
+  // Each allocation failing in turn: nothing stays allocated either.
+  if (!wels_test::ScopedFailingHeap::Available()) return;
+  context.sLogCtx = SLogContext{};
+  for (int successes = 0; successes < 4; ++successes) {
+    int result;
+    {
+      wels_test::ScopedFailingHeap heap(successes);
+      result = InitSliceThreading(&handle, &param, 1000, false);
+    }
+    EXPECT_EQ(1, result) << successes;
+    EXPECT_EQ(nullptr, context.pSliceThreadRes) << successes;
+    EXPECT_EQ(0u, memory.GetMemoryUsage()) << successes;
+  }
 }
 
 // Slices with their own output buffers over a 10x4 layer.
