@@ -30,7 +30,7 @@ int32_t InitNextMutex(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
-int32_t SetUpSliceThreading(sWelsEncCtx* context, SWelsSvcCodingParam* param, int32_t bs_size, bool need_lock) {
+int32_t SetUpSliceThreading(sWelsEncCtx* context, SWelsSvcCodingParam* param, int32_t bs_size) {
   CMemoryAlign* memory = context->pMemAlign;
   if (!AllocBlock(memory, &context->pSliceThreadRes, sizeof(SSliceThreading), "SSliceThreading"))
     return ENC_RETURN_MEMALLOCERR;
@@ -42,7 +42,7 @@ int32_t SetUpSliceThreading(sWelsEncCtx* context, SWelsSvcCodingParam* param, in
   }
   for (int32_t i = 0; i < threads; ++i) smt->pThreadPEncCtx[i] = {context, i, i};
   if (InitNextMutex(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_MEMALLOCERR;
-  context->pTaskManage = CreateTaskManage(context, param->iSpatialLayerNum, need_lock);
+  context->pTaskManage = CreateTaskManage(context);
   if (context->pTaskManage == nullptr) return ENC_RETURN_MEMALLOCERR;
   const int32_t pool = context->pTaskManage->GetThreadPoolThreadNum();
   smt->iThreadBsBufferCount = pool < kMaxSliceThreads ? (pool < 1 ? 1 : pool) : kMaxSliceThreads;
@@ -64,11 +64,12 @@ const SWelsSliceBs* SliceOutput(const SDqLayer* layer, int32_t index) {
 
 }  // namespace
 
-int32_t InitSliceThreading(sWelsEncCtx** context_ptr, SWelsSvcCodingParam* param, int32_t bs_size, bool need_lock) {
+int32_t InitSliceThreading(sWelsEncCtx** context_ptr, SWelsSvcCodingParam* param, int32_t bs_size,
+                           bool /*size_limited*/) {
   if (context_ptr == nullptr || *context_ptr == nullptr || param == nullptr || bs_size <= 0) return 1;
   // A failure frees what this call made and nothing else: the rest of the
   // context belongs to the caller's teardown.
-  if (SetUpSliceThreading(*context_ptr, param, bs_size, need_lock) != ENC_RETURN_SUCCESS) {
+  if (SetUpSliceThreading(*context_ptr, param, bs_size) != ENC_RETURN_SUCCESS) {
     WelsLogPrint(&(*context_ptr)->sLogCtx, WELS_LOG_ERROR, "[MT] InitSliceThreading(), the slice-thread resources failed");
     UninitSliceThreading(context_ptr);
     return 1;
@@ -94,9 +95,10 @@ void UninitSliceThreading(sWelsEncCtx** context_ptr) {
   FreeBlock(memory, &context->pSliceThreadRes, "SSliceThreading");
 }
 
-void AttachThreadBsBuffer(sWelsEncCtx* context, int32_t slot, SSlice* slice) {
+int32_t AttachThreadBsBuffer(sWelsEncCtx* context, int32_t slot, SSlice* slice) {
   slice->sSliceBs.pBsBuffer = context->pSliceThreadRes->pThreadBsBuffer[slot];
   slice->sSliceBs.uiBsPos = 0;
+  return ENC_RETURN_SUCCESS;
 }
 
 int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs* slice_bs, int32_t /*slice_index*/, int32_t* written) {
@@ -159,12 +161,13 @@ int32_t CopySliceBsToFrame(sWelsEncCtx* context, SLayerBsInfo* info, int32_t sli
   return ENC_RETURN_SUCCESS;
 }
 
-void UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index) {
+int32_t UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index) {
   const int32_t first = layer->pFirstMbIdxOfSlice[slice_index];
   const int32_t count = layer->pCountMbNumInSlice[slice_index];
   const int32_t cols = layer->iMbWidth;
   for (int32_t k = first; k < first + count; ++k)
     SetMbNeighbourFlags(layer, &layer->sMbDataP[k], cols, static_cast<uint16_t>(slice_index));
+  return ENC_RETURN_SUCCESS;
 }
 
 void CalcSliceComplexRatio(SDqLayer* layer) {

@@ -38,15 +38,16 @@ struct SSliceThreading {
   int32_t iMutexesReady;          // of the three above and the context's mtxSliceResult, in this order
 };
 
-// The record, its per-thread entries, the task manager and the buffers of
-// bs_size bytes: 0, or 1 with everything it made freed again (the caller's
-// teardown frees the rest).
-int32_t InitSliceThreading(sWelsEncCtx** context, SWelsSvcCodingParam* param, int32_t bs_size, bool need_lock);
+// The record, its per-thread entries, the task manager (which reads the
+// slicing of every layer from the context) and the buffers of bs_size
+// bytes: 0, or 1 with everything it made freed again (the caller's teardown
+// frees the rest).
+int32_t InitSliceThreading(sWelsEncCtx** context, SWelsSvcCodingParam* param, int32_t bs_size, bool size_limited);
 // Tolerates a null or half-made record.
 void UninitSliceThreading(sWelsEncCtx** context);
 
-// The slice writes into thread slot `slot`'s buffer from its start.
-void AttachThreadBsBuffer(sWelsEncCtx* context, int32_t slot, SSlice* slice);
+// The slice writes into thread slot `slot`'s buffer from its start: 0.
+int32_t AttachThreadBsBuffer(sWelsEncCtx* context, int32_t slot, SSlice* slice);
 // Encapsulates the slice's NAL units into its own output: 0 or the
 // encapsulation's code; a slice holding more than two writes nothing.
 int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs* slice_bs, int32_t slice_index, int32_t* written);
@@ -56,8 +57,8 @@ int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs* slice_bs, int32_t slice
 int32_t CopySliceBsToFrame(sWelsEncCtx* context, SLayerBsInfo* info, int32_t slices, int32_t* appended);
 
 // The macroblock-map task: the slice's macroblocks take its number and
-// their neighbour flags.
-void UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index);
+// their neighbour flags: 0.
+int32_t UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index);
 
 // Re-balancing of fixed slices by the time each took in the last picture.
 void CalcSliceComplexRatio(SDqLayer* layer);

@@ -13,8 +13,7 @@ namespace wels {
 struct sWelsEncCtx;
 
 // The two task lists of a layer.
-constexpr int32_t kSliceEncodingTasks = 0;
-constexpr int32_t kUpdateMbMapTasks = 1;
+enum ETaskKind { kSliceEncodingTasks = 0, kUpdateMbMapTasks = 1 };
 
 class IWelsTaskManage {
  public:
@@ -31,9 +30,10 @@ class IWelsTaskManage {
   virtual int32_t GetThreadPoolThreadNum() = 0;
 };
 
-// The manager of the context's tasks for `layers` spatial layers; null for
-// a null context or when its set-up fails (nothing is left behind).
-IWelsTaskManage* CreateTaskManage(sWelsEncCtx* context, int32_t layers, bool need_lock);
+// A manager with the tasks of every layer of the context's parameters, or
+// null (no context, no pool, or a task that could not be listed; nothing is
+// left behind).
+IWelsTaskManage* CreateTaskManage(sWelsEncCtx* context);
 
 }  // namespace wels
 

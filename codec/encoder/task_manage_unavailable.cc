@@ -7,7 +7,7 @@
 
 namespace wels {
 
-IWelsTaskManage* CreateTaskManage(sWelsEncCtx* context, int32_t, bool) {
+IWelsTaskManage* CreateTaskManage(sWelsEncCtx* context) {
   if (context != nullptr)
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CreateTaskManage(), the slice tasks are not available yet");
   return nullptr;
