@@ -11,6 +11,10 @@
 //   BM_X264Camera720p/0,1 x264 --preset ultrafast (0) and veryfast (1)
 //                         --tune zerolatency --bitrate 1000 --threads 1 on
 //                         the same frames
+//   BM_OursSizeLimited720p  the camera run with slices of at most 1200
+//                         bytes (CAVLC): fps, PSNR-Y, slices per frame
+//   BM_X264SizeLimited720p  x264 ultrafast --tune zerolatency --bitrate
+//                         1000 --slice-max-size 1200 --threads 1
 
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +30,7 @@
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/frame_driver.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/source_picture_test_support.h"
 #include "codec/encoder/svc_encoder.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
@@ -62,7 +67,7 @@ double g_our_kbps = 0;
 // Our encoder over the frames of `src`, one thread, CAVLC or CABAC: intra
 // only at QP 26 with the rate control off, or an IDR and P pictures in
 // bitrate mode.
-double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool cabac) {
+double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool cabac, int slice_bytes = 0) {
   const std::vector<uint8_t>& source = src.bytes;
   const int count = src.frames;
   const size_t frame_bytes = kWidth * kHeight * 3 / 2;
@@ -81,6 +86,10 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool caba
   ext.uiIntraPeriod = intra_only ? 1 : 0;
   ext.bCalcPSNR = true;
   ext.iEntropyCodingModeFlag = cabac ? 1 : 0;
+  if (slice_bytes > 0) {
+    ext.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+    ext.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = slice_bytes;
+  }
   SWelsSvcCodingParam param;
   memset(&param, 0, sizeof param);
   TranslateParamExt(ext, &param);
@@ -90,21 +99,12 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool caba
     state.SkipWithError("the encoder did not start");
     return 0;
   }
-  int64_t bytes = 0, frames = 0;
+  int64_t bytes = 0, frames = 0, slices = 0, coded = 0;
   double psnr = 0;
   for (auto _ : state) {
     const int f = static_cast<int>(frames % count);
-    SWelsSourcePicture pic = {};
-    pic.iColorFormat = videoFormatI420;
-    pic.iPicWidth = kWidth;
-    pic.iPicHeight = kHeight;
     uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
-    pic.pData[0] = base;
-    pic.pData[1] = base + kWidth * kHeight;
-    pic.pData[2] = pic.pData[1] + kWidth * kHeight / 4;
-    pic.iStride[0] = kWidth;
-    pic.iStride[1] = pic.iStride[2] = kWidth / 2;
-    pic.uiTimeStamp = frames * 33;
+    SWelsSourcePicture pic = wels_test::I420Picture(base, kWidth, kHeight, frames * 33);
     SWelsFrameBsInfo out = {};
     if (WelsEncoderEncodeExt(context, &out, &pic) != 0) {
       state.SkipWithError("a frame failed");
@@ -113,7 +113,10 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool caba
     context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
     bytes += out.iFrameSizeInBytes;
     for (int l = 0; l < out.iLayerNum; ++l) {
-      if (out.sLayerInfo[l].uiLayerType == 1) psnr += out.sLayerInfo[l].rPsnr[0];
+      if (out.sLayerInfo[l].uiLayerType != 1) continue;
+      psnr += out.sLayerInfo[l].rPsnr[0];
+      slices += out.sLayerInfo[l].iNalCount;
+      ++coded;
     }
     ++frames;
   }
@@ -121,7 +124,10 @@ double RunOurs(benchmark::State& state, SSource& src, bool intra_only, bool caba
   if (frames == 0) return 0;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
-  state.counters["psnr_y"] = psnr / frames;
+  // Over the pictures coded: the rate control may skip some.
+  state.counters["psnr_y"] = coded > 0 ? psnr / coded : 0;
+  state.counters["coded_frames"] = static_cast<double>(coded);
+  state.counters["slices_per_frame"] = coded > 0 ? static_cast<double>(slices) / coded : 0;
   const double kbps = static_cast<double>(bytes) * 8 * 30 / frames / 1000;
   state.counters["kbps_at_30fps"] = kbps;
   return kbps;
@@ -135,6 +141,9 @@ BENCHMARK(BM_OursIntra720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 void BM_OursCamera720p(benchmark::State& state) { RunOurs(state, CameraSource(), false, state.range(0) == 1); }
 BENCHMARK(BM_OursCamera720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
+
+void BM_OursSizeLimited720p(benchmark::State& state) { RunOurs(state, CameraSource(), false, false, 1200); }
+BENCHMARK(BM_OursSizeLimited720p)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
 
 // One x264 run over the frames: time per frame, bytes per frame, PSNR-Y.
 void RunX264(benchmark::State& state, SSource& source, const std::vector<std::string>& options) {
@@ -184,6 +193,12 @@ void BM_X264Camera720p(benchmark::State& state) {
           {"--preset", state.range(0) == 0 ? "ultrafast" : "veryfast", "--tune", "zerolatency", "--bitrate", "1000"});
 }
 BENCHMARK(BM_X264Camera720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_X264SizeLimited720p(benchmark::State& state) {
+  RunX264(state, CameraSource(),
+          {"--preset", "ultrafast", "--tune", "zerolatency", "--bitrate", "1000", "--slice-max-size", "1200"});
+}
+BENCHMARK(BM_X264SizeLimited720p)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wels

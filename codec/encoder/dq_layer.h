@@ -55,6 +55,7 @@ struct SDqLayer {
   int32_t iMaxSliceNum;          // entries of the three per-slice arrays
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
+  bool bNeedAdjustingSlicing;    // re-balancing moved the slices: their maps want refreshing
   SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
   bool bEnableIBC;  // intra block copy in this layer's pictures
   // Size-limited slicing with threads: each thread codes one raster range.
@@ -62,7 +63,6 @@ struct SDqLayer {
   int32_t LastCodedMbIdxOfPartition[kMaxSliceThreads];
   int32_t FirstMbIdxOfPartition[kMaxSliceThreads];
   int32_t EndMbIdxOfPartition[kMaxSliceThreads];
-  bool bNeedAdjustingSlicing;  // the slice re-balancing moved the slices' ranges
 };
 
 }  // namespace wels

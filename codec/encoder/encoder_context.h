@@ -18,8 +18,8 @@ namespace wels {
 class CMemoryAlign;
 class IWelsEncoderServices;
 class IWelsLtrMarking;
-class IWelsReferenceStrategy;
 class IWelsTaskManage;
+class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
 struct PicParamSet;
 struct SDqLayer;
@@ -89,6 +89,8 @@ struct sWelsEncCtx {
   int32_t iLargestSliceNum;                       // of any layer
   uint16_t iSliceThreadCount;
   SSliceThreading* pSliceThreadRes;  // present with more than one thread
+  IWelsTaskManage* pTaskManage;      // the slice tasks, with the slice threads
+  WELS_MUTEX mtxSliceResult;         // the slice tasks merge their results under it
   int32_t iGlobalQp;
   SWelsSvcRc* pWelsSvcRc;  // one per spatial layer
 
@@ -141,8 +143,6 @@ struct sWelsEncCtx {
   SSpatialPicIndex sSpatialPicList[MAX_SPATIAL_LAYER_NUM];  // lowest layer first
   bool bNeedPrefixNal;  // a prefix unit goes before each slice of the layer
   int32_t iEncodeResult;  // the slice tasks' results ORed, under mtxSliceResult
-  WELS_MUTEX mtxSliceResult;
-  IWelsTaskManage* pTaskManage;  // with more than one slice thread
   bool bInsertParaSetRequest;
   int32_t iPrevT0Bytes;
   int32_t iPrevT0TargetBits;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "codec/common/trace.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/svc_encoder.h"
 
@@ -42,6 +44,17 @@ inline wels::SWelsSvcCodingParam DefaultCodingParam(int width = 640, int height 
   }
   p.uiGopSize = 1;
   return p;
+}
+
+// An encoder core from the caller's record through the interface class's
+// translation and this build's services; null when initialisation failed.
+inline wels::sWelsEncCtx* OpenEncoderCore(const wels::SWelsEncParamExt& ext, wels::SLogContext* log) {
+  wels::SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  wels::TranslateParamExt(ext, &param);
+  wels::sWelsEncCtx* context = nullptr;
+  if (wels::WelsInitEncoderExt(&context, &param, log, nullptr, wels::DefaultEncoderServices()) != 0) return nullptr;
+  return context;
 }
 
 struct LoggedLine {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "codec/common/trace.h"
+#include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_memory.h"
 #include "codec/encoder/encoder_settings.h"
 #include "codec/encoder/param_sets.h"
