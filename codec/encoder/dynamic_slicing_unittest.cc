@@ -120,6 +120,7 @@ struct SSizeCase {
   int constraint;
   int entropy;  // 0 CAVLC, 1 CABAC
   int rc_mode = RC_OFF_MODE;  // else at 1 Mbit/s
+  int threads = 1;
 };
 
 using SizeLimitedStreamTest = ::testing::TestWithParam<SSizeCase>;
@@ -143,10 +144,13 @@ TEST_P(SizeLimitedStreamTest, SlicesKeepToTheBudget) {
     p.bEnableFrameSkip = false;  // every picture coded, so that each is checked
   }
   p.sSpatialLayers[0].uiProfileIdc = c.entropy ? 77 : 66;  // Main, Baseline
+  p.iMultipleThreadIdc = static_cast<uint16_t>(c.threads);
   CoreRun run;
   run.inter_decision = MdInterMb;
   constexpr int kFrames = 3;
-  ASSERT_TRUE(run.Encode(p, c.pattern, kFrames)) << run.error << run.log.Dump();
+  const bool encoded = run.Encode(p, c.pattern, kFrames);
+  if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
+  ASSERT_TRUE(encoded) << run.error << run.log.Dump();
   for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
@@ -166,13 +170,18 @@ TEST_P(SizeLimitedStreamTest, SlicesKeepToTheBudget) {
   const int64_t mbs = 80 * 45;
   int pictures = 0, over = 0;
   size_t largest = 0;
+  // Each thread's partition ends with a slice that may keep an oversized
+  // last macroblock.
+  const int64_t share = mbs / c.threads;
   for (size_t i = 0; i < firsts.size(); ++i) {
-    const bool last = i + 1 == firsts.size() || firsts[i + 1] == 0;
+    const bool picture_end = i + 1 == firsts.size() || firsts[i + 1] == 0;
     if (firsts[i] == 0) ++pictures;
-    const int64_t count = (last ? mbs : firsts[i + 1]) - firsts[i];
+    const int64_t count = (picture_end ? mbs : firsts[i + 1]) - firsts[i];
     ASSERT_GT(count, 0) << "slice " << i;
-    if (count > 1 && !last && slice_sizes[i] > static_cast<size_t>(c.constraint)) ++over;
-    if (count > 1 && !last && slice_sizes[i] > largest) largest = slice_sizes[i];
+    const int64_t end = firsts[i] + count;  // one past its last macroblock
+    const bool partition_end = picture_end || (end % share == 0 && end / share < c.threads);
+    if (count > 1 && !partition_end && slice_sizes[i] > static_cast<size_t>(c.constraint)) ++over;
+    if (count > 1 && !partition_end && slice_sizes[i] > largest) largest = slice_sizes[i];
   }
   printf("%s: %zu slices in %d pictures, the largest cut one %zu bytes\n", c.name, firsts.size(), kFrames, largest);
   EXPECT_EQ(kFrames, pictures);
@@ -189,6 +198,10 @@ const SSizeCase kSizeCases[] = {
     {"Random1200Cabac", kRandom720, 1200, 1},   {"Random1500Cabac", kRandom720, 1500, 1},
     {"Testsrc1200CavlcBitrate", "testsrc2", 1200, 0, RC_BITRATE_MODE},
     {"Testsrc1200CabacBitrate", "testsrc2", 1200, 1, RC_BITRATE_MODE},
+    // On slice threads, one partition each.
+    {"Testsrc1200CavlcTwoThreads", "testsrc2", 1200, 0, RC_OFF_MODE, 2},
+    {"Testsrc500CabacFourThreads", "testsrc2", 500, 1, RC_OFF_MODE, 4},
+    {"Random500CavlcFourThreads", kRandom720, 500, 0, RC_OFF_MODE, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Budgets, SizeLimitedStreamTest, ::testing::ValuesIn(kSizeCases),

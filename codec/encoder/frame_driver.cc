@@ -31,7 +31,9 @@
 #include "codec/encoder/slice_coding.h"
 #include "codec/encoder/slice_list.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/slice_threading.h"
 #include "codec/encoder/t0_promotion.h"
+#include "codec/encoder/task_manage.h"
 #include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
@@ -150,6 +152,51 @@ int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* inf
   return ENC_RETURN_SUCCESS;
 }
 
+// The layer's slices coded by the slice tasks, each into its own buffer,
+// then gathered into the frame in slice order; *nal_count the units.
+int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
+                                int32_t did) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const int32_t mode = context->pSvcParam->sSpatialLayers[did].sSliceArgument.uiSliceMode;
+  const bool size_limited = mode == SM_SIZELIMITED_SLICE;
+  if (size_limited && ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
+  context->pTaskManage->ExecuteTasks(did);
+  context->pTaskManage->ExecuteTaskList(kSliceEncodingTasks);
+  if (context->iEncodeResult != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 size_limited ? "WelsEncoderEncodeExt(), multi-slice (mode %d) encoding error = %d!"
+                              : "WelsEncoderEncodeExt(), multi-slice (mode %d) encoding error!",
+                 mode, context->iEncodeResult);
+    return context->iEncodeResult;
+  }
+  if (size_limited && SliceLayerInfoUpdate(context, frame, info, mode) != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsEncoderEncodeExt(), multi-slice (mode %d) InitAllSlicesInThread() error!", mode);
+    return ENC_RETURN_UNEXPECTED;
+  }
+  const int32_t slices = SliceCountInFrame(layer);
+  if (!size_limited && slices < 2) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsEncoderEncodeExt(), iSliceCount(%d) from GetCurrentSliceNum() is untrusted due stack/heap "
+                 "crupted!",
+                 slices);
+    return ENC_RETURN_UNEXPECTED;
+  }
+  info->iNalCount = 0;
+  int32_t appended = 0;
+  const int32_t ret = CopySliceBsToFrame(context, info, slices, &appended);
+  *nal_count = info->iNalCount;
+  return ret;
+}
+
+// Fixed slices on several threads follow the coding times of the previous
+// picture's slices.
+bool RebalancesSlices(const SWelsSvcCodingParam& param, int32_t did) {
+  const SSliceArgument& argument = param.sSpatialLayers[did].sSliceArgument;
+  return argument.uiSliceMode == SM_FIXEDSLCNUM_SLICE && param.iMultipleThreadIdc > 1 && param.bSliceLoadBalance &&
+         param.iMultipleThreadIdc >= argument.uiSliceNum;
+}
+
 // Whether the reconstruction must be deblocked by the driver.
 bool NeedsDeblocking(const sWelsEncCtx* context, int32_t did) {
   const SWelsSvcCodingParam* param = context->pSvcParam;
@@ -266,7 +313,15 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   if (size_limited) {
     context->iSliceThreadCount = static_cast<uint16_t>(param->iMultipleThreadIdc > 1 ? param->iMultipleThreadIdc : 1);
     InitSizeLimitedPartitions(context, layer);
+  } else if (RebalancesSlices(*param, did)) {
+    if (did == 0) {
+      AdjustBaseLayerSlicing(context);
+    } else {
+      AdjustLayerSlicing(context, did);
+    }
   }
+  const bool threaded = context->pTaskManage != nullptr && param->sSpatialLayers[did].sSliceArgument.uiSliceMode !=
+                                                              SM_SINGLE_SLICE;
   SRefList* list = context->ppRefPicListExt[did];
   context->pDecPic = list->pNextBuffer;
   context->pDecPic->iPictureType = context->eSliceType;
@@ -305,13 +360,15 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
 
   const int32_t start = context->iFrameBsPos;
   int32_t nal_count = 0;
-  int32_t ret = size_limited ? WelsCodeOnePicPartition(context, out, info, &nal_count, 0,
-                                                       layer->sSliceEncCtx.iMbTotal - 1, 0)
-                             : CodeLayerSlices(context, layer, info, &nal_count);
+  int32_t ret = threaded       ? CodeLayerSlicesThreaded(context, out, info, &nal_count, did)
+                : size_limited ? WelsCodeOnePicPartition(context, out, info, &nal_count, 0,
+                                                         layer->sSliceEncCtx.iMbTotal - 1, 0)
+                               : CodeLayerSlices(context, layer, info, &nal_count);
   if (ret != ENC_RETURN_SUCCESS) {
     context->iEncodeResult = ret;
     return ret;
   }
+  if (threaded && RebalancesSlices(*param, did)) CalcSliceComplexRatio(layer);
   const int32_t layer_bytes = context->iFrameBsPos - start;
 
   const SWelsRcFunc& rc = context->pFuncList->sWelsRcFunc;

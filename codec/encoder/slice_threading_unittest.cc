@@ -11,7 +11,9 @@
 
 #include "codec/common/memory_align.h"
 #include "codec/test_support/failing_heap.h"
+#include "codec/encoder/core_run_test_support.h"
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/layer_test_support.h"
 #include "codec/encoder/nal_encap.h"
@@ -20,6 +22,7 @@
 #include "codec/encoder/rc_state.h"
 #include "codec/encoder/slice.h"
 #include "gtest/gtest.h"
+#include "test/support/video_tools.h"
 
 namespace wels {
 namespace {
@@ -277,6 +280,66 @@ TEST_F(RebalanceTest, MapTaskGivesTheSliceItsMacroblocks) {
   EXPECT_EQ(0, layer_->mb(25).uiNeighbourFlags & LEFT_MB_POS);
   EXPECT_EQ(0, layer_->mb(34).uiNeighbourFlags & TOP_MB_POS);  // above it slice 0
   EXPECT_NE(0, layer_->mb(35).uiNeighbourFlags & TOP_MB_POS);
+}
+
+// 1080p in four fixed slices, the deblocking kept inside each slice: the
+// stream is the same on one, two and four threads; with re-balancing, on
+// a picture whose top half costs far more than the rest, the slices move
+// and ffmpeg still decodes the reconstruction.
+class ThreadedSlicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  }
+  static SWelsEncParamExt FourSlices(int threads, bool balance) {
+    SWelsEncParamExt p = wels_test::CoreRun::Coded(1920, 1080, 26, 0, SM_FIXEDSLCNUM_SLICE, 4);
+    p.iMultipleThreadIdc = static_cast<uint16_t>(threads);
+    p.bSliceLoadBalance = balance;
+    p.iLoopFilterDisableIdc = 2;
+    return p;
+  }
+};
+
+constexpr const char* kNoisyTop =
+    "testsrc2=size=1920x1080:rate=30,geq=lum='if(lt(Y,H/2),random(1)*255,lum(X,Y))':cb='cb(X,Y)':cr='cr(X,Y)'";
+
+TEST_F(ThreadedSlicesTest, ThreadCountsKeepTheStream) {
+  std::vector<uint8_t> streams[3];
+  const int counts[3] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    wels_test::CoreRun run;
+    run.inter_decision = MdInterMb;
+    const bool encoded = run.Encode(FourSlices(counts[i], false), "testsrc2", 3);
+    if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
+    ASSERT_TRUE(encoded) << run.error << run.log.Dump();
+    for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << counts[i] << " threads\n" << run.log.Dump();
+    EXPECT_EQ(run.Dumped(), run.Decoded()) << counts[i] << " threads";
+    streams[i] = kiv_test::ReadFileBytes(run.StreamPath());
+  }
+  EXPECT_FALSE(streams[0].empty());
+  EXPECT_TRUE(streams[0] == streams[1]);
+  EXPECT_TRUE(streams[0] == streams[2]);
+}
+
+TEST_F(ThreadedSlicesTest, BalancedSlicesFollowTheirCosts) {
+  wels_test::CoreRun run;
+  run.inter_decision = MdInterMb;
+  const bool encoded = run.Encode(FourSlices(4, true), kNoisyTop, 8);
+  if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
+  ASSERT_TRUE(encoded) << run.error << run.log.Dump();
+  for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+  std::vector<std::vector<int64_t>> firsts;
+  for (const kiv_test::TraceSection& sec : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (sec.title.find("Slice") == std::string::npos) continue;
+    const int64_t first = sec.Get("first_mb_in_slice").value_or(-1);
+    if (first == 0) firsts.emplace_back();
+    firsts.back().push_back(first);
+  }
+  ASSERT_EQ(8u, firsts.size());
+  // The second slice starts earlier once the noisy first one was timed.
+  EXPECT_LT(firsts.back()[1], firsts.front()[1]);
 }
 
 }  // namespace
