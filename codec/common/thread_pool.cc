@@ -2,6 +2,8 @@
 
 #include <assert.h>
 
+#include <new>
+
 namespace wels {
 namespace {
 
@@ -37,7 +39,8 @@ int32_t CWelsThreadPool::GetThreadCount() {
 CWelsThreadPool* CWelsThreadPool::Acquire() {
   PoolSingleton& s = Singleton();
   CWelsAutoLock lock(s.lock);
-  if (s.pool == nullptr) s.pool = new CWelsThreadPool();
+  if (s.pool == nullptr) s.pool = new (std::nothrow) CWelsThreadPool();
+  if (s.pool == nullptr) return nullptr;
   if (s.references == 0 && s.pool->Init() != 0) {
     s.pool->Uninit();
     delete s.pool;
@@ -102,7 +105,8 @@ void CWelsThreadPool::CancelWaitingTasks() {
 }
 
 int32_t CWelsThreadPool::SpawnWorker() {
-  CWelsTaskThread* worker = new CWelsTaskThread(this);
+  CWelsTaskThread* worker = new (std::nothrow) CWelsTaskThread(this);
+  if (worker == nullptr) return -1;
   if (worker->Start() != 0) {
     delete worker;
     return -1;

@@ -86,7 +86,9 @@ void WelsInitLayerSliceHeaders(sWelsEncCtx* context, SDqLayer* layer, int32_t di
   const int32_t cycle = (Internal(context, did).uiIdrPicId + 56) % 57;  // (uiIdrPicId - 1) modulo 57
   const PicParamSet* pps = &context->pPPSArray[strategy->PpsIndexForIdr(idc.iPpsId, cycle)];
   const bool scalable = context->eNalType == kDriverNalScalable;
-  const int32_t slices = SliceCountInFrame(layer);
+  // Threaded size-limited slicing starts each partition in whichever thread
+  // slot its task holds: every record of every slot gets the headers.
+  const int32_t slices = layer->bPerThreadSliceBuffers ? layer->iMaxSliceNum : SliceCountInFrame(layer);
   for (int32_t i = 0; i < slices && i < layer->iMaxSliceNum; ++i) {
     SSlice* slice = layer->ppSliceInLayer[i];
     SWelsSliceHeader& header = slice->sSliceHeaderExt.sSliceHeader;

@@ -204,7 +204,9 @@ bool Available(const ToolRun& run) { return run.log.find("not available yet") ==
 
 TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
   const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
-  const std::string args = "--size 1280x720 --fps 30 --bitrate 1000 --slices 4 ";
+  // Threaded slices keep the deblocking inside each slice (idc 2); the one
+  // thread run is asked for the same.
+  const std::string args = "--size 1280x720 --fps 30 --bitrate 1000 --slices 4 --deblock 2:0:0 ";
   const ToolRun one = Encode(args + "--threads 1", source, dir_ + "/one.264");
   ASSERT_EQ(0, one.status) << one.log;
   const ToolRun four = Encode(args + "--threads 4 --load-balance 0", source, dir_ + "/four.264");

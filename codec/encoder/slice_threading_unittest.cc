@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/common/memory_align.h"
+#include "codec/common/thread_pool.h"
 #include "codec/test_support/failing_heap.h"
 #include "codec/encoder/core_run_test_support.h"
 #include "codec/encoder/encoder_context.h"
@@ -46,28 +47,45 @@ TEST(SliceThreadingSetUpTest, RefusesBadArgumentsAndLeavesNothingBehind) {
   EXPECT_EQ(1, InitSliceThreading(&handle, &param, 0, false));
   EXPECT_EQ(1, InitSliceThreading(&handle, &param, -5, false));
   EXPECT_EQ(0u, memory.GetMemoryUsage());
-  // Without slice tasks in this build the set-up fails and frees its record,
-  // its per-thread entries and its lock again.
-  EXPECT_EQ(1, InitSliceThreading(&handle, &param, 1000, false));
+  // The set-up makes its record, its locks, the task manager and a buffer
+  // per pool worker (at most four); the teardown frees all of it.
+  ASSERT_EQ(0, InitSliceThreading(&handle, &param, 1000, false)) << log.Dump();
+  ASSERT_NE(nullptr, context.pSliceThreadRes);
+  ASSERT_NE(nullptr, context.pTaskManage);
+  const SSliceThreading& made = *context.pSliceThreadRes;
+  EXPECT_EQ(4, made.iMutexesReady);
+  ASSERT_GE(made.iThreadBsBufferCount, 1);
+  ASSERT_LE(made.iThreadBsBufferCount, kMaxSliceThreads);
+  for (int32_t i = 0; i < kMaxSliceThreads; ++i)
+    EXPECT_EQ(i < made.iThreadBsBufferCount, made.pThreadBsBuffer[i] != nullptr) << i;
+  UninitSliceThreading(&handle);
   EXPECT_EQ(nullptr, context.pSliceThreadRes);
   EXPECT_EQ(nullptr, context.pTaskManage);
   EXPECT_EQ(0u, memory.GetMemoryUsage());
-  EXPECT_TRUE(log.AnyContains("the slice tasks are not available yet")) << log.Dump();
   UninitSliceThreading(&handle);  // nothing left to free
   UninitSliceThreading(nullptr);
-  // Each allocation failing in turn: nothing stays allocated either.
+  // Each allocation failing in turn, with the pool already running: the
+  // set-up answers 1 and nothing stays allocated, until it succeeds.
   if (!wels_test::ScopedFailingHeap::Available()) return;
   context.sLogCtx = SLogContext{};
-  for (int successes = 0; successes < 4; ++successes) {
+  CWelsThreadPool* pool = CWelsThreadPool::Acquire();
+  ASSERT_NE(nullptr, pool);
+  for (int successes = 0;; ++successes) {
+    ASSERT_LT(successes, 200);
     int result;
     {
       wels_test::ScopedFailingHeap heap(successes);
       result = InitSliceThreading(&handle, &param, 1000, false);
     }
+    if (result == 0) break;
     EXPECT_EQ(1, result) << successes;
     EXPECT_EQ(nullptr, context.pSliceThreadRes) << successes;
+    EXPECT_EQ(nullptr, context.pTaskManage) << successes;
     EXPECT_EQ(0u, memory.GetMemoryUsage()) << successes;
   }
+  UninitSliceThreading(&handle);
+  EXPECT_EQ(0u, memory.GetMemoryUsage());
+  CWelsThreadPool::Release();
 }
 
 // Slices with their own output buffers over a 10x4 layer.

@@ -1,5 +1,7 @@
 #include "codec/encoder/task_manage.h"
 
+#include <new>
+
 #include "codec/common/trace.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/param_svc.h"
@@ -36,19 +38,24 @@ int32_t CWelsTaskManageBase::CreateTasks(sWelsEncCtx* context, int32_t layer) {
   const bool size_limited = slicing.uiSliceMode == SM_SIZELIMITED_SLICE;
   const int32_t n = size_limited ? context->iSliceThreadCount : static_cast<int32_t>(slicing.uiSliceNum);
   m_iTaskNum[layer] = n > 0 ? n : 0;
+  // Out of memory is a failed set-up, never an exception out of the encoder.
   for (int32_t i = 0; i < n; ++i) {
-    if (!m_pcTaskLists[kUpdateMbMapTasks][layer].AppendUnique(new CWelsUpdateMbMapTask(this, context, i))) return 1;
+    IWelsTask* task = new (std::nothrow) CWelsUpdateMbMapTask(this, context, i);
+    if (task == nullptr || !m_pcTaskLists[kUpdateMbMapTasks][layer].AppendUnique(task)) {
+      delete task;
+      return 1;
+    }
   }
   for (int32_t i = 0; i < n; ++i) {
     IWelsTask* task;
     if (size_limited) {
-      task = new CWelsConstrainedSizeSlicingEncodingTask(this, context, i);
+      task = new (std::nothrow) CWelsConstrainedSizeSlicingEncodingTask(this, context, i);
     } else if (param.bSliceLoadBalance) {
-      task = new CWelsLoadBalancingSlicingEncodingTask(this, context, i);
+      task = new (std::nothrow) CWelsLoadBalancingSlicingEncodingTask(this, context, i);
     } else {
-      task = new CWelsSliceEncodingTask(this, context, i);
+      task = new (std::nothrow) CWelsSliceEncodingTask(this, context, i);
     }
-    if (!m_pcTaskLists[kSliceEncodingTasks][layer].AppendUnique(task)) {
+    if (task == nullptr || !m_pcTaskLists[kSliceEncodingTasks][layer].AppendUnique(task)) {
       delete task;
       return 1;
     }
@@ -111,7 +118,8 @@ int32_t CWelsTaskManageBase::OnTaskCancelled(IWelsTask*) { return SignalReport()
 
 IWelsTaskManage* CreateTaskManage(sWelsEncCtx* context) {
   if (context == nullptr) return nullptr;
-  CWelsTaskManageBase* manager = new CWelsTaskManageBase();
+  CWelsTaskManageBase* manager = new (std::nothrow) CWelsTaskManageBase();
+  if (manager == nullptr) return nullptr;
   if (manager->Init(context) != 0) {
     delete manager;  // runs Uninit
     return nullptr;
