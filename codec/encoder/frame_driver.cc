@@ -86,9 +86,7 @@ void WelsInitLayerSliceHeaders(sWelsEncCtx* context, SDqLayer* layer, int32_t di
   const int32_t cycle = (Internal(context, did).uiIdrPicId + 56) % 57;  // (uiIdrPicId - 1) modulo 57
   const PicParamSet* pps = &context->pPPSArray[strategy->PpsIndexForIdr(idc.iPpsId, cycle)];
   const bool scalable = context->eNalType == kDriverNalScalable;
-  // Threaded size-limited slicing starts each partition in whichever thread
-  // slot its task holds: every record of every slot gets the headers.
-  const int32_t slices = layer->bPerThreadSliceBuffers ? layer->iMaxSliceNum : SliceCountInFrame(layer);
+  const int32_t slices = SliceCountInFrame(layer);
   for (int32_t i = 0; i < slices && i < layer->iMaxSliceNum; ++i) {
     SSlice* slice = layer->ppSliceInLayer[i];
     SWelsSliceHeader& header = slice->sSliceHeaderExt.sSliceHeader;
@@ -154,6 +152,21 @@ int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* inf
   return ENC_RETURN_SUCCESS;
 }
 
+// A size-limited partition starts at the first record of whichever thread
+// slot its task holds, while the picture's headers and rate-control
+// records were set in the layer's first slices: every slot's first record
+// takes them from the first slice, before any task runs.
+void ShareFirstSliceSetUp(SDqLayer* layer) {
+  const SSlice* first = layer->ppSliceInLayer[0];
+  for (SThreadSliceBuffer& slot : layer->sThreadSliceBuffer) {
+    if (slot.iMaxSliceNum == 0 || &slot.pSliceBuffer[0] == first) continue;
+    SSlice& start = slot.pSliceBuffer[0];
+    start.sSliceHeaderExt = first->sSliceHeaderExt;
+    start.bSliceHeaderExtFlag = first->bSliceHeaderExtFlag;
+    start.sSlicingOverRc = first->sSlicingOverRc;
+  }
+}
+
 // The layer's slices coded by the slice tasks, each into its own buffer,
 // then gathered into the frame in slice order; *nal_count the units.
 int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
@@ -161,7 +174,10 @@ int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
   SDqLayer* layer = context->pCurDqLayer;
   const int32_t mode = context->pSvcParam->sSpatialLayers[did].sSliceArgument.uiSliceMode;
   const bool size_limited = mode == SM_SIZELIMITED_SLICE;
-  if (size_limited && ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
+  if (size_limited) {
+    if (ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
+    ShareFirstSliceSetUp(layer);
+  }
   context->pTaskManage->ExecuteTasks(did);
   context->pTaskManage->ExecuteTaskList(kSliceEncodingTasks);
   if (context->iEncodeResult != ENC_RETURN_SUCCESS) {
