@@ -152,18 +152,12 @@ int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* inf
   return ENC_RETURN_SUCCESS;
 }
 
-// A size-limited partition starts at the first record of whichever thread
-// slot its task holds, while the picture's headers and rate-control
-// records were set in the layer's first slices: every slot's first record
-// takes them from the first slice, before any task runs.
-void ShareFirstSliceSetUp(SDqLayer* layer) {
-  const SSlice* first = layer->ppSliceInLayer[0];
+// A size-limited partition starts in whichever thread slot its task holds,
+// while the picture's headers were set in the layer's first slices: every
+// slot's first record takes them before any task runs.
+void ShareFirstSliceSetUp(sWelsEncCtx* context, SDqLayer* layer) {
   for (SThreadSliceBuffer& slot : layer->sThreadSliceBuffer) {
-    if (slot.iMaxSliceNum == 0 || &slot.pSliceBuffer[0] == first) continue;
-    SSlice& start = slot.pSliceBuffer[0];
-    start.sSliceHeaderExt = first->sSliceHeaderExt;
-    start.bSliceHeaderExtFlag = first->bSliceHeaderExtFlag;
-    start.sSlicingOverRc = first->sSlicingOverRc;
+    if (slot.iMaxSliceNum > 0) StartPartitionSlice(*layer->ppSliceInLayer[0], context->iGlobalQp, &slot.pSliceBuffer[0]);
   }
 }
 
@@ -176,7 +170,7 @@ int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
   const bool size_limited = mode == SM_SIZELIMITED_SLICE;
   if (size_limited) {
     if (ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
-    ShareFirstSliceSetUp(layer);
+    ShareFirstSliceSetUp(context, layer);
   }
   context->pTaskManage->ExecuteTasks(did);
   context->pTaskManage->ExecuteTaskList(kSliceEncodingTasks);

@@ -178,6 +178,9 @@ int32_t CWelsConstrainedSizeSlicingEncodingTask::ExecuteTask() {
   SThreadSliceBuffer& slot = layer->sThreadSliceBuffer[m_iThreadIdx];
   const int32_t first = layer->FirstMbIdxOfPartition[p], end = layer->EndMbIdxOfPartition[p];
   m_pSlice = &slot.pSliceBuffer[slot.iUsedSliceNum];
+  // A slot that coded another partition of this picture before goes on
+  // after its slices: this partition's start takes the set-up of its first.
+  StartPartitionSlice(slot.pSliceBuffer[0], m_pEncCtx->iGlobalQp, m_pSlice);
   m_pSlice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first;
   if (first == end) {
     m_pSlice->iSliceIdx = -1;  // an empty partition codes no slice
