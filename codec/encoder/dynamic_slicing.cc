@@ -68,6 +68,23 @@ void InitSizeLimitedPartitions(sWelsEncCtx* context, SDqLayer* layer) {
   }
 }
 
+void StartPartitionSlice(sWelsEncCtx* context, SSlice* slice, int32_t partition) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const SSlice* first = layer->ppSliceInLayer[0];
+  if (slice != first) {
+    slice->bSliceHeaderExtFlag = first->bSliceHeaderExtFlag;
+    slice->sSliceHeaderExt = first->sSliceHeaderExt;
+    slice->sSlicingOverRc = first->sSlicingOverRc;
+  }
+  slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = layer->FirstMbIdxOfPartition[partition];
+  slice->iSliceMbNum = layer->EndMbIdxOfPartition[partition] - layer->FirstMbIdxOfPartition[partition] + 1;
+  SRcSlicing& rc = slice->sSlicingOverRc;
+  rc.iGomIndex = 0;
+  rc.iGomQp = context->iGlobalQp;
+  rc.iFrameBitsSlice = rc.iGomBitsSlice = rc.iTotalQpSlice = rc.iTotalMbSlice = 0;
+  rc.iZeroMvMbSlice = rc.iAxialMvMbSlice = rc.iDiagonalMvMbSlice = rc.iNonInterMbSlice = 0;
+}
+
 bool DynSlcJudgeSliceBoundaryStepBack(sWelsEncCtx* context, SSlice* slice, SSliceCtx* segment, const SMB* mb,
                                       int32_t start_bits, int32_t end_bits) {
   const SDqLayer* layer = context->pCurDqLayer;

@@ -514,7 +514,7 @@ int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int3
 }
 
 int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
-                                int32_t first_mb, int32_t end_mb, int32_t first_slice) {
+                                int32_t /*first_mb*/, int32_t end_mb, int32_t first_slice) {
   SDqLayer* layer = context->pCurDqLayer;
   const int32_t threads = context->iSliceThreadCount < 1 ? 1 : context->iSliceThreadCount;
   const int32_t partition = first_slice % threads;
@@ -540,10 +540,7 @@ int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
     SSlice* slice = nullptr;
     int32_t ret = GetSliceForThread(context, &slice, partition, index);
     if (ret != ENC_RETURN_SUCCESS) return ret;
-    if (index == first_slice) {
-      slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first_mb;
-      slice->iSliceMbNum = end_mb - first_mb + 1;
-    }
+    if (index == first_slice) StartPartitionSlice(context, slice, partition);
     ret = CodeSliceNal(context, layer, slice, info, nal_count);
     if (ret != ENC_RETURN_SUCCESS) return ret;
     if (layer->LastCodedMbIdxOfPartition[partition] >= end_mb) break;

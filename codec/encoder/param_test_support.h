@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,14 @@ class LogRecorder {
     const size_t comma = line.find(", ");
     const size_t colon = comma == std::string::npos ? std::string::npos : line.find(':', comma);
     if (colon != std::string::npos) line = line.substr(colon + 1);
-    static_cast<LogRecorder*>(recorder)->lines_.push_back({level, line});
+    // Slice tasks log from the pool's threads.
+    LogRecorder* self = static_cast<LogRecorder*>(recorder);
+    std::lock_guard<std::mutex> hold(self->lock_);
+    self->lines_.push_back({level, line});
   }
 
   wels::SLogContext context_;
+  std::mutex lock_;
   std::vector<LoggedLine> lines_;
 };
 
