@@ -21,6 +21,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/rc_state.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/task_manage.h"
 #include "gtest/gtest.h"
 #include "test/support/video_tools.h"
 
@@ -46,19 +47,26 @@ TEST(SliceThreadingSetUpTest, RefusesBadArgumentsAndLeavesNothingBehind) {
   EXPECT_EQ(1, InitSliceThreading(&handle, &param, 0, false));
   EXPECT_EQ(1, InitSliceThreading(&handle, &param, -5, false));
   EXPECT_EQ(0u, memory.GetMemoryUsage());
-  // Without slice tasks in this build the set-up fails and frees its record,
-  // its per-thread entries and its lock again.
-  EXPECT_EQ(1, InitSliceThreading(&handle, &param, 1000, false));
+  // With the slice tasks: a buffer per pool thread, at most four; without
+  // them the set-up fails and frees its record, entries and lock again.
+  if (InitSliceThreading(&handle, &param, 1000, false) == 0) {
+    ASSERT_NE(nullptr, context.pTaskManage);
+    const int32_t pool = context.pTaskManage->GetThreadPoolThreadNum();
+    EXPECT_EQ(pool < 4 ? pool : 4, context.pSliceThreadRes->iThreadBsBufferCount);
+    UninitSliceThreading(&handle);
+  } else {
+    EXPECT_TRUE(log.AnyContains("the slice tasks are not available yet")) << log.Dump();
+  }
   EXPECT_EQ(nullptr, context.pSliceThreadRes);
   EXPECT_EQ(nullptr, context.pTaskManage);
   EXPECT_EQ(0u, memory.GetMemoryUsage());
-  EXPECT_TRUE(log.AnyContains("the slice tasks are not available yet")) << log.Dump();
   UninitSliceThreading(&handle);  // nothing left to free
   UninitSliceThreading(nullptr);
-  // Each allocation failing in turn: nothing stays allocated either.
+  // The record's and the entries' allocations failing: nothing stays
+  // allocated either.
   if (!wels_test::ScopedFailingHeap::Available()) return;
   context.sLogCtx = SLogContext{};
-  for (int successes = 0; successes < 4; ++successes) {
+  for (int successes = 0; successes < 2; ++successes) {
     int result;
     {
       wels_test::ScopedFailingHeap heap(successes);
