@@ -16,7 +16,8 @@
 //   BM_X264SizeLimited720p  x264 ultrafast --tune zerolatency --bitrate
 //                         1000 --slice-max-size 1200 --threads 1
 //   BM_OursSlices1080p/1,2,4  our encoder, 1080p testsrc2 in 4 fixed slices
-//                         at 4 Mbit/s on 1, 2 and 4 slice threads
+//                         at 4 Mbit/s on 1, 2 and 4 slice threads (fps by
+//                         the wall clock, the slices coding elsewhere)
 //   BM_X264Slices1080p/1,2,4  x264 ultrafast --tune zerolatency --bitrate
 //                         4000 --sliced-threads --slices 4 --threads 1, 2, 4
 
@@ -238,7 +239,7 @@ void BM_OursSlices1080p(benchmark::State& state) {
   o.bitrate = 4000000;
   RunOurs(state, Source1080p(), false, false, o);
 }
-BENCHMARK(BM_OursSlices1080p)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames);
+BENCHMARK(BM_OursSlices1080p)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(kCameraFrames)->UseRealTime();
 
 void BM_X264Slices1080p(benchmark::State& state) {
   RunX264(state, Source1080p(),
