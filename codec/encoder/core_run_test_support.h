@@ -111,7 +111,7 @@ class CoreRun {
       if (f == force_idr_at) ForceCodingIDR(context, 0);
       if (before_frame) before_frame(context, f);
       SWelsFrameBsInfo out = {};
-      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0, {}};
+      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0, {}, {}};
       for (int l = 0; l < out.iLayerNum; ++l) {
         const SLayerBsInfo& layer = out.sLayerInfo[l];
         int bytes = 0;

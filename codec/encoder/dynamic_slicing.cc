@@ -68,6 +68,22 @@ void InitSizeLimitedPartitions(sWelsEncCtx* context, SDqLayer* layer) {
   }
 }
 
+void StartPartitionSlice(sWelsEncCtx* context, const SSlice& from, SSlice* slice, int32_t partition) {
+  SDqLayer* layer = context->pCurDqLayer;
+  if (slice != &from) {
+    slice->bSliceHeaderExtFlag = from.bSliceHeaderExtFlag;
+    slice->sSliceHeaderExt = from.sSliceHeaderExt;
+    slice->sSlicingOverRc = from.sSlicingOverRc;
+  }
+  slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = layer->FirstMbIdxOfPartition[partition];
+  slice->iSliceMbNum = layer->EndMbIdxOfPartition[partition] - layer->FirstMbIdxOfPartition[partition] + 1;
+  SRcSlicing& rc = slice->sSlicingOverRc;
+  rc.iGomIndex = 0;
+  rc.iGomQp = context->iGlobalQp;
+  rc.iFrameBitsSlice = rc.iGomBitsSlice = rc.iTotalQpSlice = rc.iTotalMbSlice = 0;
+  rc.iZeroMvMbSlice = rc.iAxialMvMbSlice = rc.iDiagonalMvMbSlice = rc.iNonInterMbSlice = 0;
+}
+
 bool DynSlcJudgeSliceBoundaryStepBack(sWelsEncCtx* context, SSlice* slice, SSliceCtx* segment, const SMB* mb,
                                       int32_t start_bits, int32_t end_bits) {
   const SDqLayer* layer = context->pCurDqLayer;

@@ -26,6 +26,14 @@ constexpr int32_t kSliceSizeReserve = 100;
 // than two macroblocks per partition).
 void InitSizeLimitedPartitions(sWelsEncCtx* context, SDqLayer* layer);
 
+// The first slice of partition `partition`: the picture's slice header (of
+// `from`: the layer's first record, which the frame set up, or on a slice
+// thread the first record of the thread's own buffer, given the set-up
+// before the tasks ran), the partition's first macroblock, the rest of the
+// partition for the rate control's target, and the rate control's state at
+// the picture's start.
+void StartPartitionSlice(sWelsEncCtx* context, const SSlice& from, SSlice* slice, int32_t partition);
+
 // After macroblock `mb` of `slice` was written, with the slice's bit
 // positions at its start and now: true when the slice ended before it and
 // a new slice starts at it.

@@ -157,7 +157,8 @@ int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* inf
 // slot's first record takes them before any task runs.
 void ShareFirstSliceSetUp(sWelsEncCtx* context, SDqLayer* layer) {
   for (SThreadSliceBuffer& slot : layer->sThreadSliceBuffer) {
-    if (slot.iMaxSliceNum > 0) StartPartitionSlice(*layer->ppSliceInLayer[0], context->iGlobalQp, &slot.pSliceBuffer[0]);
+    // Partition 0 until the task that draws the record names its own.
+    if (slot.iMaxSliceNum > 0) StartPartitionSlice(context, *layer->ppSliceInLayer[0], &slot.pSliceBuffer[0], 0);
   }
 }
 
@@ -526,7 +527,7 @@ int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int3
 }
 
 int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
-                                int32_t first_mb, int32_t end_mb, int32_t first_slice) {
+                                int32_t /*first_mb*/, int32_t end_mb, int32_t first_slice) {
   SDqLayer* layer = context->pCurDqLayer;
   const int32_t threads = context->iSliceThreadCount < 1 ? 1 : context->iSliceThreadCount;
   const int32_t partition = first_slice % threads;
@@ -552,10 +553,7 @@ int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
     SSlice* slice = nullptr;
     int32_t ret = GetSliceForThread(context, &slice, partition, index);
     if (ret != ENC_RETURN_SUCCESS) return ret;
-    if (index == first_slice) {
-      slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first_mb;
-      slice->iSliceMbNum = end_mb - first_mb + 1;
-    }
+    if (index == first_slice) StartPartitionSlice(context, *layer->ppSliceInLayer[0], slice, partition);
     ret = CodeSliceNal(context, layer, slice, info, nal_count);
     if (ret != ENC_RETURN_SUCCESS) return ret;
     if (layer->LastCodedMbIdxOfPartition[partition] >= end_mb) break;

@@ -111,8 +111,12 @@ TEST_F(LtrFilterTest, RecoveryRequests) {
     EXPECT_EQ(c.idr1, IdrFlag(1));
     EXPECT_EQ(c.recovery, ltr_[0].bLtrRecoveryRequested);
     EXPECT_FALSE(ltr_[1].bLtrRecoveryRequested);
-    if (c.line != nullptr) EXPECT_TRUE(log_.AnyContains(c.line)) << log_.Dump();
-    if (c.request.iLastCorrectFrameNum == 1 && c.request.iLayerId == 1 && c.ltr) EXPECT_EQ(0, context_.iParasetState);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log_.AnyContains(c.line)) << log_.Dump();
+    }
+    if (c.request.iLastCorrectFrameNum == 1 && c.request.iLayerId == 1 && c.ltr) {
+      EXPECT_EQ(0, context_.iParasetState);
+    }
   }
 }
 
@@ -485,8 +489,9 @@ TEST_F(LtrStreamTest, RandomFeedbackKeepsTheStreamDecodable) {
     for (size_t f = 0; f < run.results.size(); ++f) {
       const int result = run.results[f].iResult;
       EXPECT_TRUE(result == 0 || result == ENC_RETURN_CORRECTED) << "frame " << f << ": " << result;
-      if (result == ENC_RETURN_CORRECTED && f + 1 < run.results.size())
+      if (result == ENC_RETURN_CORRECTED && f + 1 < run.results.size()) {
         EXPECT_EQ(videoFrameTypeIDR, run.results[f + 1].eFrameType) << "frame " << f + 1;
+      }
     }
     EXPECT_GT(recoveries, 5);
     EXPECT_EQ("", run.DecodeErrors());

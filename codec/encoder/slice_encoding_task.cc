@@ -5,6 +5,7 @@
 #include "codec/common/trace.h"
 #include "codec/encoder/bs_writer.h"
 #include "codec/encoder/dq_layer.h"
+#include "codec/encoder/dynamic_slicing.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
@@ -180,8 +181,7 @@ int32_t CWelsConstrainedSizeSlicingEncodingTask::ExecuteTask() {
   m_pSlice = &slot.pSliceBuffer[slot.iUsedSliceNum];
   // A slot that coded another partition of this picture before goes on
   // after its slices: this partition's start takes the set-up of its first.
-  StartPartitionSlice(slot.pSliceBuffer[0], m_pEncCtx->iGlobalQp, m_pSlice);
-  m_pSlice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = first;
+  StartPartitionSlice(m_pEncCtx, slot.pSliceBuffer[0], m_pSlice, p);
   if (first == end) {
     m_pSlice->iSliceIdx = -1;  // an empty partition codes no slice
     return ENC_RETURN_SUCCESS;

@@ -207,14 +207,6 @@ int32_t ResetSliceIndexes(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
-void StartPartitionSlice(const SSlice& from, int32_t qp, SSlice* start) {
-  if (start == &from) return;
-  start->sSliceHeaderExt = from.sSliceHeaderExt;
-  start->bSliceHeaderExtFlag = from.bSliceHeaderExtFlag;
-  start->sSlicingOverRc = SRcSlicing{};
-  start->sSlicingOverRc.iGomQp = qp;
-}
-
 int32_t GetSliceForThread(sWelsEncCtx* context, SSlice** slice, int32_t thread_index, int32_t slice_index) {
   SDqLayer* layer = context->pCurDqLayer;
   SSlice* record;

@@ -39,9 +39,6 @@ void FreeSliceInLayer(SDqLayer* layer, CMemoryAlign* memory);
 
 // Before a layer is coded: every listed record unused. 0, or 4 for a missing record.
 int32_t ResetSliceIndexes(sWelsEncCtx* context);
-// A record that starts a size-limited partition takes the picture's slice
-// headers from `from` and a fresh rate-control record at QP qp.
-void StartPartitionSlice(const SSlice& from, int32_t qp, SSlice* start);
 // The record a slice task codes slice slice_index with.
 int32_t GetSliceForThread(sWelsEncCtx* context, SSlice** slice, int32_t thread_index, int32_t slice_index);
 

@@ -23,6 +23,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/rc_state.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/task_manage.h"
 #include "gtest/gtest.h"
 #include "test/support/video_tools.h"
 
@@ -55,8 +56,8 @@ TEST(SliceThreadingSetUpTest, RefusesBadArgumentsAndLeavesNothingBehind) {
   ASSERT_NE(nullptr, context.pTaskManage);
   const SSliceThreading& made = *context.pSliceThreadRes;
   EXPECT_EQ(4, made.iMutexesReady);
-  ASSERT_GE(made.iThreadBsBufferCount, 1);
-  ASSERT_LE(made.iThreadBsBufferCount, kMaxSliceThreads);
+  const int32_t pool = context.pTaskManage->GetThreadPoolThreadNum();
+  ASSERT_EQ(pool < kMaxSliceThreads ? pool : kMaxSliceThreads, made.iThreadBsBufferCount);
   for (int32_t i = 0; i < kMaxSliceThreads; ++i)
     EXPECT_EQ(i < made.iThreadBsBufferCount, made.pThreadBsBuffer[i] != nullptr) << i;
   UninitSliceThreading(&handle);
@@ -69,8 +70,7 @@ TEST(SliceThreadingSetUpTest, RefusesBadArgumentsAndLeavesNothingBehind) {
   // set-up answers 1 and nothing stays allocated, until it succeeds.
   if (!wels_test::ScopedFailingHeap::Available()) return;
   context.sLogCtx = SLogContext{};
-  CWelsThreadPool* pool = CWelsThreadPool::Acquire();
-  ASSERT_NE(nullptr, pool);
+  ASSERT_NE(nullptr, CWelsThreadPool::Acquire());
   for (int successes = 0;; ++successes) {
     ASSERT_LT(successes, 200);
     int result;
