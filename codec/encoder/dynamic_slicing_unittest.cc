@@ -148,9 +148,7 @@ TEST_P(SizeLimitedStreamTest, SlicesKeepToTheBudget) {
   CoreRun run;
   run.inter_decision = MdInterMb;
   constexpr int kFrames = 3;
-  const bool encoded = run.Encode(p, c.pattern, kFrames);
-  if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
-  ASSERT_TRUE(encoded) << run.error << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, c.pattern, kFrames)) << run.error << run.log.Dump();
   for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());

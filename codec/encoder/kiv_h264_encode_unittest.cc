@@ -197,11 +197,6 @@ TEST_F(EncodeToolTest, ScreenContentDecodesToTheReconstructionAndNumbersReferenc
   }
 }
 
-// Slice threads, size-limited slices and long-term references come with
-// their own track; until the encoder has them the tool refuses the run with
-// the encoder's "not available yet" line, and the check waits for them.
-bool Available(const ToolRun& run) { return run.log.find("not available yet") == std::string::npos; }
-
 TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
   const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
   // Threaded slices keep the deblocking inside each slice (idc 2); the one
@@ -210,7 +205,6 @@ TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
   const ToolRun one = Encode(args + "--threads 1", source, dir_ + "/one.264");
   ASSERT_EQ(0, one.status) << one.log;
   const ToolRun four = Encode(args + "--threads 4 --load-balance 0", source, dir_ + "/four.264");
-  if (!Available(four)) GTEST_SKIP() << "slice threading not built yet";
   ASSERT_EQ(0, four.status) << four.log;
   EXPECT_TRUE(kiv_test::ReadFileBytes(dir_ + "/one.264") == kiv_test::ReadFileBytes(dir_ + "/four.264"));
   for (const char* threads : {"--threads 2", "--threads 4 --load-balance 1"})
@@ -219,9 +213,6 @@ TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
 
 TEST_F(EncodeToolTest, SizeLimitedSlicesKeepTheirConstraint) {
   const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
-  const ToolRun probe = Encode("--size 1280x720 --fps 30 --bitrate 1000 --slice-size 1200", source,
-                               dir_ + "/probe.264");
-  if (!Available(probe)) GTEST_SKIP() << "size-limited slicing not built yet";
   for (const char* threads : {"", " --threads 4"}) {
     const std::string args = std::string("--size 1280x720 --fps 30 --bitrate 1000 --slice-size 1200") + threads;
     if (EncodeAndCompare(args, source, "1280x720", "limited").status != 0) continue;
@@ -241,8 +232,6 @@ TEST_F(EncodeToolTest, SizeLimitedSlicesKeepTheirConstraint) {
 
 TEST_F(EncodeToolTest, LongTermReferenceStreamsDecodeToTheReconstruction) {
   const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
-  const ToolRun probe = Encode("--size 1280x720 --fps 30 --bitrate 1000 --ltr", source, dir_ + "/probe.264");
-  if (!Available(probe)) GTEST_SKIP() << "long-term references not built yet";
   EncodeAndCompare("--size 1280x720 --fps 30 --bitrate 1000 --ltr", source, "1280x720", "ltr");
 }
 

@@ -328,9 +328,7 @@ TEST_F(ThreadedSlicesTest, ThreadCountsKeepTheStream) {
   for (int i = 0; i < 3; ++i) {
     wels_test::CoreRun run;
     run.inter_decision = MdInterMb;
-    const bool encoded = run.Encode(FourSlices(counts[i], false), "testsrc2", 3);
-    if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
-    ASSERT_TRUE(encoded) << run.error << run.log.Dump();
+    ASSERT_TRUE(run.Encode(FourSlices(counts[i], false), "testsrc2", 3)) << run.error << run.log.Dump();
     for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << counts[i] << " threads\n" << run.log.Dump();
     EXPECT_EQ(run.Dumped(), run.Decoded()) << counts[i] << " threads";
     streams[i] = kiv_test::ReadFileBytes(run.StreamPath());
@@ -343,9 +341,7 @@ TEST_F(ThreadedSlicesTest, ThreadCountsKeepTheStream) {
 TEST_F(ThreadedSlicesTest, BalancedSlicesFollowTheirCosts) {
   wels_test::CoreRun run;
   run.inter_decision = MdInterMb;
-  const bool encoded = run.Encode(FourSlices(4, true), kNoisyTop, 8);
-  if (!encoded && run.log.AnyContains("the slice tasks are not available yet")) GTEST_SKIP() << "no slice tasks";
-  ASSERT_TRUE(encoded) << run.error << run.log.Dump();
+  ASSERT_TRUE(run.Encode(FourSlices(4, true), kNoisyTop, 8)) << run.error << run.log.Dump();
   for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
