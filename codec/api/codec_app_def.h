@@ -179,6 +179,7 @@ struct SWelsEncParamExt {
   bool bSingleSliceGomRule;
   bool bTrellis;
   bool bSkipCostMaxPred;
+  bool bEnableReconDump;  // each layer's reconstruction appended to its dump file
 };
 
 // Option ids of the encoder.

@@ -48,7 +48,8 @@ inline std::vector<std::vector<uint8_t>> AccessUnits(const std::vector<uint8_t>&
   bool in_slices = false;
   for (const std::vector<uint8_t>& chunk : NalChunks(stream)) {
     const int type = ChunkType(chunk);
-    const bool slice = type == 1 || type == 5;
+    // Type 22: the P picture an encoder sends after a PPS it inserted.
+    const bool slice = type == 1 || type == 5 || type == 22;
     if (units.empty() || (in_slices && (!slice || ChunkStartsPicture(chunk)))) units.emplace_back();
     units.back().insert(units.back().end(), chunk.begin(), chunk.end());
     in_slices = slice;

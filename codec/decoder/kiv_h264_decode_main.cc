@@ -1,4 +1,4 @@
-// kiv_h264_decode IN.264 OUT.yuv: decodes an Annex B stream access unit by
+// kiv_h264_decode [--resolution-change] IN.264 OUT.yuv: decodes an Annex B stream access unit by
 // access unit through DecodeFrameNoDelay, as the video receiver does, and
 // writes every output picture as planar 8-bit I420 of its cropped size.
 // One line per picture on stderr: number, size, type. Exit 0, or 1 with
@@ -38,7 +38,7 @@ std::string PictureType(const std::vector<uint8_t>& au) {
   for (const std::vector<uint8_t>& chunk : wels::NalChunks(au)) {
     const int type = wels::ChunkType(chunk);
     if (type == 5) return "IDR";
-    if (type != 1) continue;
+    if (type != 1 && type != 22) continue;  // 22: a P picture after an inserted PPS
     // first_mb_in_slice and slice_type from the first bytes, emulation
     // prevention removed.
     std::vector<uint8_t> rbsp;
@@ -84,8 +84,12 @@ bool WritePicture(FILE* out, unsigned char* const planes[3], const SWelsDecBuffe
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: kiv_h264_decode IN.264 OUT.yuv\n");
+  // --resolution-change: the stream carries the picture size in its PPS
+  // (an encoder that changes size without a new SPS).
+  const bool resolution_change = argc == 4 && strcmp(argv[1], "--resolution-change") == 0;
+  if (resolution_change) ++argv;
+  if (argc != (resolution_change ? 4 : 3)) {
+    fprintf(stderr, "usage: kiv_h264_decode [--resolution-change] IN.264 OUT.yuv\n");
     return 1;
   }
   std::vector<uint8_t> stream;
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
   SDecodingParam param = {};
   param.eErrorConMethod = wels::ERROR_CON_SLICE_COPY;  // as the system's decoder wrappers
   param.uiTargetDqLayer = 255;
+  param.bResolutionChangeMode = resolution_change;
   int result = 0;
   if (decoder->Initialize(&param) != 0) {
     fprintf(stderr, "kiv_h264_decode: the decoder refused its parameters\n");

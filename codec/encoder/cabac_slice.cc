@@ -1,6 +1,8 @@
 // The CABAC form of the slice data: its start after the slice header, each
 // macroblock through the syntax writer on the slice's arithmetic coder, the
-// bit count and the end.
+// bit count, the state saved and restored around a macroblock, and the end.
+
+#include <string.h>
 
 #include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/cabac_mb_syntax.h"
@@ -44,6 +46,32 @@ int32_t WelsWriteMbCabac(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
 int32_t CabacGetBsPosition(SSlice* slice) {
   const SCabacEncEngine& engine = slice->sCabacCtx;
   return static_cast<int32_t>(8 * (engine.pBufCur - engine.pBufStart)) + engine.iLowBitCnt + engine.iRenormCnt - 9;
+}
+
+void CabacStashMbStatus(SMbStepBackState* state, SSlice* slice, int32_t value) {
+  const SCabacEncEngine& engine = slice->sCabacCtx;
+  state->sCabac = engine;
+  // A carry adds one to the last byte that is not 0xFF and clears the run
+  // of 0xFF after it; nothing before that byte can change.
+  uint8_t* run = engine.pBufCur;
+  while (run > engine.pBufStart && run[-1] == 0xFF) --run;
+  state->pCarryRun = run;
+  state->pCarryByte = run > engine.pBufStart ? run - 1 : nullptr;
+  state->uiCarryByte = state->pCarryByte != nullptr ? *state->pCarryByte : 0;
+  state->iValue = value;
+  state->uiLastMbQp = slice->uiLastMbQp;
+  state->pPrevCodedMb = slice->pPrevCodedMb;
+}
+
+int32_t CabacStashPopMbStatus(SMbStepBackState* state, SSlice* slice) {
+  SCabacEncEngine& engine = slice->sCabacCtx;
+  static_cast<SCabacEngineState&>(engine) = state->sCabac;
+  engine.bOverflow = false;
+  memset(state->pCarryRun, 0xFF, static_cast<size_t>(engine.pBufCur - state->pCarryRun));
+  if (state->pCarryByte != nullptr) *state->pCarryByte = state->uiCarryByte;
+  slice->uiLastMbQp = state->uiLastMbQp;
+  slice->pPrevCodedMb = state->pPrevCodedMb;
+  return state->iValue;
 }
 
 void WriteSliceEndCabac(SSlice* slice) {

@@ -262,8 +262,8 @@ void WelsInitEntropyHooks(SEntropyHooks* hooks, uint32_t cpu_features, bool caba
   if (cabac) {
     hooks->pfWelsSpatialWriteMbSyn = WelsWriteMbCabac;
     hooks->pfGetBsPosition = CabacGetBsPosition;
-    hooks->pfStashMBStatus = nullptr;
-    hooks->pfStashPopMBStatus = nullptr;
+    hooks->pfStashMBStatus = CabacStashMbStatus;
+    hooks->pfStashPopMBStatus = CabacStashPopMbStatus;
     return;
   }
   hooks->pfWelsSpatialWriteMbSyn = WelsWriteMbCavlc;

@@ -223,9 +223,41 @@ TEST(CavlcHooks, CabacSetWritesOnTheArithmeticCoder) {
   EXPECT_EQ(reinterpret_cast<void*>(WelsCavlcParamCal_sse42), reinterpret_cast<void*>(hooks.pfCavlcParamCal));
   EXPECT_EQ(reinterpret_cast<void*>(WelsWriteMbCabac), reinterpret_cast<void*>(hooks.pfWelsSpatialWriteMbSyn));
   EXPECT_EQ(reinterpret_cast<void*>(CabacGetBsPosition), reinterpret_cast<void*>(hooks.pfGetBsPosition));
-  // The state hooks belong to size-limited slicing, not built.
-  EXPECT_EQ(nullptr, hooks.pfStashMBStatus);
-  EXPECT_EQ(nullptr, hooks.pfStashPopMBStatus);
+  EXPECT_EQ(reinterpret_cast<void*>(CabacStashMbStatus), reinterpret_cast<void*>(hooks.pfStashMBStatus));
+  EXPECT_EQ(reinterpret_cast<void*>(CabacStashPopMbStatus), reinterpret_cast<void*>(hooks.pfStashPopMBStatus));
+}
+
+// Taking a macroblock back under CABAC: the engine as it was, and the bytes
+// a carry out of the macroblock reached (the last byte below 0xFF and the
+// run of 0xFF after it) as they were.
+TEST(CavlcHooks, CabacStepBackUndoesACarry) {
+  SSlice slice;
+  memset(&slice, 0, sizeof slice);
+  uint8_t buffer[64] = {0x40, 0x12, 0xFF, 0xFF};
+  SCabacEncEngine& engine = slice.sCabacCtx;
+  CabacEngineReset(&engine, buffer, buffer + sizeof buffer);
+  engine.pBufCur = buffer + 4;
+  engine.uiRange = 300;
+  engine.uiStates[7] = 21;
+  slice.uiLastMbQp = 30;
+  SMbStepBackState state;
+  memset(&state, 0, sizeof state);
+  CabacStashMbStatus(&state, &slice, 9);
+  // What coding the macroblock did: a carry and more bytes.
+  buffer[1] = 0x13;
+  buffer[2] = buffer[3] = 0;
+  buffer[4] = buffer[5] = 0x77;
+  engine.pBufCur = buffer + 6;
+  engine.uiRange = 400;
+  engine.uiStates[7] = 3;
+  slice.uiLastMbQp = 34;
+  EXPECT_EQ(9, CabacStashPopMbStatus(&state, &slice));
+  EXPECT_EQ(buffer + 4, engine.pBufCur);
+  EXPECT_EQ(300u, engine.uiRange);
+  EXPECT_EQ(21, engine.uiStates[7]);
+  EXPECT_EQ(30, slice.uiLastMbQp);
+  const uint8_t kept[4] = {0x40, 0x12, 0xFF, 0xFF};
+  EXPECT_EQ(0, memcmp(kept, buffer, sizeof kept));
 }
 
 // The decoder's reading of each picture's macroblocks against the records

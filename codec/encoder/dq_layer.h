@@ -55,6 +55,7 @@ struct SDqLayer {
   int32_t iMaxSliceNum;          // entries of the three per-slice arrays
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
+  bool bNeedAdjustingSlicing;    // re-balancing moved the slices: their maps want refreshing
   SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
   bool bEnableIBC;  // intra block copy in this layer's pictures
   // Size-limited slicing with threads: each thread codes one raster range.

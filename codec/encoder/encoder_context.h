@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "codec/api/codec_app_def.h"
+#include "codec/common/thread_lib.h"
 #include "codec/common/trace.h"
 #include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/encoder_core.h"
@@ -17,6 +18,7 @@ namespace wels {
 class CMemoryAlign;
 class IWelsEncoderServices;
 class IWelsLtrMarking;
+class IWelsTaskManage;
 class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
 struct PicParamSet;
@@ -87,6 +89,8 @@ struct sWelsEncCtx {
   int32_t iLargestSliceNum;                       // of any layer
   uint16_t iSliceThreadCount;
   SSliceThreading* pSliceThreadRes;  // present with more than one thread
+  IWelsTaskManage* pTaskManage;      // the slice tasks, with the slice threads
+  WELS_MUTEX mtxSliceResult;         // the slice tasks merge their results under it
   int32_t iGlobalQp;
   SWelsSvcRc* pWelsSvcRc;  // one per spatial layer
 
@@ -138,7 +142,7 @@ struct sWelsEncCtx {
   int32_t iMaxFrameNum;  // of the active sequence parameter set
   SSpatialPicIndex sSpatialPicList[MAX_SPATIAL_LAYER_NUM];  // lowest layer first
   bool bNeedPrefixNal;  // a prefix unit goes before each slice of the layer
-  int32_t iEncodeResult;
+  int32_t iEncodeResult;  // the slice tasks' results ORed, under mtxSliceResult
   bool bInsertParaSetRequest;
   int32_t iPrevT0Bytes;
   int32_t iPrevT0TargetBits;

@@ -8,8 +8,12 @@
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/frame_driver.h"
+#include "codec/encoder/ltr_marking.h"
+#include "codec/encoder/option_setters.h"
 #include "codec/encoder/param_set_output.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/param_validation.h"
+#include "codec/encoder/pre_process.h"
 #include "codec/encoder/rc_funcs.h"
 
 namespace wels {
@@ -41,23 +45,49 @@ class EncoderCore : public IEncoderCore {
     param_ = param;
     return WelsEncoderParamAdjust(&context_, &param_);
   }
-  void UpdateLayerMaxFrameRate() override { NotAvailable("UpdateLayerMaxFrameRate"); }
-  int32_t SetLayerBitrate(int32_t) override { return NotAvailable("SetLayerBitrate", ENC_RETURN_UNSUPPORTED_PARA); }
-  void SetProfile(int32_t, int32_t) override { NotAvailable("SetProfile"); }
-  void SetLevel(int32_t, int32_t) override { NotAvailable("SetLevel"); }
-  void SetNumRef(int32_t) override { NotAvailable("SetNumRef"); }
-  int32_t ApplyLtrOption(bool, int32_t) override { return NotAvailable("ApplyLtrOption", ENC_RETURN_MEMALLOCERR); }
-  void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest*) override { NotAvailable("FilterLtrRecoveryRequest"); }
-  void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback*) override { NotAvailable("FilterLtrMarkingFeedback"); }
+  void UpdateLayerMaxFrameRate() override {
+    if (context_ != nullptr) WelsUpdateLayerMaxFrameRate(context_->pSvcParam);
+  }
+  int32_t SetLayerBitrate(int32_t layer) override {
+    if (context_ == nullptr) return ENC_RETURN_UNSUPPORTED_PARA;
+    return WelsCodecSetLayerBitrate(&context_->sLogCtx, context_->pSvcParam, layer);
+  }
+  void SetProfile(int32_t layer, int32_t profile) override {
+    if (context_ != nullptr) WelsCodecSetProfile(&context_->sLogCtx, context_->pSvcParam, layer, profile);
+  }
+  void SetLevel(int32_t layer, int32_t level) override {
+    if (context_ != nullptr) WelsCodecSetLevel(&context_->sLogCtx, context_->pSvcParam, layer, level);
+  }
+  void SetNumRef(int32_t count) override {
+    if (context_ != nullptr) WelsCodecSetNumRef(&context_->sLogCtx, context_->pSvcParam, count);
+  }
+  int32_t ApplyLtrOption(bool enable, int32_t) override {
+    if (context_ == nullptr) return ENC_RETURN_MEMALLOCERR;
+    return WelsEncoderApplyLtrOption(&context_, enable);
+  }
+  void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest* request) override {
+    if (context_ != nullptr && request != nullptr) FilterLTRRecoveryRequest(context_, request);
+  }
+  void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback* feedback) override {
+    if (context_ != nullptr && feedback != nullptr) FilterLTRMarkingFeedback(context_, feedback);
+  }
   void RcInitFuncPointers(int32_t mode) override {
     if (context_ != nullptr) WelsRcInitFuncPointers(context_, mode);
   }
   void RcInitTemporalLayerWeights() override { NotAvailable("RcInitTemporalLayerWeights"); }
-  void ApplyBitVaryRange(int32_t) override { NotAvailable("ApplyBitVaryRange"); }
-  void ApplyToolPreset(SWelsSvcCodingParam*, int32_t) override { NotAvailable("ApplyToolPreset"); }
+  void ApplyBitVaryRange(int32_t percentage) override {
+    if (context_ != nullptr) WelsEncoderApplyBitVaryRange(&context_->sLogCtx, context_->pSvcParam, percentage);
+  }
+  void ApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) override { WelsApplyToolPreset(param, preset); }
   bool HasPreprocessor() const override { return context_ != nullptr && context_->pVPP != nullptr; }
-  int32_t PreprocessChangeResolution(int32_t, int32_t) override {
-    return NotAvailable("PreprocessChangeResolution", ENC_RETURN_MEMALLOCERR);
+  // Done in place: new parameter sets follow and the layers' coding
+  // indexes start again.
+  int32_t PreprocessChangeResolution(int32_t width, int32_t height) override {
+    const int32_t result = context_->pVPP->ChangeResolution(context_, width, height);
+    if (result != 0) return result;
+    context_->iParasetState = 1;
+    for (SSpatialLayerInternal& layer : context_->pSvcParam->sLayerInternals) layer.iCodingIndex = 0;
+    return 0;
   }
 
  private:

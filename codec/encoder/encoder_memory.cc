@@ -10,6 +10,7 @@
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/ltr_marking.h"
 #include "codec/encoder/mb_list.h"
 #include "codec/encoder/memory_sizes.h"
 #include "codec/encoder/nal_encap.h"
@@ -167,11 +168,15 @@ int32_t RequestAnalysis(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
+// The long-term states of every layer, reset, and the marking over them.
 int32_t RequestLtrStates(sWelsEncCtx* context) {
-  const int64_t layers = context->pSvcParam->iSpatialLayerNum;
-  return AllocBlock(context->pMemAlign, &context->pLtr, layers * static_cast<int64_t>(sizeof(SLTRState)), "SLTRState")
-             ? ENC_RETURN_SUCCESS
-             : ENC_RETURN_MEMALLOCERR;
+  const int32_t layers = context->pSvcParam->iSpatialLayerNum;
+  if (!AllocBlock(context->pMemAlign, &context->pLtr, layers * static_cast<int64_t>(sizeof(SLTRState)), "SLTRState"))
+    return ENC_RETURN_MEMALLOCERR;
+  context->pLtrMarking = NewLtrMarking(context);
+  if (context->pLtrMarking == nullptr) return ENC_RETURN_MEMALLOCERR;
+  for (int32_t d = 0; d < layers; ++d) context->pLtrMarking->ResetLtrState(d);
+  return ENC_RETURN_SUCCESS;
 }
 
 int32_t RequestStrideTables(sWelsEncCtx* context) {
@@ -458,6 +463,8 @@ void FreeMemorySvc(sWelsEncCtx** context_ptr) {
     FreeMbWorkArrays(context);
     FreeMbListD(context);
     FreeBlock(m, &sad_costs, "pSadCostMb");
+    delete context->pLtrMarking;
+    context->pLtrMarking = nullptr;
     FreeBlock(m, &context->pLtr, "SLTRState");
     FreeDqLayers(context);
     FreeRefLists(context);

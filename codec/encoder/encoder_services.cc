@@ -10,6 +10,7 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/pre_process.h"
 #include "codec/encoder/screen_feature_storage.h"
+#include "codec/encoder/slice_threading.h"
 #include "codec/encoder/vaa_memory.h"
 
 namespace wels {
@@ -39,18 +40,22 @@ void FreeScreenFeaturePreparation(sWelsEncCtx* context, SDqLayer* layer) {
   layer->pFeatureSearchPreparation = nullptr;
 }
 
-int32_t NotAvailable(sWelsEncCtx* context, const char* what) {
-  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "%s not available yet", what);
-  return ENC_RETURN_MEMALLOCERR;
-}
-
 class BuiltEncoderServices : public IWelsEncoderServices {
  public:
-  int32_t RequestMtResource(sWelsEncCtx* context, int32_t, int32_t, bool) override {
-    return NotAvailable(context, "RequestMemorySvc(), slice threading is");
+  int32_t RequestMtResource(sWelsEncCtx* context, int32_t, int32_t slice_bytes, bool size_limited) override {
+    return InitSliceThreading(&context, context->pSvcParam, slice_bytes, size_limited);
   }
   void JoinSliceThreads(sWelsEncCtx*) override {}
-  void ReleaseMtResource(sWelsEncCtx*) override {}
+  void ReleaseMtResource(sWelsEncCtx* context) override { UninitSliceThreading(&context); }
+  int32_t AttachThreadBsBuffer(sWelsEncCtx* context, int32_t thread_index, SSlice* slice) override {
+    return wels::AttachThreadBsBuffer(context, thread_index, slice);
+  }
+  int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs* slice_bs, int32_t slice_index, int32_t* size) override {
+    return wels::WriteSliceBs(context, slice_bs, slice_index, size);
+  }
+  int32_t UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index) override {
+    return wels::UpdateSliceMbMap(layer, slice_index);
+  }
   int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override { return wels::RequestVaa(context, mbs); }
   void FreeVaa(sWelsEncCtx* context) override { wels::FreeVaa(context); }
   int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {

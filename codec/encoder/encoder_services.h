@@ -17,6 +17,8 @@
 namespace wels {
 
 struct SDqLayer;
+struct SSlice;
+struct SWelsSliceBs;
 struct sWelsEncCtx;
 
 class IWelsEncoderServices {
@@ -30,6 +32,13 @@ class IWelsEncoderServices {
   // Joins the slice threads that were started.
   virtual void JoinSliceThreads(sWelsEncCtx* context) = 0;
   virtual void ReleaseMtResource(sWelsEncCtx* context) = 0;
+  // What a slice task asks of those resources: the slot's bitstream buffer
+  // behind the slice's writer, the slice's units written out into the
+  // frame (*size their bytes) and, after a re-balancing, the slice's
+  // macroblocks renumbered. Each 0 or the failure's code.
+  virtual int32_t AttachThreadBsBuffer(sWelsEncCtx* context, int32_t thread_index, SSlice* slice) = 0;
+  virtual int32_t WriteSliceBs(sWelsEncCtx* context, SWelsSliceBs* slice_bs, int32_t slice_index, int32_t* size) = 0;
+  virtual int32_t UpdateSliceMbMap(SDqLayer* layer, int32_t slice_index) = 0;
 
   // The per-frame analysis record and its arrays for mbs macroblocks: 0 or 1.
   virtual int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) = 0;

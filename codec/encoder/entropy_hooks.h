@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "codec/encoder/bs_writer.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/coefficient_scan.h"
 
 namespace wels {
@@ -19,13 +20,19 @@ struct sWelsEncCtx;
 
 // The coder's state before a macroblock.
 struct SMbStepBackState {
-  int32_t iStartBits;  // set by the caller: the bit count from which written CABAC bytes are backed up
   uint8_t* pCurBuf;
   uint32_t uiCurBits;
   int32_t iLeftBits;
   int32_t iValue;  // the caller's value (the skip run), handed back by the restore
   uint8_t uiLastMbQp;
-  uint8_t* pBackupBuf;  // CABAC bytes written since iStartBits, or null
+  // CABAC: the engine, and the bytes a carry out of the macroblock could
+  // change: a run of 0xFF from pCarryRun to the write position and the byte
+  // before it (pCarryByte, null at the buffer start).
+  SCabacEngineState sCabac;
+  uint8_t* pCarryRun;
+  uint8_t* pCarryByte;
+  uint8_t uiCarryByte;
+  const SMB* pPrevCodedMb;
 };
 
 // (encoder context, slice, macroblock) -> 0, or 64 when it overflowed the
@@ -45,9 +52,7 @@ struct SEntropyHooks {
   PStashPopMbStatusFunc pfStashPopMBStatus;
 };
 
-// Fills the hooks for CAVLC or CABAC. The CABAC state save and restore
-// belong to size-limited slicing, which is not built: with cabac those two
-// slots stay null.
+// Fills the hooks for CAVLC or CABAC.
 void WelsInitEntropyHooks(SEntropyHooks* hooks, uint32_t cpu_features, bool cabac);
 
 // The CAVLC forms.
@@ -66,6 +71,8 @@ void WriteSliceEndCavlc(SSlice* slice);
 void CabacSliceStart(sWelsEncCtx* context, SSlice* slice);
 int32_t WelsWriteMbCabac(sWelsEncCtx* context, SSlice* slice, SMB* mb);
 int32_t CabacGetBsPosition(SSlice* slice);
+void CabacStashMbStatus(SMbStepBackState* state, SSlice* slice, int32_t value);
+int32_t CabacStashPopMbStatus(SMbStepBackState* state, SSlice* slice);
 // end_of_slice_flag 1 and the flush (with the stop bit); the bit writer
 // continues after the last byte.
 void WriteSliceEndCabac(SSlice* slice);

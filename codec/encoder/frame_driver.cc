@@ -8,6 +8,7 @@
 #include "codec/common/utils.h"
 #include "codec/encoder/deblocking.h"
 #include "codec/encoder/dq_layer.h"
+#include "codec/encoder/dynamic_slicing.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/frame_type.h"
@@ -30,7 +31,9 @@
 #include "codec/encoder/slice_coding.h"
 #include "codec/encoder/slice_list.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/slice_threading.h"
 #include "codec/encoder/t0_promotion.h"
+#include "codec/encoder/task_manage.h"
 #include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
@@ -108,38 +111,103 @@ void WelsInitLayerSliceHeaders(sWelsEncCtx* context, SDqLayer* layer, int32_t di
   }
 }
 
-// The slices of the layer one after another on this thread, each NAL unit
+// One slice as a NAL unit, after its prefix unit when the layer has them,
 // closed and encapsulated; *nal_count grows by the units written.
-int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* info, int32_t* nal_count) {
+int32_t CodeSliceNal(sWelsEncCtx* context, SDqLayer* layer, SSlice* slice, SLayerBsInfo* info, int32_t* nal_count) {
   SWelsEncoderOutput* out = context->pOut;
   const uint8_t ref_idc = static_cast<uint8_t>(context->eNalRefIdc);
+  int32_t written = 0;
+  int32_t ret;
+  if (context->bNeedPrefixNal) {
+    ret = WelsLoadNal(out, kDriverNalPrefix, ref_idc);
+    if (ret != ENC_RETURN_SUCCESS) return ret;
+    WelsWritePrefixNalPayload(&out->sBsWriter, ref_idc);
+    ret = WelsUnloadNal(out);
+    if (ret == ENC_RETURN_SUCCESS) ret = EncapsulateLastNal(context, &layer->sNalHeader, &written);
+    if (ret != ENC_RETURN_SUCCESS) return ret;
+    info->pNalLengthInByte[(*nal_count)++] = written;
+  }
+  ret = WelsLoadNal(out, context->eNalType, ref_idc);
+  if (ret != ENC_RETURN_SUCCESS) return ret;
+  ret = CodeOneSlice(context, slice);
+  const int32_t unload = WelsUnloadNal(out);
+  if (ret == ENC_RETURN_SUCCESS) ret = unload;
+  if (ret == ENC_RETURN_SUCCESS) WelsPromoteToT0(context, slice, &out->sNalList[out->iNalIndex - 1]);
+  if (ret == ENC_RETURN_SUCCESS) ret = EncapsulateLastNal(context, &layer->sNalHeader, &written);
+  if (ret != ENC_RETURN_SUCCESS) return ret;
+  info->pNalLengthInByte[(*nal_count)++] = written;
+  return ENC_RETURN_SUCCESS;
+}
+
+// The slices of the layer one after another on this thread.
+int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* info, int32_t* nal_count) {
   const int32_t slices = SliceCountInFrame(layer);
   for (int32_t i = 0; i < slices; ++i) {
     SSlice* slice = nullptr;
     int32_t ret = GetSliceForThread(context, &slice, 0, i);
     if (ret == ENC_RETURN_SUCCESS) ret = LoadSliceRange(layer, slice, i);
+    if (ret == ENC_RETURN_SUCCESS) ret = CodeSliceNal(context, layer, slice, info, nal_count);
     if (ret != ENC_RETURN_SUCCESS) return ret;
-    int32_t written = 0;
-    if (context->bNeedPrefixNal) {
-      ret = WelsLoadNal(out, kDriverNalPrefix, ref_idc);
-      if (ret != ENC_RETURN_SUCCESS) return ret;
-      WelsWritePrefixNalPayload(&out->sBsWriter, ref_idc);
-      ret = WelsUnloadNal(out);
-      if (ret == ENC_RETURN_SUCCESS) ret = EncapsulateLastNal(context, &layer->sNalHeader, &written);
-      if (ret != ENC_RETURN_SUCCESS) return ret;
-      info->pNalLengthInByte[(*nal_count)++] = written;
-    }
-    ret = WelsLoadNal(out, context->eNalType, ref_idc);
-    if (ret != ENC_RETURN_SUCCESS) return ret;
-    ret = CodeOneSlice(context, slice);
-    const int32_t unload = WelsUnloadNal(out);
-    if (ret == ENC_RETURN_SUCCESS) ret = unload;
-    if (ret == ENC_RETURN_SUCCESS) WelsPromoteToT0(context, slice, &out->sNalList[out->iNalIndex - 1]);
-    if (ret == ENC_RETURN_SUCCESS) ret = EncapsulateLastNal(context, &layer->sNalHeader, &written);
-    if (ret != ENC_RETURN_SUCCESS) return ret;
-    info->pNalLengthInByte[(*nal_count)++] = written;
   }
   return ENC_RETURN_SUCCESS;
+}
+
+// A size-limited partition starts in whichever thread slot its task holds,
+// while the picture's headers were set in the layer's first slices: every
+// slot's first record takes them before any task runs.
+void ShareFirstSliceSetUp(sWelsEncCtx* context, SDqLayer* layer) {
+  for (SThreadSliceBuffer& slot : layer->sThreadSliceBuffer) {
+    // Partition 0 until the task that draws the record names its own.
+    if (slot.iMaxSliceNum > 0) StartPartitionSlice(context, *layer->ppSliceInLayer[0], &slot.pSliceBuffer[0], 0);
+  }
+}
+
+// The layer's slices coded by the slice tasks, each into its own buffer,
+// then gathered into the frame in slice order; *nal_count the units.
+int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
+                                int32_t did) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const int32_t mode = context->pSvcParam->sSpatialLayers[did].sSliceArgument.uiSliceMode;
+  const bool size_limited = mode == SM_SIZELIMITED_SLICE;
+  if (size_limited) {
+    if (ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
+    ShareFirstSliceSetUp(context, layer);
+  }
+  context->pTaskManage->ExecuteTasks(did);
+  context->pTaskManage->ExecuteTaskList(kSliceEncodingTasks);
+  if (context->iEncodeResult != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 size_limited ? "WelsEncoderEncodeExt(), multi-slice (mode %d) encoding error = %d!"
+                              : "WelsEncoderEncodeExt(), multi-slice (mode %d) encoding error!",
+                 mode, context->iEncodeResult);
+    return context->iEncodeResult;
+  }
+  if (size_limited && SliceLayerInfoUpdate(context, frame, info, mode) != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsEncoderEncodeExt(), multi-slice (mode %d) InitAllSlicesInThread() error!", mode);
+    return ENC_RETURN_UNEXPECTED;
+  }
+  const int32_t slices = SliceCountInFrame(layer);
+  if (!size_limited && slices < 2) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsEncoderEncodeExt(), iSliceCount(%d) from GetCurrentSliceNum() is untrusted due stack/heap "
+                 "crupted!",
+                 slices);
+    return ENC_RETURN_UNEXPECTED;
+  }
+  info->iNalCount = 0;
+  int32_t appended = 0;
+  const int32_t ret = CopySliceBsToFrame(context, info, slices, &appended);
+  *nal_count = info->iNalCount;
+  return ret;
+}
+
+// Fixed slices on several threads follow the coding times of the previous
+// picture's slices.
+bool RebalancesSlices(const SWelsSvcCodingParam& param, int32_t did) {
+  const SSliceArgument& argument = param.sSpatialLayers[did].sSliceArgument;
+  return argument.uiSliceMode == SM_FIXEDSLCNUM_SLICE && param.iMultipleThreadIdc > 1 && param.bSliceLoadBalance &&
+         param.iMultipleThreadIdc >= argument.uiSliceNum;
 }
 
 // Whether the reconstruction must be deblocked by the driver.
@@ -254,6 +322,19 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   context->bInsertParaSetRequest = param->bInsertParaSet;
   context->eNalRefIdc = NalRefIdcOf(context, did);
 
+  const bool size_limited = param->sSpatialLayers[did].sSliceArgument.uiSliceMode == SM_SIZELIMITED_SLICE;
+  if (size_limited) {
+    context->iSliceThreadCount = static_cast<uint16_t>(param->iMultipleThreadIdc > 1 ? param->iMultipleThreadIdc : 1);
+    InitSizeLimitedPartitions(context, layer);
+  } else if (RebalancesSlices(*param, did)) {
+    if (did == 0) {
+      AdjustBaseLayerSlicing(context);
+    } else {
+      AdjustLayerSlicing(context, did);
+    }
+  }
+  const bool threaded = context->pTaskManage != nullptr && param->sSpatialLayers[did].sSliceArgument.uiSliceMode !=
+                                                              SM_SINGLE_SLICE;
   SRefList* list = context->ppRefPicListExt[did];
   context->pDecPic = list->pNextBuffer;
   context->pDecPic->iPictureType = context->eSliceType;
@@ -284,15 +365,23 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   info->iPoc = internal.iPoc;
   info->iRefPoc = layer->pRefPic != nullptr ? layer->pRefPic->iPoc : -1;
   info->iIdrPicId = internal.uiIdrPicId;
-  info->uiLtrFlag = 0;
+  const SLTRState& ltr = context->pLtr[did];
+  const SPicture* first_ref = layer->pRefPic;
+  info->uiLtrFlag = context->eSliceType == kSliceTypeP && context->uiTemporalId == 0 && first_ref != nullptr &&
+                    first_ref->bIsLongRef && first_ref->uiRecieveConfirmed == 1 && ltr.bLtrMarkingFlag;
+  context->sCoreState.bLtrMarkedFrame = param->bEnableLongTermReference && ltr.bLtrMarkingFlag;
 
   const int32_t start = context->iFrameBsPos;
   int32_t nal_count = 0;
-  int32_t ret = CodeLayerSlices(context, layer, info, &nal_count);
+  int32_t ret = threaded       ? CodeLayerSlicesThreaded(context, out, info, &nal_count, did)
+                : size_limited ? WelsCodeOnePicPartition(context, out, info, &nal_count, 0,
+                                                         layer->sSliceEncCtx.iMbTotal - 1, 0)
+                               : CodeLayerSlices(context, layer, info, &nal_count);
   if (ret != ENC_RETURN_SUCCESS) {
     context->iEncodeResult = ret;
     return ret;
   }
+  if (threaded && RebalancesSlices(*param, did)) CalcSliceComplexRatio(layer);
   const int32_t layer_bytes = context->iFrameBsPos - start;
 
   const SWelsRcFunc& rc = context->pFuncList->sWelsRcFunc;
@@ -435,6 +524,43 @@ int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int3
     }
   }
   return frame_type;
+}
+
+int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
+                                int32_t /*first_mb*/, int32_t end_mb, int32_t first_slice) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const int32_t threads = context->iSliceThreadCount < 1 ? 1 : context->iSliceThreadCount;
+  const int32_t partition = first_slice % threads;
+  for (int32_t index = first_slice;; index += threads) {
+    if (index >= layer->iMaxSliceNum - threads) {
+      if (threads > 1) {
+        WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                     "CWelsH264SVCEncoder::WelsCodeOnePicPartition: iSliceIdx(%d) over iMaxSliceNum(%d)", index,
+                     layer->iMaxSliceNum);
+        return ENC_RETURN_MEMALLOCERR;
+      }
+      // More slices than foreseen: the slice records and, beyond what was
+      // foreseen for the frame, the NAL list grow with them.
+      const int32_t before = layer->iMaxSliceNum;
+      int32_t ret = DynSliceRealloc(context);
+      if (ret == ENC_RETURN_SUCCESS) ret = FrameBsRealloc(context, frame, info, layer->iMaxSliceNum - before);
+      if (ret != ENC_RETURN_SUCCESS) {
+        WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                     "CWelsH264SVCEncoder::WelsCodeOnePicPartition: DynSliceRealloc not successful");
+        return ENC_RETURN_MEMALLOCERR;
+      }
+    }
+    SSlice* slice = nullptr;
+    int32_t ret = GetSliceForThread(context, &slice, partition, index);
+    if (ret != ENC_RETURN_SUCCESS) return ret;
+    if (index == first_slice) StartPartitionSlice(context, *layer->ppSliceInLayer[0], slice, partition);
+    ret = CodeSliceNal(context, layer, slice, info, nal_count);
+    if (ret != ENC_RETURN_SUCCESS) return ret;
+    if (layer->LastCodedMbIdxOfPartition[partition] >= end_mb) break;
+  }
+  info->uiSpatialId = context->uiDependencyId;
+  info->uiTemporalId = context->uiTemporalId;
+  return ENC_RETURN_SUCCESS;
 }
 
 int32_t ForceCodingIDR(sWelsEncCtx* context, int32_t did) {

@@ -27,6 +27,13 @@ int32_t WelsEncoderEncodeExt(sWelsEncCtx* context, SWelsFrameBsInfo* out, const 
 int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int32_t spatial_pictures, int32_t did,
                             uint8_t* temporal_id, int32_t* layer_count, int32_t* frame_size, int64_t timestamp);
 
+// The slices of one partition of a size-limited picture, macroblocks
+// first_mb..end_mb, from slice first_slice on in steps of the thread count;
+// *nal_count grows by the units written into `info`. 0, 1 when the slice
+// records cannot grow, or the failing step's code.
+int32_t WelsCodeOnePicPartition(sWelsEncCtx* context, SWelsFrameBsInfo* frame, SLayerBsInfo* info, int32_t* nal_count,
+                                int32_t first_mb, int32_t end_mb, int32_t first_slice);
+
 // The next picture of layer `did` (simulcast) or of every layer is an IDR:
 // 0, 1 for a null context.
 int32_t ForceCodingIDR(sWelsEncCtx* context, int32_t did);

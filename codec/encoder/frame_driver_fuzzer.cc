@@ -21,7 +21,9 @@
 #include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/frame_driver.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/param_test_support.h"
 #include "codec/encoder/encoder_services.h"
+#include "codec/encoder/source_picture_test_support.h"
 #include "codec/encoder/svc_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,12 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ext.bEnableSubMbPartition = in.ConsumeBool();
   if (in.ConsumeBool()) ext.iUsageType = SCREEN_CONTENT_REAL_TIME;
   ext.bThoroughMe = in.ConsumeBool();
-  SWelsSvcCodingParam param;
-  memset(&param, 0, sizeof param);
-  TranslateParamExt(ext, &param);
   SLogContext log = {};
-  sWelsEncCtx* context = nullptr;
-  if (WelsInitEncoderExt(&context, &param, &log, nullptr, DefaultEncoderServices()) != 0) return 0;
+  sWelsEncCtx* context = wels_test::OpenEncoderCore(ext, &log);
+  if (context == nullptr) return 0;
   std::vector<uint8_t> first(static_cast<size_t>(w) * h * 3 / 2), picture(first.size());
   for (uint8_t& b : first) b = in.ConsumeIntegral<uint8_t>();
   for (int32_t frame = 0; frame < 4; ++frame) {
@@ -72,16 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int32_t k = in.ConsumeIntegralInRange<int32_t>(0, 64); k > 0; --k)
       picture[in.ConsumeIntegralInRange<size_t>(0, picture.size() - 1)] = in.ConsumeIntegral<uint8_t>();
-    SWelsSourcePicture pic = {};
-    pic.iColorFormat = videoFormatI420;
-    pic.iPicWidth = w;
-    pic.iPicHeight = h;
-    pic.pData[0] = picture.data();
-    pic.pData[1] = picture.data() + w * h;
-    pic.pData[2] = pic.pData[1] + w * h / 4;
-    pic.iStride[0] = w;
-    pic.iStride[1] = pic.iStride[2] = w / 2;
-    pic.uiTimeStamp = frame * 33;
+    SWelsSourcePicture pic = wels_test::I420Picture(picture.data(), w, h, frame * 33);
     SWelsFrameBsInfo out = {};
     const int32_t result = WelsEncoderEncodeExt(context, &out, &pic);
     if (result == 64) break;

@@ -52,6 +52,7 @@ struct SWelsSliceBs {
   uint8_t* pBsBuffer;    // the coding thread's buffer
   int32_t uiSize;        // of pBs and pBsRawNal
   uint8_t* pBsRawNal;    // the raw RBSP buffer
+  int32_t iBsRawNalLen;  // bytes of the raw unit kept there
   SBsWriter sBsWrite;
   SNalListEntry sNalList[2];  // prefix unit and slice unit
   int32_t iNalLen[2];

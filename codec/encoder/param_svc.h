@@ -43,7 +43,6 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   int32_t iGopStages;         // log2(uiGopSize)
   int32_t iMaxNumRefFrame;    // the most reference frames ever required
   int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
-  bool bEnableReconDump;        // reconstructions written to files
   const char* pCurPath;         // the application's working path, stored only
   bool bEnableMemRed;           // one source picture fewer per layer
   // The even-rounded size of the last source picture and its crop offsets

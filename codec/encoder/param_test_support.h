@@ -8,10 +8,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "codec/common/trace.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/svc_encoder.h"
 
@@ -42,6 +45,17 @@ inline wels::SWelsSvcCodingParam DefaultCodingParam(int width = 640, int height 
   }
   p.uiGopSize = 1;
   return p;
+}
+
+// An encoder core from the caller's record through the interface class's
+// translation and this build's services; null when initialisation failed.
+inline wels::sWelsEncCtx* OpenEncoderCore(const wels::SWelsEncParamExt& ext, wels::SLogContext* log) {
+  wels::SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  wels::TranslateParamExt(ext, &param);
+  wels::sWelsEncCtx* context = nullptr;
+  if (wels::WelsInitEncoderExt(&context, &param, log, nullptr, wels::DefaultEncoderServices()) != 0) return nullptr;
+  return context;
 }
 
 struct LoggedLine {
@@ -86,10 +100,14 @@ class LogRecorder {
     const size_t comma = line.find(", ");
     const size_t colon = comma == std::string::npos ? std::string::npos : line.find(':', comma);
     if (colon != std::string::npos) line = line.substr(colon + 1);
-    static_cast<LogRecorder*>(recorder)->lines_.push_back({level, line});
+    // Slice tasks log from the pool's threads.
+    LogRecorder* self = static_cast<LogRecorder*>(recorder);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->lines_.push_back({level, line});
   }
 
   wels::SLogContext context_;
+  std::mutex mutex_;  // guards lines_ while an encoder runs
   std::vector<LoggedLine> lines_;
 };
 

@@ -94,6 +94,12 @@ class CWelsPreProcess {
   // content keeps its list.
   int32_t UpdateSpatialPictures(sWelsEncCtx* context, const SWelsSvcCodingParam* param, int32_t t, int32_t d);
 
+  // A single-layer encoder switched to width x height (even-rounded) in
+  // place: 0 when done; 1 before the first frame, for a size below 16 or
+  // above kMaxSourceSamples (nothing changed then), or when memory runs
+  // out (the encoder then only serves a teardown or re-initialisation).
+  int32_t ChangeResolution(sWelsEncCtx* context, int32_t width, int32_t height);
+
   SPicture* SpatialPic(int32_t layer, int32_t index) { return pSpatialPic[layer][index]; }
   int32_t PicsInUseMinusOne(int32_t layer) const { return uiPicsInUse[layer] - 1; }
   uint8_t SpatialPicCount(int32_t layer) const { return uiSpatialPicCount[layer]; }

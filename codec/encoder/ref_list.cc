@@ -11,6 +11,7 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
 
@@ -211,6 +212,7 @@ bool UpdateRefListLossless(sWelsEncCtx* context, bool (*select_next)(sWelsEncCtx
     pic->bIsLongRef = true;
     pic->bIsSceneLTR = ltr.bLtrMarkingFlag || (param.bEnableLongTermReference && intra);
     pic->iLongTermPicNum = ltr.iCurLtrIdx;
+    if (context->pVaa != nullptr) context->pVaa->uiMarkLongTermPicIdx = static_cast<uint8_t>(pic->iLongTermPicNum);
     const int32_t slot = pic->iLongTermPicNum;
     if (slot >= 0 && slot < kRefListSize) {
       if (list->pLongRefList[slot] != nullptr) {
@@ -225,6 +227,7 @@ bool UpdateRefListLossless(sWelsEncCtx* context, bool (*select_next)(sWelsEncCtx
     ltr.iCurLtrIdx = 1;
     ltr.iSceneLtrCount = 1;
     ltr.iFramesSinceLtrMark = 0;
+    if (context->pVaa != nullptr) context->pVaa->uiValidLongTermPicIdx = 0;
   } else {
     ++ltr.iFramesSinceLtrMark;
     ltr.bLtrMarkingFlag = false;

@@ -25,14 +25,23 @@ struct SRefList {
   uint8_t uiLongRefCount;
 };
 
-// The long-term reference state of a layer that the lists read and write.
+// The long-term reference state of a layer: the marking cycle with the
+// receiver's feedback and recovery requests.
 struct SLTRState {
-  bool bLtrRecoveryRequested;  // the receiver asked to recover from a confirmed long-term reference
-  bool bLtrMarkingFlag;        // the current picture is marked long-term
+  uint32_t uiLtrMarkState;     // 3 no feedback pending, 4 marking success, 5 marking failure
+  int32_t iLtrMarkFbFrameNum;  // frame number the last feedback named
+  int32_t iLtrMarkFbDelay;     // frame numbers between a marking and its feedback
   int32_t iLastRecoverFrameNum;
-  int32_t iCurLtrIdx;
+  int32_t iLastCorFrameNumDec;  // the receiver's last correct and current frame numbers
+  int32_t iCurFrameNumInDec;
+  int32_t iLTRMarkSuccessNum;  // confirmations, at most 7
+  int32_t iCurLtrIdx;          // long-term frame index of the next marking
+  int32_t iLtrIdxOfTemporalLayer[4];
   int32_t iSceneLtrCount;
-  int32_t iFramesSinceLtrMark;
+  uint32_t iFramesSinceLtrMark;  // temporal-layer-0 pictures since the last marking
+  bool bLtrMarkingFlag;          // the current picture is marked long-term
+  bool bLtrMarkEnabled;          // a new marking may be made
+  bool bLtrRecoveryRequested;    // the receiver asked to recover from a confirmed long-term reference
 };
 
 // The long-term decisions taken around the lists. The lists call them only

@@ -48,6 +48,19 @@ class ScriptedServices : public wels::IWelsEncoderServices {
     context->pMemAlign->FreeAligned(threads, "pSliceThreading");
     threads = nullptr;
   }
+  int32_t AttachThreadBsBuffer(sWelsEncCtx*, int32_t, wels::SSlice*) override {
+    Record("AttachThreadBsBuffer");
+    return Fails("AttachThreadBsBuffer") ? fail_code : ENC_RETURN_SUCCESS;
+  }
+  int32_t WriteSliceBs(sWelsEncCtx*, wels::SWelsSliceBs*, int32_t, int32_t* size) override {
+    Record("WriteSliceBs");
+    *size = written_slice_bytes;
+    return Fails("WriteSliceBs") ? fail_code : ENC_RETURN_SUCCESS;
+  }
+  int32_t UpdateSliceMbMap(wels::SDqLayer*, int32_t) override {
+    Record("UpdateSliceMbMap");
+    return ENC_RETURN_SUCCESS;
+  }
   int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override {
     Record("RequestVaa");
     vaa_mbs = mbs;
@@ -100,6 +113,7 @@ class ScriptedServices : public wels::IWelsEncoderServices {
   void* threads = nullptr;
   int32_t mt_frame_bytes = 0;
   int32_t mt_slice_bytes = 0;
+  int32_t written_slice_bytes = 0;  // what WriteSliceBs reports
   int32_t vaa_mbs = 0;
 
  private:

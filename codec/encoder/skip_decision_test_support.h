@@ -47,6 +47,13 @@ class SkipDecisionServices : public IWelsEncoderServices {
   }
   void JoinSliceThreads(sWelsEncCtx* c) override { base_->JoinSliceThreads(c); }
   void ReleaseMtResource(sWelsEncCtx* c) override { base_->ReleaseMtResource(c); }
+  int32_t AttachThreadBsBuffer(sWelsEncCtx* c, int32_t t, wels::SSlice* s) override {
+    return base_->AttachThreadBsBuffer(c, t, s);
+  }
+  int32_t WriteSliceBs(sWelsEncCtx* c, wels::SWelsSliceBs* b, int32_t i, int32_t* n) override {
+    return base_->WriteSliceBs(c, b, i, n);
+  }
+  int32_t UpdateSliceMbMap(SDqLayer* l, int32_t i) override { return base_->UpdateSliceMbMap(l, i); }
   int32_t RequestVaa(sWelsEncCtx* c, int32_t mbs) override { return base_->RequestVaa(c, mbs); }
   void FreeVaa(sWelsEncCtx* c) override { base_->FreeVaa(c); }
   int32_t RequestFeatureSearchPreparation(sWelsEncCtx* c, SDqLayer* l) override {

@@ -2,6 +2,7 @@
 
 #include "codec/common/trace.h"
 #include "codec/encoder/dq_layer.h"
+#include "codec/encoder/dynamic_slicing.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/encoder_services.h"
@@ -27,16 +28,11 @@ namespace {
 
 constexpr int32_t kSizeLimitedSliceMode = 3;
 
-int32_t SizeLimitedLoopUnavailable(sWelsEncCtx* context, SSlice*) {
-  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeOneSlice(), size-limited slicing is not available yet");
-  return ENC_RETURN_MEMALLOCERR;
-}
-
 typedef int32_t (*PSliceLoopFunc)(sWelsEncCtx* context, SSlice* slice);
 
 // By 2 * bIdrLayer + (size-limited ? 1 : 0).
-constexpr PSliceLoopFunc kSliceLoops[4] = {CodePSliceMbs, SizeLimitedLoopUnavailable, CodeISliceMbs,
-                                           SizeLimitedLoopUnavailable};
+constexpr PSliceLoopFunc kSliceLoops[4] = {CodePSliceMbs, CodePSliceMbsSizeLimited, CodeISliceMbs,
+                                           CodeISliceMbsSizeLimited};
 
 // What every loop sets before a decision.
 void PrepareMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
@@ -60,8 +56,9 @@ void PrepareInterMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
 // One loop over the slice's macroblocks; `intra` picks the decision. With
 // CAVLC the coder state is stashed before each macroblock, so that one it
 // cannot write is decided and written again at QP + 2; with CABAC the slice
-// data starts on the arithmetic coder.
-int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
+// data starts on the arithmetic coder. A size-limited slice also takes back
+// the macroblock that brought it past its budget and ends before it.
+int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_limited) {
   SDqLayer* layer = context->pCurDqLayer;
   const SEncoderFuncList* funcs = context->pFuncList;
   const SEntropyHooks& entropy = funcs->sEntropyHooks;
@@ -75,9 +72,11 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
   if (!intra) slice->iMbSkipRun = 0;
   SWelsMD md = {};
   SMbStepBackState stash = {};
+  const int32_t start_bits = cavlc ? entropy.pfGetBsPosition(slice) : 0;
+  const int32_t partition = slice->iSliceIdx % (context->iSliceThreadCount < 1 ? 1 : context->iSliceThreadCount);
   while (mb_index >= 0 && mb_index < total && coded < total) {
     SMB* mb = &layer->sMbDataP[mb_index];
-    if (cavlc) entropy.pfStashMBStatus(&stash, slice, slice->iMbSkipRun);
+    if (cavlc || size_limited) entropy.pfStashMBStatus(&stash, slice, slice->iMbSkipRun);
     rc.pfWelsRcMbInit(context, mb, slice);
     MdIntraMbInit(context, mb, cache);
     if (!intra) MdInterMbInit(context, slice, mb);
@@ -103,6 +102,13 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
       mb->uiCbfDc = 0;
     }
     if (result != ENC_RETURN_SUCCESS) return result;
+    if (size_limited && DynSlcJudgeSliceBoundaryStepBack(context, slice, &layer->sSliceEncCtx, mb, start_bits,
+                                                         entropy.pfGetBsPosition(slice))) {
+      slice->iMbSkipRun = entropy.pfStashPopMBStatus(&stash, slice);
+      layer->LastCodedMbIdxOfPartition[partition] = mb_index - 1;
+      ++layer->NumSliceCodedOfPartition[partition];
+      break;
+    }
     mb->uiSliceId = static_cast<uint16_t>(slice->iSliceIdx);
     if (!intra) {
       ReconstructInterMb(context, layer, slice, mb);
@@ -110,24 +116,43 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
     }
     if (rc.pfWelsRcMbInfoUpdate != nullptr) rc.pfWelsRcMbInfoUpdate(context, mb, slice);
     ++coded;
+    if (size_limited && mb_index >= layer->EndMbIdxOfPartition[partition]) {
+      layer->LastCodedMbIdxOfPartition[partition] = mb_index;
+      ++layer->NumSliceCodedOfPartition[partition];
+      break;
+    }
     mb_index = NextMbInSlice(layer, mb_index);
   }
   if (cavlc && !intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
+  if (size_limited) slice->iSliceMbNum = coded;
   return ENC_RETURN_SUCCESS;
+}
+
+// The P loops' inter decision, or false while it is not available.
+bool InstallInterDecision(sWelsEncCtx* context) {
+  const PInterMdFunc decision = context->pServices->InterMbDecision();
+  if (decision == nullptr) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
+    return false;
+  }
+  context->pFuncList->pfInterMd = decision;
+  return true;
 }
 
 }  // namespace
 
-int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true); }
+int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true, false); }
 
 int32_t CodePSliceMbs(sWelsEncCtx* context, SSlice* slice) {
-  const PInterMdFunc decision = context->pServices->InterMbDecision();
-  if (decision == nullptr) {
-    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
-    return ENC_RETURN_MEMALLOCERR;
-  }
-  context->pFuncList->pfInterMd = decision;
-  return CodeSliceMbs(context, slice, false);
+  if (!InstallInterDecision(context)) return ENC_RETURN_MEMALLOCERR;
+  return CodeSliceMbs(context, slice, false, false);
+}
+
+int32_t CodeISliceMbsSizeLimited(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true, true); }
+
+int32_t CodePSliceMbsSizeLimited(sWelsEncCtx* context, SSlice* slice) {
+  if (!InstallInterDecision(context)) return ENC_RETURN_MEMALLOCERR;
+  return CodeSliceMbs(context, slice, false, true);
 }
 
 void ReconstructInterMb(sWelsEncCtx* context, const SDqLayer* layer, SSlice* slice, SMB* mb) {

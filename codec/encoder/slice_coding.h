@@ -22,6 +22,10 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice);
 // The fixed-cut loops.
 int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice);
 int32_t CodePSliceMbs(sWelsEncCtx* context, SSlice* slice);
+// The size-limited loops: the slice ends before the macroblock that takes it
+// past its budget, or with its partition.
+int32_t CodeISliceMbsSizeLimited(sWelsEncCtx* context, SSlice* slice);
+int32_t CodePSliceMbsSizeLimited(sWelsEncCtx* context, SSlice* slice);
 
 // Adds the residual of a coded inter macroblock to the prediction that is
 // already in the reconstruction.

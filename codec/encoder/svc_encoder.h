@@ -39,6 +39,7 @@ class CWelsH264SVCEncoder : public ISVCEncoder {
 
  private:
   int InitializeInternal(SWelsSvcCodingParam* param);
+  int SetOptionValue(EWelsEncoderOption id, void* value);
   void UpdateStatistics(const SWelsFrameBsInfo* out, int64_t elapsed_ms);
   void LogEncoderStatistics(int64_t timestamp, int32_t highest_layer);
   void DumpParameters(const SWelsEncParamExt& param);

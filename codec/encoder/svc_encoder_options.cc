@@ -36,8 +36,7 @@ int CWelsH264SVCEncoder::SetParameterRecord(const SWelsSvcCodingParam& translate
   if (core_->ParamAdjust(translated) != 0) return cmInitParaError;
   WelsLogPrint(log(), WELS_LOG_INFO, "CWelsH264SVCEncoder::SetOption():%s, LogStatisticsBeforeNewEncoding",
                option_name);
-  // The state is read again: a change that needs a new context (a new
-  // picture size) freed the one before.
+  // Read only now: a re-initialisation replaces the context and its state.
   LogEncoderStatistics(core_->State()->iLastStatisticsLogTs, param()->iSpatialLayerNum - 1);
   return cmResultSuccess;
 }
@@ -93,7 +92,17 @@ int CWelsH264SVCEncoder::SetResolution(const SResolution& size) {
   return cmResultSuccess;
 }
 
+// Every refusal leaves a line, also where the option's own check is silent.
 int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
+  const int result = SetOptionValue(id, value);
+  if (result != cmResultSuccess) {
+    WelsLogPrint(log(), WELS_LOG_WARNING, "CWelsH264SVCEncoder::SetOption(), option %d refused (%d)",
+                 static_cast<int>(id), result);
+  }
+  return result;
+}
+
+int CWelsH264SVCEncoder::SetOptionValue(EWelsEncoderOption id, void* value) {
   if (value == nullptr) return cmInitParaError;
   if (id == ENCODER_OPTION_TRACE_LEVEL) {
     trace_->SetTraceLevel(*static_cast<int*>(value));
@@ -166,7 +175,7 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
     }
     case ENCODER_OPTION_FRAME_RATE: {
       float rate = *static_cast<float*>(value);
-      if (rate <= 0) return cmInitParaError;
+      if (!(rate > 0)) return cmInitParaError;  // NaN too
       p.fMaxFrameRate = rate < 1 ? 1 : rate > 60 ? 60 : rate;
       core_->UpdateLayerMaxFrameRate();
       WelsLogPrint(log(), WELS_LOG_INFO, "%sENCODER_OPTION_FRAME_RATE,m_pEncContext->pSvcParam->fMaxFrameRate= %f",
