@@ -25,10 +25,9 @@ inline void TransformAdd4x4(uint8_t* rec, int32_t stride, const uint8_t* pred, i
   // row k, so the butterfly runs down the columns.
   Transpose4x4<Lanes128>(r);
   InverseButterfly4<Lanes128>(r);
-  const __m128i round = _mm_set1_epi16(32);
   const __m128i zero = _mm_setzero_si128();
   for (int y = 0; y < 4; ++y) {
-    const __m128i residual = _mm_srai_epi16(_mm_add_epi16(r[y], round), 6);
+    const __m128i residual = RoundedShift6(r[y]);
     const __m128i p = _mm_unpacklo_epi8(Load4Bytes(pred + y * pred_stride), zero);
     Store4Bytes(rec + y * stride, _mm_packus_epi16(_mm_adds_epi16(p, residual), zero));
   }

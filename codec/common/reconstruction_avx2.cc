@@ -22,13 +22,12 @@ void TransformAddPair(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t
   InverseButterfly4<Lanes256>(r);
   Transpose4x4<Lanes256>(r);
   InverseButterfly4<Lanes256>(r);
-  const __m128i round = _mm_set1_epi16(32);
   const __m128i zero = _mm_setzero_si128();
   for (int y = 0; y < 4; ++y) {
     // Row y of the left block in the low half, of the right block in the high.
     const __m128i residual = _mm_unpacklo_epi64(_mm256_castsi256_si128(r[y]), _mm256_extracti128_si256(r[y], 1));
     const __m128i p = _mm_unpacklo_epi8(Load8Bytes(pred + y * pred_stride), zero);
-    const __m128i sum = _mm_adds_epi16(p, _mm_srai_epi16(_mm_add_epi16(residual, round), 6));
+    const __m128i sum = _mm_adds_epi16(p, RoundedShift6(residual));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rec + y * stride), _mm_packus_epi16(sum, zero));
   }
 }

@@ -108,12 +108,11 @@ void WelsIDctFourT4Rec_sse2(uint8_t* rec, int32_t stride, const uint8_t* pred, i
 void WelsIDctRecI16x16Dc_sse2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride,
                               const int16_t* dc) {
   assert(Aligned16(dc));
-  const __m128i round = _mm_set1_epi16(32);
   const __m128i zero = _mm_setzero_si128();
   for (int band = 0; band < 4; ++band) {
     // The four DC residuals of this band of blocks, each repeated over its
     // four columns: lanes 0..7 for columns 0..7, 8..15 in `right`.
-    const __m128i values = _mm_srai_epi16(_mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dc + 4 * band)), round), 6);
+    const __m128i values = RoundedShift6(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dc + 4 * band)));
     const __m128i doubled = _mm_unpacklo_epi16(values, values);  // d0 d0 d1 d1 d2 d2 d3 d3
     const __m128i left = _mm_unpacklo_epi32(doubled, doubled);   // d0 x4, d1 x4
     const __m128i right = _mm_unpackhi_epi32(doubled, doubled);  // d2 x4, d3 x4

@@ -66,9 +66,11 @@ TEST(ReconstructionTest, DcOnlyBlocksRoundAndClip) {
     uint8_t pred;
     int expected;
   };
-  // (dc + 32) >> 6 after two passes that pass the DC through.
+  // (dc + 32) >> 6 after two passes that pass the DC through; the extremes
+  // are values the standard allows, whose rounding sum leaves 16 bits.
   const Case cases[] = {{64, 100, 101}, {31, 100, 100}, {-33, 100, 99}, {0, 37, 37},
-                        {640, 250, 255}, {-640, 5, 0}, {64, 255, 255}, {-64, 0, 0}};
+                        {640, 250, 255}, {-640, 5, 0}, {64, 255, 255}, {-64, 0, 0},
+                        {32767, 0, 255}, {-32768, 255, 0}};
   for (const Rec4x4Form& form : kRec4x4Forms) {
     if (!wels_test::HostRuns(form.name, form.flags))
       continue;

@@ -28,6 +28,13 @@ inline void Store4Bytes(uint8_t* p, __m128i v) {
 
 inline __m128i Load8Bytes(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
+// (v + 32) >> 6 per 16-bit lane, as ((v >> 5) + 1) >> 1 so that the sum
+// cannot wrap: a residual up to 32767 is one the standard's transforms allow,
+// and the portable kernels add in 32 bits.
+inline __m128i RoundedShift6(__m128i v) {
+  return _mm_srai_epi16(_mm_add_epi16(_mm_srai_epi16(v, 5), _mm_set1_epi16(1)), 1);
+}
+
 }  // namespace
 }  // namespace wels
 
