@@ -3,6 +3,7 @@
 #include <smmintrin.h>
 #include <string.h>
 
+#include "codec/encoder/byte_transpose.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
 
@@ -14,10 +15,17 @@ constexpr int32_t kMaxLine = 2 * 1024 + 32;
 
 __m128i LoadRef(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// dst[x][y] = src[y][x] over `rows` source rows of `size` columns.
+// dst[x][y] = src[y][x] over `rows` source rows of `size` (16 or 8)
+// columns: whole blocks by the SIMD strips, the rows past the last whole
+// block one by one, so nothing beyond the rows asked for is read.
 void Transpose(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t size, int32_t rows) {
-  for (int32_t y = 0; y < rows; ++y)
-    for (int32_t x = 0; x < size; ++x) dst[x * dst_stride + y] = src[y * src_stride + x];
+  const int32_t blocks = rows / size;
+  if (size == 16)
+    WelsTransposeStrip16_sse2(dst, dst_stride, src, src_stride, blocks);
+  else
+    WelsTransposeStrip8_mmx(dst, dst_stride, src, src_stride, blocks);
+  const int32_t done = blocks * size;
+  WelsTransposeRows_c(dst + done, dst_stride, src + done * src_stride, src_stride, size, rows - done);
 }
 
 }  // namespace
