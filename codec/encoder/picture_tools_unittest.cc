@@ -12,6 +12,7 @@
 #include "codec/common/memory_align.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_core.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/integer_search.h"
 #include "codec/encoder/param_svc.h"
@@ -186,6 +187,113 @@ TEST_F(PictureToolsTest, WithoutEightByEightFeaturesThePlainPatternStays) {
   ref_->pData[0] = luma;
   EXPECT_EQ(0, ref_->pScreenBlockFeatureStorage->bFeatureCalculated);
   EXPECT_EQ(&WelsDiamondSearch, funcs_.pfSearchMethod[BLOCK_8x8]);
+}
+
+// An application that skips the preparation gets a reference marked
+// calculated with the search off: nothing is computed, the thresholds set.
+TEST_F(PictureToolsTest, SkippedPreparationOnlyMarksTheReference) {
+  param_.bSkipFeaturePrep = true;
+  context_.eSliceType = kSliceTypeP;
+  vaa_.sScrollDetectInfo.bScrollDetectFlag = true;
+  WelsSelectPictureTools(&context_);
+  const SScreenBlockFeatureStorage& storage = *ref_->pScreenBlockFeatureStorage;
+  EXPECT_EQ(1, storage.bFeatureCalculated);
+  EXPECT_EQ(1, storage.bFeatureSearchOff);
+  EXPECT_EQ(1380u, storage.uiFeatureThreshold[BLOCK_16x16]);
+  for (int32_t v = 0; v < storage.iActualListSize; ++v) ASSERT_EQ(0u, storage.pTimesOfFeatureValue[v]) << v;
+}
+
+// Intra block copy: the process-wide switch follows the top layer's last
+// motion figures (still above 90 or axial above 10 on, diagonal above 10
+// off, otherwise kept) and turns the search on for P pictures; without it a
+// scroll or the score needs an I picture or a changed one. The feature
+// patterns are always installed; the thresholds come from the picture
+// itself for an I picture, else from the reference and the current picture
+// while the search is on, and are reset while it is off.
+struct IbcCase {
+  const char* name;
+  int32_t slice_type;
+  int32_t zero, axial, diagonal;  // percent
+  bool scroll;
+  int32_t sad_per_mb;
+  uint32_t score;
+  bool feature_search;  // expected
+};
+
+const IbcCase kIbcCases[] = {
+    {"StillPicturesSwitchOn", kSliceTypeP, 91, 0, 0, false, 0, 0, true},
+    {"AxialMotionSwitchesOn", kSliceTypeP, 0, 11, 50, false, 0, 0, true},
+    {"NinetyIsNotStill", kSliceTypeP, 90, 10, 0, false, 0, 0, false},
+    {"DiagonalMotionSwitchesOff", kSliceTypeP, 0, 0, 11, true, 0, 2, false},
+    {"SwitchOffChangedPictureWithScore", kSliceTypeP, 0, 0, 11, false, 31, 1, true},
+    {"SwitchOffScoreZeroStops", kSliceTypeP, 0, 0, 11, false, 500, 0, false},
+    {"IntraPictureWithScore", kSliceTypeI, 0, 0, 11, false, 0, 1, true},
+    {"IntraPictureWithScroll", kSliceTypeI, 0, 0, 11, true, 0, 0, true},
+    {"IntraPictureIgnoresTheSwitch", kSliceTypeI, 95, 0, 0, false, 0, 0, false},
+};
+
+class PictureToolsIbcTest : public PictureToolsTest, public ::testing::WithParamInterface<IbcCase> {};
+
+TEST_P(PictureToolsIbcTest, SwitchAndAnalysisChooseTheFeatureSearch) {
+  const IbcCase& c = GetParam();
+  param_.bEnableIBC = true;
+  param_.SCCOpt = true;
+  param_.iSpatialLayerNum = 2;
+  SWelsEncoderStatistics& top = context_.sCoreState.sStatistics[1];
+  // Each case starts with the switch off: a P picture after diagonal motion.
+  context_.eSliceType = kSliceTypeP;
+  top.iDiagonalMvPercent = 100;
+  WelsSelectPictureTools(&context_);
+  context_.eSliceType = c.slice_type;
+  top.iZeroMvPercent = c.zero;
+  top.iAxialMvPercent = c.axial;
+  top.iDiagonalMvPercent = c.diagonal;
+  vaa_.sScrollDetectInfo.bScrollDetectFlag = c.scroll;
+  vaa_.sVaaCalcInfo.iFrameSad = c.sad_per_mb * kMbs;
+  preparation_.uiFeatureSearchScore = c.score;
+  dec_->iFrameAverageQp = 40;
+  WelsSelectPictureTools(&context_);
+
+  EXPECT_EQ(c.feature_search ? 1 : 0, preparation_.bFeatureSearchOn);
+  for (const int32_t size : {BLOCK_8x8, BLOCK_4x4, BLOCK_8x4, BLOCK_4x8})
+    EXPECT_EQ(&WelsDiamondCrossFeatureSearch, funcs_.pfSearchMethod[size]) << size;
+  EXPECT_EQ(c.feature_search ? &WelsFeatureSearchAdaptation : &FeatureAdaptationNothing,
+            funcs_.pfFeatureAdaptationHook);
+  const bool intra = c.slice_type == kSliceTypeI;
+  SPicture* ref = intra ? dec_ : ref_;
+  EXPECT_EQ(ref, layer_.pRefPic);
+  EXPECT_EQ(ref->pScreenBlockFeatureStorage, preparation_.pRefFeatureStorage);
+  // QP 26 of the reference: (208 x 30 + 4800) >> 3; QP 40: (1024 x 30 + 4800) >> 3.
+  const uint32_t own = (1024u * 30 + 4800) >> 3;
+  const uint32_t want_ref = intra ? own : c.feature_search ? 1380u : 0xFFFFFFFFu;
+  EXPECT_EQ(want_ref, ref->pScreenBlockFeatureStorage->uiFeatureThreshold[BLOCK_16x16]);
+  if (!intra) {
+    EXPECT_EQ(c.feature_search ? own : 0xFFFFFFFFu, dec_->pScreenBlockFeatureStorage->uiFeatureThreshold[BLOCK_16x16]);
+  }
+  // No features are computed here for intra block copy.
+  EXPECT_EQ(0, ref->pScreenBlockFeatureStorage->bFeatureCalculated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureToolsIbcTest, ::testing::ValuesIn(kIbcCases),
+                         [](const ::testing::TestParamInfo<IbcCase>& info) { return std::string(info.param.name); });
+
+// The switch is kept while no figure decides: a picture after the still
+// ones searches on figures that say nothing.
+TEST_F(PictureToolsTest, IbcSwitchKeptWithoutAFigure) {
+  param_.bEnableIBC = true;
+  param_.iSpatialLayerNum = 1;
+  context_.eSliceType = kSliceTypeP;
+  SWelsEncoderStatistics& top = context_.sCoreState.sStatistics[0];
+  top.iZeroMvPercent = 100;
+  WelsSelectPictureTools(&context_);
+  EXPECT_EQ(1, preparation_.bFeatureSearchOn);
+  top.iZeroMvPercent = 50;
+  preparation_.uiFeatureSearchScore = 0;
+  WelsSelectPictureTools(&context_);
+  EXPECT_EQ(1, preparation_.bFeatureSearchOn);
+  top.iDiagonalMvPercent = 20;
+  WelsSelectPictureTools(&context_);
+  EXPECT_EQ(0, preparation_.bFeatureSearchOn);
 }
 
 }  // namespace
