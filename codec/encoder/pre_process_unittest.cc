@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -676,6 +677,51 @@ TEST_F(ScreenSceneChangeTest, LongTermCollectorAndLayerCount) {
   EXPECT_EQ(2, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
   EXPECT_TRUE(vp_.calls.empty());
   param_.iSpatialLayerNum = 1;
+}
+
+// A 4096x2304 black picture through the real framework against references
+// white in their top block rows: 239 rows (512 blocks of SAD 16,320 each)
+// give 1,997,045,760, whose 1.1 bound 2,196,750,336 passes 32 bits; 251
+// rows give 1.05 times that, inside the bounds, so the lower QP wins. All
+// white (2,406,481,920 each) is above the judgements' start of 2^31 - 1:
+// neither is judged best and the first candidate stands.
+TEST_F(PreProcessTest, LargestScreenPictureJudgesInSixtyFourBits) {
+  param_ = wels_test::DefaultCodingParam(4096, 2304);
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  param_.iNumRefFrame = 2;
+  param_.bEnableSceneChangeDetect = false;
+  pre_ = CWelsPreProcess::Create(&context_, FrameworkVpFactory());
+  ASSERT_EQ(0, pre_->AllocSpatialPictures(&context_, &param_));
+  SSource source(4096, 2304);
+  std::fill(source.y.begin(), source.y.end(), 0);
+  pre_->BuildSpatialPicList(&context_, &source.picture);
+  const size_t blocks = (4096 / 8) * (2304 / 8);
+  std::vector<uint8_t> maps[kMaxScreenRefCandidates];
+  for (int32_t i = 0; i < kMaxScreenRefCandidates; ++i) {
+    maps[i].assign(blocks, 0xEE);
+    vaa_.pVaaBlockStaticIdc[i] = maps[i].data();
+  }
+  // Entry 2 is the first candidate, entry 1 the second.
+  const auto paint = [&](int k, int32_t white_block_rows, int32_t qp) {
+    SPicture* pic = pre_->SpatialPic(0, k);
+    pic->bUsedAsRef = true;
+    pic->uiTemporalId = 0;
+    pic->iFrameNum = 10 + k;
+    pic->iFrameAverageQp = qp;
+    for (int32_t y = 0; y < 2304; ++y) memset(pic->pData[0] + y * pic->iLineSize[0], y < 8 * white_block_rows ? 255 : 0, 4096);
+  };
+  paint(2, 239, 30);
+  paint(1, 251, 20);
+  ASSERT_EQ(0, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+  EXPECT_EQ(1, vaa_.sBestRefCandidates[0].iSrcListIdx);
+  EXPECT_EQ(11, vaa_.iBestRefFrameNum);
+  EXPECT_EQ(239 * 512, std::count(maps[0].begin(), maps[0].end(), maps[0][0]));
+
+  paint(2, 288, 30);
+  paint(1, 288, 20);
+  ASSERT_EQ(0, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+  EXPECT_EQ(2, vaa_.sBestRefCandidates[0].iSrcListIdx);
+  EXPECT_EQ(12, vaa_.iBestRefFrameNum);
 }
 
 }  // namespace
