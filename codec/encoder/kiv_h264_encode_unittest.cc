@@ -146,29 +146,41 @@ TEST_F(EncodeToolTest, CodingVariantsDecodeToTheReconstruction) {
   }
 }
 
-// frame_num of each slice as ffmpeg reads it steps by one after a reference
-// picture and stays after a non-reference one; an IDR starts at 0.
+// frame_num of each picture as ffmpeg reads it steps by one after a
+// reference picture and stays after a non-reference one, and its POC steps
+// by two modulo the SPS's range; an IDR starts both at 0. The screen
+// profile's second temporal layer gives the non-reference pictures, every
+// second one.
 void CheckFrameNumbers(const std::string& stream) {
-  int previous_frame_num = -1;
+  int previous_frame_num = -1, previous_poc = -1;
   bool previous_reference = false;
-  int slices = 0;
-  int nal_ref_idc = 0, nal_type = 0;
+  int pictures = 0, non_reference = 0;
+  int nal_ref_idc = 0, nal_type = 0, poc_range = 0;
   for (const kiv_test::TraceSection& section : kiv_test::TraceHeaders(stream)) {
+    if (section.Get("log2_max_pic_order_cnt_lsb_minus4"))
+      poc_range = 1 << (*section.Get("log2_max_pic_order_cnt_lsb_minus4") + 4);
     if (section.Get("nal_ref_idc")) nal_ref_idc = static_cast<int>(*section.Get("nal_ref_idc"));
     if (section.Get("nal_unit_type")) nal_type = static_cast<int>(*section.Get("nal_unit_type"));
     if (section.title.find("Slice Header") == std::string::npos || !section.Get("frame_num")) continue;
     if (section.Get("first_mb_in_slice").value_or(0) != 0) continue;
     const int frame_num = static_cast<int>(*section.Get("frame_num"));
+    const int poc = static_cast<int>(section.Get("pic_order_cnt_lsb").value_or(-1));
     if (nal_type == 5) {
-      EXPECT_EQ(0, frame_num) << "slice " << slices;
+      EXPECT_EQ(0, frame_num) << "picture " << pictures;
+      EXPECT_EQ(0, poc) << "picture " << pictures;
     } else if (previous_frame_num >= 0) {
-      EXPECT_EQ(previous_frame_num + (previous_reference ? 1 : 0), frame_num) << "slice " << slices;
+      EXPECT_EQ(previous_frame_num + (previous_reference ? 1 : 0), frame_num) << "picture " << pictures;
+      ASSERT_GT(poc_range, 0);
+      EXPECT_EQ((previous_poc + 2) % poc_range, poc) << "picture " << pictures;
     }
     previous_frame_num = frame_num;
+    previous_poc = poc;
     previous_reference = nal_ref_idc != 0;
-    ++slices;
+    non_reference += nal_ref_idc == 0 ? 1 : 0;
+    ++pictures;
   }
-  EXPECT_GT(slices, 0);
+  EXPECT_GT(pictures, 0);
+  EXPECT_EQ(pictures / 2, non_reference);
 }
 
 TEST_F(EncodeToolTest, ScreenContentDecodesToTheReconstructionAndNumbersReferencesOnly) {
