@@ -34,6 +34,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/pre_process.h"
+#include "codec/encoder/source_picture_test_support.h"
 #include "codec/encoder/vaa_frame_info.h"
 #include "codec/encoder/vaa_memory.h"
 #include "test/support/scoped_temp_dir.h"
@@ -69,18 +70,8 @@ const std::vector<uint8_t>& Screen720p() {
 }
 
 SWelsSourcePicture SourceOf(const std::vector<uint8_t>& frames, int index, int width, int height) {
-  const size_t luma = static_cast<size_t>(width) * height, size = luma * 3 / 2;
-  uint8_t* y = const_cast<uint8_t*>(frames.data()) + (index % kFrames) * size;
-  SWelsSourcePicture source = {};
-  source.iColorFormat = videoFormatI420;
-  source.iPicWidth = width;
-  source.iPicHeight = height;
-  source.pData[0] = y;
-  source.pData[1] = y + luma;
-  source.pData[2] = y + luma + luma / 4;
-  source.iStride[0] = width;
-  source.iStride[1] = source.iStride[2] = width / 2;
-  return source;
+  const size_t size = static_cast<size_t>(width) * height * 3 / 2;
+  return wels_test::I420Picture(const_cast<uint8_t*>(frames.data()) + (index % kFrames) * size, width, height, 0);
 }
 
 // An encoder context with a 1280x720 layer, its analysis record and the
