@@ -34,6 +34,7 @@ struct SDqLayer {
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
   SPicture* pRefPic;       // the reference of the current picture
   SPicture* pDecPic;       // the reconstruction of the current picture
+  SDqLayer* pRefLayer;     // the layer coded before this one in the frame; null for none or simulcast
   SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
   // Deblocking: disable_deblocking_filter_idc 0..2 (1: no filtering, 2: not
   // across slice boundaries), the offsets twice the _div2 values the slice

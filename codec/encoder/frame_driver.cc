@@ -302,6 +302,8 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   SDqLayer* layer = context->ppDqLayerList[did];
   context->uiDependencyId = static_cast<uint8_t>(did);
   context->pCurDqLayer = layer;
+  layer->pRefLayer =
+      index > 0 && !param->bSimulcastAVC ? context->ppDqLayerList[context->sSpatialPicList[index - 1].iDid] : nullptr;
 
   SetPictureTypeAndCounters(context, frame_type, did);
   context->pVPP->AnalyzeSpatialPic(context, did);

@@ -240,6 +240,8 @@ bool ForcedSkip(const sWelsEncCtx* context, const SWelsMD* md, const SMB* mb) {
          context->eSliceType != kSliceTypeI;
 }
 
+}  // namespace
+
 void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache,
                           bool keep_skip) {
   SEncoderFuncList* funcs = context->pFuncList;
@@ -272,7 +274,6 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
   MdFinishSkipMb(context, slice, mb, cache);
 }
 
-}  // namespace
 
 void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
   const SDqLayer* layer = context->pCurDqLayer;
@@ -302,6 +303,16 @@ void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
   slice->sMvMax.iMvY = static_cast<int16_t>(std::min(r, 16 * (layer->iMbHeight - mb->iMbRow)));
 }
 
+void MdInterMbReset(SWelsMD* md, SMB* mb) {
+  for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = 0;
+  md->iRefIndex = 0;
+  md->iCostLuma = INT_MAX;
+  md->iCostSkipMb = INT_MAX;
+  md->iCostChroma = INT_MAX;
+  md->iSkipLumaCost = -1;
+  for (int32_t i = 0; i < 4; ++i) mb->uiSubMbType[i] = SUB_MB_TYPE_8x8;
+}
+
 void MdInterMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
   const SWelsSvcCodingParam* param = context->pSvcParam;
   SEncoderFuncList* funcs = context->pFuncList;
@@ -314,14 +325,7 @@ void MdInterMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCac
   const bool any_skip = l || t || tl || tr;
   bool keep_skip = l && t && tl && tr;
 
-  for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = 0;
-  md->iRefIndex = 0;
-  md->iCostLuma = INT_MAX;
-  md->iCostSkipMb = INT_MAX;
-  md->iCostChroma = INT_MAX;
-  md->iSkipLumaCost = -1;
-  for (int32_t i = 0; i < 4; ++i) mb->uiSubMbType[i] = SUB_MB_TYPE_8x8;
-
+  MdInterMbReset(md, mb);
   if (funcs->pfBackgroundSkip(context, md, slice, mb, cache, &keep_skip)) return;
   if (!(param->bEnableIBC && slice->bFeatureSearchActive) && funcs->pfScreenStaticSkip(context, md, slice, mb, cache))
     return;

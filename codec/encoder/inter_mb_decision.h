@@ -19,8 +19,17 @@ struct sWelsEncCtx;
 // the macroblock, the prediction cache and the search window.
 void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb);
 
+// Before a P decision: reference 0, no costs yet, 8x8 sub-partitions.
+void MdInterMbReset(SWelsMD* md, SMB* mb);
+
 // The P-slice decision slot.
 void MdInterMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
+
+// After the 16x16 decision (`keep_skip`: a skip was found and stands
+// unless intra is cheaper): the intra trial, the partition choice, the
+// quarter-sample refinement and the residual, or the skip.
+void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache,
+                          bool keep_skip);
 
 // The P_Skip trials: `forced` tries even where the reference gives no hint
 // of a skip; `accept` takes the skip whatever its residual.

@@ -29,6 +29,7 @@ struct SWelsMD {
   int32_t iPredSkipCost;   // the skip cost guessed from the neighbours
   int32_t iSadQuarters[4];      // the 16x16 result's 8x8 SADs, raster order
   uint8_t uiBlockStaticIdc[4];  // static class of each 8x8 block (screen content)
+  SMVUnitXY sMvBase;            // the base layer's vector there, doubled (inter-layer decision)
   SMeBlock sMe16x16;
   SMeBlock sMe16x8[2];
   SMeBlock sMe8x16[2];

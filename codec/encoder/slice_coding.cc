@@ -8,6 +8,7 @@
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/inter_layer_decision.h"
 #include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/intra_mb_decision.h"
 #include "codec/encoder/macroblock.h"
@@ -128,14 +129,15 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
   return ENC_RETURN_SUCCESS;
 }
 
-// The P loops' inter decision, or false while it is not available.
+// The P loops' inter decision (the inter-layer one for a top layer over
+// its base), or false while it is not available.
 bool InstallInterDecision(sWelsEncCtx* context) {
   const PInterMdFunc decision = context->pServices->InterMbDecision();
   if (decision == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
     return false;
   }
-  context->pFuncList->pfInterMd = decision;
+  context->pFuncList->pfInterMd = InterLayerDecisionApplies(context) ? MdInterLayerMb : decision;
   return true;
 }
 
