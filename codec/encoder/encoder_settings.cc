@@ -113,6 +113,9 @@ int32_t GetMultipleThreadIdc(SLogContext* log, SWelsSvcCodingParam* param, int32
     threads = processors < 1 ? 1 : processors;
   }
   if (threads > kMaxSliceThreadIdc) threads = kMaxSliceThreadIdc;
+  // Intra block copy reads blocks of the slices above, which other threads
+  // would still be reconstructing: its slices are coded one after another.
+  if (param->bEnableIBC) threads = 1;
 
   int32_t largest = 1;
   if (InitSliceSettings(log, param, &largest) != 0) {

@@ -72,6 +72,7 @@ TEST(GetMultipleThreadIdc, ThreadsFromProcessorsAndSlices) {
   struct Case {
     int32_t mode, slices, idc;
     int32_t threads, largest, loop_filter;
+    bool ibc = false;
   } cases[] = {
       {SM_FIXEDSLCNUM_SLICE, 4, 0, 4, 4, 2},
       {SM_SINGLE_SLICE, 1, 0, 1, 1, 0},
@@ -79,6 +80,8 @@ TEST(GetMultipleThreadIdc, ThreadsFromProcessorsAndSlices) {
       {SM_SIZELIMITED_SLICE, 0, 0, 4, 35, 2},
       {SM_FIXEDSLCNUM_SLICE, 4, 3, 3, 4, 2},
       {SM_FIXEDSLCNUM_SLICE, 8, 6, 4, 6, 2},  // never more than 4; the count check ran again: 8 became 6
+      {SM_FIXEDSLCNUM_SLICE, 4, 4, 1, 4, 0, true},  // intra block copy: one thread, filtering across slices
+      {SM_SIZELIMITED_SLICE, 0, 0, 1, 35, 0, true},
   };
   for (const Case& c : cases) {
     SWelsSvcCodingParam p = wels_test::DefaultCodingParam(640, 480);
@@ -88,6 +91,7 @@ TEST(GetMultipleThreadIdc, ThreadsFromProcessorsAndSlices) {
     argument.uiSliceSizeConstraint = 1500;
     p.iMultipleThreadIdc = static_cast<unsigned short>(c.idc);
     p.iLoopFilterDisableIdc = 0;
+    p.bEnableIBC = c.ibc;
     int32_t largest = 0, cache_line = 16;
     uint32_t features = 0;
     ASSERT_EQ(GetMultipleThreadIdc(nullptr, &p, &largest, &cache_line, &features, &cpu), 0);
