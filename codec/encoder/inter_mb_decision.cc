@@ -240,6 +240,62 @@ bool ForcedSkip(const sWelsEncCtx* context, const SWelsMD* md, const SMB* mb) {
          context->eSliceType != kSliceTypeI;
 }
 
+// The inter predictions go to their own buffer again after an intra trial
+// that may have left its prediction in the search buffer.
+void RestoreInterPredictionBuffers(SMbCache* cache) {
+  cache->pMemPredLuma = cache->pMemPredMb;
+  cache->pMemPredChroma = cache->pMemPredMb + 256;
+}
+
+// Intra 16x16 of cost i16 or, when the fast Intra 4x4 decision is cheaper,
+// Intra 4x4 -> the chosen cost.
+int32_t ChooseIntra(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t i16) {
+  mb->uiMbType = MB_TYPE_INTRA16x16;
+  md->iCostLuma = i16;
+  const int32_t i4 = MdI4x4Fast(context, md, mb, cache);
+  if (i4 < i16) {
+    mb->uiMbType = MB_TYPE_INTRA4x4;
+    md->iCostLuma = i4;
+  }
+  return md->iCostLuma;
+}
+
+// Under the tool level, before the partition search: intra only when
+// clearly cheaper than the best inter cost. *i16 receives the Intra 16x16
+// cost for the second trial.
+bool MdIntraInInterRelaxed(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t* i16) {
+  *i16 = MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
+  if (!(0.9 * static_cast<double>(md->iCostLuma) > static_cast<double>(*i16))) {
+    RestoreInterPredictionBuffers(cache);
+    return false;
+  }
+  ChooseIntra(context, md, mb, cache, *i16);
+  MdIntraMbComplete(context, md, mb, cache);
+  return true;
+}
+
+// After the partition search: intra at the Intra 16x16 cost i16 of the
+// relaxed trial (Intra 4x4 tried only below twice the inter cost) unless
+// the inter cost stays below it.
+bool MdIntraInInterAgain(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t i16) {
+  const int32_t inter = md->iCostLuma;
+  const uint32_t inter_type = mb->uiMbType;
+  // The partition searches used the buffer that held the Intra 16x16
+  // prediction: predicted again, at the same cost.
+  MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
+  mb->uiMbType = MB_TYPE_INTRA16x16;
+  md->iCostLuma = i16;
+  if (i16 < 2 * static_cast<int64_t>(inter)) ChooseIntra(context, md, mb, cache, i16);
+  if (inter < md->iCostLuma) {
+    mb->uiMbType = inter_type;
+    md->iCostLuma = inter;
+    RestoreInterPredictionBuffers(cache);
+    return false;
+  }
+  MdIntraMbComplete(context, md, mb, cache);
+  return true;
+}
+
 void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache,
                           bool keep_skip) {
   SEncoderFuncList* funcs = context->pFuncList;
@@ -249,9 +305,13 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
       if (!funcs->pfIntraInInterMd(context, md, mb, cache)) MdFinishSkipMb(context, slice, mb, cache);
       return;
     }
-    if (funcs->pfIntraInInterMd(context, md, mb, cache)) return;
+    const bool relaxed = context->pSvcParam->iToolLevel != 0;
+    int32_t i16 = 0;
+    if (relaxed ? MdIntraInInterRelaxed(context, md, mb, cache, &i16) : funcs->pfIntraInInterMd(context, md, mb, cache))
+      return;
     funcs->pfScrollHint(context->pVaa, md);
     funcs->pfInterFineMd(context, md, slice, mb, cache);
+    if (relaxed && MdIntraInInterAgain(context, md, mb, cache, i16)) return;
     forced = ForcedSkip(context, md, mb);
   }
   if (!forced) {
@@ -421,10 +481,7 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
 bool MdIntraInInter(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
   const int32_t cost = MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
   if (cost >= md->iCostLuma) {
-    // The intra trial may leave its prediction in the search buffer; the
-    // inter predictions go to their own.
-    cache->pMemPredLuma = cache->pMemPredMb;
-    cache->pMemPredChroma = cache->pMemPredMb + 256;
+    RestoreInterPredictionBuffers(cache);
     return false;
   }
   mb->uiMbType = MB_TYPE_INTRA16x16;
