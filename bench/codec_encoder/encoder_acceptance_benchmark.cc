@@ -81,11 +81,13 @@ bool Timed(const std::string& command, double* seconds) {
 
 // Our run: the tool's per-picture lines give the skipped pictures, which a
 // receiver shows as the picture before; the decoded stream is expanded so.
-bool RunOurs(const Source& source, int kbps, bool screen, int threads, Figures* figures, std::string* error) {
+bool RunOurs(const Source& source, int kbps, bool screen, int threads, Figures* figures, std::string* error,
+             const std::string& options = "") {
   const std::string stream = source.dir.File("ours.264"), log = source.dir.File("ours.log");
   std::string command = std::string(KIV_H264_ENCODE) + " --size " + source.Size() + " --fps 30 --bitrate " +
                         std::to_string(kbps) + " --threads " + std::to_string(threads) +
-                        (screen ? " --profile screen " : " ") + source.yuv + " " + stream + " >/dev/null 2>" + log;
+                        (screen ? " --profile screen " : " ") + options + " " + source.yuv + " " + stream +
+                        " >/dev/null 2>" + log;
   double seconds = 0;
   const bool ok = Timed(command, &seconds);
   const std::vector<uint8_t> text = kiv_test::ReadFileBytes(log);
@@ -117,10 +119,11 @@ bool RunOurs(const Source& source, int kbps, bool screen, int threads, Figures* 
   return true;
 }
 
-bool RunX264(const Source& source, int kbps, int threads, const char* preset, Figures* figures) {
+bool RunX264(const Source& source, int kbps, int threads, const char* preset, Figures* figures,
+             const std::string& options = "--profile baseline") {
   const std::string stream = source.dir.File("x264.264");
-  const std::string command = "x264 --quiet --preset " + std::string(preset) +
-                              " --tune zerolatency --profile baseline --bitrate " + std::to_string(kbps) +
+  const std::string command = "x264 --quiet --preset " + std::string(preset) + " --tune zerolatency " + options +
+                              " --bitrate " + std::to_string(kbps) +
                               " --threads " + std::to_string(threads) + " --input-res " + source.Size() +
                               " --fps 30 -o " + stream + " " + source.yuv + " >/dev/null 2>&1";
   double seconds = 0;
@@ -176,5 +179,48 @@ BENCHMARK(BM_Encoders)
     ->ArgsProduct({{720, 1080}, {0, 1}, {1, 2, 4}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The camera profile at 720p and 1 Mbit/s, one thread, beside x264 under
+// the same QP range and profile (x264 has no frame skipping, so its rate
+// runs over where the range's ceiling binds):
+//   BM_CameraQuality/<variant>  0 the profile (QP 22..34, Baseline),
+//     1 QP 12..51, 2 QP 12..51 CABAC (Main), 3 QP 12..51 High with the 8x8
+//     transform, 4 the same with trellis
+void BM_CameraQuality(benchmark::State& state) {
+  if (!kiv_test::HaveVideoTools()) {
+    state.SkipWithError("ffmpeg or x264 missing");
+    return;
+  }
+  struct Variant {
+    const char* ours;
+    const char* x264;
+  };
+  static const Variant kVariants[] = {
+      {"", "--profile baseline --qpmin 22 --qpmax 34"},
+      {"--qp 12:51", "--profile baseline --qpmin 12 --qpmax 51"},
+      {"--qp 12:51 --cabac", "--profile main --qpmin 12 --qpmax 51"},
+      {"--qp 12:51 --high", "--profile high --qpmin 12 --qpmax 51"},
+      {"--qp 12:51 --high --trellis", "--profile high --qpmin 12 --qpmax 51"},
+  };
+  const Variant& v = kVariants[state.range(0)];
+  const Source& source = SourceOf(720, false);
+  Figures ours, ultrafast, veryfast;
+  std::string error;
+  for (auto _ : state) {
+    if (!RunOurs(source, 1000, false, 1, &ours, &error, v.ours)) {
+      state.SkipWithError(("our encoder refused: " + error).c_str());
+      return;
+    }
+    if (!RunX264(source, 1000, 1, "ultrafast", &ultrafast, v.x264) ||
+        !RunX264(source, 1000, 1, "veryfast", &veryfast, v.x264)) {
+      state.SkipWithError("x264 failed");
+      return;
+    }
+  }
+  Report(state, "ours", ours);
+  Report(state, "x264_ultrafast", ultrafast);
+  Report(state, "x264_veryfast", veryfast);
+}
+BENCHMARK(BM_CameraQuality)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -133,6 +133,9 @@ struct SInterCase {
   bool sub_partitions = false;  // bEnableSubMbPartition
   bool screen = false;          // screen content
   bool transform_8x8 = false;   // High profile with the 8x8 transform
+  bool tool_level = false;      // iToolLevel: the relaxed intra trials
+  bool cabac = false;
+  bool trellis = false;  // bTrellis (CABAC only)
 };
 
 using FrameDriverInterTest = ToolTest<SInterCase>;
@@ -146,6 +149,11 @@ TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
   if (c.screen) p.iUsageType = SCREEN_CONTENT_REAL_TIME;
   p.bTransform8x8Mode = c.transform_8x8;
   p.iTemporalLayerNum = c.temporal_layers;
+  p.iToolLevel = c.tool_level;
+  p.iEntropyCodingModeFlag = c.cabac;
+  p.bTrellis = c.trellis;
+  if (c.transform_8x8) p.sSpatialLayers[0].uiProfileIdc = 100;
+  else if (c.cabac) p.sSpatialLayers[0].uiProfileIdc = 77;
   CoreRun run;
   run.inter_decision = MdInterMb;
   ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
@@ -206,6 +214,19 @@ const SInterCase kInterRuns[] = {
     {"OddSizePan", "testsrc2=size=1280x720:rate=30,crop=350:286:x='3*n':y='n'", 350, 286, 28, 6, 0, 2, false,
      SM_SINGLE_SLICE, 1, 1, 0.6, true},
     {"PanHighProfile8x8Transform", kPan, 352, 288, 24, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, true, false,
+     true},
+    {"PanRelaxedIntra", kPan, 352, 288, 26, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, false, false, false, true},
+    {"MandelbrotRelaxedIntraSatdSubPartitions", "mandelbrot", 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1,
+     0.6, true, false, false, true},
+    {"PanNoiseRelaxedIntraCabac", kPanNoise, 176, 144, 24, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, false, false,
+     false, true, true},
+    {"PanTrellisCabac", kPan, 352, 288, 26, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, false, false, false, false,
+     true, true},
+    {"PanNoiseTrellisHigh8x8", kPanNoise, 176, 144, 22, 5, 0, 2, false, SM_SINGLE_SLICE, 1, 1, 1.0, false, false,
+     true, false, true, true},
+    {"MandelbrotHigh8x8CabacSlices", "mandelbrot", 352, 288, 28, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 3, 1, 0.6,
+     true, false, true, true, true},
+    {"PanNoiseHigh8x8Cavlc", kPanNoise, 176, 144, 16, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, false, false,
      true},
     {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
     {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},

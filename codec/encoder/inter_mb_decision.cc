@@ -13,6 +13,7 @@
 #include "codec/encoder/intra_mb_decision.h"
 #include "codec/encoder/intra_mode_decision.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_coding_steps.h"
 #include "codec/encoder/md_record.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/mv_pred.h"
@@ -75,12 +76,23 @@ void SetMbMv(SMB* mb, SMVUnitXY mv) {
 
 }  // namespace
 
-void MdInterMbFinish(sWelsEncCtx* context, SMB* mb, SMbCache* cache) {
+void MdInterMbFinish(sWelsEncCtx* context, SSlice* slice, SMB* mb, SMbCache* cache) {
   const SEncoderFuncList* funcs = context->pFuncList;
   const SDqLayer* layer = context->pCurDqLayer;
+  const SWelsSvcCodingParam* param = context->pSvcParam;
   mb->uiCbp = 0;
   mb->uiCbfDc = 0;
-  EncodeInterLuma(funcs, layer, mb, cache);
+  SInterLumaCoding coding = {param->iEntropyCodingModeFlag == 0, param->bTrellis, nullptr, 0, 0};
+  if (param->bTrellis && param->iEntropyCodingModeFlag != 0) {
+    // Lambdas that weigh a bit as lambda^2 / 2 squared residual samples,
+    // as the other rate-distortion choices do: the weighted coefficient
+    // error is 12800 (4x4) or 16384 (8x8) times the sample error.
+    const uint32_t lambda = static_cast<uint32_t>(MdLambda(mb->uiLumaQp));
+    coding.pCabacStates = slice->sCabacCtx.uiStates;
+    coding.uiRdoqLambda4x4 = 400 * lambda * lambda;
+    coding.uiRdoqLambda8x8 = 512 * lambda * lambda;
+  }
+  EncodeInterLuma(funcs, layer, mb, cache, coding);
   EncodeInterChroma(funcs, layer, mb, cache);
   funcs->sCopyFuncs.pfBlockCopy16x16(cache->pDecMb[0], layer->iCsStride[0], cache->pMemPredLuma, 16);
   funcs->sCopyFuncs.pfBlockCopy8x8(cache->pDecMb[1], layer->iCsStride[1], cache->pMemPredChroma, 8);
@@ -228,8 +240,10 @@ void MdSkipIfPossible(SMB* mb, SMbCache* cache) {
   if (mb->uiMbType != MB_TYPE_16x16 || mb->uiCbp != 0) return;
   SMVUnitXY skip;
   PredictSkipMv(&cache->sMvComponents, &skip);
-  if (mb->pRefIndex[0] == 0 && mb->sMv[0].iMvX == skip.iMvX && mb->sMv[0].iMvY == skip.iMvY)
+  if (mb->pRefIndex[0] == 0 && mb->sMv[0].iMvX == skip.iMvX && mb->sMv[0].iMvY == skip.iMvY) {
     mb->uiMbType = MB_TYPE_SKIP;
+    mb->uiTransformSize8x8Flag = 0;
+  }
   cache->bCollocatedPredFlag = mb->sMv[0].iMvX == 0 && mb->sMv[0].iMvY == 0;
 }
 
@@ -238,6 +252,62 @@ bool ForcedSkip(const sWelsEncCtx* context, const SWelsMD* md, const SMB* mb) {
   return param->bRCFastConverge && param->iMaxQp > 50 && md->iSkipLumaCost >= 0 &&
          md->iCostLuma >= 0.5 * static_cast<double>(md->iSkipLumaCost) && mb->uiLumaQp >= 51 &&
          context->eSliceType != kSliceTypeI;
+}
+
+// The inter predictions go to their own buffer again after an intra trial
+// that may have left its prediction in the search buffer.
+void RestoreInterPredictionBuffers(SMbCache* cache) {
+  cache->pMemPredLuma = cache->pMemPredMb;
+  cache->pMemPredChroma = cache->pMemPredMb + 256;
+}
+
+// Intra 16x16 of cost i16 or, when the fast Intra 4x4 decision is cheaper,
+// Intra 4x4 -> the chosen cost.
+int32_t ChooseIntra(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t i16) {
+  mb->uiMbType = MB_TYPE_INTRA16x16;
+  md->iCostLuma = i16;
+  const int32_t i4 = MdI4x4Fast(context, md, mb, cache);
+  if (i4 < i16) {
+    mb->uiMbType = MB_TYPE_INTRA4x4;
+    md->iCostLuma = i4;
+  }
+  return md->iCostLuma;
+}
+
+// Under the tool level, before the partition search: intra only when
+// clearly cheaper than the best inter cost. *i16 receives the Intra 16x16
+// cost for the second trial.
+bool MdIntraInInterRelaxed(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t* i16) {
+  *i16 = MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
+  if (!(0.9 * static_cast<double>(md->iCostLuma) > static_cast<double>(*i16))) {
+    RestoreInterPredictionBuffers(cache);
+    return false;
+  }
+  ChooseIntra(context, md, mb, cache, *i16);
+  MdIntraMbComplete(context, md, mb, cache);
+  return true;
+}
+
+// After the partition search: intra at the Intra 16x16 cost i16 of the
+// relaxed trial (Intra 4x4 tried only below twice the inter cost) unless
+// the inter cost stays below it.
+bool MdIntraInInterAgain(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache, int32_t i16) {
+  const int32_t inter = md->iCostLuma;
+  const uint32_t inter_type = mb->uiMbType;
+  // The partition searches used the buffer that held the Intra 16x16
+  // prediction: predicted again, at the same cost.
+  MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
+  mb->uiMbType = MB_TYPE_INTRA16x16;
+  md->iCostLuma = i16;
+  if (i16 < 2 * static_cast<int64_t>(inter)) ChooseIntra(context, md, mb, cache, i16);
+  if (inter < md->iCostLuma) {
+    mb->uiMbType = inter_type;
+    md->iCostLuma = inter;
+    RestoreInterPredictionBuffers(cache);
+    return false;
+  }
+  MdIntraMbComplete(context, md, mb, cache);
+  return true;
 }
 
 }  // namespace
@@ -251,9 +321,13 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
       if (!funcs->pfIntraInInterMd(context, md, mb, cache)) MdFinishSkipMb(context, slice, mb, cache);
       return;
     }
-    if (funcs->pfIntraInInterMd(context, md, mb, cache)) return;
+    const bool relaxed = context->pSvcParam->iToolLevel != 0;
+    int32_t i16 = 0;
+    if (relaxed ? MdIntraInInterRelaxed(context, md, mb, cache, &i16) : funcs->pfIntraInInterMd(context, md, mb, cache))
+      return;
     funcs->pfScrollHint(context->pVaa, md);
     funcs->pfInterFineMd(context, md, slice, mb, cache);
+    if (relaxed && MdIntraInInterAgain(context, md, mb, cache, i16)) return;
     forced = ForcedSkip(context, md, mb);
   }
   if (!forced) {
@@ -262,9 +336,15 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
       for (int32_t i = 0; i < 4; ++i)
         if (mb->uiSubMbType[i] != SUB_MB_TYPE_8x8) mb->bLargePartitions = 0;
     }
-    // The 8x8 transform of inter macroblocks is not built: 4x4 throughout.
-    mb->uiTransformSize8x8Flag = 0;
-    MdInterMbFinish(context, mb, cache);
+    // The 8x8 transform where its Hadamard cost is the lower.
+    const SDistortionKernels& distortion = funcs->sDistortionFuncs;
+    const uint8_t* enc = cache->pEncMb[0];
+    const int32_t enc_stride = context->pCurDqLayer->iEncStride[0];
+    mb->uiTransformSize8x8Flag =
+        context->pSvcParam->bTransform8x8Mode && mb->bLargePartitions &&
+        distortion.pfSatd16x16Hadamard8x8(enc, enc_stride, cache->pMemPredLuma, 16) <
+            distortion.pfBlockSatd[BLOCK_16x16](enc, enc_stride, cache->pMemPredLuma, 16);
+    MdInterMbFinish(context, slice, mb, cache);
     MdSkipIfPossible(mb, cache);
     return;
   }
@@ -404,7 +484,9 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
     if (ref->iPictureType == kSliceTypeP && cache->uiRefMbType == MB_TYPE_SKIP && skip_cost < threshold) {
       take = true;
     } else {
-      take = LumaResidualIsNegligible(funcs, layer, mb, cache, luma) &&
+      // Usage types 1 and 3 are screen content.
+      const bool transform_8x8 = param->bTransform8x8Mode && param->iUsageType != 1 && param->iUsageType != 3;
+      take = LumaResidualIsNegligible(funcs, layer, mb, cache, luma, transform_8x8) &&
              ChromaResidualIsNegligible(funcs, layer, mb, cache, 1, chroma) &&
              ChromaResidualIsNegligible(funcs, layer, mb, cache, 2, chroma + 64);
     }
@@ -425,10 +507,7 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
 bool MdIntraInInter(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
   const int32_t cost = MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
   if (cost >= md->iCostLuma) {
-    // The intra trial may leave its prediction in the search buffer; the
-    // inter predictions go to their own.
-    cache->pMemPredLuma = cache->pMemPredMb;
-    cache->pMemPredChroma = cache->pMemPredMb + 256;
+    RestoreInterPredictionBuffers(cache);
     return false;
   }
   mb->uiMbType = MB_TYPE_INTRA16x16;
@@ -486,7 +565,7 @@ void MdBackgroundMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, S
   cache->sMbMvp[0] = pred;
   md->iCostLuma = md->bMdUsingSad ? *mb->pSadCost : Satd16x16(context, cache, luma);
   mb->uiTransformSize8x8Flag = 0;
-  MdInterMbFinish(context, mb, cache);
+  MdInterMbFinish(context, slice, mb, cache);
 }
 
 void StoreMbResult(sWelsEncCtx* context, const SWelsMD* md, SMB* mb) {

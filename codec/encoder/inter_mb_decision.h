@@ -42,7 +42,7 @@ bool MdIntraInInter(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache)
 
 // Residual coding against the cache's predictions and the predictions into
 // the reconstruction; the residual is added after the macroblock is written.
-void MdInterMbFinish(sWelsEncCtx* context, SMB* mb, SMbCache* cache);
+void MdInterMbFinish(sWelsEncCtx* context, SSlice* slice, SMB* mb, SMbCache* cache);
 
 // The skip completion: P_Skip with the slice's QP and its prediction as
 // the reconstruction.

@@ -7,6 +7,7 @@
 #include "codec/encoder/intra_residual.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/quant_tables.h"
+#include "codec/encoder/rdoq.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
 
@@ -28,23 +29,96 @@ int32_t AddBlockCost(const SQuantisationKernels& quant, const int16_t* levels, i
 
 }  // namespace
 
-void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache) {
-  const SQuantisationKernels& quant = funcs->sQuantFuncs;
-  int16_t* coef = cache->pCoeffLevel;
-  int16_t* levels = cache->pDct;
-  const uint8_t* enc = cache->pEncMb[0];
-  const int32_t enc_stride = layer->iEncStride[0];
-  const uint8_t* pred = cache->pMemPredLuma;
-  const int32_t qp = mb->uiLumaQp;
-  const int32_t enc_offset[4] = {0, 8, 8 * enc_stride, 8 * enc_stride + 8};
+namespace {
 
-  int32_t block_cost[4];
-  int32_t total = 0;
+int32_t NonZeroCount64(const SQuantisationKernels& quant, const int16_t* levels) {
+  int32_t n = 0;
+  for (int32_t k = 0; k < 4; ++k) n += quant.pfGetNoneZeroCount(levels + 16 * k);
+  return n;
+}
+
+// The rate-distortion quantiser's dequantisation scale: level v stands for
+// (k v + 128) >> 8 coefficient units, the quantiser's step of the position.
+void RdoqScale(const int16_t* mf, int32_t count, int32_t period, int32_t* k) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t m = mf[i % period];
+    k[i] = ((1 << 24) + m / 2) / m;
+  }
+}
+
+// The four 8x8 transforms of the luma residual (TransformLumaResidual8x8):
+// the source at pitch 16 and the prediction at pitch 32, as the transform
+// reads them.
+void TransformLumaResidual8x8(const SEncoderFuncList* funcs, int16_t* coef, const uint8_t* enc, int32_t enc_stride,
+                              const uint8_t* pred) {
+  alignas(16) uint8_t source[256];
+  alignas(16) uint8_t prediction[512];
+  funcs->sCopyFuncs.pfBlockCopy16x16AnySrc(source, 16, enc, enc_stride);
+  funcs->sCopyFuncs.pfBlockCopy16x16AnySrc(prediction, 32, pred, 16);
+  funcs->sTransformFuncs.pfDctFourT8(coef, source, prediction);
+}
+
+// The 8x8 kernels work on 32-byte aligned blocks, which the slice caches
+// do not promise.
+struct alignas(32) SAlignedBlock8x8 {
+  int16_t iValues[64];
+};
+
+// 8x8 transform blocks: quantised (by the rate-distortion quantiser under
+// trellis), scanned, a block's cost its count of levels.
+void QuantiseLuma8x8(const SEncoderFuncList* funcs, const SInterLumaCoding& coding, int32_t qp, int16_t* coef,
+                     int16_t* levels, int32_t* block_cost) {
+  const SQuantisationKernels& quant = funcs->sQuantFuncs;
+  const int16_t* mf = Quant8x8Mf(qp);
+  const int16_t* ff = Quant8x8FfInter(qp);
+  int32_t scale[64];
+  if (coding.pCabacStates != nullptr) RdoqScale(mf, 64, 64, scale);
+  for (int32_t b = 0; b < 4; ++b) {
+    SAlignedBlock8x8 block;
+    memcpy(block.iValues, coef + 64 * b, sizeof block.iValues);
+    int16_t* c = block.iValues;
+    const bool any = coding.pCabacStates != nullptr
+                         ? WelsRdoqBlock(funcs, coding.pCabacStates, c, ff, mf, scale, kRdoqCategoryLuma8x8,
+                                         coding.uiRdoqLambda8x8, 0, false, nullptr, 64) != 0
+                         : quant.pfQuant8x8(c, mf, ff) != 0;
+    block_cost[b] = 0;
+    if (!any) memset(c, 0, 64 * sizeof(int16_t));
+    memcpy(coef + 64 * b, c, 64 * sizeof(int16_t));
+    if (!any) {
+      memset(levels + 64 * b, 0, 64 * sizeof(int16_t));
+      continue;
+    }
+    alignas(16) int16_t scanned[64];
+    funcs->sScanFuncs.pfScan8x8(scanned, c);
+    block_cost[b] = NonZeroCount64(quant, scanned);
+    if (!coding.bCavlc) {
+      memcpy(levels + 64 * b, scanned, sizeof scanned);
+      continue;
+    }
+    // CAVLC codes an 8x8 block as four 4x4 blocks taking every fourth level.
+    for (int32_t k = 0; k < 4; ++k)
+      for (int32_t j = 0; j < 16; ++j) levels[64 * b + 16 * k + j] = scanned[4 * j + k];
+  }
+}
+
+// 4x4 transform blocks: the coefficient cost of each 8x8 block's four; under
+// trellis every block with levels counts as one of a level above one.
+void QuantiseLuma4x4(const SEncoderFuncList* funcs, const SInterLumaCoding& coding, int32_t qp, int16_t* coef,
+                     int16_t* levels, int32_t* block_cost) {
+  const SQuantisationKernels& quant = funcs->sQuantFuncs;
+  int32_t scale[16];
+  if (coding.pCabacStates != nullptr) RdoqScale(QuantMf(qp), 16, 8, scale);
   for (int32_t q = 0; q < 4; ++q) {
-    mb->uiCbp = static_cast<uint8_t>(mb->uiCbp & ~(1 << q));
-    funcs->sTransformFuncs.pfDctFourT4(coef + 64 * q, enc + enc_offset[q], enc_stride, pred + kQuadrantPredOffset[q], 16);
     alignas(16) int16_t max[4];
-    quant.pfQuantFour4x4Max(coef + 64 * q, QuantFfInter(qp), QuantMf(qp), max);
+    if (coding.pCabacStates != nullptr) {
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t n = WelsRdoqBlock(funcs, coding.pCabacStates, coef + 64 * q + 16 * k, QuantFfInter(qp),
+                                        QuantMf(qp), scale, 2, coding.uiRdoqLambda4x4, 0, false, nullptr, 16);
+        max[k] = static_cast<int16_t>(n != 0 ? 2 : 0);
+      }
+    } else {
+      quant.pfQuantFour4x4Max(coef + 64 * q, QuantFfInter(qp), QuantMf(qp), max);
+    }
     int32_t cost = 0;
     for (int32_t k = 0; k < 4; ++k) {
       int16_t* block_levels = levels + 16 * (4 * q + k);
@@ -52,42 +126,46 @@ void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* 
       cost = AddBlockCost(quant, block_levels, max[k], cost, 5);
     }
     block_cost[q] = cost;
-    total += cost;
   }
-  for (int32_t i = 0; i < 16; ++i) mb->pNonZeroCount[i] = 0;
-  for (int32_t q = 0; q < 4; ++q) {
-    // Few cheap levels cost more bits than they gain.
-    if (total < 6 || block_cost[q] < 4) {
-      memset(levels + 64 * q, 0, 64 * sizeof(int16_t));
-      memset(coef + 64 * q, 0, 64 * sizeof(int16_t));
-      continue;
-    }
-    bool any = false;
-    for (int32_t k = 0; k < 4; ++k) {
-      const int32_t count = quant.pfGetNoneZeroCount(levels + 16 * (4 * q + k));
-      mb->pNonZeroCount[kBlock4x4Raster[4 * q + k]] = static_cast<int8_t>(count);
-      any = any || count > 0;
-    }
-    funcs->sReconstructionFuncs.pfDequantFour4x4(coef + 64 * q, g_kDequant4x4.uiRows[qp]);
-    if (any) mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | (1 << q));
-  }
-  if ((mb->uiCbp & 15) == 0) return;
+}
 
-  // A block whose reconstruction is not closer to the source than the
-  // prediction alone is dropped.
+// Per 8x8 block: the SSD of the reconstruction against the source (over
+// its 4x4 blocks with levels, or all four of an 8x8 transform block) must
+// be below that of the prediction alone, else its residual goes.
+void DropResidualThatDoesNotHelp(const SEncoderFuncList* funcs, SMB* mb, SMbCache* cache, const uint8_t* enc,
+                                 int32_t enc_stride, const uint8_t* pred) {
+  int16_t* coef = cache->pCoeffLevel;
+  int16_t* levels = cache->pDct;
+  const bool t8 = mb->uiTransformSize8x8Flag != 0;
   const PSampleSsd4x4Func ssd = funcs->sDistortionFuncs.pfBlockSsd4x4;
   alignas(16) uint8_t recon[256];
   for (int32_t q = 0; q < 4; ++q) {
     if ((mb->uiCbp & (1 << q)) == 0) continue;
-    funcs->sReconstructionFuncs.pfIDctFourT4Rec(recon + kQuadrantPredOffset[q], 16, pred + kQuadrantPredOffset[q], 16, coef + 64 * q);
+    if (t8) {
+      // The in-place inverse transform consumes its coefficients.
+      alignas(16) int16_t scratch[64];
+      memcpy(scratch, coef + 64 * q, sizeof scratch);
+      ReconstructViaScratch(recon + kQuadrantPredOffset[q], 16, pred + kQuadrantPredOffset[q], 16, scratch,
+                            funcs->sReconstructionFuncs.pfIDctT8Rec, funcs->sCopyFuncs.pfBlockCopy8x8);
+    } else {
+      funcs->sReconstructionFuncs.pfIDctFourT4Rec(recon + kQuadrantPredOffset[q], 16, pred + kQuadrantPredOffset[q],
+                                                  16, coef + 64 * q);
+    }
     bool any = false;
+    int32_t recon_sum = 0, pred_sum = 0;
     for (int32_t k = 0; k < 4; ++k) {
       const int32_t i = 4 * q + k;
       const int32_t raster = kBlock4x4Raster[i];
       const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
-      if (mb->pNonZeroCount[raster] == 0) continue;
       const uint8_t* src = enc + y * enc_stride + x;
-      if (ssd(recon + 16 * y + x, 16, src, enc_stride) < ssd(pred + 16 * y + x, 16, src, enc_stride)) {
+      const int32_t r = ssd(recon + 16 * y + x, 16, src, enc_stride), p = ssd(pred + 16 * y + x, 16, src, enc_stride);
+      if (t8) {
+        recon_sum += r;
+        pred_sum += p;
+        continue;
+      }
+      if (mb->pNonZeroCount[raster] == 0) continue;
+      if (r < p) {
         any = true;
         continue;
       }
@@ -95,8 +173,75 @@ void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* 
       memset(coef + 16 * i, 0, 16 * sizeof(int16_t));
       mb->pNonZeroCount[raster] = 0;
     }
+    if (t8) {
+      any = recon_sum < pred_sum;
+      if (!any) {
+        memset(levels + 64 * q, 0, 64 * sizeof(int16_t));
+        memset(coef + 64 * q, 0, 64 * sizeof(int16_t));
+        for (int32_t k = 0; k < 4; ++k) mb->pNonZeroCount[kBlock4x4Raster[4 * q + k]] = 0;
+      }
+    }
     if (!any) mb->uiCbp = static_cast<uint8_t>(mb->uiCbp & ~(1 << q));
   }
+}
+
+}  // namespace
+
+void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,
+                     const SInterLumaCoding& coding) {
+  const SQuantisationKernels& quant = funcs->sQuantFuncs;
+  int16_t* coef = cache->pCoeffLevel;
+  int16_t* levels = cache->pDct;
+  const uint8_t* enc = cache->pEncMb[0];
+  const int32_t enc_stride = layer->iEncStride[0];
+  const uint8_t* pred = cache->pMemPredLuma;
+  const int32_t qp = mb->uiLumaQp;
+  const bool t8 = mb->uiTransformSize8x8Flag != 0;
+  mb->uiCbp = static_cast<uint8_t>(mb->uiCbp & ~15);
+
+  int32_t block_cost[4];
+  if (t8) {
+    SAlignedBlock8x8 transformed[4];
+    TransformLumaResidual8x8(funcs, transformed[0].iValues, enc, enc_stride, pred);
+    memcpy(coef, transformed, sizeof transformed);
+    QuantiseLuma8x8(funcs, coding, qp, coef, levels, block_cost);
+  } else {
+    const int32_t enc_offset[4] = {0, 8, 8 * enc_stride, 8 * enc_stride + 8};
+    for (int32_t q = 0; q < 4; ++q)
+      funcs->sTransformFuncs.pfDctFourT4(coef + 64 * q, enc + enc_offset[q], enc_stride, pred + kQuadrantPredOffset[q],
+                                         16);
+    QuantiseLuma4x4(funcs, coding, qp, coef, levels, block_cost);
+  }
+  const int32_t total = block_cost[0] + block_cost[1] + block_cost[2] + block_cost[3];
+  for (int32_t i = 0; i < 16; ++i) mb->pNonZeroCount[i] = 0;
+  for (int32_t q = 0; q < 4; ++q) {
+    // Few cheap levels cost more bits than they gain, unless every level
+    // was already priced by the trellis.
+    if (!coding.bKeepAll && (total < 6 || block_cost[q] < 4)) {
+      memset(levels + 64 * q, 0, 64 * sizeof(int16_t));
+      memset(coef + 64 * q, 0, 64 * sizeof(int16_t));
+      continue;
+    }
+    bool any = false;
+    for (int32_t k = 0; k < 4; ++k) {
+      // An 8x8 transform block under CABAC counts as a whole in each of
+      // its four positions; CAVLC counts each interleaved quarter.
+      const int32_t count = t8 && !coding.bCavlc ? block_cost[q] : quant.pfGetNoneZeroCount(levels + 16 * (4 * q + k));
+      mb->pNonZeroCount[kBlock4x4Raster[4 * q + k]] = static_cast<int8_t>(count);
+      any = any || count > 0;
+    }
+    if (t8) {
+      SAlignedBlock8x8 block;
+      memcpy(block.iValues, coef + 64 * q, sizeof block.iValues);
+      funcs->sReconstructionFuncs.pfDequant8x8(block.iValues, g_kDequant8x8.iRows, qp);
+      memcpy(coef + 64 * q, block.iValues, sizeof block.iValues);
+    } else {
+      funcs->sReconstructionFuncs.pfDequantFour4x4(coef + 64 * q, g_kDequant4x4.uiRows[qp]);
+    }
+    if (any) mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | (1 << q));
+  }
+  if ((mb->uiCbp & 15) == 0) return;
+  DropResidualThatDoesNotHelp(funcs, mb, cache, enc, enc_stride, pred);
 }
 
 void EncodeInterChroma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache) {
@@ -110,10 +255,23 @@ void EncodeInterChroma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB
 }
 
 bool LumaResidualIsNegligible(const SEncoderFuncList* funcs, const SDqLayer* layer, const SMB* mb,
-                              const SMbCache* cache, const uint8_t* pred) {
+                              const SMbCache* cache, const uint8_t* pred, bool transform_8x8) {
   const SQuantisationKernels& quant = funcs->sQuantFuncs;
   const int32_t enc_stride = layer->iEncStride[0];
   const int32_t qp = mb->uiLumaQp;
+  if (transform_8x8) {
+    SAlignedBlock8x8 coef[4];
+    TransformLumaResidual8x8(funcs, coef[0].iValues, cache->pEncMb[0], enc_stride, pred);
+    int32_t count = 0;
+    for (int32_t b = 0; b < 4; ++b) {
+      if (quant.pfQuant8x8(coef[b].iValues, Quant8x8Mf(qp), Quant8x8FfInter(qp)) == 0) continue;
+      alignas(16) int16_t scanned[64];
+      funcs->sScanFuncs.pfScan8x8(scanned, coef[b].iValues);
+      count += NonZeroCount64(quant, scanned);
+      if (count > 5) return false;
+    }
+    return true;
+  }
   const int32_t enc_offset[4] = {0, 8, 8 * enc_stride, 8 * enc_stride + 8};
   int32_t cost = 0;
   for (int32_t q = 0; q < 4; ++q) {

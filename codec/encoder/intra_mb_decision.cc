@@ -203,9 +203,13 @@ void MdIntraMb(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
 }
 
 void MdIntraMbFinish(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
+  md->iCostLuma = context->pFuncList->pfIntraFineMd(context, md, mb, cache);
+  MdIntraMbComplete(context, md, mb, cache);
+}
+
+void MdIntraMbComplete(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
   const SEncoderFuncList* funcs = context->pFuncList;
   const SDqLayer* layer = context->pCurDqLayer;
-  md->iCostLuma = funcs->pfIntraFineMd(context, md, mb, cache);
   if (mb->uiMbType == MB_TYPE_INTRA16x16) {
     mb->uiCbp = 0;
     mb->uiCbfDc = 0;

@@ -34,6 +34,8 @@ void MdIntraMb(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache);
 // The Intra 4x4 slot, the Intra 16x16 luma coding when that type stays,
 // then the chroma decision and coding.
 void MdIntraMbFinish(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache);
+// The completion alone, for a decision that chose between the two already.
+void MdIntraMbComplete(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache);
 
 }  // namespace wels
 

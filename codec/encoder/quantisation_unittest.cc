@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/reconstruction.h"
+#include "codec/encoder/forward_transform.h"
+#include "codec/encoder/quant_tables.h"
+#include "codec/encoder/residual_kernels.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
@@ -309,6 +313,56 @@ TEST(QuantisationTest, TableTakesTheNewestFormOfEachSlot) {
   EXPECT_EQ(k.pfHadamardQuant2x2, WelsHadamardQuant2x2_c);
   EXPECT_EQ(k.pfGetLastNonZero[5], WelsGetLastNonZero64_avx2);
   EXPECT_EQ(k.pfCalculateSingleCtr4x4, WelsCalculateSingleCtr4x4_sse2);
+}
+
+// The 8x8 tables quantise as finely as the 4x4 ones at the same QP: random
+// residual through each transform, quantiser, the decoder's dequantisation
+// and inverse transform comes back with about the same squared error (a
+// table off by a factor of two would be 6 QP away, four times the error).
+TEST(Quant8x8Tables, ReconstructAsCloselyAsThe4x4TablesAtTheSameQp) {
+  KernelRandom random;
+  for (int qp = 0; qp <= 51; qp += 3) {
+    int64_t error8 = 0, error4 = 0;
+    for (int round = 0; round < 40; ++round) {
+      alignas(16) uint8_t src[64], pred[64];
+      for (int i = 0; i < 64; ++i) {
+        pred[i] = static_cast<uint8_t>(random.Uniform(60, 195));
+        src[i] = static_cast<uint8_t>(pred[i] + random.Uniform(-60, 60));
+      }
+      // 8x8: rows 8 apart; the reconstruction works at pitch 32.
+      alignas(32) int16_t dct[64];
+      WelsDctT8_c(dct, src, 8, pred, 8);
+      WelsQuant8x8_c(dct, Quant8x8Mf(qp), Quant8x8FfInter(qp));
+      WelsDequant8x8_c(dct, g_kDequant8x8.iRows, qp);
+      alignas(16) uint8_t rec[8 * 32];
+      for (int y = 0; y < 8; ++y) memcpy(rec + 32 * y, pred + 8 * y, 8);
+      WelsIDctT8Rec_c(rec, dct);
+      // 4x4: the four blocks of the same area.
+      alignas(16) uint8_t rec4[64];
+      for (int b = 0; b < 4; ++b) {
+        const int at = 32 * (b >> 1) + 4 * (b & 1);
+        alignas(16) int16_t c4[16];
+        WelsDctT4_c(c4, src + at, 8, pred + at, 8);
+        WelsQuant4x4_c(c4, QuantFfInter(qp), QuantMf(qp));
+        WelsDequant4x4_c(c4, g_kDequant4x4.uiRows[qp]);
+        WelsIDctT4Rec_c(rec4 + at, 8, pred + at, 8, c4);
+      }
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const int d8 = rec[32 * y + x] - src[8 * y + x], d4 = rec4[8 * y + x] - src[8 * y + x];
+          error8 += d8 * d8;
+          error4 += d4 * d4;
+        }
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "QP " << qp << ": SSD 8x8 " << error8 << ", 4x4 " << error4);
+    if (qp < 6) {
+      EXPECT_LT(error8, 64 * 40);  // within a sample or so everywhere
+      continue;
+    }
+    EXPECT_GT(error8 * 10, error4 * 6);
+    EXPECT_LT(error8 * 10, error4 * 16);
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ void CodeStatic(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCa
   UpdateMbMv16x16(&cache->sMvComponents, mb, 0, 0, mv);
   cache->sMbMvp[0] = pred;
   mb->uiTransformSize8x8Flag = 0;
-  MdInterMbFinish(context, mb, cache);
+  MdInterMbFinish(context, slice, mb, cache);
   cache->bCollocatedPredFlag = x == 0 && y == 0;
 }
 
