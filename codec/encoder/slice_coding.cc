@@ -128,18 +128,17 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
   return ENC_RETURN_SUCCESS;
 }
 
-// The P loops' inter decision, or false while it is not available.
+}  // namespace
+
 bool InstallInterDecision(sWelsEncCtx* context) {
   const PInterMdFunc decision = context->pServices->InterMbDecision();
   if (decision == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
     return false;
   }
-  context->pFuncList->pfInterMd = decision;
+  if (context->pFuncList->pfInterMd != decision) context->pFuncList->pfInterMd = decision;
   return true;
 }
-
-}  // namespace
 
 int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true, false); }
 
@@ -185,8 +184,9 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
   SDqLayer* layer = context->pCurDqLayer;
   const SWelsSvcCodingParam* param = context->pSvcParam;
   const int32_t d = context->uiDependencyId;
+  // bIdrLayer (intra loops for every slice of an intra picture) is set by
+  // the driver before any slice task starts.
   if (context->eSliceType == kSliceTypeI) {
-    layer->bIdrLayer = true;
     slice->uiRefTemporalDistance = 0;
   } else {
     const uint8_t tid = layer->sNalHeader.uiTemporalId;
