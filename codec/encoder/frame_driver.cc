@@ -198,6 +198,7 @@ int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
                  slices);
     return ENC_RETURN_UNEXPECTED;
   }
+  ChangeToTemporalLayer0(context, slices);
   info->iNalCount = 0;
   int32_t appended = 0;
   const int32_t ret = CopySliceBsToFrame(context, info, slices, &appended);
