@@ -164,6 +164,10 @@ struct SWelsEncParamExt {
   bool bTransform8x8Mode;
   int iMeMethod;   // [1]
   int iToolLevel;
+  // Switches and a count that the presets set for the application; the
+  // encoder itself does not read them.
+  bool bToolSwitch[7];
+  int iToolCount;
   int iSubPelRefine;  // [1]
   int iChromaQpOffset;
   float fVaaIntraSadFactor;   // [2.3]

@@ -18,22 +18,30 @@ constexpr int kEdgeQ = 5;
 constexpr int EdgeL(int y) { return kEdgeQ - 1 - y; }
 constexpr int EdgeT(int x) { return kEdgeQ + 1 + x; }
 
+// The neighbours a mode reads. A mode reads no others: they may be
+// unavailable, in a slice that another thread is coding.
+enum class EdgeSamples { kLeft, kLeftCornerTop, kTopAndTopRight };
+
 // The edge is put together in two general registers: a vector load of a
 // buffer just written byte by byte would wait for the stores to retire.
-__m128i LoadEdge(const uint8_t* ref, int32_t stride, bool top_right, bool top) {
-  auto left = [&](int y) { return uint64_t{ref[y * stride - 1]}; };
-  uint64_t low = left(3) | left(3) << 8 | left(2) << 16 | left(1) << 24 | left(0) << 32;
-  uint64_t high = 0;
-  if (top) {
+// Samples a mode does not read stay 0.
+__m128i LoadEdge(const uint8_t* ref, int32_t stride, EdgeSamples samples) {
+  uint64_t low = 0, high = 0;
+  if (samples != EdgeSamples::kTopAndTopRight) {
+    auto left = [&](int y) { return uint64_t{ref[y * stride - 1]}; };
+    low = left(3) | left(3) << 8 | left(2) << 16 | left(1) << 24 | left(0) << 32;
+  }
+  if (samples != EdgeSamples::kLeft) {
     uint64_t t = 0;  // t0 .. t7
-    if (top_right) {
+    if (samples == EdgeSamples::kTopAndTopRight) {
       memcpy(&t, ref - stride, 8);
     } else {
       uint32_t t0_t3;
       memcpy(&t0_t3, ref - stride, 4);
       t = t0_t3 | uint64_t{0x01010101} * (t0_t3 >> 24) << 32;
+      low |= uint64_t{ref[-stride - 1]} << 40;
     }
-    low |= uint64_t{ref[-stride - 1]} << 40 | t << 48;
+    low |= t << 48;
     high = t >> 16 | (t >> 56) << 48;
   }
   return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(low)), _mm_cvtsi64_si128(static_cast<int64_t>(high)));
@@ -93,9 +101,9 @@ constexpr ModeTable kHorizontalUp = MakeTable([](int y, int x) {
   return z > 5 ? F2(0) : z == 5 ? F3(EdgeL(3)) : z % 2 == 0 ? F2(EdgeL(i + 1)) : F3(EdgeL(i + 1));
 });
 
-void Predict(uint8_t* pred, const uint8_t* ref, int32_t stride, const ModeTable& table, bool top_right, bool top) {
+void Predict(uint8_t* pred, const uint8_t* ref, int32_t stride, const ModeTable& table, EdgeSamples samples) {
   alignas(16) uint8_t filtered[32];
-  FilterEdge(LoadEdge(ref, stride, top_right, top), filtered);
+  FilterEdge(LoadEdge(ref, stride, samples), filtered);
   for (int i = 0; i < 16; ++i)
     pred[i] = filtered[table.source[i]];
 }
@@ -103,22 +111,22 @@ void Predict(uint8_t* pred, const uint8_t* ref, int32_t stride, const ModeTable&
 }  // namespace
 
 void WelsPredIntra4x4DDL_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kDiagonalDownLeft, true, true);
+  Predict(pred, ref, stride, kDiagonalDownLeft, EdgeSamples::kTopAndTopRight);
 }
 void WelsPredIntra4x4DDR_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kDiagonalDownRight, false, true);
+  Predict(pred, ref, stride, kDiagonalDownRight, EdgeSamples::kLeftCornerTop);
 }
 void WelsPredIntra4x4VR_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kVerticalRight, false, true);
+  Predict(pred, ref, stride, kVerticalRight, EdgeSamples::kLeftCornerTop);
 }
 void WelsPredIntra4x4HD_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kHorizontalDown, false, true);
+  Predict(pred, ref, stride, kHorizontalDown, EdgeSamples::kLeftCornerTop);
 }
 void WelsPredIntra4x4VL_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kVerticalLeft, true, true);
+  Predict(pred, ref, stride, kVerticalLeft, EdgeSamples::kTopAndTopRight);
 }
 void WelsPredIntra4x4HU_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  Predict(pred, ref, stride, kHorizontalUp, false, false);
+  Predict(pred, ref, stride, kHorizontalUp, EdgeSamples::kLeft);
 }
 
 void WelsPredIntraChromaH_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {

@@ -197,10 +197,11 @@ void ComputeInterBs(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4
 }
 
 void DeblockMb(const SEncoderFuncList* funcs, SMB* mb, SDeblockingFilter* filter) {
-  const SMB* left_mb = mb - 1;
-  const SMB* top_mb = mb - filter->iMbStride;
-  const bool left = mb->iMbCol > 0 && (filter->uiFilterIdc == 0 || left_mb->uiSliceId == mb->uiSliceId);
-  const bool top = mb->iMbRow > 0 && (filter->uiFilterIdc == 0 || top_mb->uiSliceId == mb->uiSliceId);
+  // Whether a neighbour shares the slice comes from the macroblock's own
+  // flags, set with the slice map: a slice task filtering its slice never
+  // reads a macroblock that another task is coding.
+  const bool left = mb->iMbCol > 0 && (filter->uiFilterIdc == 0 || (mb->uiNeighbourFlags & LEFT_MB_POS) != 0);
+  const bool top = mb->iMbRow > 0 && (filter->uiFilterIdc == 0 || (mb->uiNeighbourFlags & TOP_MB_POS) != 0);
   uint8_t bs[2][4][4];
   if (IsIntra(mb->uiMbType)) {
     memset(bs, kBsIntraInternal, sizeof bs);

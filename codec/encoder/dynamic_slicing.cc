@@ -90,8 +90,11 @@ bool DynSlcJudgeSliceBoundaryStepBack(sWelsEncCtx* context, SSlice* slice, SSlic
   const int32_t partition = slice->iSliceIdx % PartitionCount(context);
   const int32_t end = layer->EndMbIdxOfPartition[partition];
   const int32_t k = mb->iMbIdx;
-  // A slice's first macroblock stays in it, however large.
-  if (k <= 0 || segment->pOverallMbMap[k - 1] != segment->pOverallMbMap[k]) return false;
+  // A slice's first macroblock stays in it, however large. Slices are runs
+  // of the map, so the slice's own start tells it: the map entry before a
+  // partition's first macroblock belongs to a partition another thread is
+  // cutting.
+  if (k <= slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice) return false;
   const int64_t bytes = (static_cast<int64_t>(end_bits) - start_bits + 7) / 8;
   const int64_t budget = static_cast<int64_t>(segment->uiSliceSizeConstraint) - kSliceSizeReserve;
   if (bytes <= budget || k >= end) return false;

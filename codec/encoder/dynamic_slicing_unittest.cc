@@ -95,6 +95,7 @@ TEST_F(BoundaryTest, FirstAndLastMacroblocksStay) {
   SSlice* slice = &records_[0][0];
   EXPECT_FALSE(Judge(slice, 0, 0, 0, 5000 * 8));   // the picture's first macroblock, however large
   layer_.map()[11] = 1;                            // a slice starting at 11
+  slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice = 11;
   EXPECT_FALSE(Judge(slice, 1, 0, 11, 5000 * 8));  // a lone oversized macroblock stays in its slice
   EXPECT_FALSE(Judge(slice, 1, 0, 39, 5000 * 8));  // the partition's last never moves
   EXPECT_EQ(1, layer_.layer()->sSliceEncCtx.iSliceTotal);

@@ -1,6 +1,5 @@
 // The encoder core behind the interface class: one context from the
-// lifecycle, frames through the frame driver. Option setters whose stages
-// are not built yet answer with an error line.
+// lifecycle, frames through the frame driver, options through the setters.
 
 #include "codec/encoder/encoder_core.h"
 
@@ -15,6 +14,7 @@
 #include "codec/encoder/param_validation.h"
 #include "codec/encoder/pre_process.h"
 #include "codec/encoder/rc_funcs.h"
+#include "codec/encoder/rc_state.h"
 
 namespace wels {
 namespace {
@@ -74,7 +74,17 @@ class EncoderCore : public IEncoderCore {
   void RcInitFuncPointers(int32_t mode) override {
     if (context_ != nullptr) WelsRcInitFuncPointers(context_, mode);
   }
-  void RcInitTemporalLayerWeights() override { NotAvailable("RcInitTemporalLayerWeights"); }
+  void RcInitTemporalLayerWeights() override {
+    if (context_ != nullptr) WelsRcInitTemporalLayerWeights(context_);
+  }
+  void SetRcQpRange(int32_t min_qp, int32_t max_qp) override {
+    if (context_ == nullptr) return;
+    for (int32_t d = 0; d < context_->pSvcParam->iSpatialLayerNum; ++d) {
+      context_->pWelsSvcRc[d].iMinQp = min_qp;
+      context_->pWelsSvcRc[d].iMaxQp = max_qp;
+    }
+    WelsRcInitTemporalLayerWeights(context_);
+  }
   void ApplyBitVaryRange(int32_t percentage) override {
     if (context_ != nullptr) WelsEncoderApplyBitVaryRange(&context_->sLogCtx, context_->pSvcParam, percentage);
   }
@@ -91,11 +101,6 @@ class EncoderCore : public IEncoderCore {
   }
 
  private:
-  int32_t NotAvailable(const char* what, int32_t code = ENC_RETURN_MEMALLOCERR) {
-    if (context_ != nullptr) WelsLogPrint(&context_->sLogCtx, WELS_LOG_ERROR, "%s(), not available yet", what);
-    return code;
-  }
-
   SWelsSvcCodingParam param_{};
   sWelsEncCtx* context_ = nullptr;
 };

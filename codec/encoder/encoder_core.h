@@ -18,8 +18,6 @@ namespace wels {
 
 // The rate control's values of one spatial layer that the statistics copy.
 struct SLayerRateControl {
-  int32_t iMinQp;
-  int32_t iMaxQp;
   int32_t iLastFrameQp;
   int32_t iAfterQp[4];
 };
@@ -68,7 +66,11 @@ class IEncoderCore {
   virtual void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest* request) = 0;
   virtual void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback* feedback) = 0;
   virtual void RcInitFuncPointers(int32_t mode) = 0;
+  // The current layer's temporal-layer weights and QP bounds again, after a
+  // new weight table index in the parameters.
   virtual void RcInitTemporalLayerWeights() = 0;
+  // Every spatial layer's rate control takes the QP range, then as above.
+  virtual void SetRcQpRange(int32_t min_qp, int32_t max_qp) = 0;
   virtual void ApplyBitVaryRange(int32_t percentage) = 0;
   virtual void ApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) = 0;
   virtual bool HasPreprocessor() const = 0;

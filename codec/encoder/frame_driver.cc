@@ -103,8 +103,9 @@ void WelsInitLayerSliceHeaders(sWelsEncCtx* context, SDqLayer* layer, int32_t di
   layer->sNalHeader.uiTemporalId = context->uiTemporalId;
   layer->sNalHeader.bIdrFlag = context->eNalType == kDriverNalIdr || context->eSliceType == kSliceTypeI;
   layer->sNalHeader.bDiscardableFlag = false;
-  layer->bIdrLayer = context->eNalType == kDriverNalIdr ||
-                     (context->eSliceType == kSliceTypeI && Internal(context, did).iFramesSinceIdr == 0);
+  // Every slice of an intra picture runs the intra loops; the flag is set
+  // here, before slice tasks that read it start.
+  layer->bIdrLayer = context->eSliceType == kSliceTypeI;
   for (int32_t p = 0; p < 3; ++p) {
     layer->iEncStride[p] = context->pEncPic->iLineSize[p];
     layer->iCsStride[p] = context->pDecPic->iLineSize[p];
@@ -173,6 +174,8 @@ int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
     if (ResetSliceIndexes(context) != ENC_RETURN_SUCCESS) return ENC_RETURN_UNEXPECTED;
     ShareFirstSliceSetUp(context, layer);
   }
+  // The tasks share the function table: its inter decision goes in first.
+  if (context->eSliceType == kSliceTypeP && !InstallInterDecision(context)) return ENC_RETURN_MEMALLOCERR;
   context->pTaskManage->ExecuteTasks(did);
   context->pTaskManage->ExecuteTaskList(kSliceEncodingTasks);
   if (context->iEncodeResult != ENC_RETURN_SUCCESS) {
@@ -195,6 +198,7 @@ int32_t CodeLayerSlicesThreaded(sWelsEncCtx* context, SWelsFrameBsInfo* frame, S
                  slices);
     return ENC_RETURN_UNEXPECTED;
   }
+  ChangeToTemporalLayer0(context, slices);
   info->iNalCount = 0;
   int32_t appended = 0;
   const int32_t ret = CopySliceBsToFrame(context, info, slices, &appended);

@@ -647,11 +647,21 @@ void ScriptedTargets(sWelsEncCtx* context, int64_t timestamp) {
 
 // A picture of temporal layer 2 far above its target becomes a layer-0
 // reference: nal_ref_idc 3 and the marking flag inserted into its coded
-// header; the stream decodes to our reconstruction.
+// header; the stream decodes to our reconstruction. So on one thread with
+// one slice, and with two slices on two threads, where each slice's unit is
+// made again.
 TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
-  for (int cabac : {0, 1}) {
-    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
+  for (int run_kind = 0; run_kind < 4; ++run_kind) {
+    const int cabac = run_kind & 1;
+    const bool threaded = run_kind >= 2;
+    SCOPED_TRACE(std::string(cabac ? "CABAC" : "CAVLC") + (threaded ? ", two threads" : ""));
     SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    if (threaded) {
+      p.iMultipleThreadIdc = 2;
+      p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_FIXEDSLCNUM_SLICE;
+      p.sSpatialLayers[0].sSliceArgument.uiSliceNum = 2;
+      p.iLoopFilterDisableIdc = 2;
+    }
     p.iRCMode = RC_BITRATE_MODE;
     p.iTemporalLayerNum = 3;
     p.bSceneChangeT0 = true;
@@ -669,10 +679,13 @@ TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
       if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
       if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
     }
-    ASSERT_FALSE(ref_idc.empty());
-    EXPECT_EQ(3, ref_idc[0]);
-    ASSERT_FALSE(marking.empty());
-    EXPECT_EQ(0, marking[0]);
+    const size_t slices = threaded ? 2 : 1;
+    ASSERT_GE(ref_idc.size(), slices);
+    ASSERT_GE(marking.size(), slices);
+    for (size_t i = 0; i < slices; ++i) {
+      EXPECT_EQ(3, ref_idc[i]);
+      EXPECT_EQ(0, marking[i]);
+    }
     EXPECT_EQ("", run.DecodeErrors());
     EXPECT_EQ(run.Dumped(), run.Decoded());
   }

@@ -212,13 +212,19 @@ TEST_F(EncodeToolTest, ScreenContentDecodesToTheReconstructionAndNumbersReferenc
 TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
   const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
   // Threaded slices keep the deblocking inside each slice (idc 2); the one
-  // thread run is asked for the same.
+  // thread run is asked for the same. Asked for idc 0, several threads still
+  // filter inside the slices only: the same stream again.
   const std::string args = "--size 1280x720 --fps 30 --bitrate 1000 --slices 4 --deblock 2:0:0 ";
   const ToolRun one = Encode(args + "--threads 1", source, dir_ + "/one.264");
   ASSERT_EQ(0, one.status) << one.log;
   const ToolRun four = Encode(args + "--threads 4 --load-balance 0", source, dir_ + "/four.264");
   ASSERT_EQ(0, four.status) << four.log;
   EXPECT_TRUE(kiv_test::ReadFileBytes(dir_ + "/one.264") == kiv_test::ReadFileBytes(dir_ + "/four.264"));
+  const ToolRun across = Encode("--size 1280x720 --fps 30 --bitrate 1000 --slices 4 --deblock 0:0:0 --threads 4 "
+                                "--load-balance 0",
+                                source, dir_ + "/across.264");
+  ASSERT_EQ(0, across.status) << across.log;
+  EXPECT_TRUE(kiv_test::ReadFileBytes(dir_ + "/one.264") == kiv_test::ReadFileBytes(dir_ + "/across.264"));
   for (const char* threads : {"--threads 2", "--threads 4 --load-balance 1"})
     EncodeAndCompare(args + threads, source, "1280x720", "threads");
 }

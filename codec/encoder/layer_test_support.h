@@ -17,6 +17,7 @@
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/slice_segment.h"
 
 namespace wels_test {
 
@@ -84,6 +85,7 @@ class Layer {
       }
       first += counts[s];
     }
+    for (SMB& record : records_) SetMbNeighbourFlags(&layer_, &record, cols_, record.uiSliceId);
     for (SSlice& slice : slices_) pointers_.push_back(&slice);
     layer_.ppSliceInLayer = pointers_.data();
     layer_.sSliceEncCtx.iSliceTotal = static_cast<int32_t>(counts.size());

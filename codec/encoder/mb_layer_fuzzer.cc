@@ -20,6 +20,7 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/slice_segment.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void FuzzDeblocking(FuzzInput& in, uint32_t word) {
     for (int q = 0; q < 4; ++q) mb.pRefIndex[q] = static_cast<int8_t>(in.Byte());
     for (int b = 0; b < 24; ++b) mb.pNonZeroCount[b] = static_cast<int8_t>(in.Byte());
   }
+  for (int i = 0; i < mbs; ++i) SetMbNeighbourFlags(layer.layer(), &layer.mb(i), cols, layer.map()[i]);
   layer.layer()->iLoopFilterDisableIdc = in.Byte() % 3;
   DeblockPicture(layer.context(), layer.layer());
 }

@@ -88,6 +88,12 @@ void WelsApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) {
   param->iLoopFilterBetaOffset = known && screen ? -4 : 0;
   param->iComplexityMode = (preset == 1 || full) && !param->SCCOpt ? 2 : 0;
   param->iToolLevel = full ? 1 : 0;
+  const bool camera = !screen;
+  const bool beyond_first = preset == 1 || full;
+  const bool switches[7] = {beyond_first, false, false, known && camera, beyond_first && camera,
+                            beyond_first && camera, known};
+  for (int32_t i = 0; i < 7; ++i) param->bToolSwitch[i] = switches[i];
+  param->iToolCount = full ? 1 : 0;
 }
 
 int32_t WelsEncoderApplyLtrOption(sWelsEncCtx** context, bool enable) {

@@ -89,12 +89,19 @@ TEST(OptionSettersTest, ToolPresets) {
     int me, refine, chroma;
     bool trellis, aq;
     int beta, complexity, level;
+    const char* switches;  // tool switches 1..7
+    int count;
   } cases[] = {
-      {0, 0, false, false, 1, 1, 0, false, true, 0, 0, 0},   {0, 1, false, false, 1, 1, 0, false, true, -4, 0, 0},
-      {1, 0, false, false, 1, 1, 0, false, true, 0, 2, 0},   {1, 1, true, false, 1, 1, 0, false, true, -4, 0, 0},
-      {2, 0, false, true, 8, 4, -4, true, true, 0, 2, 1},    {2, 1, false, true, 8, 4, -3, true, true, -4, 2, 1},
-      {2, 1, true, false, 8, 4, -3, true, true, -4, 0, 1},   {2, 2, true, false, 8, 4, -4, true, true, 0, 0, 1},
-      {7, 0, false, false, 1, 1, 0, false, false, 0, 0, 0},  {7, 1, true, false, 1, 1, 0, false, false, 0, 0, 0},
+      {0, 0, false, false, 1, 1, 0, false, true, 0, 0, 0, "0001001", 0},
+      {0, 1, false, false, 1, 1, 0, false, true, -4, 0, 0, "0000001", 0},
+      {1, 0, false, false, 1, 1, 0, false, true, 0, 2, 0, "1001111", 0},
+      {1, 1, true, false, 1, 1, 0, false, true, -4, 0, 0, "1000001", 0},
+      {2, 0, false, true, 8, 4, -4, true, true, 0, 2, 1, "1001111", 1},
+      {2, 1, false, true, 8, 4, -3, true, true, -4, 2, 1, "1000001", 1},
+      {2, 1, true, false, 8, 4, -3, true, true, -4, 0, 1, "1000001", 1},
+      {2, 2, true, false, 8, 4, -4, true, true, 0, 0, 1, "1001111", 1},
+      {7, 0, false, false, 1, 1, 0, false, false, 0, 0, 0, "0000000", 0},
+      {7, 1, true, false, 1, 1, 0, false, false, 0, 0, 0, "0000000", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("preset " + std::to_string(c.preset) + " usage " + std::to_string(c.usage) + (c.scc ? " SCCOpt" : ""));
@@ -113,6 +120,10 @@ TEST(OptionSettersTest, ToolPresets) {
     EXPECT_EQ(c.beta, p.iLoopFilterBetaOffset);
     EXPECT_EQ(c.complexity, p.iComplexityMode);
     EXPECT_EQ(c.level, p.iToolLevel);
+    std::string switches;
+    for (bool on : p.bToolSwitch) switches += on ? '1' : '0';
+    EXPECT_EQ(c.switches, switches);
+    EXPECT_EQ(c.count, p.iToolCount);
     // The same preset again leaves every field as it is.
     p.iSubPelRefine = 3;
     WelsApplyToolPreset(&p, c.preset);

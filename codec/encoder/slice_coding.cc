@@ -130,18 +130,18 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
 }
 
 // The P loops' inter decision (the inter-layer one for a top layer over
-// its base), or false while it is not available.
+// its base), or false while it is not available. Written only when it
+// changes: slice tasks run it while the next picture's setup looks.
 bool InstallInterDecision(sWelsEncCtx* context) {
   const PInterMdFunc decision = context->pServices->InterMbDecision();
   if (decision == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
     return false;
   }
-  context->pFuncList->pfInterMd = InterLayerDecisionApplies(context) ? MdInterLayerMb : decision;
+  const PInterMdFunc chosen = InterLayerDecisionApplies(context) ? MdInterLayerMb : decision;
+  if (context->pFuncList->pfInterMd != chosen) context->pFuncList->pfInterMd = chosen;
   return true;
 }
-
-}  // namespace
 
 int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true, false); }
 
@@ -187,8 +187,9 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
   SDqLayer* layer = context->pCurDqLayer;
   const SWelsSvcCodingParam* param = context->pSvcParam;
   const int32_t d = context->uiDependencyId;
+  // bIdrLayer (intra loops for every slice of an intra picture) is set by
+  // the driver before any slice task starts.
   if (context->eSliceType == kSliceTypeI) {
-    layer->bIdrLayer = true;
     slice->uiRefTemporalDistance = 0;
   } else {
     const uint8_t tid = layer->sNalHeader.uiTemporalId;

@@ -233,6 +233,11 @@ int32_t NewSliceCapacity(sWelsEncCtx* context, const SSlice* last, int32_t old_c
     return ENC_RETURN_SUCCESS;
   }
   const SDqLayer* layer = context->pCurDqLayer;
+  // A record without a slice names no partition: all of it counts as left.
+  if (last->iSliceIdx < 0) {
+    *new_count = 2 * old_count;
+    return ENC_RETURN_SUCCESS;
+  }
   const int32_t partition = last->iSliceIdx % ThreadBufferCount(context);
   const int32_t end = layer->EndMbIdxOfPartition[partition];
   const int32_t coded = layer->LastCodedMbIdxOfPartition[partition];
@@ -286,8 +291,13 @@ int32_t ReallocateSliceList(sWelsEncCtx* context, const SSliceArgument* argument
 
 int32_t ReallocateThreadSliceList(sWelsEncCtx* context, SDqLayer* layer, int32_t layer_index, int32_t thread_index) {
   SThreadSliceBuffer& buffer = layer->sThreadSliceBuffer[thread_index];
+  // The growth follows the partition this thread codes: the record it coded
+  // last carries its number. The buffer's last record is not handed out yet
+  // (numbered -1), so it would name no partition, or one another thread is
+  // changing.
+  const SSlice* last = &buffer.pSliceBuffer[buffer.iUsedSliceNum > 0 ? buffer.iUsedSliceNum - 1 : 0];
   int32_t new_count = 0;
-  int32_t ret = NewSliceCapacity(context, &buffer.pSliceBuffer[buffer.iMaxSliceNum - 1], buffer.iMaxSliceNum, &new_count);
+  int32_t ret = NewSliceCapacity(context, last, buffer.iMaxSliceNum, &new_count);
   if (ret != ENC_RETURN_SUCCESS) return ret;
   ret = ReallocateSliceList(context, &context->pSvcParam->sSpatialLayers[layer_index].sSliceArgument,
                             &buffer.pSliceBuffer, buffer.iMaxSliceNum, new_count);

@@ -131,6 +131,11 @@ TEST_F(SliceListTest, NewCapacity) {
   layer_.LastCodedMbIdxOfPartition[1] = 110;  // 90% left: 10 * 90 / 100 = 9 more
   EXPECT_EQ(NewSliceCapacity(&context_, &last, 10, &count), ENC_RETURN_SUCCESS);
   EXPECT_EQ(count, 19);
+  // A record not handed out yet names no partition (no entry -1 is read):
+  // the whole partition counts as left.
+  last.iSliceIdx = -1;
+  EXPECT_EQ(NewSliceCapacity(&context_, &last, 10, &count), ENC_RETURN_SUCCESS);
+  EXPECT_EQ(count, 20);
   EXPECT_EQ(NewSliceCapacity(&context_, nullptr, 10, &count), ENC_RETURN_INVALIDINPUT);
   EXPECT_EQ(NewSliceCapacity(&context_, &last, 0, &count), ENC_RETURN_INVALIDINPUT);
 }

@@ -13,6 +13,21 @@
 namespace wels {
 namespace {
 
+// The left, top, top-left and top-right flags of a macroblock whose
+// neighbours are in its slice when `same_slice` (index) says so.
+template <typename SameSlice>
+uint8_t NeighbourFlags(const SMB& mb, int32_t mb_cols, SameSlice same_slice) {
+  const int32_t index = mb.iMbIdx;
+  uint8_t flags = 0;
+  if (mb.iMbCol > 0 && same_slice(index - 1)) flags |= LEFT_MB_POS;
+  if (mb.iMbRow > 0) {
+    if (same_slice(index - mb_cols)) flags |= TOP_MB_POS;
+    if (mb.iMbCol > 0 && same_slice(index - mb_cols - 1)) flags |= TOPLEFT_MB_POS;
+    if (mb.iMbCol < mb_cols - 1 && same_slice(index - mb_cols + 1)) flags |= TOPRIGHT_MB_POS;
+  }
+  return flags;
+}
+
 constexpr const char kMapTag[] = "pSliceSeg->pOverallMbMap";
 
 bool OneSlicePerRow(const SSliceArgument& argument) {
@@ -190,27 +205,24 @@ int32_t ApplySliceRunLengths(SDqLayer* layer, const int32_t* runs) {
 }
 
 void SetMbNeighbourFlags(const SDqLayer* layer, SMB* mb, int32_t mb_cols, uint16_t slice_id) {
-  auto same_slice = [layer, slice_id](int32_t index) {
-    return static_cast<uint16_t>(SliceIdOfMb(layer, index)) == slice_id;
-  };
-  const int32_t index = mb->iMbIdx;
-  uint8_t flags = 0;
   mb->uiSliceId = slice_id;
-  if (mb->iMbCol > 0 && same_slice(index - 1)) flags |= LEFT_MB_POS;
-  if (mb->iMbRow > 0) {
-    if (same_slice(index - mb_cols)) flags |= TOP_MB_POS;
-    if (mb->iMbCol > 0 && same_slice(index - mb_cols - 1)) flags |= TOPLEFT_MB_POS;
-    if (mb->iMbCol < mb_cols - 1 && same_slice(index - mb_cols + 1)) flags |= TOPRIGHT_MB_POS;
-  }
-  mb->uiNeighbourFlags = flags;
+  mb->uiNeighbourFlags = NeighbourFlags(*mb, mb_cols, [layer, slice_id](int32_t index) {
+    return static_cast<uint16_t>(SliceIdOfMb(layer, index)) == slice_id;
+  });
 }
 
 void RefreshNeighbourFlagsAfterBoundary(const SDqLayer* layer, SMB* mbs, int32_t first, int32_t last) {
   const int32_t cols = layer->sSliceEncCtx.iMbCols;
   const int32_t end = first + cols + (first % cols != 0 ? 1 : 0);
+  const uint16_t slice_id = static_cast<uint16_t>(SliceIdOfMb(layer, first));
+  // The new slice is the run first..last: a neighbour before `first` lies in
+  // another slice, possibly of a partition another thread is cutting, so no
+  // map entry outside the run is read.
+  auto in_new_slice = [first](int32_t index) { return index >= first; };
   int32_t k = first;
   do {
-    SetMbNeighbourFlags(layer, &mbs[k], cols, static_cast<uint16_t>(SliceIdOfMb(layer, k)));
+    mbs[k].uiSliceId = slice_id;
+    mbs[k].uiNeighbourFlags = NeighbourFlags(mbs[k], cols, in_new_slice);
     ++k;
   } while (k < end && k <= last);
 }

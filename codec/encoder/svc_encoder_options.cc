@@ -252,11 +252,7 @@ int CWelsH264SVCEncoder::SetOptionValue(EWelsEncoderOption id, void* value) {
       }
       p.iMinQp = range.iMinQp;
       p.iMaxQp = range.iMaxQp;
-      for (SLayerRateControl& rc : state->sRateControl) {
-        rc.iMinQp = range.iMinQp;
-        rc.iMaxQp = range.iMaxQp;
-      }
-      core_->RcInitTemporalLayerWeights();
+      core_->SetRcQpRange(range.iMinQp, range.iMaxQp);
       return cmResultSuccess;
     }
     case ENCODER_OPTION_SPEEDUP:

@@ -26,6 +26,7 @@ class ScriptedCore : public IEncoderCore {
     int32_t frame_type = videoFrameTypeP;
     int32_t calls_to_param_adjust = 0;
     int32_t last_tl_weights_calls = 0;
+    int32_t rc_min_qp = -1, rc_max_qp = -1;
   };
   explicit ScriptedCore(Script* script) : script_(script) {}
 
@@ -75,6 +76,10 @@ class ScriptedCore : public IEncoderCore {
   void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback*) override {}
   void RcInitFuncPointers(int32_t) override {}
   void RcInitTemporalLayerWeights() override { ++script_->last_tl_weights_calls; }
+  void SetRcQpRange(int32_t min_qp, int32_t max_qp) override {
+    script_->rc_min_qp = min_qp;
+    script_->rc_max_qp = max_qp;
+  }
   void ApplyBitVaryRange(int32_t) override {}
   void ApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) override { param->iToolPreset = preset; }
   bool HasPreprocessor() const override { return true; }
@@ -390,7 +395,8 @@ TEST_F(SvcEncoderTest, OptionValuesAndRefusals) {
   EXPECT_TRUE(Logged("Error:CWelsH264SVCEncoder::SetOption():ENCODER_OPTION_MINMAX_QP, error!"));
   range = {0, 51};
   EXPECT_EQ(0, encoder_->SetOption(ENCODER_OPTION_MINMAX_QP, &range));
-  EXPECT_EQ(51, core_->State()->sRateControl[3].iMaxQp);
+  EXPECT_EQ(0, script_.rc_min_qp);
+  EXPECT_EQ(51, script_.rc_max_qp);
 
   const struct {
     float value;
@@ -409,8 +415,10 @@ TEST_F(SvcEncoderTest, OptionValuesAndRefusals) {
   EXPECT_EQ(1, encoder_->SetOption(ENCODER_OPTION_TL_WEIGHTS, &weights));
   EXPECT_EQ(0, coded.iTLWIdx);
   weights = 1;
+  const int32_t rebuilt = script_.last_tl_weights_calls;
   EXPECT_EQ(0, encoder_->SetOption(ENCODER_OPTION_TL_WEIGHTS, &weights));
   EXPECT_EQ(1, coded.iTLWIdx);
+  EXPECT_EQ(rebuilt + 1, script_.last_tl_weights_calls);
 
   SBitrateInfo bitrate = {7, 0};
   EXPECT_EQ(1, encoder_->GetOption(ENCODER_OPTION_BITRATE, &bitrate));

@@ -8,6 +8,7 @@
 #include "codec/common/trace.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/nal_encap.h"
 #include "codec/encoder/param_svc.h"
@@ -36,6 +37,19 @@ std::vector<uint8_t> BitsWithZeroAt(const uint8_t* rbsp, int32_t count, int32_t 
 void PackBits(const std::vector<uint8_t>& bits, uint8_t* rbsp) {
   memset(rbsp, 0, bits.size() / 8);
   for (size_t i = 0; i < bits.size(); ++i) rbsp[i >> 3] |= static_cast<uint8_t>(bits[i] << (7 - (i & 7)));
+}
+
+// dec_ref_pic_marking() of a non-IDR reference, adaptive flag 0, where the
+// header writer would have put it, into a closed slice unit whose payload
+// began `offset` bytes into the slice's writer.
+void InsertMarking(const SWelsSvcCodingParam& param, const SSlice& slice, int32_t offset, uint8_t* payload,
+                   int32_t* bytes) {
+  const int32_t bit = slice.iHeaderStartBit + slice.iHeaderBitsBeforeMarking - 8 * offset;
+  if (param.iEntropyCodingModeFlag != 0) {
+    InsertZeroBitInCabacHeader(payload, bytes, bit, slice.iHeaderStartBit + slice.iHeaderBits - 8 * offset);
+  } else {
+    InsertZeroBitInRbsp(payload, bytes, bit);
+  }
 }
 
 }  // namespace
@@ -91,16 +105,8 @@ bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal) {
   context->uiTemporalId = internal.uiCodingIdx2TemporalId[0];
   layer->sNalHeader.uiTemporalId = context->uiTemporalId;
   if (context->eNalRefIdc == 0) {
-    // dec_ref_pic_marking() of a non-IDR reference: adaptive flag 0, where
-    // the header writer would have put it.
-    const int32_t bit = slice->iHeaderStartBit + slice->iHeaderBitsBeforeMarking - 8 * nal->iPayloadOffset;
     const int32_t before = nal->iPayloadBytes;
-    if (param->iEntropyCodingModeFlag != 0) {
-      const int32_t header_bits = slice->iHeaderStartBit + slice->iHeaderBits - 8 * nal->iPayloadOffset;
-      InsertZeroBitInCabacHeader(nal->pPayload, &nal->iPayloadBytes, bit, header_bits);
-    } else {
-      InsertZeroBitInRbsp(nal->pPayload, &nal->iPayloadBytes, bit);
-    }
+    InsertMarking(*param, *slice, nal->iPayloadOffset, nal->pPayload, &nal->iPayloadBytes);
     // The writer moves past a grown unit so that the next one follows it.
     context->pOut->sBsWriter.pCurBuf += nal->iPayloadBytes - before;
   }
@@ -108,6 +114,59 @@ bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal) {
   layer->uiNalRefIdc = 3;
   nal->uiNalRefIdc = 3;
   context->pFuncList->sWelsRcFunc.pfWelsRcTlReinit(context);
+  return true;
+}
+
+bool ChangeToTemporalLayer0(sWelsEncCtx* context, int32_t slices) {
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  const int32_t d = context->uiDependencyId;
+  SDqLayer* layer = context->pCurDqLayer;
+  const int32_t t = context->uiTemporalId;
+  if (!param->bSceneChangeT0 || t == 0 || context->eSliceType != kSliceTypeP || param->iRCMode != RC_BITRATE_MODE ||
+      context->iNumRef0 <= 0 || context->pRefList0[0]->uiTemporalId != 0)
+    return false;
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < slices; ++i) {
+    const SWelsSliceBs& bs = layer->ppSliceInLayer[i]->sSliceBs;
+    if (bs.uiBsPos == 0) continue;
+    if (bs.iNalIndex > 1) {
+      WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "pSliceBs->iNalIndex = %d, >1, cannot be changed to t0",
+                   bs.iNalIndex);
+      return false;
+    }
+    bytes += bs.iNalLen[0];
+  }
+  const int32_t target = context->pWelsSvcRc[d].iTargetBits;
+  if (!(target < context->iPrevT0TargetBits && bytes > context->iPrevT0Bytes && bytes > 3 * target / 16)) return false;
+  WelsLogPrint(&context->sLogCtx, WELS_LOG_WARNING,
+               "targetBits %d < RefTargetBits %d, && actBits %d > refActBits %d, && actBits>1.5 targetBits changed t%d "
+               "to t0",
+               target, context->iPrevT0TargetBits, static_cast<int32_t>(bytes * 8), context->iPrevT0Bytes * 8, t);
+  SSpatialLayerInternal& internal = context->pSvcParam->sLayerInternals[d];
+  internal.iCodingIndex = 0;
+  context->uiTemporalId = internal.uiCodingIdx2TemporalId[0];
+  layer->sNalHeader.uiTemporalId = context->uiTemporalId;
+  const bool add_marking = context->eNalRefIdc == 0;
+  context->eNalRefIdc = 3;
+  layer->uiNalRefIdc = 3;
+  for (int32_t i = 0; i < slices; ++i) {
+    SSlice* slice = layer->ppSliceInLayer[i];
+    SWelsSliceBs& bs = slice->sSliceBs;
+    if (bs.uiBsPos == 0) continue;
+    // The slice's unit again from its raw copy: the thread's writer has
+    // since coded other slices.
+    SNalListEntry nal = bs.sNalList[0];
+    if (bs.iBsRawNalLen != nal.iPayloadBytes || (add_marking && bs.iBsRawNalLen >= bs.uiSize)) break;
+    nal.pPayload = bs.pBsRawNal;
+    nal.uiNalRefIdc = 3;
+    if (add_marking) InsertMarking(*param, *slice, nal.iPayloadOffset, nal.pPayload, &nal.iPayloadBytes);
+    int32_t length = 0;
+    if (WelsEncodeNal(&nal, &layer->sNalHeader, bs.uiSize, bs.pBs, &length) != ENC_RETURN_SUCCESS) break;
+    bs.sNalList[0] = nal;
+    bs.iBsRawNalLen = nal.iPayloadBytes;
+    bs.iNalLen[0] = length;
+    bs.uiBsPos = length;
+  }
   return true;
 }
 

@@ -1,10 +1,10 @@
 #ifndef CODEC_ENCODER_T0_PROMOTION_H_
 #define CODEC_ENCODER_T0_PROMOTION_H_
 
-// A single-slice P picture of an upper temporal layer that took far more
-// bits than planned becomes a temporal-layer-0 reference after it was
-// coded: relabelled, and when it was no reference its slice header gains
-// the reference marking it lacked.
+// A P picture of an upper temporal layer that took far more bits than
+// planned becomes a temporal-layer-0 reference after it was coded:
+// relabelled, and when it was no reference its slice headers gain the
+// reference marking they lacked.
 
 #include <stdint.h>
 
@@ -17,6 +17,13 @@ struct sWelsEncCtx;
 // After the slice's unit was closed, before it is encapsulated: true when
 // the picture was promoted.
 bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal);
+
+// The same for the slices of a picture coded on several threads, after
+// each wrote its unit into its own output: the units are made again from
+// their raw copies. True when the picture was relabelled (also when a unit
+// could not be encapsulated again: the later ones are then left as they
+// were).
+bool ChangeToTemporalLayer0(sWelsEncCtx* context, int32_t slices);
 
 // Inserts one zero bit at `bit` of a closed CAVLC RBSP and makes its
 // trailing bits again; *bytes may grow by one (room for it is the caller's).
