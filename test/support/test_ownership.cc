@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -149,11 +150,18 @@ std::vector<std::string> LedgersIn(const std::string& directory) {
 // The environment variable that makes a test program its own ledger's guard.
 constexpr char kGuardVariable[] = "KIV_TEST_GUARD";
 
+// The descriptor a guard finds its owner's pidfd at.
+constexpr int kOwnerFd = 3;
+
 // Starts this program again as the guard of |ledger|, out of this process's
 // session and process group (a kill of the test's group or of its children
-// misses it), with no terminal or pipe of the test's (ctest reads the
-// test's output until every writer closed it).
+// misses it), with no terminal, pipe or socket of the test's (ctest reads the
+// test's output until every writer closed it; a peer waits for the test's
+// closing its end) but a pidfd of this process. Nothing without a pidfd:
+// the rig's reaper then removes what a killed test left.
 void StartGuard(const std::string& ledger) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (pidfd < 0) return;
   const std::string variable = std::string(kGuardVariable) + "=" + ledger;
   char* const argv[] = {const_cast<char*>("kiv_test_guard"), nullptr};
   // This process's environment but an owner's ledger: a guard belongs to no
@@ -176,26 +184,33 @@ void StartGuard(const std::string& ledger) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
+      if (pidfd == kOwnerFd)
+        fcntl(kOwnerFd, F_SETFD, 0);
+      else
+        dup2(pidfd, kOwnerFd);
+      if (syscall(SYS_close_range, kOwnerFd + 1u, ~0u, 0u) != 0) {
+        for (int fd = kOwnerFd + 1; fd < 4096; ++fd) close(fd);
+      }
       execve("/proc/self/exe", argv, environment.data());
     }
     _exit(0);
   }
   if (middle > 0) waitpid(middle, nullptr, 0);
+  close(pidfd);
 }
 
 // The guard: waits for the end of the ledger's owner, however it ends (a
 // SIGKILL from ctest's bound, from `timeout` or from a shell), then removes
-// what the ledger names, as the rig's reaper would.
+// what the ledger names, as the rig's reaper would. The owner's pidfd, not
+// its pid and start time: under an emulator (qemu-user) the owner's own
+// /proc/self/stat is the emulator's account, so the ledger's start time
+// need not match the one the guard reads.
 [[noreturn]] void Guard(const std::string& ledger) {
-  const Ledger owner = ReadLedger(ledger);
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, owner.owner, 0));
-  // Checked with the pidfd held: a process that took the pid meanwhile is
-  // not waited for.
-  if (pidfd >= 0 && Runs(owner.owner, owner.owner_start)) {
-    struct pollfd ended = {pidfd, POLLIN, 0};
-    while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
-    }
+  prctl(PR_SET_NAME, "kiv_test_guard");
+  struct pollfd ended = {kOwnerFd, POLLIN, 0};
+  while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
   }
+  close(kOwnerFd);
   ReapGoneOwners(LedgerDirectory(), ledger);
   _exit(0);
 }
