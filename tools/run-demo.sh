@@ -13,7 +13,10 @@
 # hears of the other and the size, rate, PSNR and delay of what it sees, and
 # at its end writes a PNG of the last picture it saw of the other:
 # /tmp/kiv_demo_alice_sees.png and /tmp/kiv_demo_bob_sees.png (KIV_DEMO_SNAPSHOTS
-# names another directory). The options go to both
+# names another directory). KIV_DEMO_WORK names a directory of the caller's
+# for the run's files (the stand-in's, the room server's and each
+# participant's output and its library and service logs), left in place for
+# whoever looks into a failure; without it they go at the end. The options go to both
 # participants (kiv_demo --help lists them); bob leaves first, so alice sees
 # him go.
 set -euo pipefail
@@ -26,7 +29,12 @@ if [ ! -x "$demo" ]; then
 fi
 shift || true
 
-work=$(mktemp -d /tmp/kiv_demo.XXXXXX)
+if [ -n "${KIV_DEMO_WORK:-}" ]; then
+  work=$KIV_DEMO_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d /tmp/kiv_demo.XXXXXX)
+fi
 room_pid=
 standin_pid=
 finish() {
@@ -41,7 +49,7 @@ finish() {
     kill "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  [ -n "${KIV_DEMO_WORK:-}" ] || rm -rf "$work"
 }
 trap finish EXIT
 

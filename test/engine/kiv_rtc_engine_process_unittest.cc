@@ -1524,16 +1524,27 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 
 // ---- The library as a deliverable ----
 
+// A failed run keeps its files: each participant's output with its library
+// and service logs, the stand-in's and the room server's.
+class EngineDemo : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure()) return;
+    work_.Keep();
+    printf("the demo's files are kept in %s\n", work_.path().c_str());
+  }
+  kiv_test::ScopedTempDir work_{"kiv_demo_run_"};
+};
+
 // The demo against the real service and the loopback room server: it joins,
 // leaves, releases and leaves nothing behind.
-TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
+TEST_F(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
   kiv_test::RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());
   const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
-  kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
   kiv_test::ChildProcess demo({KIV_DEMO, "--gslb", room.base_url(), "--user", "demo-alice",
                                "--duration", "1", "--min-port", port, "--max-port", port,
-                               "--log-path", log_dir.path()},
+                               "--log-path", work_.path()},
                               true);
   const std::string output = demo.ReadAll(40000);
   const int status = demo.Wait(5000);
@@ -1559,10 +1570,11 @@ TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
 // the other's pattern (its code read, PSNR above 30 dB) and writes a PNG of
 // the last picture it saw, which ffprobe reads at a size of the pushed 4:3
 // (the sender's adaptation may have stepped it down from 640x480).
-TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
+TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
   const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
-  kiv_test::ChildProcess demo({"env", "KIV_DEMO_SNAPSHOTS=" + snapshots.path(), script, KIV_DEMO},
+  kiv_test::ChildProcess demo({"env", "KIV_DEMO_SNAPSHOTS=" + snapshots.path(),
+                               "KIV_DEMO_WORK=" + work_.path(), script, KIV_DEMO},
                               true);
   const std::string output = demo.ReadAll(90000);
   const int status = demo.Wait(5000);
@@ -1594,7 +1606,7 @@ TEST(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
       << output;
 }
 
-TEST(EngineDemo, HelpListsTheServerOptions) {
+TEST_F(EngineDemo, HelpListsTheServerOptions) {
   kiv_test::ChildProcess demo({KIV_DEMO, "--help"}, true);
   const std::string output = demo.ReadAll(5000);
   const int status = demo.Wait(5000);

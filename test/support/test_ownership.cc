@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -20,6 +24,8 @@
 #include "test/support/service_leftovers.h"
 #include "test/support/two_namespace_network.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
+
+extern char** environ;
 
 namespace kiv_test {
 namespace {
@@ -141,6 +147,80 @@ std::vector<std::string> LedgersIn(const std::string& directory) {
   return ledgers;
 }
 
+// The environment variable that makes a test program its own ledger's guard.
+constexpr char kGuardVariable[] = "KIV_TEST_GUARD";
+
+// The descriptor a guard finds its owner's pidfd at.
+constexpr int kOwnerFd = 3;
+
+// Starts this program again as the guard of |ledger|, out of this process's
+// session and process group (a kill of the test's group or of its children
+// misses it), with no terminal, pipe or socket of the test's (ctest reads the
+// test's output until every writer closed it; a peer waits for the test's
+// closing its end) but a pidfd of this process. Nothing without a pidfd:
+// the rig's reaper then removes what a killed test left.
+void StartGuard(const std::string& ledger) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (pidfd < 0) return;
+  const std::string variable = std::string(kGuardVariable) + "=" + ledger;
+  char* const argv[] = {const_cast<char*>("kiv_test_guard"), nullptr};
+  // This process's environment but an owner's ledger: a guard belongs to no
+  // test, so no other ledger's reaping ends it.
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (strncmp(*entry, kOwnerVariable, strlen(kOwnerVariable)) != 0 ||
+        (*entry)[strlen(kOwnerVariable)] != '=')
+      environment.push_back(*entry);
+  }
+  environment.push_back(const_cast<char*>(variable.c_str()));
+  environment.push_back(nullptr);
+  // Only async-signal-safe calls between fork and exec: other threads of
+  // the test may hold locks.
+  const pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    if (fork() == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      if (pidfd == kOwnerFd)
+        fcntl(kOwnerFd, F_SETFD, 0);
+      else
+        dup2(pidfd, kOwnerFd);
+      if (syscall(SYS_close_range, kOwnerFd + 1u, ~0u, 0u) != 0) {
+        for (int fd = kOwnerFd + 1; fd < 4096; ++fd) close(fd);
+      }
+      execve("/proc/self/exe", argv, environment.data());
+    }
+    _exit(0);
+  }
+  if (middle > 0) waitpid(middle, nullptr, 0);
+  close(pidfd);
+}
+
+// The guard: waits for the end of the ledger's owner, however it ends (a
+// SIGKILL from ctest's bound, from `timeout` or from a shell), then removes
+// what the ledger names, as the rig's reaper would. The owner's pidfd, not
+// its pid and start time: under an emulator (qemu-user) the owner's own
+// /proc/self/stat is the emulator's account, so the ledger's start time
+// need not match the one the guard reads.
+[[noreturn]] void Guard(const std::string& ledger) {
+  prctl(PR_SET_NAME, "kiv_test_guard");
+  struct pollfd ended = {kOwnerFd, POLLIN, 0};
+  while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+  }
+  close(kOwnerFd);
+  ReapGoneOwners(LedgerDirectory(), ledger);
+  _exit(0);
+}
+
+// A test program started as a guard is one before anything else runs.
+const bool kGuardChecked = [] {
+  if (const char* ledger = getenv(kGuardVariable)) Guard(ledger);
+  return true;
+}();
+
 }  // namespace
 
 std::string LedgerDirectory() { return KIV_TEST_LEDGER_DIR; }
@@ -150,8 +230,11 @@ const std::string& OwnLedger() {
     mkdir(LedgerDirectory().c_str(), 0700);
     const std::string path = LedgerDirectory() + "/" + std::to_string(getpid()) + "-" +
                              std::to_string(StartTimeOf(getpid()));
+    // A guard's own children (ip) need no ledger, nor a guard.
+    if (getenv(kGuardVariable)) return path;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
+    StartGuard(path);
     return path;
   }();
   return ledger;
@@ -169,7 +252,7 @@ long long StartTimeOf(pid_t pid) {
   return ProcStatField("/proc/" + std::to_string(pid) + "/stat", 22).value_or(-1);
 }
 
-std::vector<std::string> ReapGoneOwners(const std::string& directory) {
+std::vector<std::string> ReapGoneOwners(const std::string& directory, const std::string& only) {
   std::vector<std::string> removed;
   std::vector<std::pair<std::string, Ledger>> gone;
   // A namespace name a live owner noted is its own now (pids are reused).
@@ -178,7 +261,7 @@ std::vector<std::string> ReapGoneOwners(const std::string& directory) {
     Ledger ledger = ReadLedger(path);
     if (ledger.owner > 0 && Runs(ledger.owner, ledger.owner_start)) {
       live_namespaces.insert(ledger.namespaces.begin(), ledger.namespaces.end());
-    } else if (ledger.owner > 0) {
+    } else if (ledger.owner > 0 && (only.empty() || path == only)) {
       gone.emplace_back(path, std::move(ledger));
     }
   }

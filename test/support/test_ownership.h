@@ -13,10 +13,13 @@ namespace kiv_test {
 // noted in a ledger of its own below the build's directory, and each child
 // carries that ledger's path in its environment (kOwnerVariable), which
 // its own children inherit. A test that crashes, or that ctest kills at its
-// bound, leaves its ledger behind: the rig's reaper (a ctest fixture
-// cleanup) removes what the ledgers of gone owners name. An owner is gone
-// when no process runs with its pid and start time, so another run's live
-// things are never touched.
+// bound, leaves its ledger behind. Its guard, a copy of the test program
+// started with the ledger and living outside the test's session, removes
+// what the ledger names once the test ended, however it ended (killed by
+// ctest, by `timeout` or by hand); the rig's reaper (a ctest fixture
+// cleanup) removes what the ledgers of any gone owners name, a guard that
+// was killed too included. An owner is gone when no process runs with its
+// pid and start time, so another run's live things are never touched.
 
 // The environment variable that names a child's owner ledger.
 constexpr char kOwnerVariable[] = "KIV_TEST_OWNER";
@@ -37,10 +40,12 @@ void NoteService(pid_t pid, long long start_time);
 // When |pid| started (clock ticks after boot); -1 once it is gone.
 long long StartTimeOf(pid_t pid);
 
-// Ends and removes what the ledgers in |directory| of gone owners name:
-// processes carrying the ledger's name, the services' queues and segments,
-// the namespaces; then the ledgers. Returns what it removed, one line each.
-std::vector<std::string> ReapGoneOwners(const std::string& directory);
+// Ends and removes what the ledgers in |directory| of gone owners name
+// (only the ledger |only| when given): processes carrying the ledger's name,
+// the services' queues and segments, the namespaces; then the ledgers.
+// Returns what it removed, one line each.
+std::vector<std::string> ReapGoneOwners(const std::string& directory,
+                                        const std::string& only = "");
 
 // What is left of the ledger |ledger|: its processes, its services' queues
 // and segments, its namespaces; empty when nothing.

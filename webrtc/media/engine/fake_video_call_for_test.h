@@ -22,8 +22,10 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
         : config(std::move(config)), encoder_settings(std::move(encoder_settings)) {}
     void Start() override { sending = true; }
     void Stop() override { sending = false; }
-    void SetSource(rtc::VideoSourceInterface<webrtc::VideoFrame>*,
-                   webrtc::VideoDegradationPreference) override {}
+    void SetSource(rtc::VideoSourceInterface<webrtc::VideoFrame>* new_source,
+                   webrtc::VideoDegradationPreference) override {
+      source = new_source;
+    }
     void ReconfigureEncoder(webrtc::VideoEncoderSettings) override {}
     Stats GetStats() const override { return stats; }
     Stats GetStatsAndReset() override { return stats; }
@@ -44,6 +46,8 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
     webrtc::VideoEncoderSettings encoder_settings;
     Stats stats;
     bool sending = false;
+    // What an encoder would ask for its wants.
+    rtc::VideoSourceInterface<webrtc::VideoFrame>* source = nullptr;
   };
 
   struct ReceiveStream : webrtc::VideoReceiveStream {

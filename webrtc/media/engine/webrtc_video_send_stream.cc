@@ -166,8 +166,26 @@ bool WebRtcVideoSendStream::SetVideoSend(bool enable, const VideoOptions* option
   }
   if (source_ && stream_) stream_->SetSource(nullptr, webrtc::VideoDegradationPreference::kDisabled);
   source_ = source;
-  if (source_ && stream_) stream_->SetSource(source_, DegradationPreference());
+  if (source_ && stream_) stream_->SetSource(this, DegradationPreference());
   return true;
+}
+
+void WebRtcVideoSendStream::AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink,
+                                            const rtc::VideoSinkWants& wants) {
+  if (OnWorkerThread()) {
+    encoder_sink_ = sink;
+    if (source_) source_->AddOrUpdateSink(sink, wants);
+    return;
+  }
+  worker_->PostTask(RTC_FROM_HERE, rtc::SafeTask(safety_.flag(), [this, sink, wants] {
+                      if (source_ && encoder_sink_ == sink) source_->AddOrUpdateSink(sink, wants);
+                    }));
+}
+
+void WebRtcVideoSendStream::RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) {
+  if (!OnWorkerThread()) return;
+  if (encoder_sink_ == sink) encoder_sink_ = nullptr;
+  if (source_) source_->RemoveSink(sink);
 }
 
 webrtc::VideoDegradationPreference WebRtcVideoSendStream::DegradationPreference() const {
@@ -220,7 +238,7 @@ void WebRtcVideoSendStream::RecreateStream() {
   webrtc::VideoEncoderSettings encoder_settings = CreateEncoderSettings();
   encoder_settings.encoder_specific_settings = ConfigureEncoderSpecifics();
   stream_ = call_->CreateVideoSendStream(config_, std::move(encoder_settings));
-  if (stream_ && source_) stream_->SetSource(source_, DegradationPreference());
+  if (stream_ && source_) stream_->SetSource(this, DegradationPreference());
   UpdateSendState();
 }
 

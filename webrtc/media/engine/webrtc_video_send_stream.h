@@ -16,13 +16,23 @@
 #include "webrtc/media/base/videooptions.h"
 #include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/media/engine/video_codec_negotiation.h"
+#include "webrtc/rtc_base/task_safety_flag.h"
+#include "webrtc/rtc_base/thread.h"
 
 namespace cricket {
 
 // The media channel's side of one local video stream: its codec, send
 // configuration, options and RTP parameters, over a call-level send
 // stream made with the encoder configuration they give. Worker thread.
-class WebRtcVideoSendStream {
+//
+// It is the call-level stream's source, in front of the track's: the
+// encoder asks for new wants (fewer pixels or frames) on its own queue, and
+// a track's source runs its sink calls on the worker thread, where a
+// stream's destruction waits for that queue. Wants asked off the worker
+// thread are posted to it, never waited for, and dropped once the encoder's
+// sink was removed (waiting for them there deadlocked an unpublish or a
+// bitrate change that recreated the stream while the encoder adapted).
+class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFrame> {
  public:
   // What the channel holds when the stream is added.
   struct ChannelSettings {
@@ -41,7 +51,7 @@ class WebRtcVideoSendStream {
   // `sp` has at least one SSRC (the channel validates it).
   WebRtcVideoSendStream(webrtc::Call* call, const StreamParams& sp,
                         webrtc::VideoSendStream::Config config, const ChannelSettings& settings);
-  ~WebRtcVideoSendStream();
+  ~WebRtcVideoSendStream() override;
   WebRtcVideoSendStream(const WebRtcVideoSendStream&) = delete;
   WebRtcVideoSendStream& operator=(const WebRtcVideoSendStream&) = delete;
 
@@ -65,7 +75,16 @@ class WebRtcVideoSendStream {
   webrtc::VideoSendStream* stream() const { return stream_; }
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source() const { return source_; }
 
+  // The call-level stream's side: on the worker thread the calls reach the
+  // track's source at once; from any other thread only an update of the
+  // encoder's sink does, posted (a removal there takes back nothing the
+  // worker's own removal has not already voided).
+  void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink,
+                       const rtc::VideoSinkWants& wants) override;
+  void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override;
+
  private:
+  bool OnWorkerThread() const { return worker_ == nullptr || worker_->IsCurrent(); }
   // A new encoder unless the codec is the current encoder's, or always
   // when `force_new_encoder`.
   void SetCodec(const MappedVideoCodec& codec, bool force_new_encoder);
@@ -92,11 +111,18 @@ class WebRtcVideoSendStream {
   std::optional<VideoCodec> encoder_codec_;
   webrtc::VideoSendStream* stream_ = nullptr;
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source_ = nullptr;
+  // The encoder's sink while it is on `source_`.
+  rtc::VideoSinkInterface<webrtc::VideoFrame>* encoder_sink_ = nullptr;
+  // The thread the stream was made on (null outside an rtc::Thread: every
+  // call is then taken as the worker's).
+  rtc::Thread* const worker_ = rtc::Thread::Current();
   bool sending_ = false;
   // Statistics memories, touched only by GetVideoSenderInfo.
   std::optional<uint64_t> last_qp_sum_;
   int64_t last_bytes_sent_ = 0;
   int64_t last_bytes_time_ms_ = -1;
+  // Last: the posted wants of a gone stream do nothing.
+  rtc::ScopedTaskSafety safety_;
 };
 
 }  // namespace cricket

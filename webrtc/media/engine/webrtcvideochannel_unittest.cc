@@ -1,6 +1,7 @@
 #include "webrtc/media/engine/webrtcvideochannel.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,6 +323,69 @@ TEST_F(WebRtcVideoChannelTest, ScreencastRecreatesTheStreamAsScreenContent) {
   kiv_test::CapturingLogSink log;
   EXPECT_FALSE(channel_.SetVideoSend(kSsrc + 1, true, nullptr, nullptr));
   EXPECT_TRUE(log.Contains("No sending stream on ssrc 1235"));
+}
+
+// A track's source: where its sink calls ran.
+class TrackSource : public rtc::VideoSourceInterface<webrtc::VideoFrame> {
+ public:
+  void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink,
+                       const rtc::VideoSinkWants& wants) override {
+    updates.push_back({sink, wants.max_pixel_count, std::this_thread::get_id()});
+  }
+  void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>*) override { ++removals; }
+  struct Update {
+    rtc::VideoSinkInterface<webrtc::VideoFrame>* sink;
+    std::optional<int> max_pixel_count;
+    std::thread::id thread;
+  };
+  std::vector<Update> updates;
+  int removals = 0;
+};
+
+// The encoder asks for wants on its own queue while the worker thread may be
+// waiting for that queue (a stream recreated by a bitrate change): the wants
+// reach the track's source later on the worker thread, never on the
+// encoder's, and not at all once the encoder's sink was taken off.
+TEST_F(WebRtcVideoChannelTest, WantsAskedOffTheWorkerThreadReachTheSourceOnIt) {
+  const bool wrapped = rtc::Thread::Current() == nullptr;
+  rtc::Thread* worker = rtc::ThreadManager::Instance()->WrapCurrentThread();
+  WebRtcVideoChannel channel(&call_, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(nullptr));
+  ASSERT_TRUE(channel.SetSendParameters(SendParams({H264WithNack()})));
+  ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+  TrackSource track;
+  ASSERT_TRUE(channel.SetVideoSend(kSsrc, true, nullptr, &track));
+  rtc::VideoSourceInterface<webrtc::VideoFrame>* source = call_.send_stream(kSsrc)->source;
+  ASSERT_NE(nullptr, source);
+  Sink encoder;
+  source->AddOrUpdateSink(&encoder, rtc::VideoSinkWants());
+  ASSERT_EQ(1u, track.updates.size());
+
+  auto ask_from_the_encoder_queue = [&](int max_pixels) {
+    std::thread queue([&] {
+      rtc::VideoSinkWants wants;
+      wants.max_pixel_count = max_pixels;
+      source->AddOrUpdateSink(&encoder, wants);
+      source->RemoveSink(&encoder);  // taken back after a source change: nothing to take
+    });
+    queue.join();
+  };
+  ask_from_the_encoder_queue(76800);
+  EXPECT_EQ(1u, track.updates.size()) << "the encoder's queue called the track's source";
+  worker->ProcessMessages(0);
+  ASSERT_EQ(2u, track.updates.size());
+  EXPECT_EQ(&encoder, track.updates[1].sink);
+  EXPECT_EQ(76800, track.updates[1].max_pixel_count);
+  EXPECT_EQ(std::this_thread::get_id(), track.updates[1].thread);
+  EXPECT_EQ(0, track.removals);
+
+  // Asked, then the encoder stops (its sink leaves on the worker thread)
+  // before the wants arrive.
+  ask_from_the_encoder_queue(19200);
+  source->RemoveSink(&encoder);
+  EXPECT_EQ(1, track.removals);
+  worker->ProcessMessages(0);
+  EXPECT_EQ(2u, track.updates.size()) << "wants reached the source after the encoder left";
+  if (wrapped) rtc::ThreadManager::Instance()->UnwrapCurrentThread();
 }
 
 TEST_F(WebRtcVideoChannelTest, RtxSsrcsWithoutRtxPayloadTypeAreCleared) {

@@ -96,7 +96,9 @@ void NackModule::Process() {
   rtc::MutexLock lock(&mutex_);
   const int64_t now_ms = clock_->TimeInMilliseconds();
   if (next_process_time_ms_ == -1) {
-    next_process_time_ms_ = now_ms + kProcessIntervalMs;
+    // On the clock's 20 ms grid, which the RTP modules' 10 ms passes share:
+    // the process thread wakes once for all of them.
+    next_process_time_ms_ = now_ms - now_ms % kProcessIntervalMs + kProcessIntervalMs;
   } else {
     // Stays on the 20 ms grid after a stall.
     next_process_time_ms_ = next_process_time_ms_ + kProcessIntervalMs +

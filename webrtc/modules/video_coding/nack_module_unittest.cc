@@ -189,6 +189,14 @@ TEST_F(NackModuleTest, ProcessStaysOnTheTwentyMsGridAfterAStall) {
   EXPECT_EQ(15, nack_.TimeUntilNextProcess());  // Next run at 3020.
 }
 
+// A first pass off the grid puts the next on it, where the RTP modules'
+// passes fall: one wake-up of the process thread for both.
+TEST_F(NackModuleTest, FirstPassOffTheGridPutsTheNextOnIt) {
+  clock_.AdvanceTimeMilliseconds(7);
+  nack_.Process();
+  EXPECT_EQ(13, nack_.TimeUntilNextProcess());
+}
+
 TEST_F(NackModuleTest, ForgetsPacketsTenThousandNumbersOld) {
   Receive(0);
   Receive(2);  // 1 stays missing.
