@@ -129,6 +129,8 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
   return ENC_RETURN_SUCCESS;
 }
 
+}  // namespace
+
 // The P loops' inter decision (the inter-layer one for a top layer over
 // its base), or false while it is not available. Written only when it
 // changes: slice tasks run it while the next picture's setup looks.
