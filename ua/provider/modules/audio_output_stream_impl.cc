@@ -6,6 +6,7 @@
 
 #include "ua/provider/modules/shared_voice_engine.h"
 #include "ua/provider/modules/volume_scale_gain.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/media_file/media_file_defines.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
@@ -15,6 +16,8 @@
 #include "webrtc/voice_engine/transmit_mixer.h"
 
 namespace {
+
+constexpr int kStereoEngineMode = 17;
 
 int32_t ClampScale(int32_t scale) { return std::max(0, std::min(100, scale)); }
 
@@ -36,9 +39,13 @@ int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
   rtc::MutexLock ordered(&recorder_mutex_);
   if (initialised()) return -1;
   // The channel's and the transmit mixer's file players read the mixes as
-  // headerless mono PCM at the format's rate: any other layout would be
-  // played at the wrong speed.
-  if (output_channels != 1 ||
+  // headerless PCM at the format's rate, in the layout the object tells
+  // them: mono, or stereo at 48 kHz in the stereo engine mode, whose codec
+  // and mixer take two channels; any other layout would be played at the
+  // wrong speed or not be mixed.
+  const bool stereo = output_channels == 2 && output_rate == 48000 &&
+                      webrtc::KivGlobalConfig::GetEngineMode() == kStereoEngineMode;
+  if ((output_channels != 1 && !stereo) ||
       audioRawDataRecorder::PcmFileFormat(output_rate) == 0) {
     RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused layout, sampleRate:" << output_rate
                       << " channels:" << output_channels;

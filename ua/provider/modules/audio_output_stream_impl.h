@@ -60,7 +60,8 @@ class audioOutputStreamImpl : public webrtc::InStream {
 
   // 0 when the playout channel plays; -1 when initialised already or for a
   // layout other than mono at a rate of the voice engine's PCM file formats
-  // (8, 16, 32 or 48 kHz); -4 to -9 for voice-engine steps that failed.
+  // (8, 16, 32 or 48 kHz) or, in engine mode 17, stereo at 48 kHz; -4 to -9
+  // for voice-engine steps that failed.
   int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled)
       RTC_LOCKS_EXCLUDED(recorder_mutex_);
   // Tears the playout channel down; nothing when not initialised.
