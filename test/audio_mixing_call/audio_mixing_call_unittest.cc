@@ -23,7 +23,8 @@ constexpr double kWindowS = 0.02;
 constexpr int kStepMs = 30000;
 
 // Seconds of |raw| (16-bit mono at |rate|) in which a tone at |hz| sounds:
-// 20 ms windows above -40 dBFS that the tone holds more than half of.
+// 20 ms windows (whole periods of each tone here, so the tones do not leak
+// into each other's measure) in which its amplitude is above -24 dBFS.
 double ToneSeconds(const std::string& raw, int rate, double hz) {
   const std::vector<uint8_t> bytes = ReadFileBytes(raw);
   const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
@@ -31,9 +32,7 @@ double ToneSeconds(const std::string& raw, int rate, double hz) {
   const size_t window = static_cast<size_t>(rate * kWindowS);
   int sounding = 0;
   for (size_t at = 0; window > 0 && at + window <= count; at += window) {
-    const double rms = Rms(samples + at, window);
-    const double amplitude = ToneAmplitude(samples + at, window, rate, hz);
-    if (rms > 327.0 && amplitude * amplitude / 2 > 0.5 * rms * rms) ++sounding;
+    if (ToneAmplitude(samples + at, window, rate, hz) > 2000.0) ++sounding;
   }
   const double seconds = sounding * kWindowS;
   ::testing::Test::RecordProperty(raw.substr(raw.rfind('/') + 1) + "_" +
@@ -69,7 +68,15 @@ std::string RecordBobUntil(TwoApplicationCall* call, const std::string& name, si
 TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
   const std::string missing = TwoApplicationCall::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-  TwoApplicationCall call({2});
+  // The published mix (pushed audio and files) goes through the capture
+  // processing, which is switched off to measure the tones: the echo
+  // canceller finds a published file in the local playout too and takes it
+  // out of what alice sends (an effect went unheard in about two runs of
+  // five), and the noise suppressor fades steady tones.
+  TwoApplicationCall::Options options;
+  options.connect_mode = 2;
+  options.local_configuration = MeasuredAudioConfiguration();
+  TwoApplicationCall call(options);
   if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
   // 16-bit: sox's own default for a synthesised file is 32-bit (an
   // extensible header), which the WAV reader refuses.
@@ -115,19 +122,19 @@ TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
   EXPECT_NEAR(4.0, ToneSeconds(local, rate, 500), 0.3);
 
   // Published in place of the microphone: bob hears the whole file, 50
-  // pieces of 4,400 frames (the short tail is not played).
+  // pieces of 4,400 frames (the short tail is not played). The microphone
+  // is the device's capture: alice's pushed audio is one more stream of the
+  // same mix as the file and stays.
   const std::string replaced = record_mixed("replaced.raw", 2, "0 1 1");
   ASSERT_FALSE(replaced.empty()) << alice->Text();
   EXPECT_NEAR(50 * 4400 / 44100.0, ToneSeconds(replaced, rate, 1000), 0.3);
-  EXPECT_GT(0.2, ToneSeconds(replaced, rate, 500));
+  EXPECT_NEAR(4.0, ToneSeconds(replaced, rate, 500), 0.3);
   // The second start stopped the first file (101) before it started.
   EXPECT_FALSE(alice->WaitForEventPrefix("mixing:101:0", 1, 0).empty());
 
-  // A published effect, which takes the microphone's place as the last
-  // mixing file did: its start answers once it ran. Alice pushes her own
-  // audio all the while (a send path without pushed blocks carries no
-  // file); it is heard again once the effect ended. The effect's states stay
-  // in the service (only the mixing file's reach the application).
+  // A published effect: its start answers once it ran, while alice pushes
+  // her own audio. The effect's states stay in the service (only the mixing
+  // file's reach the application).
   const std::string effected = RecordBobUntil(
       &call, "effect.raw", 3,
       [&] {
@@ -137,7 +144,7 @@ TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
       [&] { return !alice->WaitForEventPrefix("pushed:", 3, kStepMs).empty(); }, 1.5, &rate);
   ASSERT_FALSE(effected.empty()) << alice->Text();
   EXPECT_NEAR(2.0, ToneSeconds(effected, rate, 1500), 0.3);
-  EXPECT_NEAR(2.0, ToneSeconds(effected, rate, 500), 0.3);
+  EXPECT_NEAR(4.0, ToneSeconds(effected, rate, 500), 0.3);
   EXPECT_EQ(0, alice->Call("stopeffect 7"));
 
   // A file that cannot be opened: the start is posted, its failure reported.
