@@ -35,6 +35,7 @@
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_network.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
@@ -172,9 +173,11 @@ std::vector<int16_t> FirstChannelOf(const std::vector<int16_t>& interleaved, siz
 // reading the mix in another layout would not: no more pushes than the time
 // passed, 40 ms of prebuffering aside.
 void PaceToTheEncoder(SendingEngine* sender, audioOutputStreamImpl* engine,
-                      const std::vector<int16_t>& tone, std::unique_ptr<PacedSource>* source) {
+                      const std::vector<int16_t>& tone, std::unique_ptr<PacedSource>* source,
+                      bool media = false) {
   const int handle = engine->createStream(44100, 2);
   ASSERT_EQ(1, handle);
+  ASSERT_EQ(0, engine->SetStreamIsMedia(handle, media));
   ASSERT_TRUE(engine->recorder()->Started());
   ASSERT_EQ(0, engine->SetStreamVolScal(handle, 100));
   source->reset(new PacedSource(engine, handle, tone, 44100, 2));
@@ -253,6 +256,54 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     const double rms_db = 20 * log10(kiv_test::Rms(&input[start], window));
     EXPECT_GT(amplitude, 0.9 * 12000 * 32613 / 32768);
     EXPECT_NEAR(source_rms_db + 20 * log10(32613.0 / 32768), rms_db, 0.5);
+  }
+}
+
+// The capture processing cleans the pushed capture, not a file: with the
+// engine's gain control on and the noise suppressor at its strongest, a
+// media stream's tone reaches the encoder at its level, while the same tone
+// pushed as the capture is moved.
+TEST(ExternalPcmVoiceEngineTest, AMediaStreamJoinsTheSentAudioAfterTheProcessing) {
+  std::vector<int16_t> tone(44100 * 2 * 3);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
+  const double source_rms_db = 20 * log10(kiv_test::Rms(tone.data(), tone.size())) +
+                               20 * log10(32613.0 / 32768);
+  for (bool media : {true, false}) {
+    SCOPED_TRACE(media ? "media" : "capture");
+    ScopedPcmEngineMode mode(16);
+    SendingEngine sender;
+    sender.access()->WorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      webrtc::NoiseSuppression* ns = sender.access()->base()->audio_processing()->noise_suppression();
+      ASSERT_EQ(0, ns->SetLevel(3));
+      ASSERT_EQ(0, ns->Enable(true));
+    });
+    std::unique_ptr<PacedSource> source;
+    audioOutputStreamImpl engine(sender.access());
+    ASSERT_EQ(0, engine.init(48000, 1, true));
+    ASSERT_NO_FATAL_FAILURE(PaceToTheEncoder(&sender, &engine, tone, &source, media));
+    ASSERT_TRUE(sender.input()->WaitForFrames(250));
+    std::vector<int16_t> input;
+    {
+      std::lock_guard<std::mutex> hold(sender.input()->mutex);
+      input = sender.input()->samples;
+    }
+    // 50 ms windows from past the fade to 2 s after the onset: the media
+    // stream keeps its level in every one, the capture is moved in some.
+    const auto onset = std::find_if(input.begin(), input.end(), [](int16_t s) { return abs(s) > 2000; });
+    ASSERT_NE(input.end(), onset);
+    const size_t window = 48000 / 20;
+    size_t kept = 0, windows = 0;
+    for (size_t at = (onset - input.begin()) + 48000 / 4; at + window <= input.size(); at += window) {
+      ++windows;
+      kept += fabs(20 * log10(kiv_test::Rms(&input[at], window)) - source_rms_db) < 0.5;
+    }
+    ASSERT_GT(windows, 20u);
+    if (media) {
+      EXPECT_EQ(windows, kept);
+    } else {
+      EXPECT_LT(kept, windows);
+    }
   }
 }
 
