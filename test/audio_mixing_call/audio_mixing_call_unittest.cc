@@ -22,17 +22,24 @@ namespace {
 constexpr double kWindowS = 0.02;
 constexpr int kStepMs = 30000;
 
+// The amplitudes a tone sounds above: -24 dBFS for the files, which join
+// alice's audio after the capture processing; -33 dBFS for her pushed audio,
+// her capture, a steady tone that the noise suppressor takes down by about
+// 20 dB within a second.
+constexpr double kFileAmplitude = 2000.0;
+constexpr double kPushedAmplitude = 700.0;
+
 // Seconds of |raw| (16-bit mono at |rate|) in which a tone at |hz| sounds:
 // 20 ms windows (whole periods of each tone here, so the tones do not leak
-// into each other's measure) in which its amplitude is above -24 dBFS.
-double ToneSeconds(const std::string& raw, int rate, double hz) {
+// into each other's measure) in which its amplitude is above |floor|.
+double ToneSeconds(const std::string& raw, int rate, double hz, double floor = kFileAmplitude) {
   const std::vector<uint8_t> bytes = ReadFileBytes(raw);
   const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
   const size_t count = bytes.size() / 2;
   const size_t window = static_cast<size_t>(rate * kWindowS);
   int sounding = 0;
   for (size_t at = 0; window > 0 && at + window <= count; at += window) {
-    if (ToneAmplitude(samples + at, window, rate, hz) > 2000.0) ++sounding;
+    if (ToneAmplitude(samples + at, window, rate, hz) > floor) ++sounding;
   }
   const double seconds = sounding * kWindowS;
   ::testing::Test::RecordProperty(raw.substr(raw.rfind('/') + 1) + "_" +
@@ -68,14 +75,12 @@ std::string RecordBobUntil(TwoApplicationCall* call, const std::string& name, si
 TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
   const std::string missing = TwoApplicationCall::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-  // The published mix (pushed audio and files) goes through the capture
-  // processing, which is switched off to measure the tones: the echo
-  // canceller finds a published file in the local playout too and takes it
-  // out of what alice sends (an effect went unheard in about two runs of
-  // five), and the noise suppressor fades steady tones.
+  // The library's defaults, the capture processing on: the files join what
+  // alice sends after it, so the echo canceller does not take a published
+  // file that also plays locally for echo, nor the noise suppressor a
+  // steady tone for noise.
   TwoApplicationCall::Options options;
   options.connect_mode = 2;
-  options.local_configuration = MeasuredAudioConfiguration();
   TwoApplicationCall call(options);
   if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
   // 16-bit: sox's own default for a synthesised file is 32-bit (an
@@ -119,7 +124,7 @@ TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
   const std::string local = record_mixed("local.raw", 1, "1 0 1");
   ASSERT_FALSE(local.empty()) << alice->Text();
   EXPECT_GT(0.2, ToneSeconds(local, rate, 1000));
-  EXPECT_NEAR(4.0, ToneSeconds(local, rate, 500), 0.3);
+  EXPECT_NEAR(4.0, ToneSeconds(local, rate, 500, kPushedAmplitude), 0.3);
 
   // Published in place of the microphone: bob hears the whole file, 50
   // pieces of 4,400 frames (the short tail is not played). The microphone
@@ -128,7 +133,7 @@ TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
   const std::string replaced = record_mixed("replaced.raw", 2, "0 1 1");
   ASSERT_FALSE(replaced.empty()) << alice->Text();
   EXPECT_NEAR(50 * 4400 / 44100.0, ToneSeconds(replaced, rate, 1000), 0.3);
-  EXPECT_NEAR(4.0, ToneSeconds(replaced, rate, 500), 0.3);
+  EXPECT_NEAR(4.0, ToneSeconds(replaced, rate, 500, kPushedAmplitude), 0.3);
   // The second start stopped the first file (101) before it started.
   EXPECT_FALSE(alice->WaitForEventPrefix("mixing:101:0", 1, 0).empty());
 
@@ -143,8 +148,10 @@ TEST(AudioMixingCallTest, TheOtherHearsTheMixedFilesAsTheirFlagsSay) {
       },
       [&] { return !alice->WaitForEventPrefix("pushed:", 3, kStepMs).empty(); }, 1.5, &rate);
   ASSERT_FALSE(effected.empty()) << alice->Text();
-  EXPECT_NEAR(2.0, ToneSeconds(effected, rate, 1500), 0.3);
-  EXPECT_NEAR(4.0, ToneSeconds(effected, rate, 500), 0.3);
+  const double effect_s = ToneSeconds(effected, rate, 1500);
+  EXPECT_LE(1.9, effect_s);
+  EXPECT_GE(2.1, effect_s);
+  EXPECT_NEAR(4.0, ToneSeconds(effected, rate, 500, kPushedAmplitude), 0.3);
   EXPECT_EQ(0, alice->Call("stopeffect 7"));
 
   // A file that cannot be opened: the start is posted, its failure reported.
