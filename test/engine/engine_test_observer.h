@@ -73,6 +73,9 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   void OnClearVideoWatermarkResult(int32_t track, int32_t code) override {
     Add("watermark-clear:" + std::to_string(track) + ":" + std::to_string(code));
   }
+  void OnAudioMixingStateChanged(int32_t state, int32_t code) override {
+    Add("mixing:" + std::to_string(state) + ":" + std::to_string(code));
+  }
 
   static std::string Crc(const uint8_t* data, int32_t size) {
     char text[16];

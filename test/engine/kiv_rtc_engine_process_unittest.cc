@@ -392,6 +392,26 @@ TEST_F(EngineProcessTest, CommandBodiesReachTheService) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   SetService({{"echo_bodies", true}});
 
+  // The mixing commands carry their arguments as given; the SDK core judges them.
+  EXPECT_EQ(0, engine_->StartAudioMixing("/m.wav", true, false, -1));
+  const Json::Value mixing = BodySeen(AGENT_CMD_START_AUDIO_MIXING);
+  EXPECT_EQ("/m.wav", mixing["filepath"].asString());
+  EXPECT_TRUE(mixing["localplay"].asBool());
+  EXPECT_FALSE(mixing["replacemic"].asBool());
+  EXPECT_EQ(-1, mixing["cycles"].asInt());
+  EXPECT_EQ(-1, engine_->StartAudioMixing(nullptr, false, false, 1));
+  EXPECT_EQ(0, engine_->PlayAudioEffect(7, "/e.wav", 2, false));
+  const Json::Value effect = BodySeen(AGENT_CMD_PLAY_AUDIO_EFFECT);
+  EXPECT_EQ(7, effect["soundid"].asInt());
+  EXPECT_EQ("/e.wav", effect["filepath"].asString());
+  EXPECT_EQ(2, effect["cycles"].asInt());
+  EXPECT_FALSE(effect["publish"].asBool());
+  EXPECT_EQ(0, engine_->StopAudioEffect(7));
+  EXPECT_EQ(7, BodySeen(AGENT_CMD_STOP_AUDIO_EFFECT)["soundid"].asInt());
+  EXPECT_EQ(0, engine_->StopAudioMixing());
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_STOP_AUDIO_MIXING));
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_START_AUDIO_MIXING));
+
   EXPECT_EQ(-1, engine_->SetAudioChannels(3));
   EXPECT_EQ(0, engine_->SetAudioChannels(2));
   EXPECT_EQ(Json::Value(2), BodySeen(AGENT_CMD_SET_AUDIO_PROFILE)["audiotype"]);
@@ -558,6 +578,9 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
     ServiceSendsText(AGENT_NOTIFY_WARNING, BuildResultBody(code, "warning"));
   }
   ServiceSendsText(AGENT_NOTIFY_WARNING, "{}");
+  // The mixing file's states; one without both members is dropped.
+  ServiceSendsText(AGENT_NOTIFY_AUDIO_MIXING_STATE, BuildAudioMixingStateBody(107, -100));
+  ServiceSendsText(AGENT_NOTIFY_AUDIO_MIXING_STATE, R"({"state":104})");
   // The service's error notices reach the application with their code; one
   // without a code, or with 0, is dropped, and so is a signalling server's
   // own code (a restarted server refused the poll with it).
@@ -576,7 +599,8 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
                                       "video:bob:3:1000:" + PatternCrc(1000),
                                       "watermark-add:2:5", "watermark-clear:0:1", "warning:259",
                                       "warning:261", "warning:260", "warning:262",
-                                      "error:" + std::to_string(0x01010112), "offline:bob"}),
+                                      "mixing:107:-100", "error:" + std::to_string(0x01010112),
+                                      "offline:bob"}),
             delivered);
   ReleaseAndCheckClean();
 }

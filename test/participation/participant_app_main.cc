@@ -36,6 +36,13 @@
 //   stoprecordvideo          closes both: "CALL stoprecordvideo <frames written>"
 //   source <rate> <channels>  the external audio source: "CALL source <result>"
 //   volume <0..100>          SetExternalAudioVolume: "CALL volume <result>"
+//   mix <wav file> <local play 0|1> <replace microphone 0|1> <cycles>
+//                            StartAudioMixing: "CALL mix <result>"; its states come
+//                            as "EVENT mixing:<state>:<code>"
+//   stopmix                  StopAudioMixing: "CALL stopmix <result>"
+//   effect <sound id> <wav file> <cycles> <publish 0|1>
+//                            PlayAudioEffect: "CALL effect <result>"
+//   stopeffect <sound id>    StopAudioEffect: "CALL stopeffect <result>"
 //   push <raw file>          pushes the file (16-bit PCM at the source's layout) in
 //                            10 ms blocks on the steady clock: "CALL push 0", then
 //                            "EVENT pushed:<wall seconds of the first push>:<blocks>"
@@ -259,6 +266,9 @@ class PrintingObserver : public KivRTCEngineEventHandler {
   void OnError(int32_t code) override { PrintLine("EVENT error:%d", code); }
   void OnJoinChannelResult(int32_t code) override { PrintLine("EVENT join:%d", code); }
   void OnLeaveChannelResult(int32_t code) override { PrintLine("EVENT leave:%d", code); }
+  void OnAudioMixingStateChanged(int32_t state, int32_t code) override {
+    PrintLine("EVENT mixing:%d:%d", state, code);
+  }
   void OnRemoteUserOnLineNotify(const char* user_id) override {
     PrintLine("EVENT online:%s", user_id);
   }
@@ -488,6 +498,16 @@ int main(int argc, char** argv) {
       result = engine->SetExternalAudioSource(true, source_rate, source_channels);
     } else if (command == "volume" && words.size() == 2) {
       result = engine->SetExternalAudioVolume(atoi(words[1].c_str()));
+    } else if (command == "mix" && words.size() == 5) {
+      result = engine->StartAudioMixing(words[1].c_str(), words[2] == "1", words[3] == "1",
+                                        atoi(words[4].c_str()));
+    } else if (command == "stopmix" && words.size() == 1) {
+      result = engine->StopAudioMixing();
+    } else if (command == "effect" && words.size() == 5) {
+      result = engine->PlayAudioEffect(atoi(words[1].c_str()), words[2].c_str(),
+                                       atoi(words[3].c_str()), words[4] == "1");
+    } else if (command == "stopeffect" && words.size() == 2) {
+      result = engine->StopAudioEffect(atoi(words[1].c_str()));
     } else if (command == "push" && words.size() == 2) {
       result = pusher.Start(engine, words[1], source_rate, source_channels) ? 0 : -1;
     } else if (command == "record" && words.size() == 2) {

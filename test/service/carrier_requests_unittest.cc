@@ -167,6 +167,18 @@ TEST(CarrierRequestsTest, EveryCommandReachesItsHandlerInArrivalOrder) {
        0, ""},
       {AGENT_CMD_SET_AUDIO_PROFILE, R"({"audiotype":2})", {"SetAudioProfile 2"},
        AGENT_ACK_SET_AUDIO_PROFILE, "{\"code\":0,\"msg\":\"\"}\n"},
+      {AGENT_CMD_START_AUDIO_MIXING,
+       R"({"filepath":"/t.wav","localplay":false,"replacemic":true,"cycles":-1})",
+       {"StartAudioMixing /t.wav 0 1 -1"}, AGENT_ACK_AUDIO_MIXING,
+       "{\"code\":0,\"msg\":\"StartAudioMixing\"}\n"},
+      {AGENT_CMD_PLAY_AUDIO_EFFECT,
+       R"({"soundid":7,"filepath":"/e.wav","cycles":2,"publish":false})",
+       {"PlayAudioEffect 7 /e.wav 2 0"}, AGENT_ACK_AUDIO_MIXING,
+       "{\"code\":0,\"msg\":\"PlayAudioEffect\"}\n"},
+      {AGENT_CMD_STOP_AUDIO_EFFECT, R"({"soundid":7})", {"StopAudioEffect 7"},
+       AGENT_ACK_AUDIO_MIXING, "{\"code\":0,\"msg\":\"StopAudioEffect\"}\n"},
+      {AGENT_CMD_STOP_AUDIO_MIXING, R"({"soundid":-1})", {"StopAudioMixing"},
+       AGENT_ACK_AUDIO_MIXING, "{\"code\":0,\"msg\":\"StopAudioMixing\"}\n"},
       {AGENT_CMD_UNPUBLISH, R"({"unpublish":0})", {"Unpublish"}, 0, ""},
       {AGENT_CMD_LEAVE_CHANNEL, "{leave:0}", {"LeaveChannel"}, 0, ""},
   };
@@ -509,7 +521,12 @@ TEST(CarrierRequestsTest, HostileBodiesAreRefusedWithTheDocumentedAnswer) {
       // Ids nobody handles.
       {0x14, "{}", true, 0, "", ""},
       {0x1C, "{}", true, 0, "", ""},
-      {0x30, "{}", true, 0, "", ""},
+      {0x40, "{}", true, 0, "", ""},
+      // A member of the wrong type calls nothing; absent ones keep their defaults.
+      {AGENT_CMD_START_AUDIO_MIXING, R"({"filepath":"/t.wav","cycles":"many"})", true,
+       AGENT_ACK_AUDIO_MIXING, "{\"code\":-1,\"msg\":\"\"}\n", ""},
+      {AGENT_CMD_PLAY_AUDIO_EFFECT, R"({"soundid":3})", true, AGENT_ACK_AUDIO_MIXING,
+       "{\"code\":0,\"msg\":\"PlayAudioEffect\"}\n", "PlayAudioEffect 3  1 1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.body.substr(0, 60));

@@ -256,6 +256,22 @@ int FakeLinuxEngine::ClearVideoWatermark(int source_type) {
   return Call("ClearVideoWatermark", Args(source_type));
 }
 
+int FakeLinuxEngine::StartAudioMixing(const std::string& path, bool local_play,
+                                      bool replace_microphone, int cycles) {
+  return Call("StartAudioMixing", Args(path, local_play, replace_microphone, cycles));
+}
+
+int FakeLinuxEngine::StopAudioMixing() { return Call("StopAudioMixing"); }
+
+int FakeLinuxEngine::PlayAudioEffect(int sound_id, const std::string& path, int cycles,
+                                     bool publish) {
+  return Call("PlayAudioEffect", Args(sound_id, path, cycles, publish));
+}
+
+int FakeLinuxEngine::StopAudioEffect(int sound_id) {
+  return Call("StopAudioEffect", Args(sound_id));
+}
+
 int FakeLinuxEngine::MediaPlayerCreate(int index) {
   return Call("MediaPlayerCreate", Args(index));
 }

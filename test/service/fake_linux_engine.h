@@ -73,6 +73,11 @@ class FakeLinuxEngine : public KivRtcLinuxEngine {
   int AddVideoWatermark(int source_type, int64_t image_data, int image_length,
                         const LinuxWatermarkOptions& options) override;
   int ClearVideoWatermark(int source_type) override;
+  int StartAudioMixing(const std::string& path, bool local_play, bool replace_microphone,
+                       int cycles) override;
+  int StopAudioMixing() override;
+  int PlayAudioEffect(int sound_id, const std::string& path, int cycles, bool publish) override;
+  int StopAudioEffect(int sound_id) override;
   int MediaPlayerCreate(int index) override;
   int MediaPlayerDestroy(int index) override;
   int MediaPlayerLoadResource(int index, const std::string& url) override;

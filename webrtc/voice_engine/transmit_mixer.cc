@@ -190,18 +190,14 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
     }
   }
 
+  // The inner tap keeps the microphone unless the external PCM is recorded.
+  if (playing && !external_pcm_recording_) tap_frame_.CopyFrom(audio_frame_);
   if (playing) {
-    if (external_pcm_recording_) {
-      MixOrReplaceAudioWithFile(frame_rate);
-      if (pushed_capture) ProcessAudio(state);
-      tap_frame_.CopyFrom(audio_frame_);
-    } else {
-      // The inner tap keeps the microphone.
-      tap_frame_.CopyFrom(audio_frame_);
-      MixOrReplaceAudioWithFile(frame_rate);
-      if (pushed_capture) ProcessAudio(state);
-    }
+    MixOrReplaceAudioWithFile(frame_rate);
+    if (pushed_capture) ProcessAudio(state);
   }
+  AddProcessedMedia();
+  if (playing && external_pcm_recording_) tap_frame_.CopyFrom(audio_frame_);
 
   audio_level_.ComputeLevel(audio_frame_);
   return 0;
@@ -401,6 +397,32 @@ int32_t TransmitMixer::MixOrReplaceAudioWithFile(int mixing_frequency) {
     tap_frame_.Mute();
   }
   return 0;
+}
+
+void TransmitMixer::AddProcessedMedia() {
+  rtc::CritScope lock(&file_lock_);
+  if (!media_source_) return;
+  const size_t channels = media_source_->PcmChannels() == 2 ? 2 : 1;
+  const size_t samples = static_cast<size_t>(media_rate_ / 100);
+  const size_t bytes = samples * channels * sizeof(int16_t);
+  if (samples == 0 || bytes > sizeof(media_buffer_)) return;
+  if (media_source_->Read(media_buffer_, bytes) != static_cast<int>(bytes)) return;
+  media_frame_.sample_rate_hz_ = audio_frame_.sample_rate_hz_;
+  media_frame_.num_channels_ = audio_frame_.num_channels_;
+  RemixAndResample(media_buffer_, samples, channels, media_rate_, &media_resampler_, &media_frame_);
+  if (media_frame_.muted()) return;
+  MixWithSat(audio_frame_.mutable_data(), static_cast<int>(audio_frame_.num_channels_),
+             media_frame_.data(), static_cast<int>(media_frame_.num_channels_),
+             media_frame_.num_channels_ * std::min(media_frame_.samples_per_channel_,
+                                                   audio_frame_.samples_per_channel_));
+}
+
+void TransmitMixer::SetProcessedMediaSource(InStream* source, int sample_rate) {
+  rtc::CritScope lock(&file_lock_);
+  media_source_ = source;
+  media_rate_ = source ? sample_rate : 0;
+  RTC_LOG(LS_INFO) << "TransmitMixer: media added after the cleaning: " << (source != nullptr)
+                   << ", rate " << media_rate_;
 }
 
 int TransmitMixer::StartPlayingFileAsMicrophone(const char* file_name, bool loop,

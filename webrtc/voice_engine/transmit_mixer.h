@@ -32,7 +32,10 @@ struct SoundEffect;
 // channel's input is muted, recorded when microphone recording is on, mixed
 // with or replaced by a file played as microphone (after the cleaning), and
 // measured. A stream played as microphone that is the application's capture
-// (its pushed PCM) is cleaned instead, once it has been mixed in.
+// (its pushed PCM) is cleaned instead, once it has been mixed in. Media the
+// application mixes in (files, sound effects) is added after the cleaning,
+// from the processed-media source: the echo canceller would take a file that
+// also plays locally for echo, and the noise suppressor steady tones for noise.
 // DistributeToChannels then hands the block to every sending channel.
 // PrepareDemux and DistributeToChannels run on the capture
 // thread; the effect lock serialises the effects with their setters, the
@@ -86,6 +89,11 @@ class TransmitMixer : public FileCallback {
   // cleaned after it is mixed in; ignored when nothing plays, and cleared
   // when the stream stops or ends.
   void SetPlayedStreamIsCapture(bool capture);
+  // The source of the media added after the cleaning: 10 ms of headerless
+  // 16-bit PCM at `sample_rate` in its PcmChannels() layout per block; a
+  // short read adds nothing. Null removes it. Not owned; set and removed
+  // under the file lock, so it is not read after its removal returns.
+  void SetProcessedMediaSource(InStream* source, int sample_rate);
   void SetChannelSwap(bool enable) { swap_stereo_channels_ = enable; }
 
   void SetAudioEffectReverbMode(int mode);
@@ -121,6 +129,7 @@ class TransmitMixer : public FileCallback {
   void GetSendCodecInfo(int* max_sample_rate, size_t* max_channels) const;
   void ProcessAudio(const CaptureStreamState& state);
   int32_t MixOrReplaceAudioWithFile(int mixing_frequency);
+  void AddProcessedMedia();
   void ProcessSoundEffects();
   void EnsureEffectHandlesLocked(uint32_t sample_rate, size_t channels)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(effect_lock_);
@@ -144,6 +153,10 @@ class TransmitMixer : public FileCallback {
   AudioFrame tap_frame_;
   ChannelPushResampler resampler_;
   int16_t file_buffer_[1920];
+  // 10 ms of 48 kHz stereo, the largest processed-media block.
+  int16_t media_buffer_[960];
+  AudioFrame media_frame_;
+  ChannelPushResampler media_resampler_;
   int16_t left_[AudioFrame::kMaxDataSizeSamples / 2];
   int16_t right_[AudioFrame::kMaxDataSizeSamples / 2];
 
@@ -153,6 +166,8 @@ class TransmitMixer : public FileCallback {
   std::unique_ptr<FilePlayer> file_player_ RTC_GUARDED_BY(file_lock_);
   std::unique_ptr<FileRecorder> file_recorder_ RTC_GUARDED_BY(file_lock_);
   std::unique_ptr<FileRecorder> file_call_recorder_ RTC_GUARDED_BY(file_lock_);
+  InStream* media_source_ RTC_GUARDED_BY(file_lock_) = nullptr;
+  int media_rate_ RTC_GUARDED_BY(file_lock_) = 0;
   std::atomic<bool> file_playing_{false};
   std::atomic<bool> file_recording_{false};
   std::atomic<bool> file_call_recording_{false};

@@ -113,6 +113,9 @@ int32_t Accompaniment::StartAudioMixingInternal(const std::string& path, bool lo
     return Fail();
   }
   stream_handle_ = static_cast<uint32_t>(handle);
+  // The file joins the sent audio after the capture processing: the echo
+  // canceller would take it for echo when it also plays locally.
+  streams_->SetStreamIsMedia(handle, true);
   streams_->setMixedWithMic(!replace_microphone_);
   streams_->SetAudioStreamState(handle, !local_play_);
   running_ = true;

@@ -36,9 +36,10 @@ TEST_F(AudioMixingMangerTest, TheStreamObjectMixesInTheEngineModesLayout) {
     int mode;
     const char* line;
   };
-  const Case cases[] = {{16, "samplerate: 48000, ch: 1"},
-                        {17, "samplerate: 48000, ch: 2"},
-                        {1, "samplerate: 16000, ch: 1"}};
+  // Each layout taken (-4: no voice engine here to open it with).
+  const Case cases[] = {{16, "samplerate: 48000, ch: 1, ret: -4"},
+                        {17, "samplerate: 48000, ch: 2, ret: -4"},
+                        {1, "samplerate: 16000, ch: 1, ret: -4"}};
   for (const Case& c : cases) {
     webrtc::KivGlobalConfig::SetEngineMode(c.mode);
     kiv_test::CapturingLogSink log;

@@ -321,7 +321,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Never refused on the SDK state; the mixing stream's start runs after the
   // call returns and reports its failure as state 107.
   int StartAudioMixing(const std::string& file, bool local_play, bool replace_microphone,
-                       int cycles);
+                       int cycles) override;
   int StopAudioMixing();
   int SetAudioMixingVolume(int volume);
   int GetAudioMixingVolume();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
@@ -20,6 +21,7 @@
 #include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/test/avsync_verifier/avsync_test_flags.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -515,6 +517,25 @@ TEST_F(StreamOperationsTest, PublishSideParksAndResumes100MsAfterTheResult) {
   Answer(2, 0, "pub-call-1", 3);
   // Unpublished: the stream has no call id any more, a republish is refused.
   EXPECT_EQ(SDK_RESULT_NO_PUBLISH_CALL_ID, sdk_->Republish(CameraAndAudio()));
+}
+
+// The service's wav_file: every publish result, failed or not, starts mixing
+// it, heard locally in place of the microphone, for ever.
+TEST_F(StreamOperationsTest, EveryPublishResultStartsMixingTheServicesWavFile) {
+  const std::string wav = temp_dir_.File("input.wav");
+  const std::string started = "KivSDKInterfaceImpl::StartAudioMixing, filename: " + wav +
+                              ", localplay: 1,replaceMicrophone: 1, loopcycles: -1";
+  kiv_test::CapturingLogSink log;
+  FLAG_wav_file = wav.c_str();
+  Join();
+  EXPECT_EQ(0, sdk_->Publish(CameraAndAudio()));
+  Answer(0, 0x01010101, "pub-call-1", 1);
+  EXPECT_EQ(1, log.Count(started));
+  EXPECT_EQ(0, sdk_->Publish(CameraAndAudio()));
+  ASSERT_TRUE(provider_->WaitForCalls(2));
+  Answer(1, 0, "pub-call-1", 2);
+  EXPECT_EQ(2, log.Count(started));
+  FLAG_wav_file = nullptr;
 }
 
 TEST_F(StreamOperationsTest, RequestsReachTheProviderConvertedWithFreshInvokeIds) {

@@ -48,6 +48,9 @@ class SdkStreamOperations {
     // Whether the audio device records (plays) now; the results report it.
     virtual bool audio_recording() const = 0;
     virtual bool audio_playing() const = 0;
+    // The SDK core's own audio mixing start, for the service's `wav_file`.
+    virtual int StartAudioMixing(const std::string& file, bool local_play,
+                                 bool replace_microphone, int cycles) = 0;
 
    protected:
     ~Owner() = default;

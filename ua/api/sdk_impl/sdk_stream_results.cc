@@ -10,6 +10,7 @@
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "ua/test/avsync_verifier/avsync_test_flags.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int re
     stream->UpdateDeviceMonitor();
   }
   if (!republish) {
+    // The service's test input: its WAV file, whatever the result.
+    if (FLAG_wav_file && *FLAG_wav_file) owner_->StartAudioMixing(FLAG_wav_file, true, true, -1);
     published_ = result == 0;
     SetWaitingResult(false);
   }

@@ -6,6 +6,7 @@
 
 #include "ua/provider/modules/shared_voice_engine.h"
 #include "ua/provider/modules/volume_scale_gain.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/media_file/media_file_defines.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
@@ -15,6 +16,8 @@
 #include "webrtc/voice_engine/transmit_mixer.h"
 
 namespace {
+
+constexpr int kStereoEngineMode = 17;
 
 int32_t ClampScale(int32_t scale) { return std::max(0, std::min(100, scale)); }
 
@@ -36,9 +39,13 @@ int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
   rtc::MutexLock ordered(&recorder_mutex_);
   if (initialised()) return -1;
   // The channel's and the transmit mixer's file players read the mixes as
-  // headerless mono PCM at the format's rate: any other layout would be
-  // played at the wrong speed.
-  if (output_channels != 1 ||
+  // headerless PCM at the format's rate, in the layout the object tells
+  // them: mono, or stereo at 48 kHz in the stereo engine mode, whose codec
+  // and mixer take two channels; any other layout would be played at the
+  // wrong speed or not be mixed.
+  const bool stereo = output_channels == 2 && output_rate == 48000 &&
+                      webrtc::KivGlobalConfig::GetEngineMode() == kStereoEngineMode;
+  if ((output_channels != 1 && !stereo) ||
       audioRawDataRecorder::PcmFileFormat(output_rate) == 0) {
     RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused layout, sampleRate:" << output_rate
                       << " channels:" << output_channels;
@@ -347,6 +354,14 @@ int audioOutputStreamImpl::SetAudioStreamPlayoutState(int32_t handle, bool playo
   return 0;
 }
 
+int audioOutputStreamImpl::SetStreamIsMedia(int32_t handle, bool media) {
+  rtc::PriorityInheritingMutexLock hold(&lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->media = media;
+  return 0;
+}
+
 int audioOutputStreamImpl::UpdateAudioStreamConfig(int32_t handle, int32_t kind,
                                                    AudioStreamDataRequestObserver* observer) {
   if (InObserverCall()) {
@@ -410,10 +425,12 @@ void audioOutputStreamImpl::CallDataRequestObservers(size_t frame_bytes) {
   observer_thread_ = std::thread::id();
 }
 
-void audioOutputStreamImpl::WritePublishFrame(const int16_t* frame, size_t frame_bytes) {
+void audioOutputStreamImpl::WritePublishFrames(const int16_t* capture, const int16_t* media,
+                                               size_t frame_bytes) {
   if (!publish_recorder_enabled_) return;
-  recorder_.Dump(frame, frame_bytes);
-  recorder_.fifo()->WriteBuffer(frame, static_cast<int32_t>(frame_bytes));
+  recorder_.Dump(capture, frame_bytes);
+  recorder_.fifo()->WriteBuffer(capture, static_cast<int32_t>(frame_bytes));
+  recorder_.media_fifo()->WriteBuffer(media, static_cast<int32_t>(frame_bytes));
 }
 
 // One gain for both mixes: it drops as far as a sample needs and climbs
@@ -471,9 +488,12 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   if (streams_.size() == 1) {
     audioStreamObj* stream = streams_.begin()->second.get();
     stream->ReadPumpFrame(dest, frame_bytes);
+    int16_t* published = stream->media ? media_frame_ : scratch_frame_;
+    int16_t* silent = stream->media ? scratch_frame_ : media_frame_;
     for (size_t i = 0; i < samples; ++i)
-      scratch_frame_[i] = stream->publish ? ScaleByVolume(dest[i], stream->publish_scale) : 0;
-    WritePublishFrame(scratch_frame_, frame_bytes);
+      published[i] = stream->publish ? ScaleByVolume(dest[i], stream->publish_scale) : 0;
+    std::fill(silent, silent + samples, 0);
+    WritePublishFrames(scratch_frame_, media_frame_, frame_bytes);
     LogProgress(frame_bytes);
     if (stream->playout) {
       for (size_t i = 0; i < samples; ++i) dest[i] = ScaleByVolume(dest[i], stream->playout_scale);
@@ -484,16 +504,19 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   }
   std::fill(playout_mix_, playout_mix_ + samples, 0);
   std::fill(publish_mix_, publish_mix_ + samples, 0);
+  std::fill(media_mix_, media_mix_ + samples, 0);
   for (auto& entry : streams_) {
     audioStreamObj* stream = entry.second.get();
     stream->ReadPumpFrame(scratch_frame_, frame_bytes);
+    int32_t* published = stream->media ? media_mix_ : publish_mix_;
     for (size_t i = 0; i < samples; ++i) {
       if (stream->playout) playout_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->playout_scale);
-      if (stream->publish) publish_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->publish_scale);
+      if (stream->publish) published[i] += ScaleByVolume(scratch_frame_[i], stream->publish_scale);
     }
   }
   LimitInto(publish_mix_, scratch_frame_, samples);
-  WritePublishFrame(scratch_frame_, frame_bytes);
+  LimitInto(media_mix_, media_frame_, samples);
+  WritePublishFrames(scratch_frame_, media_frame_, frame_bytes);
   LimitInto(playout_mix_, dest, samples);
   LogProgress(frame_bytes);
   return static_cast<int>(length);

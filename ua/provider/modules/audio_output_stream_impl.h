@@ -30,8 +30,10 @@ class VoiceEngine;
 // every 10 ms its Read (the mixing pump) takes one frame of every stream and
 // builds the playout mix, heard through that channel, and the publish mix,
 // written to the publish recorder's FIFO, which the transmit mixer plays as
-// microphone on every sending channel. Nothing drains while no playout
-// channel runs.
+// microphone on every sending channel; the published share of media streams
+// (files) goes to the recorder's media FIFO instead, added to the sent audio
+// after the capture processing. Nothing drains while no playout channel
+// runs.
 //
 // Threads: any thread calls the table and push operations; the playout pump
 // calls Read, which holds lock_ for the frame. Nothing slow runs under
@@ -60,7 +62,8 @@ class audioOutputStreamImpl : public webrtc::InStream {
 
   // 0 when the playout channel plays; -1 when initialised already or for a
   // layout other than mono at a rate of the voice engine's PCM file formats
-  // (8, 16, 32 or 48 kHz); -4 to -9 for voice-engine steps that failed.
+  // (8, 16, 32 or 48 kHz) or, in engine mode 17, stereo at 48 kHz; -4 to -9
+  // for voice-engine steps that failed.
   int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled)
       RTC_LOCKS_EXCLUDED(recorder_mutex_);
   // Tears the playout channel down; nothing when not initialised.
@@ -88,6 +91,9 @@ class audioOutputStreamImpl : public webrtc::InStream {
   int GetStreamPlayoutVolScal(int32_t handle);
   int SetAudioStreamState(int32_t handle, bool publish);
   int SetAudioStreamPlayoutState(int32_t handle, bool playout);
+  // Marks a stream as media (a file): published after the capture
+  // processing. 0, or -1 for an unknown handle.
+  int SetStreamIsMedia(int32_t handle, bool media);
   // Kind 1 installs the stream's data-request observer (not owned).
   int UpdateAudioStreamConfig(int32_t handle, int32_t kind,
                               AudioStreamDataRequestObserver* observer);
@@ -144,7 +150,7 @@ class audioOutputStreamImpl : public webrtc::InStream {
   // Asks every stream that holds less than a frame and has an observer for
   // more; the observers run without lock_.
   void CallDataRequestObservers(size_t frame_bytes) RTC_LOCKS_EXCLUDED(lock_, observer_mutex_);
-  void WritePublishFrame(const int16_t* frame, size_t frame_bytes);
+  void WritePublishFrames(const int16_t* capture, const int16_t* media, size_t frame_bytes);
   void LimitInto(const int32_t* mix, int16_t* out, size_t count) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void LogProgress(size_t length) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
@@ -183,7 +189,9 @@ class audioOutputStreamImpl : public webrtc::InStream {
   bool oversized_read_logged_ RTC_GUARDED_BY(lock_) = false;
   int32_t playout_mix_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
   int32_t publish_mix_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
+  int32_t media_mix_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
   int16_t scratch_frame_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
+  int16_t media_frame_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
 
   // Orders the recorder's starts and stops and init/close; never taken by
   // the pump.

@@ -22,6 +22,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/provider/modules/volume_scale_gain.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/event.h"
 
 namespace {
@@ -61,12 +62,20 @@ TEST(AudioOutputStreamTest, RefusesStreamsAndLayoutsItCannotServe) {
     int32_t rate, channels;
     int result;
   };
-  // Mono at a rate of the PCM file formats, in every engine mode; else
+  // Mono at a rate of the PCM file formats, in engine modes but 17; else
   // played at the wrong speed.
   const Case layouts[] = {{48000, 2, -1}, {44100, 1, -1}, {96000, 1, -1}, {8000, 1, -4},
                           {16000, 1, -4}, {32000, 1, -4}, {48000, 1, -4}};
   for (const Case& c : layouts) {
     EXPECT_EQ(c.result, engine.init(c.rate, c.channels, false)) << c.rate << "/" << c.channels;
+  }
+  {
+    // Stereo at 48 kHz in the stereo engine mode, which the players read so.
+    const int saved_mode = webrtc::KivGlobalConfig::GetEngineMode();
+    webrtc::KivGlobalConfig::SetEngineMode(17);
+    EXPECT_EQ(-4, engine.init(48000, 2, false));
+    EXPECT_EQ(-1, engine.init(16000, 2, false));
+    webrtc::KivGlobalConfig::SetEngineMode(saved_mode);
   }
   EXPECT_TRUE(log.Contains(" instream failed to create VoiceEngine!"));
   EXPECT_FALSE(engine.initialised()) << "no engine found: init may be called again";

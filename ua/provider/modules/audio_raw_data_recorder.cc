@@ -63,6 +63,7 @@ int audioRawDataRecorder::Start(int32_t sample_rate, int32_t channels) {
 
 int audioRawDataRecorder::StartFeed_w() {
   fifo_->Clear();
+  media_fifo()->Clear();
   if (!voice_engine_) voice_engine_ = voice_engine_access_->VoiceEngine();
   if (!voice_engine_) {
     RTC_LOG(LS_ERROR) << " audioInputStreamImpl failed to create VoiceEngine!";
@@ -92,8 +93,10 @@ int audioRawDataRecorder::StartFeed_w() {
   }
   // The application has no microphone but what it pushes: the feed is the
   // call's capture and goes through the audio processing module.
-  if (webrtc::TransmitMixer* mixer = base_ ? base_->transmit_mixer() : nullptr)
+  if (webrtc::TransmitMixer* mixer = base_ ? base_->transmit_mixer() : nullptr) {
     mixer->SetPlayedStreamIsCapture(true);
+    mixer->SetProcessedMediaSource(&media_feed_, sample_rate_);
+  }
   return 0;
 }
 
@@ -114,6 +117,8 @@ int audioRawDataRecorder::Stop() {
 void audioRawDataRecorder::StopFeed_w() {
   // Only a feed of ours is stopped: a failed start found the player taken.
   if (file_ && started_) file_->StopPlayingFileAsMicrophone(-1);
+  if (webrtc::TransmitMixer* mixer = base_ && started_ ? base_->transmit_mixer() : nullptr)
+    mixer->SetProcessedMediaSource(nullptr, 0);
   if (file_) file_->Release();
   if (base_) base_->Release();
   file_ = nullptr;
@@ -127,9 +132,23 @@ void audioRawDataRecorder::Dump(const void* bytes, size_t length) {
   fflush(dump_);
 }
 
+uint32_t audioRawDataRecorder::StartDelayBytes() const {
+  return static_cast<uint32_t>(sample_rate_ * channels_ * 4 / 100);
+}
+
 int audioRawDataRecorder::Read(void* buffer, size_t length) {
   RTC_LOG(LS_VERBOSE) << "audioRawDataRecorder::Read";
-  const uint32_t delay = static_cast<uint32_t>(sample_rate_ * channels_ * 4 / 100);
-  if (!reading_.exchange(true)) fifo_->KeepNewest(static_cast<int32_t>(delay));
+  const uint32_t delay = StartDelayBytes();
+  // Both FIFOs are trimmed alike: the media read after this one stays on
+  // the same block of the mixes.
+  if (!reading_.exchange(true)) {
+    fifo_->KeepNewest(static_cast<int32_t>(delay));
+    media_fifo()->KeepNewest(static_cast<int32_t>(delay));
+  }
   return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
+}
+
+int audioRawDataRecorder::MediaFeed::Read(void* buffer, size_t length) {
+  return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length),
+                                    recorder_->StartDelayBytes());
 }

@@ -21,8 +21,11 @@ class VoiceEngine;
 // and, while started, the shared voice engine plays it as microphone input
 // on every sending channel (the transmit mixer's file, mixed with the
 // microphone), so each 10 ms capture frame takes the next 10 ms of the
-// publish mix. Start and Stop block on the worker thread; Read runs on the
-// capture path and takes only the FIFO's lock.
+// publish mix. The media mix (the files' streams) goes through a FIFO of its
+// own, which the transmit mixer adds to the sent audio after the capture
+// processing, block for block with the publish FIFO. Start and Stop block on
+// the worker thread; the Reads run on the capture path and take only their
+// FIFO's lock.
 class audioRawDataRecorder : public webrtc::InStream {
  public:
   explicit audioRawDataRecorder(SharedVoiceEngine* voice_engine);
@@ -43,6 +46,7 @@ class audioRawDataRecorder : public webrtc::InStream {
   webrtc::VoEBase* base() const { return base_; }
 
   RingBuffer* fifo() const { return fifo_.get(); }
+  RingBuffer* media_fifo() const { return media_feed_.fifo(); }
   // Appends a publish frame to the dump file when dumping; playout path.
   void Dump(const void* bytes, size_t length);
 
@@ -62,11 +66,27 @@ class audioRawDataRecorder : public webrtc::InStream {
   int Read(void* buffer, size_t length) override;
 
  private:
+  // The media FIFO as the transmit mixer's processed-media source.
+  class MediaFeed : public webrtc::InStream {
+   public:
+    explicit MediaFeed(const audioRawDataRecorder* recorder) : recorder_(recorder) {}
+    RingBuffer* fifo() const { return fifo_.get(); }
+    int Read(void* buffer, size_t length) override;
+    size_t PcmChannels() const override { return recorder_->PcmChannels(); }
+
+   private:
+    const audioRawDataRecorder* const recorder_;
+    const std::unique_ptr<RingBuffer> fifo_ = std::make_unique<RingBuffer>();
+  };
+
+  // The bytes that gather before a feed delivers: 20 ms.
+  uint32_t StartDelayBytes() const;
   int StartFeed_w();
   void StopFeed_w();
 
   SharedVoiceEngine* const voice_engine_access_;
   const std::shared_ptr<RingBuffer> fifo_;
+  MediaFeed media_feed_{this};
   // Written on the worker thread; started_ read by the callers.
   webrtc::VoEFile* file_ = nullptr;
   webrtc::VoEBase* base_ = nullptr;

@@ -86,6 +86,9 @@ class audioStreamObj {
   int32_t publish_scale = 50;
   bool publish = true;
   bool playout = true;
+  // A file's stream: its published share is added to the sent audio after
+  // the capture processing, not cleaned with the capture.
+  bool media = false;
   AudioStreamDataRequestObserver* data_request_observer = nullptr;
 
  private:

@@ -35,6 +35,7 @@
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_network.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
@@ -166,6 +167,31 @@ std::vector<int16_t> FirstChannelOf(const std::vector<int16_t>& interleaved, siz
   return mono;
 }
 
+// Feeds |tone| (44.1 kHz stereo) into a new stream of the opened |engine|
+// through |source|, as the pump asks for it, until the encoder took 150
+// frames. The playout channel drains the pump in real time, which a channel
+// reading the mix in another layout would not: no more pushes than the time
+// passed, 40 ms of prebuffering aside.
+void PaceToTheEncoder(SendingEngine* sender, audioOutputStreamImpl* engine,
+                      const std::vector<int16_t>& tone, std::unique_ptr<PacedSource>* source,
+                      bool media = false) {
+  const int handle = engine->createStream(44100, 2);
+  ASSERT_EQ(1, handle);
+  ASSERT_EQ(0, engine->SetStreamIsMedia(handle, media));
+  ASSERT_TRUE(engine->recorder()->Started());
+  ASSERT_EQ(0, engine->SetStreamVolScal(handle, 100));
+  source->reset(new PacedSource(engine, handle, tone, 44100, 2));
+  const auto paced_from = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, engine->UpdateAudioStreamConfig(handle, 1, source->get()));
+  ASSERT_EQ(0, sender->StartSend());
+  ASSERT_TRUE(sender->input()->WaitForFrames(150));
+  const int pushed = (*source)->pushed();
+  const auto paced_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - paced_from)
+                            .count();
+  EXPECT_LE(pushed * 10, paced_ms + 60) << pushed << " blocks of 10 ms pushed in " << paced_ms << " ms";
+}
+
 class ScopedPcmEngineMode {
  public:
   explicit ScopedPcmEngineMode(int mode) : saved_(webrtc::KivGlobalConfig::GetEngineMode()) {
@@ -180,8 +206,8 @@ class ScopedPcmEngineMode {
 // 44.1 kHz stereo 1 kHz pushed in 10 ms blocks reaches the encoder's input
 // in every engine mode, at the capture frame's rate and channels, with its
 // level (publish scale 100: 0.04 dB down) once the 125 ms fade is past. The
-// engine is mono in every mode: the stereo codec of mode 17 gets the mono
-// mix in both channels, at its speed.
+// engine opened mono (as the stream managers open it in every mode): the
+// stereo codec of mode 17 gets the mono mix in both channels, at its speed.
 TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMode) {
   struct Case {
     int engine_mode;
@@ -202,25 +228,11 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     // Outlives the engine, whose pump calls it.
     std::unique_ptr<PacedSource> source;
     audioOutputStreamImpl engine(sender.access());
-    ASSERT_EQ(-1, engine.init(c.engine_rate, 2, true)) << "a layout the file players misread";
+    if (c.engine_mode != 17) {
+      ASSERT_EQ(-1, engine.init(c.engine_rate, 2, true)) << "a layout the file players misread";
+    }
     ASSERT_EQ(0, engine.init(c.engine_rate, 1, true));
-    const int handle = engine.createStream(44100, 2);
-    ASSERT_EQ(1, handle);
-    ASSERT_TRUE(engine.recorder()->Started());
-    ASSERT_EQ(0, engine.SetStreamVolScal(handle, 100));
-    source.reset(new PacedSource(&engine, handle, tone, 44100, 2));
-    const auto paced_from = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, engine.UpdateAudioStreamConfig(handle, 1, source.get()));
-    ASSERT_EQ(0, sender.StartSend());
-    ASSERT_TRUE(sender.input()->WaitForFrames(150));
-    // The playout channel drains the pump in real time, which a channel
-    // reading the mono mix as stereo would do at twice the speed: no more
-    // pushes than the time passed, 40 ms of prebuffering aside.
-    const int pushed = source->pushed();
-    const auto paced_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - paced_from)
-                              .count();
-    EXPECT_LE(pushed * 10, paced_ms + 60) << pushed << " blocks of 10 ms pushed in " << paced_ms << " ms";
+    ASSERT_NO_FATAL_FAILURE(PaceToTheEncoder(&sender, &engine, tone, &source));
     std::vector<int16_t> input;
     {
       std::lock_guard<std::mutex> hold(sender.input()->mutex);
@@ -244,6 +256,93 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     const double rms_db = 20 * log10(kiv_test::Rms(&input[start], window));
     EXPECT_GT(amplitude, 0.9 * 12000 * 32613 / 32768);
     EXPECT_NEAR(source_rms_db + 20 * log10(32613.0 / 32768), rms_db, 0.5);
+  }
+}
+
+// The capture processing cleans the pushed capture, not a file: with the
+// engine's gain control on and the noise suppressor at its strongest, a
+// media stream's tone reaches the encoder at its level, while the same tone
+// pushed as the capture is moved.
+TEST(ExternalPcmVoiceEngineTest, AMediaStreamJoinsTheSentAudioAfterTheProcessing) {
+  std::vector<int16_t> tone(44100 * 2 * 3);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
+  const double source_rms_db = 20 * log10(kiv_test::Rms(tone.data(), tone.size())) +
+                               20 * log10(32613.0 / 32768);
+  for (bool media : {true, false}) {
+    SCOPED_TRACE(media ? "media" : "capture");
+    ScopedPcmEngineMode mode(16);
+    SendingEngine sender;
+    sender.access()->WorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      webrtc::NoiseSuppression* ns = sender.access()->base()->audio_processing()->noise_suppression();
+      ASSERT_EQ(0, ns->SetLevel(3));
+      ASSERT_EQ(0, ns->Enable(true));
+    });
+    std::unique_ptr<PacedSource> source;
+    audioOutputStreamImpl engine(sender.access());
+    ASSERT_EQ(0, engine.init(48000, 1, true));
+    ASSERT_NO_FATAL_FAILURE(PaceToTheEncoder(&sender, &engine, tone, &source, media));
+    ASSERT_TRUE(sender.input()->WaitForFrames(250));
+    std::vector<int16_t> input;
+    {
+      std::lock_guard<std::mutex> hold(sender.input()->mutex);
+      input = sender.input()->samples;
+    }
+    // 50 ms windows from past the fade to 2 s after the onset: the media
+    // stream keeps its level in every one, the capture is moved in some.
+    const auto onset = std::find_if(input.begin(), input.end(), [](int16_t s) { return abs(s) > 2000; });
+    ASSERT_NE(input.end(), onset);
+    const size_t window = 48000 / 20;
+    size_t kept = 0, windows = 0;
+    for (size_t at = (onset - input.begin()) + 48000 / 4; at + window <= input.size(); at += window) {
+      ++windows;
+      kept += fabs(20 * log10(kiv_test::Rms(&input[at], window)) - source_rms_db) < 0.5;
+    }
+    ASSERT_GT(windows, 20u);
+    if (media) {
+      EXPECT_EQ(windows, kept);
+    } else {
+      EXPECT_LT(kept, windows);
+    }
+  }
+}
+
+// In engine mode 17 the engine may be opened stereo at 48 kHz (as the
+// sound-effect registry opens it): a stereo file reaches the stereo
+// encoder's input with its channels apart, 1 kHz left and 1.5 kHz right, at
+// the speed of real time.
+TEST(ExternalPcmVoiceEngineTest, AStereoEngineInModeSeventeenKeepsTheChannelsApart) {
+  ScopedPcmEngineMode mode(17);
+  SendingEngine sender;
+  ASSERT_NO_FATAL_FAILURE(sender.SwitchOffGainControl());
+  std::vector<int16_t> tone(44100 * 2 * 2);
+  for (size_t i = 0; i < tone.size() / 2; ++i) {
+    tone[2 * i] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
+    tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1500.0 * i / 44100)));
+  }
+  std::unique_ptr<PacedSource> source;
+  audioOutputStreamImpl engine(sender.access());
+  ASSERT_EQ(0, engine.init(48000, 2, true));
+  ASSERT_NO_FATAL_FAILURE(PaceToTheEncoder(&sender, &engine, tone, &source));
+  std::vector<int16_t> left, right;
+  {
+    std::lock_guard<std::mutex> hold(sender.input()->mutex);
+    ASSERT_EQ(48000, sender.input()->sample_rate);
+    ASSERT_EQ(2u, sender.input()->channels);
+    const std::vector<int16_t>& samples = sender.input()->samples;
+    left = FirstChannelOf(samples, 2);
+    right = FirstChannelOf(std::vector<int16_t>(samples.begin() + 1, samples.end()), 2);
+  }
+  const auto onset = std::find_if(left.begin(), left.end(), [](int16_t s) { return abs(s) > 2000; });
+  ASSERT_NE(left.end(), onset);
+  const size_t start = (onset - left.begin()) + 48000 / 4, window = 48000 / 20;
+  ASSERT_GT(right.size(), start + window);
+  for (const auto& channel : {std::make_pair(&left, 1000.0), std::make_pair(&right, 1500.0)}) {
+    const int16_t* at = &(*channel.first)[start];
+    const double other = channel.second == 1000.0 ? 1500.0 : 1000.0;
+    EXPECT_GT(kiv_test::ToneAmplitude(at, window, 48000, channel.second), 0.9 * 12000 * 32613 / 32768)
+        << channel.second;
+    EXPECT_LT(kiv_test::ToneAmplitude(at, window, 48000, other), 0.01 * 12000) << channel.second;
   }
 }
 

@@ -326,6 +326,32 @@ std::string BuildAudioProfileBody(int audio_type) {
   return WriteLibraryBody(body);
 }
 
+std::string BuildStartAudioMixingBody(const std::string& path, bool local_play,
+                                      bool replace_microphone, int cycles) {
+  Json::Value body(Json::objectValue);
+  body["filepath"] = path;
+  body["localplay"] = local_play;
+  body["replacemic"] = replace_microphone;
+  body["cycles"] = cycles;
+  return WriteLibraryBody(body);
+}
+
+std::string BuildPlayAudioEffectBody(int sound_id, const std::string& path, int cycles,
+                                     bool publish) {
+  Json::Value body(Json::objectValue);
+  body["soundid"] = sound_id;
+  body["filepath"] = path;
+  body["cycles"] = cycles;
+  body["publish"] = publish;
+  return WriteLibraryBody(body);
+}
+
+std::string BuildSoundIdBody(int sound_id) {
+  Json::Value body(Json::objectValue);
+  body["soundid"] = sound_id;
+  return WriteLibraryBody(body);
+}
+
 std::string BuildPushVideoFrameBody(int source_type) {
   Json::Value body(Json::objectValue);
   body["sourcetype"] = source_type;
@@ -368,6 +394,13 @@ std::string BuildMediaPlayerStateBody(int index, int state) {
   Json::Value body(Json::objectValue);
   body["index"] = index;
   body["state"] = state;
+  return WriteServiceBody(body);
+}
+
+std::string BuildAudioMixingStateBody(int state, int code) {
+  Json::Value body(Json::objectValue);
+  body["state"] = state;
+  body["code"] = code;
   return WriteServiceBody(body);
 }
 

@@ -143,6 +143,14 @@ std::string BuildClearWatermarkBody(int source_type);
 std::string BuildUnpublishBody();
 std::string BuildAudioProfileBody(int audio_type);
 std::string BuildPushVideoFrameBody(int source_type);
+// The audio mixing commands: {"filepath", "localplay", "replacemic", "cycles"}
+// and {"soundid", "filepath", "cycles", "publish"}; the stops name only what
+// they stop ({} and {"soundid"}).
+std::string BuildStartAudioMixingBody(const std::string& path, bool local_play,
+                                      bool replace_microphone, int cycles);
+std::string BuildPlayAudioEffectBody(int sound_id, const std::string& path, int cycles,
+                                     bool publish);
+std::string BuildSoundIdBody(int sound_id);
 
 // ---- Answers and notifications (service form) ----
 
@@ -155,6 +163,7 @@ std::string BuildPublishResultBody(int code, int published);
 std::string BuildWatermarkResultBody(int code, int track);
 std::string BuildUserIdBody(const std::string& user_id);
 std::string BuildMediaPlayerStateBody(int index, int state);
+std::string BuildAudioMixingStateBody(int state, int code);
 std::string BuildMediaPlayerEventBody(int index, int event, int code);
 std::string BuildMediaPlayerProgressBody(int index, uint64_t progress);
 std::string BuildMediaPlayerDurationBody(int index, uint64_t duration);

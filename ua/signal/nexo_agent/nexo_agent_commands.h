@@ -37,6 +37,11 @@ enum AgentCommand : uint16_t {
   AGENT_CMD_CLEAR_WATERMARK = 0x2B,
   AGENT_CMD_UNPUBLISH = 0x2C,
   AGENT_CMD_SET_AUDIO_PROFILE = 0x2D,
+  // Audio files mixed into the call: the mixing file and the sound effects.
+  AGENT_CMD_START_AUDIO_MIXING = 0x2E,
+  AGENT_CMD_STOP_AUDIO_MIXING = 0x2F,
+  AGENT_CMD_PLAY_AUDIO_EFFECT = 0x30,
+  AGENT_CMD_STOP_AUDIO_EFFECT = 0x31,
   AGENT_CMD_PUSH_AUDIO_FRAME = 0x6008,
   AGENT_CMD_PUSH_VIDEO_FRAME = 0x6009,
 
@@ -62,6 +67,8 @@ enum AgentCommand : uint16_t {
   AGENT_ACK_ADD_WATERMARK = 0x101A,
   AGENT_ACK_CLEAR_WATERMARK = 0x101B,
   AGENT_ACK_SET_AUDIO_PROFILE = 0x101D,
+  // {"code": result, "msg": operation} of each audio mixing command.
+  AGENT_ACK_AUDIO_MIXING = 0x101E,
 
   // Service -> library: notifications.
   AGENT_NOTIFY_REMOTE_USER_ONLINE = 0x2001,
@@ -74,6 +81,7 @@ enum AgentCommand : uint16_t {
   AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS = 0x2016,
   AGENT_NOTIFY_MEDIA_PLAYER_DURATION = 0x2017,
   AGENT_NOTIFY_MEDIA_PLAYER_VIDEO_INFO = 0x2018,
+  AGENT_NOTIFY_AUDIO_MIXING_STATE = 0x2019,  // {"state": s, "code": c} of the mixing file.
 
   // Service -> library: media data.
   AGENT_MEDIA_AUDIO_FRAME = 0x6006,  // Raw PCM; param1 rate, param2 channels.

@@ -70,6 +70,13 @@ class KivRtcLinuxEngine {
   virtual int AddVideoWatermark(int source_type, int64_t image_data, int image_length,
                                 const LinuxWatermarkOptions& options) = 0;
   virtual int ClearVideoWatermark(int source_type) = 0;
+  // The SDK core's audio mixing and sound-effect operations; their results.
+  virtual int StartAudioMixing(const std::string& path, bool local_play, bool replace_microphone,
+                               int cycles) = 0;
+  virtual int StopAudioMixing() = 0;
+  virtual int PlayAudioEffect(int sound_id, const std::string& path, int cycles,
+                              bool publish) = 0;
+  virtual int StopAudioEffect(int sound_id) = 0;
   virtual int MediaPlayerCreate(int index) = 0;
   virtual int MediaPlayerDestroy(int index) = 0;
   virtual int MediaPlayerLoadResource(int index, const std::string& url) = 0;

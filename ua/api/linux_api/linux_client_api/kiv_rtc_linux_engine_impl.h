@@ -74,6 +74,11 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   int AddVideoWatermark(int source_type, int64_t image_data, int image_length,
                         const LinuxWatermarkOptions& options) override;
   int ClearVideoWatermark(int source_type) override;
+  int StartAudioMixing(const std::string& path, bool local_play, bool replace_microphone,
+                       int cycles) override;
+  int StopAudioMixing() override;
+  int PlayAudioEffect(int sound_id, const std::string& path, int cycles, bool publish) override;
+  int StopAudioEffect(int sound_id) override;
   int MediaPlayerCreate(int index) override;
   int MediaPlayerDestroy(int index) override;
   int MediaPlayerLoadResource(int index, const std::string& url) override;
@@ -159,7 +164,9 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void OnLiveStreamingTrackAdded(const std::string&, const std::string&,
                                  const std::string&) override {}
   void onLastmileDetectResultWithQuality(int) override {}
-  void OnAudioPlayingStateChanged(const AudioPlayingState&) override {}
+  // The mixing file's states go to the application (the SDK's proxy passes
+  // sound id -1 only).
+  void OnAudioPlayingStateChanged(const AudioPlayingState& state) override;
   void OnMediaRecordEvent(int, int64_t) override {}
   void OnMediaExtensionMsgReceived(const std::string&, const uint8_t*, int64_t) override {}
 

@@ -30,6 +30,8 @@ class LinuxEngineEventListener {
   virtual void OnMediaPlayerPlayingProgress(int index, uint64_t progress) = 0;
   virtual void OnMediaPlayerDurationReceived(int index, uint64_t duration) = 0;
   virtual void OnMediaPlayerVideoInfoChanged(int index, int width, int height, int fps) = 0;
+  // The mixing file's playing state (the SDK's states 100 to 107).
+  virtual void OnAudioMixingStateChanged(int state, int code) = 0;
 
  protected:
   ~LinuxEngineEventListener() = default;

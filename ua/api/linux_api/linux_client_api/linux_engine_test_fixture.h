@@ -55,6 +55,9 @@ class RecordingCarrier : public LinuxEngineEventListener {
   void OnMediaPlayerDurationReceived(int index, uint64_t duration) override {
     Add("duration " + std::to_string(index) + " " + std::to_string(duration));
   }
+  void OnAudioMixingStateChanged(int state, int code) override {
+    Add("mixing " + std::to_string(state) + " " + std::to_string(code));
+  }
   void OnMediaPlayerVideoInfoChanged(int index, int width, int height, int fps) override {
     Add("videoinfo " + std::to_string(index) + " " + std::to_string(width) + "x" +
         std::to_string(height) + "@" + std::to_string(fps));

@@ -107,6 +107,15 @@ const std::vector<LinuxVyraCarrier::Route>& LinuxVyraCarrier::Routes() {
        &C::HandleUnpublishRequest},
       {AGENT_CMD_SET_AUDIO_PROFILE, "receive set audio profile request, data: ", Route::kBody,
        33, &C::HandleSetAudioProfileRequest},
+      // The file paths are the application's own.
+      {AGENT_CMD_START_AUDIO_MIXING, "receive start audio mixing request, data: ", Route::kBody,
+       34, &C::HandleAudioMixingRequest},
+      {AGENT_CMD_STOP_AUDIO_MIXING, "receive stop audio mixing request, data: ", Route::kBody,
+       35, &C::HandleAudioMixingRequest},
+      {AGENT_CMD_PLAY_AUDIO_EFFECT, "receive play audio effect request, data: ", Route::kBody,
+       36, &C::HandleAudioMixingRequest},
+      {AGENT_CMD_STOP_AUDIO_EFFECT, "receive stop audio effect request, data: ", Route::kBody,
+       37, &C::HandleAudioMixingRequest},
   };
   return kRoutes;
 }

@@ -74,6 +74,7 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   void OnMediaPlayerPlayingProgress(int index, uint64_t progress) override;
   void OnMediaPlayerDurationReceived(int index, uint64_t duration) override;
   void OnMediaPlayerVideoInfoChanged(int index, int width, int height, int fps) override;
+  void OnAudioMixingStateChanged(int state, int code) override;
 
   // Runs each posted request or connection event on "LinuxEngineHandler".
   void OnMessage(rtc::Message* message) override;
@@ -128,6 +129,7 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   void HandleAddWatermarkRequest(const PacketMessageData* request);
   void HanldeClearWatermarkRequest(const PacketMessageData* request);
   void HandleSetAudioProfileRequest(const PacketMessageData* request);
+  void HandleAudioMixingRequest(const PacketMessageData* request);
   void HandleMediaPlayerCreateRequest(const PacketMessageData* request);
   void HandleMediaPlayerDestroyRequest(const PacketMessageData* request);
   void HandleMediaPlayerLoadResRequest(const PacketMessageData* request);

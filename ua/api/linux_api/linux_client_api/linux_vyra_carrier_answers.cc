@@ -84,6 +84,10 @@ void LinuxVyraCarrier::OnMediaPlayerStateChanged(int index, int state) {
   SendNotify(AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(index, state));
 }
 
+void LinuxVyraCarrier::OnAudioMixingStateChanged(int state, int code) {
+  SendNotify(AGENT_NOTIFY_AUDIO_MIXING_STATE, BuildAudioMixingStateBody(state, code));
+}
+
 void LinuxVyraCarrier::OnMediaPlayerEvent(int index, int event, int code) {
   SendNotify(AGENT_NOTIFY_MEDIA_PLAYER_EVENT, BuildMediaPlayerEventBody(index, event, code));
 }

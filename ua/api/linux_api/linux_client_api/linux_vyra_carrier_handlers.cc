@@ -485,3 +485,43 @@ void LinuxVyraCarrier::HandleMediaPlayerSetVolumeRequest(const PacketMessageData
       }};
   HandleMediaPlayerRequest(request, kRule);
 }
+
+// The four audio mixing commands, answered with the SDK core's result. A
+// missing member keeps its default: the SDK core refuses what is unusable
+// (cycles 0, an unknown sound id, a path that is no WAV file).
+void LinuxVyraCarrier::HandleAudioMixingRequest(const PacketMessageData* request) {
+  CARRIER_LOG(LS_INFO) << "HandleAudioMixingRequest";
+  if (CheckMessageData(request) < 0) return;
+  Json::Value body;
+  if (!ParseJsonObject(request->text(), request->length, &body)) return;
+  JsonMemberReader reader(body);
+  std::string path;
+  bool local_play = false, replace_microphone = false, publish = true;
+  int cycles = 1, sound_id = -1;
+  reader.Read("filepath", &path);
+  reader.Read("localplay", &local_play);
+  reader.Read("replacemic", &replace_microphone);
+  reader.Read("publish", &publish);
+  reader.Read("cycles", &cycles);
+  reader.Read("soundid", &sound_id);
+  const char* operation = "";
+  int result = -1;
+  if (reader.failed()) {
+    CARRIER_LOG(LS_ERROR) << "HandleAudioMixingRequest member of wrong type: "
+                          << reader.failed_member();
+  } else if (request->header.cmd == AGENT_CMD_START_AUDIO_MIXING) {
+    operation = "StartAudioMixing";
+    result = engine_->StartAudioMixing(path, local_play, replace_microphone, cycles);
+  } else if (request->header.cmd == AGENT_CMD_STOP_AUDIO_MIXING) {
+    operation = "StopAudioMixing";
+    result = engine_->StopAudioMixing();
+  } else if (request->header.cmd == AGENT_CMD_PLAY_AUDIO_EFFECT) {
+    operation = "PlayAudioEffect";
+    result = engine_->PlayAudioEffect(sound_id, path, cycles, publish);
+  } else {
+    operation = "StopAudioEffect";
+    result = engine_->StopAudioEffect(sound_id);
+  }
+  CARRIER_LOG(LS_INFO) << "HandleAudioMixingRequest " << operation << ", ret: " << result;
+  SendAnswer(request->header.seq, AGENT_ACK_AUDIO_MIXING, BuildResultBody(result, operation));
+}

@@ -37,6 +37,7 @@ enum EngineMessage : uint32_t {
   kMsgWarning = 18,
   kMsgServiceNotice = 19,
   kMsgLeaveTimedOut = 20,
+  kMsgAudioMixingState = 21,
 };
 
 // Which leave a leave's time-out belongs to.
@@ -71,6 +72,7 @@ constexpr PacketRoute kRoutes[] = {
     {AGENT_NOTIFY_REMOTE_USER_ONLINE, kMsgRemoteOnline, "OnRemoteOnlineMsg"},
     {AGENT_NOTIFY_REMOTE_USER_OFFLINE, kMsgRemoteOffline, "OnRemoteOfflineMsg"},
     {AGENT_NOTIFY_WARNING, kMsgWarning, "OnWarningMsg"},
+    {AGENT_NOTIFY_AUDIO_MIXING_STATE, kMsgAudioMixingState, "OnAudioMixingStateMsg"},
     {AGENT_NOTIFY_MEDIA_PLAYER_STATE, kMsgPlayerState, "OnMediaPlayerStateChange"},
     {AGENT_NOTIFY_MEDIA_PLAYER_EVENT, kMsgPlayerEvent, "OnMediaPlayerEventNotify"},
     {AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS, kMsgPlayerProgress, nullptr},
@@ -153,6 +155,9 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
       break;
     case kMsgWarning:
       HandleWarningNotify(packet);
+      break;
+    case kMsgAudioMixingState:
+      HandleAudioMixingStateNotify(packet);
       break;
     case kMsgAudioData:
       HandleAudioDataReceived(packet);
@@ -293,6 +298,18 @@ void KivRTCEngineImpl::HandleWarningNotify(const PacketMessageData* data) {
   int code = 0;
   if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code)) return;
   observer_->OnWarning(code);
+}
+
+void KivRTCEngineImpl::HandleAudioMixingStateNotify(const PacketMessageData* data) {
+  const char* name = "HandleAudioMixingStateNotify";
+  Json::Value body;
+  int state = 0, code = 0;
+  if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "state", &state) ||
+      !ReadMember(body, "code", &code)) {
+    return;
+  }
+  RTC_LOG(LS_INFO) << name << " state: " << state << ", code: " << code;
+  observer_->OnAudioMixingStateChanged(state, code);
 }
 
 // The room's bye and the service's error notices share one packet; both

@@ -93,6 +93,14 @@ class KivRTCEngineImpl : public KivRTCEngine,
                             const KivRTCWatermarkConfig* config) override;
   int32_t ClearVideoWatermark(int32_t source_type) override;
 
+  // Audio files mixed into the call.
+  int32_t StartAudioMixing(const char* file_path, bool local_play, bool replace_microphone,
+                           int32_t cycles) override;
+  int32_t StopAudioMixing() override;
+  int32_t PlayAudioEffect(int32_t sound_id, const char* file_path, int32_t cycles,
+                          bool publish) override;
+  int32_t StopAudioEffect(int32_t sound_id) override;
+
   // Media players.
   KivRTCMediaPlayer* CreateMediaPlayer() override;
   int32_t DestroyMediaPlayer(KivRTCMediaPlayer* player) override;
@@ -135,6 +143,7 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void HandleUserNotify(const char* name, bool online, const PacketMessageData* data);
   void HandlePublishChangeNotify(const PacketMessageData* data);
   void HandleWarningNotify(const PacketMessageData* data);
+  void HandleAudioMixingStateNotify(const PacketMessageData* data);
   void HandleWatermarkNotify(const char* name, bool add, const PacketMessageData* data);
   void HandleMediaPlayerNotify(uint32_t id, const PacketMessageData* data);
   void HandleAudioDataReceived(const PacketMessageData* data);

@@ -138,6 +138,10 @@ class KivRTCEngineEventHandler {
   virtual void OnVideoDataReceived(const char* /*user_id*/, const KivRTCVideoDataInfo* /*info*/) {}
   virtual void OnAddVideoWatermarkResult(int32_t /*track*/, int32_t /*code*/) {}
   virtual void OnClearVideoWatermarkResult(int32_t /*track*/, int32_t /*code*/) {}
+  // The mixing file's state (StartAudioMixing): 100 started, 101 stopped,
+  // 102 paused, 103 resumed, 104 played to its end and rewound, 105 no data
+  // from the file, 106 data again, 107 failed to start (code -100).
+  virtual void OnAudioMixingStateChanged(int32_t /*state*/, int32_t /*code*/) {}
 };
 
 class KivRTCMediaPlayer;
@@ -233,6 +237,20 @@ class KivRTCEngine {
   // Remote users whose video / audio to receive.
   virtual int32_t SetSubscribeVideoUids(const char** user_ids, uint32_t count) = 0;
   virtual int32_t SetSubscribeAudioUids(const char** user_ids, uint32_t count) = 0;
+  // An uncompressed 16-bit WAV file mixed into the call, from the join on
+  // or before it; each returns 0 once the service was told (the service's
+  // log holds what it answered). The mixing file: played |cycles| times (-1
+  // for ever; 0 or below -1 is refused), heard locally only with
+  // |local_play|, else published, in place of the pushed or captured audio
+  // with |replace_microphone|. A second start replaces the first file.
+  virtual int32_t StartAudioMixing(const char* file_path, bool local_play,
+                                   bool replace_microphone, int32_t cycles) = 0;
+  virtual int32_t StopAudioMixing() = 0;
+  // A sound effect under its own |sound_id| (above 0; one file per id until
+  // it is stopped), published or heard locally only.
+  virtual int32_t PlayAudioEffect(int32_t sound_id, const char* file_path, int32_t cycles,
+                                  bool publish) = 0;
+  virtual int32_t StopAudioEffect(int32_t sound_id) = 0;
 };
 
 // Starts the core service "<service_dir or ./>/KivRtcCoreService" and returns
