@@ -32,9 +32,12 @@
 #include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/call/call.h"
+#include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/include/encoded_frame_observer.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
+#include "webrtc/modules/video_coding/rtp_video_header.h"
 #include "webrtc/rtc_base/file.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -127,6 +130,92 @@ class WatchedEncoder : public VideoEncoder {
   std::mutex mutex_;
   int key_requests_ = 0;
   std::vector<uint32_t> rates_bps_;
+};
+
+// A scripted encoder: each frame it is given comes out as the next access
+// unit of an Annex B file (an x264 stream), a key frame where it holds an
+// IDR slice, with one fragment per NAL unit; key-frame requests are not
+// honoured. Past the file's end it gives nothing.
+class ReplayEncoder : public VideoEncoder {
+ public:
+  explicit ReplayEncoder(const Bytes& stream) : units_(AccessUnits(stream)) {}
+
+  // The access units of `stream`: a slice starting a picture (first
+  // macroblock 0) opens a new unit unless the current one has no slice yet,
+  // and so does any other NAL unit after a slice.
+  static std::vector<Bytes> AccessUnits(const Bytes& stream) {
+    std::vector<Bytes> units;
+    bool has_slice = false;
+    for (const H264NaluIndex& nalu : H264FindNaluIndices(stream.data(), stream.size())) {
+      if (nalu.payload_size < 2) continue;
+      const uint8_t* payload = stream.data() + nalu.payload_start_offset;
+      const uint8_t type = H264ParseNaluType(payload[0]);
+      const bool slice = type == 1 || type == 5;
+      if (units.empty() || (has_slice && (!slice || (payload[1] & 0x80) != 0))) {
+        units.emplace_back();
+        has_slice = false;
+      }
+      has_slice |= slice;
+      units.back().insert(units.back().end(), stream.data() + nalu.start_offset,
+                          payload + nalu.payload_size);
+    }
+    return units;
+  }
+
+  size_t units() const { return units_.size(); }
+
+  int32_t InitEncode(const VideoCodecSettings* settings, int32_t, size_t) override {
+    return settings == nullptr ? kVideoCodecErrParameter : kVideoCodecOk;
+  }
+  int32_t RegisterEncodeCompleteCallback(EncodeCompleteCallback* callback) override {
+    callback_ = callback;
+    return kVideoCodecOk;
+  }
+  int32_t Release() override { return kVideoCodecOk; }
+  int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo*,
+                 const std::vector<VideoFrameType>*) override {
+    if (next_ >= units_.size() || callback_ == nullptr) return kVideoCodecOk;
+    const Bytes& unit = units_[next_++];
+    EncodedVideoImage image;
+    image.encoded_width = kWidth;
+    image.encoded_height = kHeight;
+    image.timestamp = frame.timestamp();
+    image.ntp_time_ms = frame.ntp_time_ms();
+    image.capture_time_ms = frame.render_time_ms();
+    image.complete = true;
+    image.buffer.reset(new uint8_t[unit.size()]);
+    memcpy(image.buffer.get(), unit.data(), unit.size());
+    image.length = image.capacity = unit.size();
+    RTPFragmentationHeader fragmentation;
+    const std::vector<H264NaluIndex> nalus = H264FindNaluIndices(unit.data(), unit.size());
+    fragmentation.VerifyAndAllocateFragmentationHeader(nalus.size());
+    fragmentation.fragmentation_count = static_cast<uint16_t>(nalus.size());
+    for (size_t i = 0; i < nalus.size(); ++i) {
+      fragmentation.fragmentation_offset[i] = nalus[i].payload_start_offset;
+      fragmentation.fragmentation_length[i] = nalus[i].payload_size;
+      if (H264ParseNaluType(unit[nalus[i].payload_start_offset]) == 5)
+        image.frame_type = VideoFrameType::kKey;
+    }
+    CodecSpecificFrameInfo info;
+    info.codec_type = kVideoCodecH264;
+    info.h264.packetization_mode = static_cast<int>(H264PacketizationMode::NonInterleaved);
+    info.h264.tid = 3;
+    info.h264.picture_id = static_cast<uint16_t>(next_ & 0x7FFF);
+    callback_->Encoded(image, &info, &fragmentation);
+    return kVideoCodecOk;
+  }
+  int32_t SetChannelParameters(uint32_t, int64_t) override { return kVideoCodecOk; }
+  int32_t SetRates(uint32_t, uint32_t) override { return kVideoCodecOk; }
+  int32_t SetRateAllocation(const VideoBitrateAllocation&, uint32_t) override { return kVideoCodecOk; }
+  ScalingSettings GetScalingSettings() const override { return ScalingSettings(); }
+  bool SupportsNativeHandle() const override { return false; }
+  int32_t NativeHandleCount() const override { return 0; }
+  const char* ImplementationName() const override { return "replay"; }
+
+ private:
+  const std::vector<Bytes> units_;
+  EncodeCompleteCallback* callback_ = nullptr;
+  size_t next_ = 0;
 };
 
 // The encoder's output as it left it (an Annex B stream), frame by frame.
@@ -337,7 +426,7 @@ class VideoSendInteropTest : public ::testing::Test {
     VideoSendStream::Config config;
     config.encoder_settings.payload_name = "H264";
     config.encoder_settings.payload_type = kH264Type;
-    config.encoder_settings.encoder = &encoder_;
+    config.encoder_settings.encoder = replay_ ? static_cast<VideoEncoder*>(replay_.get()) : &encoder_;
     config.rtp.ssrcs = {kSsrc};
     config.rtp.rtx_ssrcs = {kRtxSsrc};
     config.rtp.rtx_payload_type = kRtxType;
@@ -396,6 +485,8 @@ class VideoSendInteropTest : public ::testing::Test {
   std::unique_ptr<CallFactoryInterface> factory_;
   std::unique_ptr<Call> call_;
   VideoSendStream* stream_ = nullptr;
+  // Set before SetUp: the stream's encoder replays this file.
+  std::unique_ptr<ReplayEncoder> replay_;
   int pushed_ = 0;
   // The protection the stream is configured with.
   int nack_history_ms_ = 1000;
@@ -475,6 +566,35 @@ TEST_F(VideoSendInteropTest, FfmpegDecodesTheStreamEqualToTheEncodersOutput) {
     markers += (packet[1] & 0x80) != 0;
   }
   EXPECT_EQ(recorder_.frames(), markers);
+}
+
+// A scripted encoder replays an x264 file through the stream: ffmpeg
+// decodes our RTP to the file's own pictures, every access unit sent.
+class VideoSendReplayTest : public VideoSendInteropTest {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
+    file_ = kiv_test::MakeX264Stream(dir_.path(), "in.h264", std::to_string(kWidth) + "x" +
+                                     std::to_string(kHeight), kFrames,
+                                     {"--keyint", "10", "--bframes", "0", "--slices", "2"});
+    ASSERT_FALSE(file_.empty());
+    replay_ = std::make_unique<ReplayEncoder>(kiv_test::ReadFileBytes(file_));
+    VideoSendInteropTest::SetUp();
+  }
+  std::string file_;
+};
+
+TEST_F(VideoSendReplayTest, FfmpegDecodesTheReplayedX264FileEqualToTheFile) {
+  const std::vector<std::string> reference = kiv_test::FrameMd5(file_, {"-f", "h264"});
+  ASSERT_EQ(static_cast<size_t>(kFrames), reference.size());
+  ASSERT_EQ(static_cast<size_t>(kFrames), replay_->units());
+  PushFrames(kFrames);
+  EXPECT_EQ(kiv_test::ReadFileBytes(file_), recorder_.stream());
+  EXPECT_EQ(reference, ffmpeg_->Finish());
+  int markers = 0;
+  for (const Bytes& packet : transport_->packets())
+    markers += LoopbackTransport::Ssrc(packet) == kSsrc && (packet[1] & 0x80) != 0;
+  EXPECT_EQ(kFrames, markers);
 }
 
 // A PLI and a FIR each reach the encoder as a key-frame request with the
