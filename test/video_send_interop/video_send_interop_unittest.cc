@@ -5,7 +5,10 @@
 // header, ffprobe its IVF recording; the stream answers the PLIs and NACKs delivered to the
 // call with key-frame requests and RTX retransmissions, the allocator's
 // bitrate reaches the encoder, network down turns its RTCP off and an
-// encoder without frames leaves the allocator until frames come again.
+// encoder without frames leaves the allocator until frames come again. A
+// scripted encoder replays x264 files: ffmpeg decodes the replay to the
+// file's pictures, and a PLI flood gets IDR pictures on the wire no more
+// often than the feedback's 300 ms.
 
 #include <fcntl.h>
 
@@ -15,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -134,11 +138,13 @@ class WatchedEncoder : public VideoEncoder {
 
 // A scripted encoder: each frame it is given comes out as the next access
 // unit of an Annex B file (an x264 stream), a key frame where it holds an
-// IDR slice, with one fragment per NAL unit; key-frame requests are not
-// honoured. Past the file's end it gives nothing.
+// IDR slice, with one fragment per NAL unit. Given key units, it answers
+// each key-frame request with the next of them (round and round); past the
+// file's end it gives nothing.
 class ReplayEncoder : public VideoEncoder {
  public:
-  explicit ReplayEncoder(const Bytes& stream) : units_(AccessUnits(stream)) {}
+  explicit ReplayEncoder(const Bytes& stream, std::vector<Bytes> key_units = {})
+      : units_(AccessUnits(stream)), key_units_(std::move(key_units)) {}
 
   // The access units of `stream`: a slice starting a picture (first
   // macroblock 0) opens a new unit unless the current one has no slice yet,
@@ -173,9 +179,11 @@ class ReplayEncoder : public VideoEncoder {
   }
   int32_t Release() override { return kVideoCodecOk; }
   int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo*,
-                 const std::vector<VideoFrameType>*) override {
-    if (next_ >= units_.size() || callback_ == nullptr) return kVideoCodecOk;
-    const Bytes& unit = units_[next_++];
+                 const std::vector<VideoFrameType>* frame_types) override {
+    const bool key_asked = frame_types != nullptr && !frame_types->empty() &&
+                           frame_types->front() == VideoFrameType::kKey && !key_units_.empty();
+    if ((!key_asked && next_ >= units_.size()) || callback_ == nullptr) return kVideoCodecOk;
+    const Bytes& unit = key_asked ? key_units_[next_key_++ % key_units_.size()] : units_[next_++];
     EncodedVideoImage image;
     image.encoded_width = kWidth;
     image.encoded_height = kHeight;
@@ -200,7 +208,7 @@ class ReplayEncoder : public VideoEncoder {
     info.codec_type = kVideoCodecH264;
     info.h264.packetization_mode = static_cast<int>(H264PacketizationMode::NonInterleaved);
     info.h264.tid = 3;
-    info.h264.picture_id = static_cast<uint16_t>(next_ & 0x7FFF);
+    info.h264.picture_id = static_cast<uint16_t>((next_ + next_key_) & 0x7FFF);
     callback_->Encoded(image, &info, &fragmentation);
     return kVideoCodecOk;
   }
@@ -214,8 +222,10 @@ class ReplayEncoder : public VideoEncoder {
 
  private:
   const std::vector<Bytes> units_;
+  const std::vector<Bytes> key_units_;
   EncodeCompleteCallback* callback_ = nullptr;
   size_t next_ = 0;
+  size_t next_key_ = 0;
 };
 
 // The encoder's output as it left it (an Annex B stream), frame by frame.
@@ -612,6 +622,77 @@ TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
   Deliver(Fir(1));
   PushFrames(3);
   EXPECT_EQ(after_start + 2, encoder_.key_requests());
+}
+
+// PLIs every 50 ms while a camera's frames flow at 30 fps, the scripted
+// encoder answering every key-frame request it gets with an IDR picture
+// (ours keeps its own minimum interval): tshark reads the PLIs' IDR
+// pictures on the wire at most once per 300 ms of the stream's RTP time
+// (one frame time of slack for the frame that carries each), and the
+// requests are answered, not ignored.
+class VideoSendPliTest : public VideoSendInteropTest {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string deltas = kiv_test::MakeX264Stream(dir_.path(), "deltas.h264", size, 80,
+                                                        {"--keyint", "1000", "--bframes", "0"});
+    const std::string keys = kiv_test::MakeX264Stream(dir_.path(), "keys.h264", size, 4, {"--keyint", "1"});
+    ASSERT_FALSE(deltas.empty());
+    ASSERT_FALSE(keys.empty());
+    std::vector<Bytes> units = ReplayEncoder::AccessUnits(kiv_test::ReadFileBytes(deltas));
+    Bytes predicted;
+    for (size_t i = 1; i < units.size(); ++i) predicted.insert(predicted.end(), units[i].begin(), units[i].end());
+    replay_ = std::make_unique<ReplayEncoder>(
+        predicted, ReplayEncoder::AccessUnits(kiv_test::ReadFileBytes(keys)));
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+TEST_F(VideoSendPliTest, PliFloodGivesKeyFramesOnTheWireAtMostEvery300Ms) {
+  PushFrames(1);
+  constexpr int kFrameMs = 33;
+  int64_t next_pli = 0;
+  for (int i = 0; i < 48; ++i) {
+    const int64_t frame_start = rtc::TimeMillis();
+    if (frame_start >= next_pli) {
+      Deliver(Pli());
+      next_pli = frame_start + 50;
+    }
+    source_.Push(pushed_++);
+    recorder_.WaitFor(recorder_.frames() + 1, kFrameMs);
+    const int64_t left = frame_start + kFrameMs - rtc::TimeMillis();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+  }
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  const int encoded = recorder_.frames();
+  ASSERT_TRUE(kiv_test::PollUntil(
+      [&] {
+        int markers = 0;
+        for (const Bytes& packet : transport_->packets())
+          markers += LoopbackTransport::Ssrc(packet) == kSsrc && (packet[1] & 0x80) != 0;
+        return markers >= encoded;
+      },
+      kTimeoutMs, 5));
+  const std::string pcap = dir_.File("pli.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, transport_->packets(), 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp.ssrc == " + std::to_string(kSsrc) + " && h264.nal_unit_type == 5", {"rtp.timestamp"},
+      {"udp.port==5004,rtp", "rtp.pt==96,h264"});
+  std::vector<int64_t> key_times;
+  for (const std::vector<std::string>& row : rows) {
+    const int64_t timestamp = std::stoll(row[0]);
+    if (key_times.empty() || key_times.back() != timestamp) key_times.push_back(timestamp);
+  }
+  // Start's key frame, then the PLIs' over 1.6 s: the first PLI is answered
+  // at once, the others no sooner than 300 ms after the one before.
+  ASSERT_GE(key_times.size(), 5u);
+  for (size_t i = 2; i < key_times.size(); ++i) {
+    const int64_t gap_ms = static_cast<int64_t>(static_cast<uint32_t>(key_times[i] - key_times[i - 1])) / 90;
+    EXPECT_GE(gap_ms, 300 - kFrameMs) << "key frames " << i - 1 << " and " << i;
+    EXPECT_LE(gap_ms, 500) << "key frames " << i - 1 << " and " << i;
+  }
 }
 
 // A NACK for a sent media packet comes back as RTX on the RTX SSRC with
