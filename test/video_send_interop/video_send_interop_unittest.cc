@@ -42,6 +42,8 @@
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
 #include "webrtc/modules/video_coding/rtp_video_header.h"
+#include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/modules/video_coding/test/x264_access_units.h"
 #include "webrtc/rtc_base/file.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -136,64 +138,23 @@ class WatchedEncoder : public VideoEncoder {
   std::vector<uint32_t> rates_bps_;
 };
 
-// A scripted encoder: each frame it is given comes out as the next access
-// unit of an Annex B file (an x264 stream), a key frame where it holds an
-// IDR slice, with one fragment per NAL unit. Given key units, it answers
-// each key-frame request with the next of them (round and round); past the
-// file's end it gives nothing.
-class ReplayEncoder : public VideoEncoder {
+// A scripted encoder: each frame it is given comes out as the next of its
+// access units (an x264 stream's), a key frame where it holds an IDR slice,
+// with one fragment per NAL unit. Given key units, it answers each
+// key-frame request with the next of them (round and round); past its last
+// unit it gives nothing.
+class ReplayEncoder : public FakeVideoEncoder {
  public:
-  explicit ReplayEncoder(const Bytes& stream, std::vector<Bytes> key_units = {})
-      : units_(AccessUnits(stream)), key_units_(std::move(key_units)) {}
+  explicit ReplayEncoder(std::vector<Bytes> units, std::vector<Bytes> key_units = {})
+      : FakeVideoEncoder(&counts_), units_(std::move(units)), key_units_(std::move(key_units)) {}
 
-  // The access units of `stream`: a slice starting a picture (first
-  // macroblock 0) opens a new unit unless the current one has no slice yet,
-  // and so does any other NAL unit after a slice.
-  static std::vector<Bytes> AccessUnits(const Bytes& stream) {
-    std::vector<Bytes> units;
-    bool has_slice = false;
-    for (const H264NaluIndex& nalu : H264FindNaluIndices(stream.data(), stream.size())) {
-      if (nalu.payload_size < 2) continue;
-      const uint8_t* payload = stream.data() + nalu.payload_start_offset;
-      const uint8_t type = H264ParseNaluType(payload[0]);
-      const bool slice = type == 1 || type == 5;
-      if (units.empty() || (has_slice && (!slice || (payload[1] & 0x80) != 0))) {
-        units.emplace_back();
-        has_slice = false;
-      }
-      has_slice |= slice;
-      units.back().insert(units.back().end(), stream.data() + nalu.start_offset,
-                          payload + nalu.payload_size);
-    }
-    return units;
-  }
-
-  size_t units() const { return units_.size(); }
-
-  int32_t InitEncode(const VideoCodecSettings* settings, int32_t, size_t) override {
-    return settings == nullptr ? kVideoCodecErrParameter : kVideoCodecOk;
-  }
-  int32_t RegisterEncodeCompleteCallback(EncodeCompleteCallback* callback) override {
-    callback_ = callback;
-    return kVideoCodecOk;
-  }
-  int32_t Release() override { return kVideoCodecOk; }
   int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo*,
                  const std::vector<VideoFrameType>* frame_types) override {
     const bool key_asked = frame_types != nullptr && !frame_types->empty() &&
                            frame_types->front() == VideoFrameType::kKey && !key_units_.empty();
-    if ((!key_asked && next_ >= units_.size()) || callback_ == nullptr) return kVideoCodecOk;
+    if ((!key_asked && next_ >= units_.size()) || callback == nullptr) return kVideoCodecOk;
     const Bytes& unit = key_asked ? key_units_[next_key_++ % key_units_.size()] : units_[next_++];
-    EncodedVideoImage image;
-    image.encoded_width = kWidth;
-    image.encoded_height = kHeight;
-    image.timestamp = frame.timestamp();
-    image.ntp_time_ms = frame.ntp_time_ms();
-    image.capture_time_ms = frame.render_time_ms();
-    image.complete = true;
-    image.buffer.reset(new uint8_t[unit.size()]);
-    memcpy(image.buffer.get(), unit.data(), unit.size());
-    image.length = image.capacity = unit.size();
+    EncodedVideoImage image = EncodedImageOf(frame, unit.data(), unit.size(), kWidth, kHeight);
     RTPFragmentationHeader fragmentation;
     const std::vector<H264NaluIndex> nalus = H264FindNaluIndices(unit.data(), unit.size());
     fragmentation.VerifyAndAllocateFragmentationHeader(nalus.size());
@@ -209,21 +170,14 @@ class ReplayEncoder : public VideoEncoder {
     info.h264.packetization_mode = static_cast<int>(H264PacketizationMode::NonInterleaved);
     info.h264.tid = 3;
     info.h264.picture_id = static_cast<uint16_t>((next_ + next_key_) & 0x7FFF);
-    callback_->Encoded(image, &info, &fragmentation);
+    callback->Encoded(image, &info, &fragmentation);
     return kVideoCodecOk;
   }
-  int32_t SetChannelParameters(uint32_t, int64_t) override { return kVideoCodecOk; }
-  int32_t SetRates(uint32_t, uint32_t) override { return kVideoCodecOk; }
-  int32_t SetRateAllocation(const VideoBitrateAllocation&, uint32_t) override { return kVideoCodecOk; }
-  ScalingSettings GetScalingSettings() const override { return ScalingSettings(); }
-  bool SupportsNativeHandle() const override { return false; }
-  int32_t NativeHandleCount() const override { return 0; }
-  const char* ImplementationName() const override { return "replay"; }
 
  private:
+  FakeCodecCounts counts_;
   const std::vector<Bytes> units_;
   const std::vector<Bytes> key_units_;
-  EncodeCompleteCallback* callback_ = nullptr;
   size_t next_ = 0;
   size_t next_key_ = 0;
 };
@@ -584,22 +538,24 @@ class VideoSendReplayTest : public VideoSendInteropTest {
  protected:
   void SetUp() override {
     if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
-    file_ = kiv_test::MakeX264Stream(dir_.path(), "in.h264", std::to_string(kWidth) + "x" +
-                                     std::to_string(kHeight), kFrames,
-                                     {"--keyint", "10", "--bframes", "0", "--slices", "2"});
-    ASSERT_FALSE(file_.empty());
-    replay_ = std::make_unique<ReplayEncoder>(kiv_test::ReadFileBytes(file_));
+    std::vector<Bytes> units = MakeX264AccessUnits(kFrames, std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                                   "--keyint 10 --bframes 0 --slices 2");
+    ASSERT_EQ(static_cast<size_t>(kFrames), units.size());
+    for (const Bytes& unit : units) stream_bytes_.insert(stream_bytes_.end(), unit.begin(), unit.end());
+    file_ = dir_.File("in.h264");
+    ASSERT_TRUE(kiv_test::WriteFileBytes(file_, stream_bytes_));
+    replay_ = std::make_unique<ReplayEncoder>(std::move(units));
     VideoSendInteropTest::SetUp();
   }
   std::string file_;
+  Bytes stream_bytes_;
 };
 
 TEST_F(VideoSendReplayTest, FfmpegDecodesTheReplayedX264FileEqualToTheFile) {
   const std::vector<std::string> reference = kiv_test::FrameMd5(file_, {"-f", "h264"});
   ASSERT_EQ(static_cast<size_t>(kFrames), reference.size());
-  ASSERT_EQ(static_cast<size_t>(kFrames), replay_->units());
   PushFrames(kFrames);
-  EXPECT_EQ(kiv_test::ReadFileBytes(file_), recorder_.stream());
+  EXPECT_EQ(stream_bytes_, recorder_.stream());
   EXPECT_EQ(reference, ffmpeg_->Finish());
   int markers = 0;
   for (const Bytes& packet : transport_->packets())
@@ -635,16 +591,13 @@ class VideoSendPliTest : public VideoSendInteropTest {
   void SetUp() override {
     if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string deltas = kiv_test::MakeX264Stream(dir_.path(), "deltas.h264", size, 80,
-                                                        {"--keyint", "1000", "--bframes", "0"});
-    const std::string keys = kiv_test::MakeX264Stream(dir_.path(), "keys.h264", size, 4, {"--keyint", "1"});
-    ASSERT_FALSE(deltas.empty());
-    ASSERT_FALSE(keys.empty());
-    std::vector<Bytes> units = ReplayEncoder::AccessUnits(kiv_test::ReadFileBytes(deltas));
-    Bytes predicted;
-    for (size_t i = 1; i < units.size(); ++i) predicted.insert(predicted.end(), units[i].begin(), units[i].end());
-    replay_ = std::make_unique<ReplayEncoder>(
-        predicted, ReplayEncoder::AccessUnits(kiv_test::ReadFileBytes(keys)));
+    // The predicted pictures after the first one's IDR, and IDR pictures.
+    std::vector<Bytes> predicted = MakeX264AccessUnits(80, size, "--keyint 1000 --bframes 0");
+    std::vector<Bytes> keys = MakeX264AccessUnits(4, size, "--keyint 1");
+    ASSERT_EQ(80u, predicted.size());
+    ASSERT_EQ(4u, keys.size());
+    predicted.erase(predicted.begin());
+    replay_ = std::make_unique<ReplayEncoder>(std::move(predicted), std::move(keys));
     VideoSendInteropTest::SetUp();
   }
 };
