@@ -8,7 +8,8 @@
 // encoder without frames leaves the allocator until frames come again. A
 // scripted encoder replays x264 files: ffmpeg decodes the replay to the
 // file's pictures, and a PLI flood gets IDR pictures on the wire no more
-// often than the feedback's 300 ms.
+// often than the feedback's 300 ms. Transport-wide feedback reporting loss
+// puts ULPFEC in RED on the wire.
 
 #include <fcntl.h>
 
@@ -39,6 +40,7 @@
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/include/encoded_frame_observer.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
 #include "webrtc/modules/video_coding/rtp_video_header.h"
@@ -401,6 +403,7 @@ class VideoSendInteropTest : public ::testing::Test {
     config.send_transport = transport_.get();
     config.post_encode_callback = &recorder_;
     config.track_label = "quorix_video_camera_large";
+    config.rtp.extensions = extensions_;
     VideoEncoderSettings encoder_config;
     encoder_config.video_stream_factory = new rtc::RefCountedObject<OneLayerFactory>();
     encoder_config.number_of_streams = 1;
@@ -456,6 +459,7 @@ class VideoSendInteropTest : public ::testing::Test {
   int nack_history_ms_ = 1000;
   int red_type_ = -1;
   int ulpfec_type_ = -1;
+  std::vector<RtpExtension> extensions_;
 };
 
 // A protection configuration and the payload type the media then goes out
@@ -503,6 +507,92 @@ TEST_P(VideoSendProtectionTest, TsharkSeesThePayloadTypeTheRulesLeave) {
 INSTANTIATE_TEST_SUITE_P(Rules, VideoSendProtectionTest,
                          ::testing::Values(ProtectionCase{1000, 100, 101, 100}, ProtectionCase{0, -1, 101, kH264Type},
                                            ProtectionCase{1000, -1, -1, kH264Type}));
+
+// The transport-wide sequence number (extension id 5) of an RTP packet; -1
+// without one.
+int TransportSequenceNumber(const Bytes& packet) {
+  size_t at = 12 + 4 * (packet[0] & 0x0F);
+  if ((packet[0] & 0x10) == 0 || packet.size() < at + 4 || packet[at] != 0xBE || packet[at + 1] != 0xDE)
+    return -1;
+  const size_t end = at + 4 + 4 * (packet[at + 2] << 8 | packet[at + 3]);
+  for (at += 4; at < end && at < packet.size();) {
+    if (packet[at] == 0) {
+      ++at;
+      continue;
+    }
+    const int id = packet[at] >> 4;
+    const size_t length = (packet[at] & 0x0F) + 1u;
+    if (id == 5 && length == 2 && at + 3 <= packet.size()) return packet[at + 1] << 8 | packet[at + 2];
+    at += 1 + length;
+  }
+  return -1;
+}
+
+class FeedbackBytes : public rtcp::PacketReadyCallback {
+ public:
+  void OnPacketReady(uint8_t* data, size_t length) override { bytes.assign(data, data + length); }
+  Bytes bytes;
+};
+
+// With RED and ULPFEC, no NACK, and transport-wide feedback that reports a
+// quarter of the packets lost, FEC turns on: tshark reads every packet of
+// the stream under RED, with RED blocks of ULPFEC beside those of H.264.
+class VideoSendFecTest : public VideoSendInteropTest {
+ protected:
+  void SetUp() override {
+    nack_history_ms_ = 0;
+    red_type_ = 100;
+    ulpfec_type_ = 101;
+    extensions_ = {RtpExtension(RtpExtension::kTransportSequenceNumberUri, 5)};
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+TEST_F(VideoSendFecTest, ReportedLossPutsUlpfecPacketsOnTheWire) {
+  PushFrames(2);
+  size_t reported = 0;
+  uint8_t feedback_count = 0;
+  for (int i = 0; i < 60; ++i) {
+    PushFrames(1);
+    const std::vector<Bytes> sent = transport_->packets();
+    rtcp::TransportFeedback feedback;
+    feedback.SetSenderSsrc(kRemoteSsrc);
+    feedback.SetMediaSsrc(kSsrc);
+    feedback.SetFeedbackSequenceNumber(feedback_count++);
+    bool based = false;
+    const int64_t now_us = rtc::TimeMicros();
+    for (; reported < sent.size(); ++reported) {
+      const int seq = TransportSequenceNumber(sent[reported]);
+      if (seq < 0) continue;
+      if (!based) {
+        feedback.SetBase(static_cast<uint16_t>(seq), now_us);
+        based = true;
+      }
+      if (seq % 4 != 0) feedback.AddReceivedPacket(static_cast<uint16_t>(seq), now_us);
+    }
+    FeedbackBytes bytes;
+    if (based && feedback.Build(1500, &bytes)) Deliver(bytes.bytes);
+  }
+  const std::string pcap = dir_.File("fec.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, transport_->packets(), 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp.ssrc == " + std::to_string(kSsrc), {"rtp.p_type", "rtp.payload"}, {"udp.port==5004,rtp"});
+  int media = 0, fec = 0;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(2u, row.size());
+    EXPECT_EQ("100", row[0]);
+    const Bytes payload = kiv_test::HexBytes(row[1]);
+    ASSERT_FALSE(payload.empty());
+    // One primary block: its header is the block's payload type alone.
+    EXPECT_EQ(0, payload[0] & 0x80);
+    media += (payload[0] & 0x7F) == kH264Type;
+    fec += (payload[0] & 0x7F) == 101;
+  }
+  printf("RED blocks on the wire: %d of H.264, %d of ULPFEC\n", media, fec);
+  EXPECT_GT(media, 30);
+  EXPECT_GT(fec, 0);
+  EXPECT_EQ(static_cast<int>(rows.size()), media + fec);
+}
 
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
 // encoder's own output, a key frame and then predicted ones; one marker per
