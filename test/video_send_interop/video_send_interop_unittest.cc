@@ -9,7 +9,7 @@
 // scripted encoder replays x264 files: ffmpeg decodes the replay to the
 // file's pictures, and a PLI flood gets IDR pictures on the wire no more
 // often than the feedback's 300 ms. Transport-wide feedback reporting loss
-// puts ULPFEC in RED on the wire.
+// puts ULPFEC or RS-FEC in RED on the wire.
 
 #include <fcntl.h>
 
@@ -399,6 +399,7 @@ class VideoSendInteropTest : public ::testing::Test {
     config.rtp.nack.rtp_history_ms = nack_history_ms_;
     config.rtp.ulpfec.red_payload_type = red_type_;
     config.rtp.ulpfec.ulpfec_payload_type = ulpfec_type_;
+    config.rtp.rsfec.rsfec_payload_type = rsfec_type_;
     config.rtp.c_name = "send@loopback";
     config.send_transport = transport_.get();
     config.post_encode_callback = &recorder_;
@@ -459,6 +460,7 @@ class VideoSendInteropTest : public ::testing::Test {
   int nack_history_ms_ = 1000;
   int red_type_ = -1;
   int ulpfec_type_ = -1;
+  int rsfec_type_ = -1;
   std::vector<RtpExtension> extensions_;
 };
 
@@ -534,21 +536,23 @@ class FeedbackBytes : public rtcp::PacketReadyCallback {
   Bytes bytes;
 };
 
-// With RED and ULPFEC, no NACK, and transport-wide feedback that reports a
-// quarter of the packets lost, FEC turns on: tshark reads every packet of
-// the stream under RED, with RED blocks of ULPFEC beside those of H.264.
-class VideoSendFecTest : public VideoSendInteropTest {
+// With RED and ULPFEC (or RS-FEC, which takes ULPFEC's place), no NACK,
+// and transport-wide feedback that reports a quarter of the packets lost,
+// FEC turns on: tshark reads every packet of the stream under RED, with RED
+// blocks of the FEC beside those of H.264.
+class VideoSendFecTest : public VideoSendInteropTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     nack_history_ms_ = 0;
     red_type_ = 100;
     ulpfec_type_ = 101;
+    if (GetParam() != ulpfec_type_) rsfec_type_ = GetParam();
     extensions_ = {RtpExtension(RtpExtension::kTransportSequenceNumberUri, 5)};
     VideoSendInteropTest::SetUp();
   }
 };
 
-TEST_F(VideoSendFecTest, ReportedLossPutsUlpfecPacketsOnTheWire) {
+TEST_P(VideoSendFecTest, ReportedLossPutsFecPacketsOnTheWire) {
   PushFrames(2);
   size_t reported = 0;
   uint8_t feedback_count = 0;
@@ -586,13 +590,15 @@ TEST_F(VideoSendFecTest, ReportedLossPutsUlpfecPacketsOnTheWire) {
     // One primary block: its header is the block's payload type alone.
     EXPECT_EQ(0, payload[0] & 0x80);
     media += (payload[0] & 0x7F) == kH264Type;
-    fec += (payload[0] & 0x7F) == 101;
+    fec += (payload[0] & 0x7F) == GetParam();
   }
-  printf("RED blocks on the wire: %d of H.264, %d of ULPFEC\n", media, fec);
+  printf("RED blocks on the wire: %d of H.264, %d of FEC type %d\n", media, fec, GetParam());
   EXPECT_GT(media, 30);
   EXPECT_GT(fec, 0);
   EXPECT_EQ(static_cast<int>(rows.size()), media + fec);
 }
+
+INSTANTIATE_TEST_SUITE_P(UlpfecAndRsfec, VideoSendFecTest, ::testing::Values(101, 127));
 
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
 // encoder's own output, a key frame and then predicted ones; one marker per
