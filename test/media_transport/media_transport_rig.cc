@@ -78,6 +78,11 @@ std::string MediaTransportRig::MissingTools() const {
        "/usr/bin/python3 -c \"import gi; gi.require_version('GstWebRTC', '1.0'); "
        "from gi.repository import Gst; Gst.init(None); "
        "assert Gst.ElementFactory.find('webrtcbin')\""},
+      {"GStreamer openh264dec (gstreamer1.0-plugins-bad)",
+       options_.standin_decodes_video
+           ? "/usr/bin/python3 -c \"import gi; from gi.repository import Gst; Gst.init(None); "
+             "assert Gst.ElementFactory.find('openh264dec')\""
+           : "true"},
   };
   for (const auto& [name, check] : needed) {
     if (name.compare(0, 9, "GStreamer") == 0 && options_.stand_in != StandIn::kWebrtcbin) continue;
@@ -152,6 +157,8 @@ bool MediaTransportRig::StartStandin() {
                                       std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
   if (options_.standin_raised_priority) command.insert(command.begin(), {"nice", "-n", "-10"});
   if (!options_.standin_audio.empty()) command.insert(command.end(), {"--play", options_.standin_audio});
+  if (options_.standin_decodes_video && options_.stand_in == StandIn::kWebrtcbin)
+    command.push_back("--decode-video");
   if (options_.standin_records) {
     RunCommand({"mkdir", "-p", dir_.File("heard")});
     command.insert(command.end(), {"--record-dir", dir_.File("heard")});

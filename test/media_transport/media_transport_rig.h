@@ -84,6 +84,10 @@ class MediaTransportRig {
     // The aiortc stand-in decodes what each publish call hears, for
     // StandinHeard.
     bool standin_records = false;
+    // The webrtcbin stand-in answers a publish with the formats it takes
+    // (Opus, H.264 with NACK) and decodes the video, counted in its stats'
+    // "video" and "video_ssrcs" (aiortc's always decodes).
+    bool standin_decodes_video = false;
     // The stand-in runs at a raised priority (nice -10): where it measures
     // audio in real time, a loaded machine's other work must not starve it
     // (seen on two shared cores: its frames late both ways at once).

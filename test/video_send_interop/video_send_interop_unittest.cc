@@ -5,7 +5,11 @@
 // header, ffprobe its IVF recording; the stream answers the PLIs and NACKs delivered to the
 // call with key-frame requests and RTX retransmissions, the allocator's
 // bitrate reaches the encoder, network down turns its RTCP off and an
-// encoder without frames leaves the allocator until frames come again.
+// encoder without frames leaves the allocator until frames come again. A
+// scripted encoder replays x264 files: ffmpeg decodes the replay to the
+// file's pictures, and a PLI flood gets IDR pictures on the wire no more
+// often than the feedback's 300 ms. Transport-wide feedback reporting loss
+// puts ULPFEC or RS-FEC in RED on the wire.
 
 #include <fcntl.h>
 
@@ -15,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -32,9 +37,15 @@
 #include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/call/call.h"
+#include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/include/encoded_frame_observer.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/codecs/h264/h264_encoder_impl.h"
+#include "webrtc/modules/video_coding/rtp_video_header.h"
+#include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/modules/video_coding/test/x264_access_units.h"
 #include "webrtc/rtc_base/file.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -127,6 +138,50 @@ class WatchedEncoder : public VideoEncoder {
   std::mutex mutex_;
   int key_requests_ = 0;
   std::vector<uint32_t> rates_bps_;
+};
+
+// A scripted encoder: each frame it is given comes out as the next of its
+// access units (an x264 stream's), a key frame where it holds an IDR slice,
+// with one fragment per NAL unit. Given key units, it answers each
+// key-frame request with the next of them (round and round); past its last
+// unit it gives nothing.
+class ReplayEncoder : public FakeVideoEncoder {
+ public:
+  explicit ReplayEncoder(std::vector<Bytes> units, std::vector<Bytes> key_units = {})
+      : FakeVideoEncoder(&counts_), units_(std::move(units)), key_units_(std::move(key_units)) {}
+
+  int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo*,
+                 const std::vector<VideoFrameType>* frame_types) override {
+    const bool key_asked = frame_types != nullptr && !frame_types->empty() &&
+                           frame_types->front() == VideoFrameType::kKey && !key_units_.empty();
+    if ((!key_asked && next_ >= units_.size()) || callback == nullptr) return kVideoCodecOk;
+    const Bytes& unit = key_asked ? key_units_[next_key_++ % key_units_.size()] : units_[next_++];
+    EncodedVideoImage image = EncodedImageOf(frame, unit.data(), unit.size(), kWidth, kHeight);
+    RTPFragmentationHeader fragmentation;
+    const std::vector<H264NaluIndex> nalus = H264FindNaluIndices(unit.data(), unit.size());
+    fragmentation.VerifyAndAllocateFragmentationHeader(nalus.size());
+    fragmentation.fragmentation_count = static_cast<uint16_t>(nalus.size());
+    for (size_t i = 0; i < nalus.size(); ++i) {
+      fragmentation.fragmentation_offset[i] = nalus[i].payload_start_offset;
+      fragmentation.fragmentation_length[i] = nalus[i].payload_size;
+      if (H264ParseNaluType(unit[nalus[i].payload_start_offset]) == 5)
+        image.frame_type = VideoFrameType::kKey;
+    }
+    CodecSpecificFrameInfo info;
+    info.codec_type = kVideoCodecH264;
+    info.h264.packetization_mode = static_cast<int>(H264PacketizationMode::NonInterleaved);
+    info.h264.tid = 3;
+    info.h264.picture_id = static_cast<uint16_t>((next_ + next_key_) & 0x7FFF);
+    callback->Encoded(image, &info, &fragmentation);
+    return kVideoCodecOk;
+  }
+
+ private:
+  FakeCodecCounts counts_;
+  const std::vector<Bytes> units_;
+  const std::vector<Bytes> key_units_;
+  size_t next_ = 0;
+  size_t next_key_ = 0;
 };
 
 // The encoder's output as it left it (an Annex B stream), frame by frame.
@@ -337,17 +392,19 @@ class VideoSendInteropTest : public ::testing::Test {
     VideoSendStream::Config config;
     config.encoder_settings.payload_name = "H264";
     config.encoder_settings.payload_type = kH264Type;
-    config.encoder_settings.encoder = &encoder_;
+    config.encoder_settings.encoder = replay_ ? static_cast<VideoEncoder*>(replay_.get()) : &encoder_;
     config.rtp.ssrcs = {kSsrc};
     config.rtp.rtx_ssrcs = {kRtxSsrc};
     config.rtp.rtx_payload_type = kRtxType;
     config.rtp.nack.rtp_history_ms = nack_history_ms_;
     config.rtp.ulpfec.red_payload_type = red_type_;
     config.rtp.ulpfec.ulpfec_payload_type = ulpfec_type_;
+    config.rtp.rsfec.rsfec_payload_type = rsfec_type_;
     config.rtp.c_name = "send@loopback";
     config.send_transport = transport_.get();
     config.post_encode_callback = &recorder_;
     config.track_label = "quorix_video_camera_large";
+    config.rtp.extensions = extensions_;
     VideoEncoderSettings encoder_config;
     encoder_config.video_stream_factory = new rtc::RefCountedObject<OneLayerFactory>();
     encoder_config.number_of_streams = 1;
@@ -396,11 +453,15 @@ class VideoSendInteropTest : public ::testing::Test {
   std::unique_ptr<CallFactoryInterface> factory_;
   std::unique_ptr<Call> call_;
   VideoSendStream* stream_ = nullptr;
+  // Set before SetUp: the stream's encoder replays this file.
+  std::unique_ptr<ReplayEncoder> replay_;
   int pushed_ = 0;
   // The protection the stream is configured with.
   int nack_history_ms_ = 1000;
   int red_type_ = -1;
   int ulpfec_type_ = -1;
+  int rsfec_type_ = -1;
+  std::vector<RtpExtension> extensions_;
 };
 
 // A protection configuration and the payload type the media then goes out
@@ -449,6 +510,96 @@ INSTANTIATE_TEST_SUITE_P(Rules, VideoSendProtectionTest,
                          ::testing::Values(ProtectionCase{1000, 100, 101, 100}, ProtectionCase{0, -1, 101, kH264Type},
                                            ProtectionCase{1000, -1, -1, kH264Type}));
 
+// The transport-wide sequence number (extension id 5) of an RTP packet; -1
+// without one.
+int TransportSequenceNumber(const Bytes& packet) {
+  size_t at = 12 + 4 * (packet[0] & 0x0F);
+  if ((packet[0] & 0x10) == 0 || packet.size() < at + 4 || packet[at] != 0xBE || packet[at + 1] != 0xDE)
+    return -1;
+  const size_t end = at + 4 + 4 * (packet[at + 2] << 8 | packet[at + 3]);
+  for (at += 4; at < end && at < packet.size();) {
+    if (packet[at] == 0) {
+      ++at;
+      continue;
+    }
+    const int id = packet[at] >> 4;
+    const size_t length = (packet[at] & 0x0F) + 1u;
+    if (id == 5 && length == 2 && at + 3 <= packet.size()) return packet[at + 1] << 8 | packet[at + 2];
+    at += 1 + length;
+  }
+  return -1;
+}
+
+class FeedbackBytes : public rtcp::PacketReadyCallback {
+ public:
+  void OnPacketReady(uint8_t* data, size_t length) override { bytes.assign(data, data + length); }
+  Bytes bytes;
+};
+
+// With RED and ULPFEC (or RS-FEC, which takes ULPFEC's place), no NACK,
+// and transport-wide feedback that reports a quarter of the packets lost,
+// FEC turns on: tshark reads every packet of the stream under RED, with RED
+// blocks of the FEC beside those of H.264.
+class VideoSendFecTest : public VideoSendInteropTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    nack_history_ms_ = 0;
+    red_type_ = 100;
+    ulpfec_type_ = 101;
+    if (GetParam() != ulpfec_type_) rsfec_type_ = GetParam();
+    extensions_ = {RtpExtension(RtpExtension::kTransportSequenceNumberUri, 5)};
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+TEST_P(VideoSendFecTest, ReportedLossPutsFecPacketsOnTheWire) {
+  PushFrames(2);
+  size_t reported = 0;
+  uint8_t feedback_count = 0;
+  for (int i = 0; i < 60; ++i) {
+    PushFrames(1);
+    const std::vector<Bytes> sent = transport_->packets();
+    rtcp::TransportFeedback feedback;
+    feedback.SetSenderSsrc(kRemoteSsrc);
+    feedback.SetMediaSsrc(kSsrc);
+    feedback.SetFeedbackSequenceNumber(feedback_count++);
+    bool based = false;
+    const int64_t now_us = rtc::TimeMicros();
+    for (; reported < sent.size(); ++reported) {
+      const int seq = TransportSequenceNumber(sent[reported]);
+      if (seq < 0) continue;
+      if (!based) {
+        feedback.SetBase(static_cast<uint16_t>(seq), now_us);
+        based = true;
+      }
+      if (seq % 4 != 0) feedback.AddReceivedPacket(static_cast<uint16_t>(seq), now_us);
+    }
+    FeedbackBytes bytes;
+    if (based && feedback.Build(1500, &bytes)) Deliver(bytes.bytes);
+  }
+  const std::string pcap = dir_.File("fec.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, transport_->packets(), 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp.ssrc == " + std::to_string(kSsrc), {"rtp.p_type", "rtp.payload"}, {"udp.port==5004,rtp"});
+  int media = 0, fec = 0;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(2u, row.size());
+    EXPECT_EQ("100", row[0]);
+    const Bytes payload = kiv_test::HexBytes(row[1]);
+    ASSERT_FALSE(payload.empty());
+    // One primary block: its header is the block's payload type alone.
+    EXPECT_EQ(0, payload[0] & 0x80);
+    media += (payload[0] & 0x7F) == kH264Type;
+    fec += (payload[0] & 0x7F) == GetParam();
+  }
+  printf("RED blocks on the wire: %d of H.264, %d of FEC type %d\n", media, fec, GetParam());
+  EXPECT_GT(media, 30);
+  EXPECT_GT(fec, 0);
+  EXPECT_EQ(static_cast<int>(rows.size()), media + fec);
+}
+
+INSTANTIATE_TEST_SUITE_P(UlpfecAndRsfec, VideoSendFecTest, ::testing::Values(101, 127));
+
 // The pictures ffmpeg decodes from our RTP equal those it decodes from the
 // encoder's own output, a key frame and then predicted ones; one marker per
 // frame.
@@ -477,6 +628,37 @@ TEST_F(VideoSendInteropTest, FfmpegDecodesTheStreamEqualToTheEncodersOutput) {
   EXPECT_EQ(recorder_.frames(), markers);
 }
 
+// A scripted encoder replays an x264 file through the stream: ffmpeg
+// decodes our RTP to the file's own pictures, every access unit sent.
+class VideoSendReplayTest : public VideoSendInteropTest {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
+    std::vector<Bytes> units = MakeX264AccessUnits(kFrames, std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                                   "--keyint 10 --bframes 0 --slices 2");
+    ASSERT_EQ(static_cast<size_t>(kFrames), units.size());
+    for (const Bytes& unit : units) stream_bytes_.insert(stream_bytes_.end(), unit.begin(), unit.end());
+    file_ = dir_.File("in.h264");
+    ASSERT_TRUE(kiv_test::WriteFileBytes(file_, stream_bytes_));
+    replay_ = std::make_unique<ReplayEncoder>(std::move(units));
+    VideoSendInteropTest::SetUp();
+  }
+  std::string file_;
+  Bytes stream_bytes_;
+};
+
+TEST_F(VideoSendReplayTest, FfmpegDecodesTheReplayedX264FileEqualToTheFile) {
+  const std::vector<std::string> reference = kiv_test::FrameMd5(file_, {"-f", "h264"});
+  ASSERT_EQ(static_cast<size_t>(kFrames), reference.size());
+  PushFrames(kFrames);
+  EXPECT_EQ(stream_bytes_, recorder_.stream());
+  EXPECT_EQ(reference, ffmpeg_->Finish());
+  int markers = 0;
+  for (const Bytes& packet : transport_->packets())
+    markers += LoopbackTransport::Ssrc(packet) == kSsrc && (packet[1] & 0x80) != 0;
+  EXPECT_EQ(kFrames, markers);
+}
+
 // A PLI and a FIR each reach the encoder as a key-frame request with the
 // next frame; Start asked for the first one.
 TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
@@ -492,6 +674,74 @@ TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
   Deliver(Fir(1));
   PushFrames(3);
   EXPECT_EQ(after_start + 2, encoder_.key_requests());
+}
+
+// PLIs every 50 ms while a camera's frames flow at 30 fps, the scripted
+// encoder answering every key-frame request it gets with an IDR picture
+// (ours keeps its own minimum interval): tshark reads the PLIs' IDR
+// pictures on the wire at most once per 300 ms of the stream's RTP time
+// (one frame time of slack for the frame that carries each), and the
+// requests are answered, not ignored.
+class VideoSendPliTest : public VideoSendInteropTest {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264 and ffmpeg are needed";
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    // The predicted pictures after the first one's IDR, and IDR pictures.
+    std::vector<Bytes> predicted = MakeX264AccessUnits(80, size, "--keyint 1000 --bframes 0");
+    std::vector<Bytes> keys = MakeX264AccessUnits(4, size, "--keyint 1");
+    ASSERT_EQ(80u, predicted.size());
+    ASSERT_EQ(4u, keys.size());
+    predicted.erase(predicted.begin());
+    replay_ = std::make_unique<ReplayEncoder>(std::move(predicted), std::move(keys));
+    VideoSendInteropTest::SetUp();
+  }
+};
+
+TEST_F(VideoSendPliTest, PliFloodGivesKeyFramesOnTheWireAtMostEvery300Ms) {
+  PushFrames(1);
+  constexpr int kFrameMs = 33;
+  int64_t next_pli = 0;
+  for (int i = 0; i < 48; ++i) {
+    const int64_t frame_start = rtc::TimeMillis();
+    if (frame_start >= next_pli) {
+      Deliver(Pli());
+      next_pli = frame_start + 50;
+    }
+    source_.Push(pushed_++);
+    recorder_.WaitFor(recorder_.frames() + 1, kFrameMs);
+    const int64_t left = frame_start + kFrameMs - rtc::TimeMillis();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+  }
+  while (recorder_.WaitFor(recorder_.frames() + 1, 300)) {
+  }
+  const int encoded = recorder_.frames();
+  ASSERT_TRUE(kiv_test::PollUntil(
+      [&] {
+        int markers = 0;
+        for (const Bytes& packet : transport_->packets())
+          markers += LoopbackTransport::Ssrc(packet) == kSsrc && (packet[1] & 0x80) != 0;
+        return markers >= encoded;
+      },
+      kTimeoutMs, 5));
+  const std::string pcap = dir_.File("pli.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, transport_->packets(), 5004));
+  const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
+      pcap, "rtp.ssrc == " + std::to_string(kSsrc) + " && h264.nal_unit_type == 5", {"rtp.timestamp"},
+      {"udp.port==5004,rtp", "rtp.pt==96,h264"});
+  std::vector<int64_t> key_times;
+  for (const std::vector<std::string>& row : rows) {
+    const int64_t timestamp = std::stoll(row[0]);
+    if (key_times.empty() || key_times.back() != timestamp) key_times.push_back(timestamp);
+  }
+  // Start's key frame, then the PLIs' over 1.6 s: the first PLI is answered
+  // at once, the others no sooner than 300 ms after the one before.
+  ASSERT_GE(key_times.size(), 5u);
+  for (size_t i = 2; i < key_times.size(); ++i) {
+    const int64_t gap_ms = static_cast<int64_t>(static_cast<uint32_t>(key_times[i] - key_times[i - 1])) / 90;
+    EXPECT_GE(gap_ms, 300 - kFrameMs) << "key frames " << i - 1 << " and " << i;
+    EXPECT_LE(gap_ms, 500) << "key frames " << i - 1 << " and " << i;
+  }
 }
 
 // A NACK for a sent media packet comes back as RTX on the RTX SSRC with

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/video_coding/coding_module/video_receiver.h"
 #include "webrtc/modules/video_coding/render_timing.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -19,9 +20,18 @@ class FrameSink : public rtc::VideoSinkInterface<VideoFrame> {
 
 class NoRequests : public VCMFrameTypeCallback, public VCMPacketRequestCallback {
  public:
-  int32_t RequestKeyFrame() override { return 0; }
+  int32_t RequestKeyFrame() override {
+    ++key_frame_requests;
+    return 0;
+  }
   int32_t ResendPackets(const uint16_t*, uint16_t) override { return 0; }
+  int key_frame_requests = 0;
 };
+
+// What the receiver's jitter buffer logs each time the receiver's 10 ms
+// retransmission run asks it for a NACK list: the run asks only with a
+// packet-request callback, a NACK list size and NACK on.
+constexpr char kNackListAsked[] = "JB::RecycleFramesUntilKeyFrame";
 
 class VideoDecodeBridgeTest : public ::testing::Test {
  protected:
@@ -56,6 +66,65 @@ TEST_F(VideoDecodeBridgeTest, NackDecidesProtectionAndErrorMode) {
     EXPECT_EQ(receiver_.legacy_receiver().jitter_buffer().NackModeOn(), c.nack_mode_on) << c.nack << c.fec;
     EXPECT_EQ(receiver_.legacy_receiver().jitter_buffer().decode_error_mode(), c.error_mode) << c.nack << c.fec;
   }
+}
+
+// The bridge's NACK limits, whatever the protection. The legacy jitter
+// buffer never holds a packet, so the limits change nothing it answers;
+// the list size is what lets the receiver's retransmission run ask it.
+TEST_F(VideoDecodeBridgeTest, SetsTheReceiversNackLimits) {
+  for (bool nack : {true, false}) {
+    VideoReceiver receiver(&clock_, &timing_);
+    VideoDecodeBridge bridge(&receiver, &requests_, &requests_, nack, true, &stats_proxy_, &sink_, &clock_);
+    const VCMJitterBuffer::NackLimits limits = receiver.legacy_receiver().jitter_buffer().nack_limits();
+    EXPECT_EQ(250u, limits.max_nack_list_size) << nack;
+    EXPECT_EQ(450, limits.max_packet_age_to_nack) << nack;
+    EXPECT_EQ(0, limits.max_incomplete_time_ms) << nack;
+  }
+}
+
+// NACK with FEC (3) gives the jitter buffer NACK thresholds, which turn its
+// still-default 200 ms RTT to 0; NACK alone (1) leaves the RTT alone.
+TEST_F(VideoDecodeBridgeTest, FecBesideNackIsProtectionThreeAndNackAloneOne) {
+  for (bool fec : {true, false}) {
+    VideoReceiver receiver(&clock_, &timing_);
+    VideoDecodeBridge bridge(&receiver, &requests_, &requests_, true, fec, &stats_proxy_, &sink_, &clock_);
+    EXPECT_EQ(fec ? 0 : VCMJitterBuffer::kDefaultRttMs,
+              receiver.legacy_receiver().jitter_buffer().rtt_ms())
+        << fec;
+  }
+}
+
+// With NACK the receiver's retransmission run asks for NACK lists through
+// the bridge's packet-request callback; without NACK the bridge registers
+// none, so even with the receiver's NACK turned on afterwards it never
+// asks.
+TEST_F(VideoDecodeBridgeTest, OnlyNackRegistersThePacketRequestCallback) {
+  for (bool nack : {true, false}) {
+    kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+    VideoReceiver receiver(&clock_, &timing_);
+    VideoDecodeBridge bridge(&receiver, &requests_, &requests_, nack, true, &stats_proxy_, &sink_, &clock_);
+    receiver.SetProtection(kProtectionNack, true);
+    clock_.AdvanceTimeMilliseconds(VideoReceiver::kRetransmissionPeriodMs);
+    receiver.Process();
+    EXPECT_EQ(nack ? 1 : 0, log.Count(kNackListAsked)) << nack;
+  }
+}
+
+// Destroyed, the bridge leaves the receiver none of its callbacks: a
+// key-frame request finds no callback (1) and the retransmission run asks
+// for no NACK list.
+TEST_F(VideoDecodeBridgeTest, DestructionUnregistersFromTheReceiver) {
+  kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+  {
+    std::unique_ptr<VideoDecodeBridge> bridge = MakeBridge(true, false);
+    EXPECT_EQ(0, receiver_.RequestKeyFrame());
+    EXPECT_EQ(1, requests_.key_frame_requests);
+  }
+  EXPECT_EQ(1, receiver_.RequestKeyFrame());
+  EXPECT_EQ(1, requests_.key_frame_requests);
+  clock_.AdvanceTimeMilliseconds(VideoReceiver::kRetransmissionPeriodMs);
+  receiver_.Process();
+  EXPECT_EQ(0, log.Count(kNackListAsked));
 }
 
 TEST_F(VideoDecodeBridgeTest, DecodedFramesReachTheSinkAndTheProxy) {

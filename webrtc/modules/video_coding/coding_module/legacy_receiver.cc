@@ -35,9 +35,12 @@ void VCMJitterBuffer::SetNackMode(VCMNackMode mode, int64_t low_rtt_nack_thresho
 void VCMJitterBuffer::SetNackLimits(size_t max_nack_list_size, int max_packet_age_to_nack,
                                     int max_incomplete_time_ms) {
   rtc::CritScope lock(&lock_);
-  max_nack_list_size_ = max_nack_list_size;
-  max_packet_age_to_nack_ = max_packet_age_to_nack;
-  max_incomplete_time_ms_ = max_incomplete_time_ms;
+  nack_limits_ = {max_nack_list_size, max_packet_age_to_nack, max_incomplete_time_ms};
+}
+
+VCMJitterBuffer::NackLimits VCMJitterBuffer::nack_limits() const {
+  rtc::CritScope lock(&lock_);
+  return nack_limits_;
 }
 
 bool VCMJitterBuffer::NackModeOn() const {

@@ -27,6 +27,12 @@ class VCMJitterBuffer {
  public:
   static constexpr int64_t kDefaultRttMs = 200;
 
+  struct NackLimits {
+    size_t max_nack_list_size = 0;
+    int max_packet_age_to_nack = 0;
+    int max_incomplete_time_ms = 0;
+  };
+
   VCMJitterBuffer();
   VCMJitterBuffer(const VCMJitterBuffer&) = delete;
   VCMJitterBuffer& operator=(const VCMJitterBuffer&) = delete;
@@ -40,6 +46,8 @@ class VCMJitterBuffer {
                    int64_t high_rtt_nack_threshold_ms) RTC_LOCKS_EXCLUDED(lock_);
   void SetNackLimits(size_t max_nack_list_size, int max_packet_age_to_nack,
                      int max_incomplete_time_ms) RTC_LOCKS_EXCLUDED(lock_);
+  // The limits last set (all 0 until then).
+  NackLimits nack_limits() const RTC_LOCKS_EXCLUDED(lock_);
   bool NackModeOn() const RTC_LOCKS_EXCLUDED(lock_);
   void SetRtt(int64_t rtt_ms) RTC_LOCKS_EXCLUDED(lock_);
   int64_t rtt_ms() const RTC_LOCKS_EXCLUDED(lock_);
@@ -57,9 +65,7 @@ class VCMJitterBuffer {
   int64_t low_rtt_nack_threshold_ms_ RTC_GUARDED_BY(lock_) = -1;
   int64_t high_rtt_nack_threshold_ms_ RTC_GUARDED_BY(lock_) = -1;
   int64_t rtt_ms_ RTC_GUARDED_BY(lock_) = kDefaultRttMs;
-  size_t max_nack_list_size_ RTC_GUARDED_BY(lock_) = 0;
-  int max_packet_age_to_nack_ RTC_GUARDED_BY(lock_) = 0;
-  int max_incomplete_time_ms_ RTC_GUARDED_BY(lock_) = 0;
+  NackLimits nack_limits_ RTC_GUARDED_BY(lock_);
   VCMDecodeErrorMode decode_error_mode_ RTC_GUARDED_BY(lock_) = kNoErrors;
   VCMReceiveStatisticsCallback* stats_callback_ RTC_GUARDED_BY(lock_) = nullptr;
   std::vector<uint16_t> missing_sequence_numbers_ RTC_GUARDED_BY(lock_);

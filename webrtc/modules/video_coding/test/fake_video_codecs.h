@@ -14,6 +14,23 @@
 
 namespace webrtc {
 
+// An encoded picture of `width` x `height` carrying `frame`'s times and a
+// copy of `size` bytes of `data`, complete: what a scripted encoder hands on.
+inline EncodedVideoImage EncodedImageOf(const VideoFrame& frame, const uint8_t* data, size_t size,
+                                        int width, int height) {
+  EncodedVideoImage image;
+  image.encoded_width = static_cast<uint32_t>(width);
+  image.encoded_height = static_cast<uint32_t>(height);
+  image.timestamp = frame.timestamp();
+  image.ntp_time_ms = frame.ntp_time_ms();
+  image.capture_time_ms = frame.render_time_ms();
+  image.complete = true;
+  image.buffer.reset(new uint8_t[size]);
+  memcpy(image.buffer.get(), data, size);
+  image.length = image.capacity = size;
+  return image;
+}
+
 // What a fake codec counts; tests read it after the codec is gone.
 struct FakeCodecCounts {
   int inits = 0;
