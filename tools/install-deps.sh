@@ -20,7 +20,7 @@ packages=(
   tshark ffmpeg coturn python3-aiortc python3-aioice
   # black-box proxies for the TCP client sockets, and the NAT of the gathering tests
   tinyproxy dante-server iptables
-  python3-gst-1.0 gir1.2-gst-plugins-bad-1.0 gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-nice
+  python3-gst-1.0 gir1.2-gst-plugins-bad-1.0 gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-nice gstreamer1.0-libav
   # audio: our libraries' dependencies, then the material makers, measurers and comparators of the audio tests
   libsoundtouch-dev libsoxr-dev libspeexdsp-dev
   sox libsox-fmt-base espeak-ng soundstretch opus-tools multimon-ng x264

@@ -78,10 +78,10 @@ std::string MediaTransportRig::MissingTools() const {
        "/usr/bin/python3 -c \"import gi; gi.require_version('GstWebRTC', '1.0'); "
        "from gi.repository import Gst; Gst.init(None); "
        "assert Gst.ElementFactory.find('webrtcbin')\""},
-      {"GStreamer openh264dec (gstreamer1.0-plugins-bad)",
+      {"GStreamer avdec_h264 (gstreamer1.0-libav)",
        options_.standin_decodes_video
            ? "/usr/bin/python3 -c \"import gi; from gi.repository import Gst; Gst.init(None); "
-             "assert Gst.ElementFactory.find('openh264dec')\""
+             "assert Gst.ElementFactory.find('avdec_h264')\""
            : "true"},
   };
   for (const auto& [name, check] : needed) {

@@ -2,7 +2,7 @@
 // ffmpeg's test pattern, pushed as the camera through the public library, to
 // the aiortc stand-in, which answers our bundle of audio and video and
 // decodes the video with ffmpeg's decoder, and to GStreamer's webrtcbin,
-// which decodes it with its openh264dec.
+// which decodes it with GStreamer's avdec_h264 (FFmpeg).
 
 #include <stdio.h>
 
