@@ -81,6 +81,8 @@ TwoApplicationCall::~TwoApplicationCall() {
   fprintf(stderr, "the run's logs are kept in %s\n", dir_.path().c_str());
 }
 
+const char* TwoApplicationCall::Channel() { return kChannel; }
+
 bool TwoApplicationCall::Fail(const std::string& why) {
   error_ = why;
   return false;

@@ -81,6 +81,8 @@ class TwoApplicationCall {
   TwoApplicationCall& operator=(const TwoApplicationCall&) = delete;
 
   bool network_ok() const { return network_.ok(); }
+  // The room both join (for a test that joins one application on its own).
+  static const char* Channel();
   const std::string& error() const { return error_; }
   // Empty when every program the run needs is installed, else what is missing.
   static std::string MissingTools();
