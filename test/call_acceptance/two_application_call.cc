@@ -122,6 +122,8 @@ bool TwoApplicationCall::Start() {
                             "--publish-jitter-ms", "50", "--seed", "7"});
   }
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
+  if (!options_.standin_pcap.empty())
+    standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");

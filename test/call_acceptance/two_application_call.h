@@ -65,6 +65,9 @@ class TwoApplicationCall {
     // With video: the camera's profile (SetVideoProfile), the library's
     // default (640x480 at 15 fps) when -1.
     int video_profile = -1;
+    // When set, the stand-in writes every packet it takes and sends
+    // (decrypted) to this pcap file (forwarding_standin.py's --pcap).
+    std::string standin_pcap = {};
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).
