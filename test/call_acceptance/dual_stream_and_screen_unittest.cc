@@ -61,7 +61,7 @@ std::map<uint32_t, Carried> RtpBySsrc(const std::string& pcap) {
 std::map<int, int> TracksSeen(ParticipantProcess* app, const std::string& user) {
   std::map<int, int> tracks;
   const std::string prefix = "video:" + user + ":";
-  app->WaitForEventPrefix(prefix, static_cast<size_t>(-1), 0);  // reads what is there
+  app->CountEvents(prefix);  // reads what is there
   for (const std::string& event : app->events()) {
     if (event.compare(0, prefix.size(), prefix) == 0)
       ++tracks[atoi(event.c_str() + prefix.size())];

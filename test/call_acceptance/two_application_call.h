@@ -68,6 +68,10 @@ class TwoApplicationCall {
     // When set, the stand-in writes every packet it takes and sends
     // (decrypted) to this pcap file (forwarding_standin.py's --pcap).
     std::string standin_pcap = {};
+    // Above 0: the subscriptions to the first publish call (alice's) get
+    // its H.264 video mangled for this many seconds from their first packet
+    // (forwarding_standin.py's --hostile-video).
+    double hostile_video_seconds = 0;
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).

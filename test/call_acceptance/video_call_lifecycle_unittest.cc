@@ -39,14 +39,6 @@ constexpr size_t kFlowing = 15;
 // The publisher logs the first key frame request it gets of each stream.
 constexpr char kKeyRequestLine[] = "first_key_request_recv_time";
 
-// How many events starting with |prefix| |app| printed so far.
-size_t Seen(ParticipantProcess* app, const std::string& prefix) {
-  app->WaitForEventPrefix(prefix, static_cast<size_t>(-1), 0);  // reads what is there
-  size_t n = 0;
-  for (const std::string& event : app->events()) n += event.compare(0, prefix.size(), prefix) == 0;
-  return n;
-}
-
 bool SeesAtLeast(ParticipantProcess* app, const std::string& prefix, size_t n) {
   return !app->WaitForEventPrefix(prefix, n, kStepMs).empty();
 }
@@ -55,9 +47,9 @@ bool SeesAtLeast(ParticipantProcess* app, const std::string& prefix, size_t n) {
 // their way arrived.
 bool StaysQuiet(ParticipantProcess* app, const std::string& prefix) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const size_t before = Seen(app, prefix);
+  const size_t before = app->CountEvents(prefix);
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  return Seen(app, prefix) == before;
+  return app->CountEvents(prefix) == before;
 }
 
 // The NAL unit types of an Annex B access unit.
@@ -205,8 +197,8 @@ TEST_F(VideoCallLifecycleTest, LeaveAndRejoinMidStream) {
   EXPECT_TRUE(SeesAtLeast(app(kAlice), "offline:bob", 1));
   EXPECT_TRUE(StaysQuiet(app(kAlice), "video:bob:"));
   EXPECT_TRUE(StaysQuiet(app(kBob), "video:alice:"));
-  const size_t alice_saw = Seen(app(kAlice), "video:bob:");
-  const size_t bob_saw = Seen(app(kBob), "video:alice:");
+  const size_t alice_saw = app(kAlice)->CountEvents("video:bob:");
+  const size_t bob_saw = app(kBob)->CountEvents("video:alice:");
 
   ASSERT_TRUE(Join(kBob));
   ASSERT_TRUE(Joined(kBob, 2));
@@ -266,10 +258,10 @@ TEST_F(VideoCallLifecycleTest, PublisherStopsAndStartsItsCameraTrack) {
   ASSERT_TRUE(SeesAtLeast(app(kAlice), "publish:0:1", 2));
   EXPECT_TRUE(StaysQuiet(app(kBob), "video:alice:"));
   // Bob still sees her in the call, and she still sees him.
-  EXPECT_EQ(0u, Seen(app(kBob), "offline:alice"));
-  const size_t alice_saw = Seen(app(kAlice), "video:bob:");
+  EXPECT_EQ(0u, app(kBob)->CountEvents("offline:alice"));
+  const size_t alice_saw = app(kAlice)->CountEvents("video:bob:");
   EXPECT_TRUE(SeesAtLeast(app(kAlice), "video:bob:", alice_saw + kFlowing));
-  const size_t bob_saw = Seen(app(kBob), "video:alice:");
+  const size_t bob_saw = app(kBob)->CountEvents("video:alice:");
 
   ASSERT_EQ(0, app(kAlice)->Call("unpublish"));
   ASSERT_TRUE(SeesAtLeast(app(kAlice), "publish:0:0", 2));
