@@ -64,7 +64,7 @@ TEST(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
   EXPECT_GT(heard["tone_present"].asDouble(), 0.3);
   EXPECT_GT(seen["received"].asInt(), 0);
   // The bound is +-80 ms; the call misses it and the figure is
-  // reported: the pictures lead by about 100 ms (48 ms against 150 ms
+  // reported: the pictures lead by 100-150 ms (48-55 ms against 150-199 ms
   // seen). Nothing on the receive side holds them for the sound: the video
   // observer gets each access unit as it is assembled, ahead of any render
   // timing, while the sound comes through the jitter buffer and the
