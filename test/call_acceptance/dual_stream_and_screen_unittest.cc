@@ -1,22 +1,26 @@
 // Two applications of the engine library (production services, host
 // candidates) through the forwarding stand-in: alice's publication with the
 // small camera stream beside the large one (SetDualStream) and without it,
-// as the stand-in saw her packets; and her screen track, pushed frames as
-// the screen source, received by bob at the screen profile's size and rate.
+// as the stand-in saw her packets; bob's subscription switched by the
+// stand-in to her small stream and back; and her screen track, pushed
+// frames as the screen source, received by bob at the screen profile's size.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/call_acceptance/two_application_call.h"
 #include "test/call_acceptance/video_figures.h"
+#include "test/support/files_below.h"
 #include "test/support/frame_number_code.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sdp_lines.h"
+#include "test/support/test_ca.h"
 #include "test/support/tshark_reader.h"
 
 namespace kiv_test {
@@ -131,6 +135,102 @@ INSTANTIATE_TEST_SUITE_P(Switch, DualStreamTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "DualStreamOn" : "DualStreamOff");
                          });
+
+// The bytes of each picture ffmpeg decodes of an H.264 elementary stream
+// (its framemd5 lines), in order: a picture's size tells its stream.
+std::vector<long> PictureBytes(const std::string& path) {
+  std::string output;
+  RunCommand({"ffmpeg", "-nostdin", "-v", "quiet", "-f", "h264", "-i", path, "-autoscale", "0",
+              "-fps_mode", "passthrough", "-f", "framemd5", "-"},
+             &output);
+  std::vector<long> sizes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    long stream = 0, dts = 0, pts = 0, duration = 0, bytes = 0;
+    if (line.empty() || line[0] == '#') continue;
+    if (sscanf(line.c_str(), "%ld, %ld, %ld, %ld, %ld", &stream, &dts, &pts, &duration, &bytes) ==
+        5)
+      sizes.push_back(bytes);
+  }
+  return sizes;
+}
+
+// Bob watches alice's camera (both streams published); the stand-in
+// switches his subscription to her small stream and back, as a media server
+// switches a subscriber down and up. Bob's receiver takes each switch (the
+// same SSRC, the numbering continued, a new size from a key frame) and goes
+// on showing her.
+TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBack) {
+  const std::string missing = TwoApplicationCall::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ScopedTempDir material("kiv_switch_material_");
+  std::string why;
+  const std::string video =
+      MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", 640, 360, 450, &why);
+  ASSERT_FALSE(video.empty()) << why;
+  TwoApplicationCall::Options options;
+  options.connect_mode = 2;
+  options.video = true;
+  TwoApplicationCall call(options);
+  if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
+  ASSERT_TRUE(call.Start()) << call.error();
+  ASSERT_EQ(0, call.app(kAlice)->Call("dualstream 1"));
+  ASSERT_TRUE(call.JoinAndConnect()) << call.error();
+  ParticipantProcess* bob = call.app(kBob);
+  const std::string received = call.dir().File("bob.received.264");
+  ASSERT_EQ(0, bob->Call("recordvideo " + received + " " + call.dir().File("bob.received.txt")));
+  ASSERT_EQ(0, call.app(kAlice)->Call("streamvideo " + video + " 1 640 360 0 " +
+                                      call.dir().File("alice.pushed.txt")));
+  // Bob's subscription to alice: the one whose forwarding carries her video.
+  std::string subscription;
+  const std::vector<RoomServerProcess::Request> publishes = call.room()->Requests("publish");
+  ASSERT_FALSE(publishes.empty());
+  const std::map<std::string, uint32_t> alice_ssrcs =
+      TrackSsrcs(JsepSdp(ParseJson(publishes.front().body)));
+  for (const RoomServerProcess::Request& request : call.room()->Requests("subscribe")) {
+    const Json::Value stats = ParseJson(call.room()->Control(
+        "POST", "standin", R"({"op": "stats", "id": ")" + request.params.at("callid") + "\"}"));
+    for (const Json::Value& mapping : stats["forwarding"]) {
+      if (mapping["media_ssrc"].asUInt() == alice_ssrcs.at("quorix_video_camera_large"))
+        subscription = request.params.at("callid");
+    }
+  }
+  ASSERT_FALSE(subscription.empty());
+  size_t seen = 20;
+  for (const char* track : {"quorix_video_camera_small", "quorix_video_camera_large"}) {
+    ASSERT_FALSE(bob->WaitForEventPrefix("video:alice:", seen, kStepMs).empty())
+        << track << ": " << call.room()->Control("POST", "standin",
+                                                 R"({"op": "stats", "id": ")" + subscription + "\"}");
+    const Json::Value switched = ParseJson(call.room()->Control(
+        "POST", "standin",
+        R"({"op": "switch", "id": ")" + subscription + R"(", "video": ")" + track + "\"}"));
+    ASSERT_EQ(alice_ssrcs.at(track), switched["media_ssrc"].asUInt()) << switched;
+    seen = bob->CountEvents("video:alice:") + 40;
+  }
+  ASSERT_FALSE(bob->WaitForEventPrefix("video:alice:", seen, kStepMs).empty());
+  ASSERT_FALSE(call.app(kAlice)->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty());
+  EXPECT_GT(bob->Call("stoprecordvideo"), 0);
+  const bool switch_seen =
+      TextBelow(bob->log_path()).find("big and small switching was detected") != std::string::npos;
+  ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+  call.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+
+  // Large pictures (640x480 at the default profile, or the encoder's
+  // steps down), then small ones (a quarter each way: 160x120), then large
+  // ones again.
+  const long small_bytes = 160 * 120 * 3 / 2;
+  const std::vector<long> sizes = PictureBytes(received);
+  std::vector<bool> runs;  // small or not, one entry per run of pictures
+  for (long bytes : sizes) {
+    if (runs.empty() || runs.back() != (bytes == small_bytes)) runs.push_back(bytes == small_bytes);
+  }
+  printf("bob's pictures of alice: %zu, runs large/small: %zu, receiver saw the switch: %d\n",
+         sizes.size(), runs.size(), switch_seen);
+  EXPECT_EQ(std::vector<bool>({false, true, false}), runs);
+  // Its frame buffer told each switch by the stream index the pictures carry.
+  EXPECT_TRUE(switch_seen);
+}
 
 // A screen profile and the size bob should get of alice's 1280x720 screen
 // pushed at 30 fps: the profile's (0 x 0 the pushed size). The rate is
