@@ -81,6 +81,8 @@ TwoApplicationCall::~TwoApplicationCall() {
   fprintf(stderr, "the run's logs are kept in %s\n", dir_.path().c_str());
 }
 
+const char* TwoApplicationCall::Channel() { return kChannel; }
+
 bool TwoApplicationCall::Fail(const std::string& why) {
   error_ = why;
   return false;
@@ -120,6 +122,11 @@ bool TwoApplicationCall::Start() {
                             "--publish-jitter-ms", "50", "--seed", "7"});
   }
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
+  if (!options_.standin_pcap.empty())
+    standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
+  if (options_.hostile_video_seconds > 0)
+    standin_command.insert(standin_command.end(),
+                           {"--hostile-video", std::to_string(options_.hostile_video_seconds)});
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");

@@ -65,6 +65,13 @@ class TwoApplicationCall {
     // With video: the camera's profile (SetVideoProfile), the library's
     // default (640x480 at 15 fps) when -1.
     int video_profile = -1;
+    // When set, the stand-in writes every packet it takes and sends
+    // (decrypted) to this pcap file (forwarding_standin.py's --pcap).
+    std::string standin_pcap = {};
+    // Above 0: the subscriptions to the first publish call (alice's) get
+    // its H.264 video mangled for this many seconds from their first packet
+    // (forwarding_standin.py's --hostile-video).
+    double hostile_video_seconds = 0;
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).
@@ -81,6 +88,8 @@ class TwoApplicationCall {
   TwoApplicationCall& operator=(const TwoApplicationCall&) = delete;
 
   bool network_ok() const { return network_.ok(); }
+  // The room both join (for a test that joins one application on its own).
+  static const char* Channel();
   const std::string& error() const { return error_; }
   // Empty when every program the run needs is installed, else what is missing.
   static std::string MissingTools();

@@ -231,4 +231,12 @@ std::string ParticipantProcess::WaitForEventPrefix(const std::string& prefix, si
   }
 }
 
+size_t ParticipantProcess::CountEvents(const std::string& prefix) {
+  while (ReadOne(0)) {
+  }
+  size_t n = 0;
+  for (const std::string& event : events_) n += event.compare(0, prefix.size(), prefix) == 0;
+  return n;
+}
+
 }  // namespace kiv_test

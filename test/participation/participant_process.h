@@ -111,6 +111,9 @@ class ParticipantProcess {
   // returns its text, empty on time-out.
   std::string WaitForEventPrefix(const std::string& prefix, size_t nth = 1,
                                  int timeout_ms = 20000);
+  // How many events starting with `prefix` arrived, once the lines already
+  // printed are read (it does not wait).
+  size_t CountEvents(const std::string& prefix);
   // Every event read so far, in arrival order.
   const std::vector<std::string>& events() const { return events_; }
   // Every stdout line read so far (events, calls and the library's trace).

@@ -1,0 +1,88 @@
+// The video acceptance's call as a benchmark: two applications of the
+// engine library (one production service each, host candidates) through the
+// forwarding stand-in, each pushing numbered testsrc2 pictures at 30 fps as
+// its camera (the camera profile of the pushed size at 30 fps) beside pushed
+// PCM (speech and a 1 kHz tone) for 10 s, and watching the other. Per size:
+// the CPU of each participant's service while it sends and receives (in
+// per cent of one core, /proc/<pid>/stat), and the glass-to-glass delay of
+// the pictures alice sees of bob (push call to her video observer, one
+// CLOCK_MONOTONIC): median and p95, with the share of pictures received.
+// Figures are reported, not held to bounds (at 1280x720 the sender's
+// estimate, held at its start without transport-wide feedback from the
+// stand-in, steps the picture down to 320 wide and drops most frames). The
+// aiortc pair's column comes
+// with the forwarding anchor's video (forwarding_anchor.py carries audio
+// only so far).
+#include <chrono>
+#include <string>
+
+#include "benchmark/benchmark.h"
+#include "test/call_acceptance/audio_figures.h"
+#include "test/call_acceptance/two_application_call.h"
+#include "test/call_acceptance/video_figures.h"
+#include "test/support/frame_number_code.h"
+#include "test/support/scoped_temp_dir.h"
+
+namespace {
+
+using kiv_test::TwoApplicationCall;
+
+// The camera profiles of 640x360 and 1280x720 at 30 fps.
+constexpr int kProfile640x360At30 = 8;
+constexpr int kProfile1280x720At30 = 14;
+
+void BM_OursTwoWayVideoCall(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = width * 9 / 16;
+  kiv_test::ScopedTempDir material("kiv_video_bench_");
+  std::string speech, tone, made;
+  TwoApplicationCall::PushedVideo video;
+  video.width = width;
+  video.height = height;
+  if (kiv_test::MakeCallMaterial(material, &speech, &tone, &made)) {
+    video.raw = kiv_test::MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", width,
+                                            height, kiv_test::kCallVideoFrames, &made);
+  }
+  if (video.raw.empty()) {
+    state.SkipWithError(("no material: " + made).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    TwoApplicationCall::Options options;
+    options.connect_mode = 2;
+    options.video = true;
+    options.video_profile = width == 640 ? kProfile640x360At30 : kProfile1280x720At30;
+    TwoApplicationCall call(options);
+    std::string error;
+    if (!call.network_ok() || !call.Start() || !call.JoinAndConnect()) error = call.error();
+    const double cpu_before[2] = {call.ServiceCpuSeconds(TwoApplicationCall::kAlice),
+                                  call.ServiceCpuSeconds(TwoApplicationCall::kBob)};
+    const auto start = std::chrono::steady_clock::now();
+    if (error.empty() && !call.PushAndRecord(speech, tone, &video)) error = call.error();
+    const double wall_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu_percent = 0;
+    for (TwoApplicationCall::Name name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
+      cpu_percent += 50.0 * (call.ServiceCpuSeconds(name) - cpu_before[name]) / wall_s;
+    const Json::Value seen =
+        kiv_test::VideoFigures(call.VideoRunOf(TwoApplicationCall::kAlice), call.dir(), &error);
+    if (!error.empty() || !seen.isObject()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    state.counters["cpu_percent_per_participant"] = cpu_percent;
+    state.counters["delay_median_ms"] = seen["delay_ms"]["median"].asDouble();
+    state.counters["delay_p95_ms"] = seen["delay_ms"]["p95"].asDouble();
+    state.counters["received_fraction"] = seen["received_fraction"].asDouble();
+    state.counters["fps"] = seen["fps"].asDouble();
+    state.counters["width"] = seen["width"].asDouble();
+    call.LeaveAndRelease();
+  }
+}
+BENCHMARK(BM_OursTwoWayVideoCall)
+    ->ArgName("width")
+    ->Arg(640)->Arg(1280)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
