@@ -119,6 +119,12 @@ bool TwoApplicationCall::Start() {
                            {"--publish-loss", loss, "--publish-delay-ms", "50",
                             "--publish-jitter-ms", "50", "--seed", "7"});
   }
+  if (!options_.publish_rates.empty())
+    standin_command.insert(standin_command.end(), {"--publish-rates", options_.publish_rates});
+  if (options_.standin_pcap) {
+    capture_ = dir_.File("standin.pcap");
+    standin_command.insert(standin_command.end(), {"--pcap", capture_});
+  }
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
@@ -403,6 +409,15 @@ std::vector<std::string> TwoApplicationCall::Leftovers() const {
   }
   return left;
 }
+
+bool TwoApplicationCall::StartRateSteps() {
+  const Json::Value reply =
+      ParseJson(room_->Control("POST", "standin", R"({"op": "step_rates"})"));
+  if (!reply["started"].asBool()) return Fail("the stand-in did not start its rate steps");
+  return true;
+}
+
+std::string TwoApplicationCall::StandinOutput() const { return standin_ ? standin_->Text() : ""; }
 
 std::vector<FileText> TwoApplicationCall::RunLogs() const {
   std::vector<FileText> logs;

@@ -65,6 +65,13 @@ class TwoApplicationCall {
     // With video: the camera's profile (SetVideoProfile), the library's
     // default (640x480 at 15 fps) when -1.
     int video_profile = -1;
+    // Not empty: the stand-in's relays cap each publish call's link both
+    // ways at these rates in turn ("500:10,250:8,0:10", kbit/s:seconds, 0
+    // no cap), from StartRateSteps() on.
+    std::string publish_rates = "";
+    // True: the stand-in writes every packet it carries, decrypted, to
+    // standin_capture() (forwarding_standin.py --pcap).
+    bool standin_pcap = false;
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).
@@ -110,6 +117,12 @@ class TwoApplicationCall {
   // The spread of the delay over what |listener| heard of the other's push
   // (AudioDelaySpread: give the speech's listener).
   Json::Value DelaySpread(Name listener);
+  // Starts the stand-in's rate steps (Options::publish_rates); true once it
+  // has.
+  bool StartRateSteps();
+  // The stand-in's standard output so far.
+  std::string StandinOutput() const;
+  const std::string& standin_capture() const { return capture_; }
   // Both leave; true once each leave ended with 0 and the stand-in saw the
   // end of every call.
   bool Leave();
@@ -186,6 +199,7 @@ class TwoApplicationCall {
   int leaves_ = 0;
   std::vector<std::string> turn_users_;
   bool stopped_ = false;
+  std::string capture_;  // the stand-in's --pcap, empty without
   std::string error_;
 };
 
