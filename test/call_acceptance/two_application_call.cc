@@ -121,6 +121,8 @@ bool TwoApplicationCall::Start() {
                            {"--publish-loss", loss, "--publish-delay-ms", "50",
                             "--publish-jitter-ms", "50", "--seed", "7"});
   }
+  if (!options_.publish_rates.empty())
+    standin_command.insert(standin_command.end(), {"--publish-rates", options_.publish_rates});
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
   if (!options_.standin_pcap.empty())
     standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
@@ -410,6 +412,15 @@ std::vector<std::string> TwoApplicationCall::Leftovers() const {
   }
   return left;
 }
+
+bool TwoApplicationCall::StartRateSteps() {
+  const Json::Value reply =
+      ParseJson(room_->Control("POST", "standin", R"({"op": "step_rates"})"));
+  if (!reply["started"].asBool()) return Fail("the stand-in did not start its rate steps");
+  return true;
+}
+
+std::string TwoApplicationCall::StandinOutput() const { return standin_ ? standin_->Text() : ""; }
 
 std::vector<FileText> TwoApplicationCall::RunLogs() const {
   std::vector<FileText> logs;

@@ -72,6 +72,10 @@ class TwoApplicationCall {
     // its H.264 video mangled for this many seconds from their first packet
     // (forwarding_standin.py's --hostile-video).
     double hostile_video_seconds = 0;
+    // Not empty: the stand-in's relays cap each publish call's link both
+    // ways at these rates in turn ("500:10,250:8,0:10", kbit/s:seconds, 0
+    // no cap), from StartRateSteps() on.
+    std::string publish_rates = "";
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).
@@ -119,6 +123,11 @@ class TwoApplicationCall {
   // The spread of the delay over what |listener| heard of the other's push
   // (AudioDelaySpread: give the speech's listener).
   Json::Value DelaySpread(Name listener);
+  // Starts the stand-in's rate steps (Options::publish_rates); true once it
+  // has.
+  bool StartRateSteps();
+  // The stand-in's standard output so far.
+  std::string StandinOutput() const;
   // Both leave; true once each leave ended with 0 and the stand-in saw the
   // end of every call.
   bool Leave();

@@ -10,6 +10,10 @@
 // delay and ffmpeg's PSNR and SSIM against what was pushed. At the library's
 // defaults the observer gets the access units themselves: ffmpeg decodes
 // them for the figures, and our decoder to the same pictures bit for bit.
+// The stand-in gives each publisher transport-wide feedback of its own, so
+// the sender's estimate follows the link. Through loss, and through a link
+// capped at 500 then 250 kbit/s and then freed, the figures go per case,
+// with what the stand-in's capture shows of NACK, PLI/FIR, FEC and RTX.
 #include <stdio.h>
 
 #include <string>
@@ -19,6 +23,7 @@
 #include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
 #include "test/call_acceptance/video_figures.h"
+#include "test/call_acceptance/video_link_figures.h"
 #include "test/support/frame_number_code.h"
 #include "test/support/scoped_temp_dir.h"
 
@@ -28,15 +33,28 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
+constexpr int kPushedFps = 30;
+
 // A connect mode, a camera profile (-1 the library's default, 640x480 at
-// 15 fps; 8 the pushed 640x360 at 30 fps) and the publish calls' loss in
+// 15 fps; 8 the pushed 640x360 at 30 fps), the publish calls' loss in
 // percent (with 50 +- 50 ms of delay both ways through the stand-in's
-// impairment relays; 0 a clean link).
+// impairment relays; 0 a clean link) and the stand-in's cap steps
+// (kbit/s:seconds; the first step holds the call's settling too).
 struct SeeCase {
   int connect_mode;
   int video_profile;
   int loss_percent = 0;
+  const char* rates = "";
 };
+
+// The frames a camera profile lets the sender encode of what is pushed at
+// 30 fps: the profile's frame rate caps it.
+int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
+
+// How long the material runs: a capped link's steps need longer than 10 s.
+int FramesOf(const SeeCase& see) {
+  return *see.rates && !kSanitizedBuild ? 23 * kPushedFps : kCallVideoFrames;
+}
 
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
 
@@ -48,7 +66,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
   ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
   TwoApplicationCall::PushedVideo video;
   video.raw = MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", kWidth, kHeight,
-                                kCallVideoFrames, &made);
+                                FramesOf(GetParam()), &made);
   ASSERT_FALSE(video.raw.empty()) << made;
   video.width = kWidth;
   video.height = kHeight;
@@ -59,29 +77,47 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     options.video = true;
     options.video_profile = GetParam().video_profile;
     options.publish_loss_percent = GetParam().loss_percent;
-    const bool clean = GetParam().loss_percent == 0;
+    options.publish_rates = GetParam().rates;
+    const bool capped = !options.publish_rates.empty();
+    const bool clean = GetParam().loss_percent == 0 && !capped;
+    if (!clean) options.standin_pcap = material.File("standin.pcap");
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
     ASSERT_TRUE(call.Start()) << call.error();
     ASSERT_TRUE(call.JoinAndConnect()) << call.error();
+    if (capped) {
+      ASSERT_TRUE(call.StartRateSteps()) << call.error();
+    }
     ASSERT_TRUE(call.PushAndRecord(speech, tone, &video)) << call.error();
+    const double meant = static_cast<double>(FramesOf(GetParam())) *
+                         ProfileFps(GetParam().video_profile) / kPushedFps;
     for (TwoApplicationCall::Name viewer : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
       const char* who = viewer == TwoApplicationCall::kAlice ? "alice sees bob" : "bob sees alice";
       std::string why;
-      const Json::Value seen = VideoFigures(call.VideoRunOf(viewer), call.dir(), &why);
-      printf("connect mode %d, %s: %s\n", GetParam().connect_mode, who, seen.toStyledString().c_str());
+      Json::Value seen = VideoFigures(call.VideoRunOf(viewer), call.dir(), &why);
       ASSERT_TRUE(seen.isObject() && why.empty()) << who << ": " << why;
-      // The bound is 99 % of the pushed frames; the call misses it
-      // and the figure is reported, not bounded: the camera profile sends
-      // at most its rate (15 fps by default), and the sender's estimate
-      // stays at its 300 kbit/s start (the stand-in ends the transport-wide
-      // feedback and sends none of its own), so its encoder drops frames and
-      // steps the size down (0.18-0.50 seen). The floor catches a road that
-      // stalls.
-      // Through loss the figures are reported: what arrives still comes in
-      // order (NACK, RTX and key-frame requests repair or skip the rest).
-      EXPECT_GE(seen["received_fraction"].asDouble(), clean ? 0.15 : 0.02) << who;
+      // Of the frames the sender is meant to encode: the camera profile's
+      // rate (15 fps by default) of the 30 pushed each second.
+      seen["of_meant"] = seen["distinct"].asDouble() / meant;
+      printf("connect mode %d, %s: %s\n", GetParam().connect_mode, who, seen.toStyledString().c_str());
+      // The bound is 99 % of them on the clean link; the call
+      // misses it and the share is reported, not bounded (0.38-0.95 seen).
+      // Every frame the encoder puts out arrives; the rest never reach it
+      // or it leaves them out: the video adapter's frame-rate gate drops a
+      // few, and the rate control's frame dropper about one in ten, holding
+      // the target our encoder's output runs a few percent over. The target
+      // is the profile's maximum (614 kbit/s at 640x360 and 30 fps) where
+      // the sender's estimate climbs to about 2 Mbit/s; in some runs the
+      // estimate holds near 350 kbit/s (the start probe goes out before the
+      // call carries media and times out, and the loss-based part stays
+      // while the delay-based one climbs to 760 kbit/s), the target near
+      // 200 kbit/s, and the size steps down with more frames dropped. The
+      // floor catches a road that stalls.
+      // Through loss and caps the figures are reported: what arrives still
+      // comes in order (NACK, RTX, FEC and key-frame requests repair or
+      // skip the rest).
+      EXPECT_GE(seen["of_meant"].asDouble(), clean ? 0.25 : 0.02) << who;
       EXPECT_EQ(0, seen["out_of_order"].asInt()) << who;
       if (clean) {
         EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
@@ -100,6 +136,32 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       EXPECT_EQ(0, agreement["differing"].asInt()) << who;
       if (clean) {
         EXPECT_EQ(0u, agreement["ffmpeg_errors"].size()) << who;
+      }
+    }
+    if (capped) {
+      const std::vector<RateStep> steps = RateStepsOf(call.StandinOutput());
+      ASSERT_FALSE(steps.empty()) << call.StandinOutput();
+      for (TwoApplicationCall::Name viewer :
+           {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
+        const TwoApplicationCall::Name sender =
+            viewer == TwoApplicationCall::kAlice ? TwoApplicationCall::kBob
+                                                 : TwoApplicationCall::kAlice;
+        const Json::Value per_step = StepFigures(
+            call.VideoRunOf(viewer), steps, CameraEncoderTargets(call.app(sender)->log_path()));
+        printf("%s, per cap step: %s\n",
+               viewer == TwoApplicationCall::kAlice ? "alice sees bob" : "bob sees alice",
+               per_step.toStyledString().c_str());
+        // The call stays up through every step: frames arrive in each.
+        for (const Json::Value& step : per_step) EXPECT_GT(step["frames"].asInt(), 0);
+      }
+    }
+    if (!clean) {
+      const Json::Value repair = VideoRepairOnTheWire(options.standin_pcap);
+      printf("on the wire: %s\n", repair.toStyledString().c_str());
+      EXPECT_GT(repair["transport_feedback_to_publishers"].asInt(), 0);
+      if (GetParam().loss_percent > 0) {
+        EXPECT_GT(repair["nack_from_subscribers"].asInt(), 0);
+        EXPECT_GT(repair["nack_to_publishers"].asInt(), 0);
       }
     }
     const Json::Value heard_tone = call.Figures(TwoApplicationCall::kAlice, 1000);
@@ -122,14 +184,16 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
 INSTANTIATE_TEST_SUITE_P(ConnectModes, TwoApplicationsSeeEachOtherTest,
                          ::testing::Values(SeeCase{1, -1}, SeeCase{2, -1}, SeeCase{2, 8},
                                            SeeCase{2, -1, 5}, SeeCase{2, -1, 10},
-                                           SeeCase{2, -1, 20}),
+                                           SeeCase{2, -1, 20},
+                                           SeeCase{2, -1, 0, "500:10,250:8,0:10"}),
                          [](const ::testing::TestParamInfo<SeeCase>& info) {
                            return std::string(info.param.connect_mode == 1 ? "ThroughCoturn"
                                                                            : "HostCandidates") +
                                   (info.param.video_profile < 0 ? "" : "Profile" +
                                    std::to_string(info.param.video_profile)) +
                                   (info.param.loss_percent ? "Loss" +
-                                   std::to_string(info.param.loss_percent) : "");
+                                   std::to_string(info.param.loss_percent) : "") +
+                                  (*info.param.rates ? "Capped" : "");
                          });
 
 }  // namespace

@@ -110,6 +110,20 @@ std::string ReceivedPictures(const VideoRun& run, const std::vector<size_t>& siz
 
 }  // namespace
 
+void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
+                       std::vector<size_t>* bytes) {
+  std::ifstream index(path);
+  for (std::string line; std::getline(index, line);) {
+    std::istringstream words(line);
+    int64_t ns = 0;
+    size_t size = 0;
+    if (words >> ns >> size) {
+      times->push_back(ns);
+      bytes->push_back(size);
+    }
+  }
+}
+
 Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why) {
   why->clear();
   std::map<long, int64_t> pushed_at;
@@ -127,18 +141,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   }
   std::vector<int64_t> times;
   std::vector<size_t> sizes;
-  {
-    std::ifstream index(run.received_index);
-    for (std::string line; std::getline(index, line);) {
-      std::istringstream words(line);
-      int64_t ns = 0;
-      size_t bytes = 0;
-      if (words >> ns >> bytes) {
-        times.push_back(ns);
-        sizes.push_back(bytes);
-      }
-    }
-  }
+  ReadReceivedIndex(run.received_index, &times, &sizes);
   std::string form;
   int width = 0, height = 0;
   Json::Value seen_sizes(Json::objectValue);
@@ -175,6 +178,16 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   figures["distinct"] = static_cast<Json::Int64>(distinct.size());
   figures["received_fraction"] = static_cast<double>(distinct.size()) / pushed_at.size();
   figures["out_of_order"] = static_cast<Json::Int64>(out_of_order);
+  // Where the missing frames are: before the first, after the last, or in
+  // the steps between the numbers received (a step of 2 is one frame left out).
+  Json::Value steps(Json::objectValue);
+  for (size_t i = 1; i < distinct.size(); ++i) {
+    const std::string step = std::to_string(distinct[i] - distinct[i - 1]);
+    steps[step] = steps[step].asInt() + 1;
+  }
+  figures["first_number"] = distinct.empty() ? -1 : static_cast<Json::Int64>(distinct.front());
+  figures["last_number"] = distinct.empty() ? -1 : static_cast<Json::Int64>(distinct.back());
+  figures["steps"] = steps;
   figures["width"] = width;
   figures["height"] = height;
   figures["sizes"] = seen_sizes;

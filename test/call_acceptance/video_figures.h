@@ -1,7 +1,10 @@
 #ifndef TEST_CALL_ACCEPTANCE_VIDEO_FIGURES_H_
 #define TEST_CALL_ACCEPTANCE_VIDEO_FIGURES_H_
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -27,10 +30,17 @@ struct VideoRun {
   std::string received_index;  // "<monotonic ns> <bytes> <track> <user>" a received frame
 };
 
+// The receive time (CLOCK_MONOTONIC ns) and size of each frame of a
+// received index (VideoRun::received_index), in order.
+void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
+                       std::vector<size_t>* bytes);
+
 // The figures of a run: form ("decoded": the observer got I420 pictures;
 // "h264": access units, decoded here by ffmpeg), pushed, received (frames whose number read back),
 // unreadable, distinct, received_fraction (distinct / pushed), out_of_order
-// (a number not above the one before), width, height (the first picture's),
+// (a number not above the one before), first_number, last_number and steps
+// (how often each difference between consecutive distinct numbers occurs:
+// where the missing frames are), width, height (the first picture's),
 // sizes (how many pictures of each "WxH" arrived), fps (received frames
 // over their span), longest_gap_ms, delay_ms {median, p95, max} (push call to
 // observer, one CLOCK_MONOTONIC), psnr_db {min, median} and ssim {min,

@@ -566,6 +566,11 @@ bool RTPSender::UpdateTransportSequenceNumber(rtp::PacketToSend* packet, uint16_
       audio_twcc_logged_ = true;
     }
     if (transport_sequence_number_allocator_ == nullptr) return false;
+    // A packet without room for the number (an RS-FEC packet, whose
+    // generator writes only the picture id, and its RTX copy) goes
+    // unnumbered: a number taken but never sent reads as a lost packet in
+    // the peer's transport-wide feedback, and the estimate falls for it.
+    if (!packet->HasExtension<TransportSequenceNumber>()) return false;
     *packet_id = transport_sequence_number_allocator_->AllocateSequenceNumber();
     if (!packet->SetExtension<TransportSequenceNumber>(*packet_id)) return false;
     RTC_LOG(LS_VERBOSE) << "RTPSender::UpdateTransportSequenceNumber "

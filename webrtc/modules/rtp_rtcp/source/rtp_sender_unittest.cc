@@ -103,6 +103,31 @@ TEST_F(RtpSenderTest, AudioLeavesAtOnceWithoutBandwidthAdaptationAndIsStoredAsSe
   EXPECT_EQ(1u, rtp.retransmitted.packets);
 }
 
+// A packet whose header has no room for the transport-wide number (an
+// RS-FEC packet's own header) takes none: the next numbered packet follows
+// the last without a gap the peer's feedback would report lost.
+TEST_F(RtpSenderTest, APacketWithoutRoomForTheTransportNumberTakesNone) {
+  CreateSender(false, false);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber,
+                                                   kTransportSequenceNumberId));
+  transport_.extensions.Register<TransportSequenceNumber>(kTransportSequenceNumberId);
+  SendMedia(100, PacedSender::kLowPriority);
+  std::unique_ptr<rtp::PacketToSend> bare(new rtp::PacketToSend(nullptr));
+  bare->SetPayloadType(kPayloadType);
+  bare->SetSsrc(kSsrc);
+  bare->AllocatePayload(50);
+  EXPECT_TRUE(sender_->AssignSequenceNumber(bare.get()));
+  EXPECT_TRUE(sender_->SendToNetwork(std::move(bare), 0, PacedSender::kLowPriority));
+  SendMedia(100, PacedSender::kLowPriority);
+  ASSERT_EQ(3u, transport_.packets.size());
+  uint16_t first = 0, last = 0;
+  EXPECT_TRUE(transport_.packets[0].GetExtension<TransportSequenceNumber>(&first));
+  EXPECT_FALSE(transport_.packets[1].HasExtension<TransportSequenceNumber>());
+  EXPECT_TRUE(transport_.packets[2].GetExtension<TransportSequenceNumber>(&last));
+  EXPECT_EQ(first + 1, last);
+  EXPECT_EQ((std::vector<uint16_t>{first, last}), feedback_.added);
+}
+
 TEST_F(RtpSenderTest, AudioIsPacedAtHighPriorityWithBandwidthAdaptation) {
   enable_audio_bw_adpt_ = 1;
   CreateSender(true, true);
