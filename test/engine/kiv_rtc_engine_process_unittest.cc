@@ -1591,9 +1591,13 @@ TEST_F(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
 }
 
 // `make demo`'s two participants through the forwarding stand-in: each sees
-// the other's pattern (its code read, PSNR above 30 dB) and writes a PNG of
-// the last picture it saw, which ffprobe reads at a size of the pushed 4:3
-// (the sender's adaptation may have stepped it down from 640x480).
+// the other's pattern (its code read, PSNR above 30 dB at the pushed
+// 640x480) and writes a PNG of the last picture it saw, which ffprobe reads
+// at a size of the pushed 4:3. The sender's adaptation may step the picture
+// down for the whole short run (a 300 kbit/s start estimate leaves the
+// large stream below its initial frame-drop bound): then the pattern,
+// compared with the pushed picture at another scale, stays above the
+// acceptance's 25 dB floor.
 TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
   const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
@@ -1606,15 +1610,20 @@ TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << output;
   for (const std::string name : {"alice", "bob"}) {
     double best_psnr = 0;
+    bool full_size = false;
     for (size_t at = output.find(name + " ["); at != std::string::npos;
          at = output.find(name + " [", at + 1)) {
       const size_t seen = output.find("seen: ", at);
       if (seen == std::string::npos || seen > output.find('\n', at)) continue;
       const size_t psnr = output.find("PSNR ", seen);
       if (psnr == std::string::npos || psnr > output.find('\n', at)) continue;
-      best_psnr = std::max(best_psnr, atof(output.c_str() + psnr + 5));
+      const bool full = output.compare(seen + 6, 8, "640x480,") == 0;
+      const double value = atof(output.c_str() + psnr + 5);
+      if (full && !full_size) best_psnr = 0;  // once seen whole, only whole pictures count
+      if (full || !full_size) best_psnr = std::max(best_psnr, value);
+      full_size = full_size || full;
     }
-    EXPECT_GT(best_psnr, 30.0) << name << "\n" << output;
+    EXPECT_GT(best_psnr, full_size ? 30.0 : 25.0) << name << "\n" << output;
     const std::string png = snapshots.File("kiv_demo_" + name + "_sees.png");
     EXPECT_NE(std::string::npos, output.find("snapshot of the other's video: " + png)) << output;
     kiv_test::ChildProcess probe({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
