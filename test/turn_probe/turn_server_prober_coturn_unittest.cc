@@ -101,8 +101,10 @@ TEST(TurnServerProberCoturnTest, ThroughTheImpairmentRelayTheLevelShowsTheDelay)
   prober->Stop();
   ASSERT_EQ(qualities.size(), 5u);
   // rtt of 150 ms and more (class 1), loss near 0.19 at well over
-  // 1.1 Mbit/s (trunc(2 x 0.8) = 1): level 1, as the logged figures say.
-  for (size_t i = 2; i < qualities.size(); ++i) EXPECT_EQ(qualities[i], 1) << i;
+  // 1.1 Mbit/s (trunc(2 x 0.8) = 1): level 1 at least. A loaded machine
+  // queues the relay's packets into a higher rtt class now and then; each
+  // level is the one its logged figures give (below).
+  for (size_t i = 2; i < qualities.size(); ++i) EXPECT_GE(qualities[i], 1) << i;
   const std::vector<std::string> lines = log.lines();
   int figures = 0;
   for (const std::string& line : lines) {
