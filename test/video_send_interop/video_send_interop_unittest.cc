@@ -735,11 +735,14 @@ TEST_F(VideoSendPliTest, PliFloodGivesKeyFramesOnTheWireAtMostEvery300Ms) {
     if (key_times.empty() || key_times.back() != timestamp) key_times.push_back(timestamp);
   }
   // Start's key frame, then the PLIs' over 1.6 s: the first PLI is answered
-  // at once, the others no sooner than 300 ms after the one before.
+  // at once, the others no sooner than 300 ms after the one before. The
+  // encoder keeps the 300 ms at encode time while the stamps are capture
+  // times: a loaded machine that encodes a frame late moves a key frame's
+  // stamp up to two frames nearer to the one before (264 ms seen).
   ASSERT_GE(key_times.size(), 5u);
   for (size_t i = 2; i < key_times.size(); ++i) {
     const int64_t gap_ms = static_cast<int64_t>(static_cast<uint32_t>(key_times[i] - key_times[i - 1])) / 90;
-    EXPECT_GE(gap_ms, 300 - kFrameMs) << "key frames " << i - 1 << " and " << i;
+    EXPECT_GE(gap_ms, 300 - 2 * kFrameMs) << "key frames " << i - 1 << " and " << i;
     EXPECT_LE(gap_ms, 500) << "key frames " << i - 1 << " and " << i;
   }
 }
