@@ -5,6 +5,7 @@
 #include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/call_impl.h"
 #include "webrtc/call/send_side/send_transport_controller.h"
+#include "webrtc/modules/bitrate_controller_lib/loss_based_estimator_impl.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
 #include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
 #include "webrtc/rtc_base/logging.h"
@@ -61,14 +62,16 @@ std::unique_ptr<SendTransportController> CreateSendTransportController(
   gcc_dependencies.reported_loss_sink = services.reported_loss_sink;
   gcc_dependencies.congestion_loss_sink = services.congestion_loss_sink;
   gcc_dependencies.make_loss_tracker = &MakeLossTracker;
+  gcc_dependencies.loss_estimator = services.loss_estimator;
   GccSendSideController::Switches gcc_switches;
   gcc_switches.pacer = pacer;
   gcc_switches.bitrate.enable_audio_bw_adpt = switches.enable_audio_bw_adpt;
   gcc_switches.bitrate.enable_bw_alloc_adjust = switches.enable_bw_alloc_adjust;
   auto gcc = std::make_unique<GccSendSideController>(gcc_dependencies, gcc_switches);
   auto bbr = std::make_unique<BbrSendSideController>(clock, event_log, router.get(), pacer);
-  return std::make_unique<SendTransportController>(
-      std::move(router), std::move(gcc), std::move(bbr), CallSwitches::Read(switches.enable_bbr) == 1);
+  return std::make_unique<SendTransportController>(std::move(router), std::move(gcc), std::move(bbr),
+                                                   CallSwitches::Read(switches.enable_bbr) == 1,
+                                                   services.loss_estimator);
 }
 
 std::unique_ptr<CallFactoryInterface> CreateCallFactory(const CallFactoryServices& services) {

@@ -132,6 +132,10 @@ struct CallFactoryServices {
   AudioBandwidthControl* audio_control = nullptr;
   BitrateControllerImpl::ReportedLossSink* reported_loss_sink = nullptr;
   GccSendSideController::CongestionLossSink* congestion_loss_sink = nullptr;
+  // The process-wide measure of the video's loss: fed by the video RTP
+  // senders and the transport-wide feedback, read by the loss-based
+  // estimate, which holds without it.
+  LossBasedEstimatorImpl* loss_estimator = nullptr;
 };
 
 // A production call's send side: the packet router under the delay-based

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
+#include "webrtc/modules/bitrate_controller_lib/loss_based_estimator_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 
 namespace webrtc {
@@ -25,6 +27,19 @@ TEST(ProcessCallServicesTest, CallsReachTheProcessAudioDynamicControl) {
   std::unique_ptr<Call> call = CreateCallFactory(services)->CreateCall(Call::Config{});
   ASSERT_TRUE(call);
   EXPECT_FALSE(log.Contains("no audio dynamic control"));
+}
+
+// The loss-based estimate rises only on the video loss the process-wide
+// estimator measures: production calls give it to their controller and
+// to their video RTP senders (through the send transport controller).
+TEST(ProcessCallServicesTest, CallsReachTheProcessLossBasedEstimator) {
+  const CallFactoryServices services = ProcessCallFactoryServices();
+  ASSERT_NE(nullptr, services.loss_estimator);
+  EXPECT_EQ(GetLossBasedEstimator(), services.loss_estimator);
+  EXPECT_EQ(services.loss_estimator, ProcessCallFactoryServices().loss_estimator);
+  std::unique_ptr<SendTransportController> transport = CreateSendTransportController(
+      Clock::GetRealTimeClock(), nullptr, CallSwitches{}, services);
+  EXPECT_EQ(static_cast<LossBasedEstimator*>(services.loss_estimator), transport->LossEstimator());
 }
 
 }  // namespace

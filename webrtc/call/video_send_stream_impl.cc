@@ -116,6 +116,7 @@ VideoSendStreamImpl::VideoSendStreamImpl(const Dependencies& deps, SendStatistic
         module_config.transport_feedback_callback = transport_->FeedbackObserver();
         module_config.paced_sender = transport_->PacketSender();
         module_config.transport_sequence_number_allocator = transport_->Router();
+        module_config.loss_based_estimator = transport_->LossEstimator();
         module_config.rtt_stats = deps.call_stats;
         module_config.video_sender_factory = &video_sender_factory_;
         module_config.rtcp_packet_type_counter_observer = stats_proxy;

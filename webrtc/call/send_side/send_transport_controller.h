@@ -8,6 +8,8 @@
 
 namespace webrtc {
 
+class LossBasedEstimator;
+
 class PacedSenderImpl;
 class TransportFeedbackObserver;
 
@@ -22,10 +24,12 @@ class SendTransportController {
  public:
   // `router` is what both controllers send through; it is destroyed last.
   // `use_bbr` is the BBR switch's value at the call's construction == 1.
+  // `loss_estimator` (borrowed, may be null) is what the video RTP senders
+  // report their packets to.
   SendTransportController(std::unique_ptr<RtpModuleRouter> router,
                           std::unique_ptr<SendSideCongestionController> gcc_controller,
                           std::unique_ptr<SendSideCongestionController> bbr_controller,
-                          bool use_bbr);
+                          bool use_bbr, LossBasedEstimator* loss_estimator = nullptr);
   // The BBR controller goes first, then the delay-based one, then the router.
   ~SendTransportController();
   SendTransportController(const SendTransportController&) = delete;
@@ -39,6 +43,7 @@ class SendTransportController {
   // The pacer of the controller in charge, null when it has none.
   PacedSenderImpl* PacketSender() const;
   bool UsesBbr() const { return active_ == bbr_controller_.get(); }
+  LossBasedEstimator* LossEstimator() const { return loss_estimator_; }
 
  private:
   // Declared in construction order; destroyed in reverse.
@@ -46,6 +51,7 @@ class SendTransportController {
   const std::unique_ptr<SendSideCongestionController> gcc_controller_;
   const std::unique_ptr<SendSideCongestionController> bbr_controller_;
   SendSideCongestionController* const active_;
+  LossBasedEstimator* const loss_estimator_;
 };
 
 }  // namespace webrtc

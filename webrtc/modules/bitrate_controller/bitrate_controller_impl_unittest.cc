@@ -143,6 +143,53 @@ TEST_F(BitrateControllerImplTest, ResetStartsAFreshEstimation) {
   EXPECT_EQ(800000u, observer_.changes_.back().bitrate_bps);
 }
 
+// A loss-free call: 100 video packets a second, each acknowledged by
+// transport-wide feedback 100 ms later, and a receiver report a second.
+// Past the start phase the loss-based estimate rises only on the loss the
+// estimator measures; without one it holds where the start phase left it.
+uint32_t EstimateAfterTenLossFreeSeconds(LossBasedEstimatorImpl* loss_estimator) {
+  rtc::ScopedFakeClock fake_clock;
+  fake_clock.SetTimeNanos(10000 * 1000000LL);
+  SimulatedClock clock(10000 * 1000);
+  BitrateControllerImpl controller(&clock, nullptr, loss_estimator, nullptr, {});
+  controller.SetBitrates(300000, 30000, 2000000);
+  auto rtcp = controller.CreateRtcpBandwidthObserver();
+  uint16_t sent = 0;
+  for (int ms = 0; ms < 10000; ms += 25) {
+    if (ms % 100 == 0) {
+      rtcp::TransportFeedback feedback;
+      feedback.SetBase(sent, clock.TimeInMicroseconds());
+      for (int i = 0; i < 10; ++i, ++sent) {
+        if (loss_estimator) {
+          LossBasedSentPacket packet;
+          packet.transport_sequence_number = sent;
+          packet.rtp_sequence_number = sent;
+          packet.ssrc = 1;
+          packet.send_time_ms = rtc::TimeMillis() - 100;
+          packet.payload_bytes = 1000;
+          loss_estimator->LossBasedEstimatorOnPacketSent(packet);
+        }
+        EXPECT_TRUE(feedback.AddReceivedPacket(sent, clock.TimeInMicroseconds() + i * 1000));
+      }
+      controller.OnTransportFeedback(feedback);
+    }
+    if (ms % 1000 == 0) rtcp->OnReceivedRtcpReceiverReport({Block(1, sent, 0)}, 20, clock.TimeInMilliseconds());
+    controller.Process();
+    clock.AdvanceTimeMilliseconds(25);
+    fake_clock.AdvanceTimeMillis(25);
+  }
+  uint32_t bitrate = 0;
+  EXPECT_TRUE(controller.AvailableBandwidth(&bitrate));
+  return bitrate;
+}
+
+TEST(BitrateControllerImplLossTest, TheEstimateRisesWithoutLossOnlyWhereTheLossIsMeasured) {
+  LossBasedEstimatorImpl loss_estimator;
+  // About 16 % every 2 s from the 300 kbit/s the start phase holds.
+  EXPECT_GT(EstimateAfterTenLossFreeSeconds(&loss_estimator), 450000u);
+  EXPECT_EQ(300000u, EstimateAfterTenLossFreeSeconds(nullptr));
+}
+
 TEST(BitrateControllerImplFeedbackTest, ForwardsAtMostSixHundredReceivedNumbers) {
   rtc::ScopedFakeClock fake_clock;
   fake_clock.SetTimeNanos(10000 * 1000000LL);
