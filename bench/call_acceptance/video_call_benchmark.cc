@@ -7,9 +7,9 @@
 // per cent of one core, /proc/<pid>/stat), and the glass-to-glass delay of
 // the pictures alice sees of bob (push call to her video observer, one
 // CLOCK_MONOTONIC): median and p95, with the share of pictures received.
-// Figures are reported, not held to bounds (at 1280x720 the sender's
-// estimate, held at its start without transport-wide feedback from the
-// stand-in, steps the picture down to 320 wide and drops most frames). The
+// Figures are reported, not held to bounds (at 1280x720 the first frames
+// meet the initial frame drop of the 300 kbit/s start bitrate, which steps
+// the picture down to 480 wide, at times 320, before any feedback). The
 // aiortc pair's column comes
 // with the forwarding anchor's video (forwarding_anchor.py carries audio
 // only so far).

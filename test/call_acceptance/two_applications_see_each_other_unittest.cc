@@ -102,18 +102,16 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       seen["of_meant"] = seen["distinct"].asDouble() / meant;
       printf("connect mode %d, %s: %s\n", GetParam().connect_mode, who, seen.toStyledString().c_str());
       // The bound is 99 % of them on the clean link; the call
-      // misses it and the share is reported, not bounded (0.38-0.95 seen).
+      // misses it and the share is reported, not bounded (0.73-0.95 seen).
       // Every frame the encoder puts out arrives; the rest never reach it
       // or it leaves them out: the video adapter's frame-rate gate drops a
       // few, and the rate control's frame dropper about one in ten, holding
-      // the target our encoder's output runs a few percent over. The target
-      // is the profile's maximum (614 kbit/s at 640x360 and 30 fps) where
-      // the sender's estimate climbs to about 2 Mbit/s; in some runs the
-      // estimate holds near 350 kbit/s (the start probe goes out before the
-      // call carries media and times out, and the loss-based part stays
-      // while the delay-based one climbs to 760 kbit/s), the target near
-      // 200 kbit/s, and the size steps down with more frames dropped. The
-      // floor catches a road that stalls.
+      // the target (the profile's maximum, 614 kbit/s at 640x360 and 30 fps,
+      // where the estimate climbs past 2 Mbit/s) that our encoder's output
+      // runs over: its P pictures at its QP ceiling, and the key frame the
+      // pass-through receiver asks for every 2 s. Where the start probe goes
+      // unmeasured the estimate climbs from 300 kbit/s, the size steps down
+      // and more frames are dropped. The floor catches a road that stalls.
       // Through loss and caps the figures are reported: what arrives still
       // comes in order (NACK, RTX, FEC and key-frame requests repair or
       // skip the rest).
