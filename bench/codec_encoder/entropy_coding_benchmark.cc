@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "codec/encoder/cabac_engine.h"
 #include "codec/encoder/cavlc_test_support.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/rdoq.h"
@@ -65,8 +66,51 @@ void CavlcWritePicture(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bits/s"] = benchmark::Counter(8.0 * static_cast<double>(bytes) * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(CavlcWritePicture);
+
+// The CABAC engine beside the CAVLC writer: 2^20 bins as the macroblock
+// writer hands them over, three in four context-coded (the most probable
+// symbol nine times in ten, over 64 contexts), the rest bypass bins, coded
+// into one slice.
+void CabacEngineBins(benchmark::State& state) {
+  constexpr int32_t kBins = 1 << 20;
+  struct Bin {
+    int16_t ctx;  // -1: bypass
+    uint8_t value;
+  };
+  std::mt19937 random(9);
+  std::vector<Bin> bins(kBins);
+  for (Bin& b : bins) {
+    const bool bypass = random() % 4 == 0;
+    b.ctx = bypass ? -1 : static_cast<int16_t>(random() % 64);
+    b.value = static_cast<uint8_t>(bypass ? random() % 2 : random() % 10 == 0);
+  }
+  std::vector<uint8_t> out(kBins / 2);
+  SCabacEncEngine engine;
+  memset(&engine, 0, sizeof(engine));
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    CabacEngineReset(&engine, out.data(), out.data() + out.size());
+    CabacLoadContexts(&CabacSharedInitTable(), &engine, false, 0, 26);
+    for (const Bin& b : bins) {
+      if (b.ctx < 0)
+        CabacCodeBypass(&engine, b.value);
+      else
+        CabacCodeDecision(&engine, b.ctx, b.value);
+    }
+    CabacFinishSlice(&engine);
+    bytes = CabacWritePos(&engine) - out.data();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kBins);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bins/s"] =
+      benchmark::Counter(static_cast<double>(kBins) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(CabacEngineBins);
 
 // The reference: copying the picture's records into the writer's inputs and
 // memcpy of as many bytes as the writer produced.

@@ -233,6 +233,18 @@ void CheckLevelLimit(sWelsEncCtx* context, int32_t did, int32_t bytes) {
   }
 }
 
+// The layer's average QP and motion percentages for the interface's
+// statistics, which also steer the screen encoders' feature search.
+void PublishRateFigures(sWelsEncCtx* context, int32_t did) {
+  const SWelsSvcRc& rc = context->pWelsSvcRc[did];
+  SLayerRateControl& figures = context->sCoreState.sRateControl[did];
+  figures.iLastFrameQp = rc.iAverageFrameQp;
+  figures.iAfterQp[0] = rc.iZeroMvPercent;
+  figures.iAfterQp[1] = rc.iAxialMvPercent;
+  figures.iAfterQp[2] = rc.iDiagonalMvPercent;
+  figures.iAfterQp[3] = rc.iNonInterPercent;
+}
+
 void StorePsnr(const sWelsEncCtx* context, const SPicture* rec, int32_t did, SLayerBsInfo* info) {
   const SSpatialLayerConfig& layer = context->pSvcParam->sSpatialLayers[did];
   const SPicture* source = context->pEncPic;
@@ -407,6 +419,7 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   }
   if (NeedsDeblocking(context, did)) DeblockPicture(context, layer);
   rc.pfWelsRcPictureInfoUpdate(context, layer_bytes);
+  PublishRateFigures(context, did);
   WelsRcFrameLog(context, timestamp, layer_bytes);
   // Screen content: the feature search's score follows what it gained.
   context->pFuncList->pfFeatureAdaptationHook(layer);

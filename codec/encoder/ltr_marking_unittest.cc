@@ -271,6 +271,15 @@ SWelsEncParamExt LtrCamera() {
   return p;
 }
 
+// Screen content at 352x288, QP 26, over a lossless link.
+SWelsEncParamExt LosslessScreen(bool long_term_references) {
+  SWelsEncParamExt p = CoreRun::Coded(352, 288, 26, 0, SM_SINGLE_SLICE, 1);
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.bIsLosslessLink = true;
+  p.bEnableLongTermReference = long_term_references;
+  return p;
+}
+
 using LtrStreamTest = ::testing::Test;
 
 // Marking at the 32nd P picture after the IDR; a success feedback confirms
@@ -504,10 +513,7 @@ TEST_F(LtrStreamTest, RandomFeedbackKeepsTheStreamDecodable) {
 // reference, the scene references among them, as ffmpeg decodes them.
 TEST_F(LtrStreamTest, LosslessScreenStreamDecodes) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
-  SWelsEncParamExt p = CoreRun::Coded(352, 288, 26, 0, SM_SINGLE_SLICE, 1);
-  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
-  p.bIsLosslessLink = true;
-  p.bEnableLongTermReference = true;
+  const SWelsEncParamExt p = LosslessScreen(true);
   CoreRun run;
   run.inter_decision = MdInterMb;
   const char* pattern =
@@ -524,6 +530,67 @@ TEST_F(LtrStreamTest, LosslessScreenStreamDecodes) {
     EXPECT_EQ(4, slices[f].mmco[0].first);
     EXPECT_EQ(6, slices[f].mmco[1].first);
   }
+}
+
+// Two screens in turn, A B A B: over the lossless link every picture is a
+// long-term reference, and each picture from the third on predicts from
+// the one two back, its own screen, not from the picture before it; it
+// costs a few bytes where the newest reference alone (the link without
+// long-term references) codes the whole screen again. Each slice names
+// its one reference by its long-term number, one index active; ffmpeg
+// decodes the stream to the reconstruction.
+TEST_F(LtrStreamTest, AlternatingScreensPredictFromTheMatchingOlderPicture) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  constexpr int kFrames = 12;
+  const char* pattern =
+      "testsrc2=s=352x288:r=30,trim=end_frame=1,loop=loop=-1:size=1[a];"
+      "mandelbrot=s=352x288:r=30,trim=end_frame=1,loop=loop=-1:size=1[b];[a][b]overlay=enable='mod(n\\,2)'";
+  int64_t later_bytes[2] = {0, 0};  // frames 2.. with and without long-term references
+  for (const bool ltr : {true, false}) {
+    SCOPED_TRACE(ltr ? "long-term references" : "newest reference only");
+    const SWelsEncParamExt p = LosslessScreen(ltr);
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    int32_t num_ref_frame = 0;
+    run.before_frame = [&num_ref_frame](sWelsEncCtx* context, int) {
+      num_ref_frame = context->pSvcParam->iNumRefFrame;
+    };
+    ASSERT_TRUE(run.Encode(p, pattern, kFrames)) << run.error << run.log.Dump();
+    for (const auto& r : run.results) ASSERT_EQ(0, r.iResult) << run.log.Dump();
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
+    for (int f = 2; f < kFrames; ++f) later_bytes[ltr ? 0 : 1] += static_cast<int64_t>(run.results[f].bytes.size());
+    if (!ltr) continue;
+
+    EXPECT_EQ(5, num_ref_frame);  // four long-term places and the one being coded
+    const std::vector<kiv_test::TraceSection> sections = kiv_test::TraceHeaders(run.StreamPath());
+    std::vector<const kiv_test::TraceSection*> slice_sections;
+    for (const kiv_test::TraceSection& s : sections) {
+      if (s.title.find("Slice") != std::string::npos) slice_sections.push_back(&s);
+      if (s.title.find("Sequence Parameter Set") != std::string::npos)
+        EXPECT_EQ(num_ref_frame, s.Get("max_num_ref_frames").value_or(-1));
+    }
+    const std::vector<SSliceTrace> slices = SliceTraces(run.StreamPath());
+    ASSERT_EQ(static_cast<size_t>(kFrames), slices.size());
+    ASSERT_EQ(slices.size(), slice_sections.size());
+    std::vector<int64_t> index(kFrames, 0);  // each picture's long-term index; the IDR picture's is 0
+    for (int f = 1; f < kFrames; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      ASSERT_EQ(3u, slices[f].mmco.size());
+      ASSERT_EQ(6, slices[f].mmco[1].first);
+      index[f] = slices[f].mmco[1].second;
+      // One index active: the header overrides the parameter set's count
+      // below the sequence's reference frames with a count of one.
+      EXPECT_EQ(1, slice_sections[f]->Get("num_ref_idx_active_override_flag").value_or(-1));
+      EXPECT_EQ(0, slice_sections[f]->Get("num_ref_idx_l0_active_minus1").value_or(-1));
+      const int64_t reference = f == 1 ? index[0] : index[f - 2];
+      EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{2, reference}, {3, 0}}), slices[f].modification);
+      if (f >= 2) EXPECT_LT(run.results[f].bytes.size() * 50, run.results[1].bytes.size());
+    }
+  }
+  printf("frames 2..%d: %lld bytes from the matching older picture, %lld from the newest\n", kFrames - 1,
+         static_cast<long long>(later_bytes[0]), static_cast<long long>(later_bytes[1]));
+  EXPECT_LT(later_bytes[0] * 50, later_bytes[1]);
 }
 
 }  // namespace

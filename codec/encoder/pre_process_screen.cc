@@ -66,7 +66,10 @@ int32_t CWelsPreProcessScreen::SceneChangeDetect(SPicture* current, SPicture*) {
   const SSpatialLayerInternal& layer = param->sLayerInternals[0];
   const uint8_t t = layer.uiCodingIdx2TemporalId[layer.iCodingIndex & (param->uiGopSize - 1)];
   if (t == 255) return 2;
-  const int32_t closest_ltr = context->pLtr != nullptr ? context->pLtr[0].iCurLtrIdx : kNoClosestLtr;
+  // The long-term picture last marked in this temporal layer or below: with
+  // temporal layers the picture just coded may belong to a higher one.
+  const int32_t closest_ltr =
+      context->pLtr != nullptr && t < 4 ? context->pLtr[0].iLtrIdxOfTemporalLayer[t] : kNoClosestLtr;
 
   // The candidates, from the newest source reference down.
   SRefCandidate candidates[kMaxScreenRefCandidates + 1] = {};

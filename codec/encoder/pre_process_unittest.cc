@@ -594,9 +594,12 @@ TEST_F(ScreenSceneChangeTest, BestReferenceByComplexityAndQp) {
     EXPECT_EQ(pre_->SpatialPic(0, c.chosen)->iFrameNum, vaa_.iBestRefFrameNum);
     EXPECT_EQ(1, vaa_.iNumRefCandidates);
   }
-  // The closest long-term reference wins below 1.1 times the best.
+  // The closest long-term reference wins below 1.1 times the best: the one
+  // last marked in the picture's temporal layer (0), not the index of the
+  // picture just coded in a higher one.
   SLTRState ltr{};
-  ltr.iCurLtrIdx = 1;
+  ltr.iLtrIdxOfTemporalLayer[0] = 1;
+  ltr.iCurLtrIdx = 2;
   context_.pLtr = &ltr;
   EXPECT_EQ(1, Choose({{500, 1000}, {500, 1090}}, 20, 40));
   EXPECT_EQ(2, Choose({{500, 1000}, {500, 1110}}, 20, 20));
@@ -660,7 +663,7 @@ TEST_F(ScreenSceneChangeTest, LongTermCollectorAndLayerCount) {
     pre_->SpatialPic(0, k)->bIsSceneLTR = true;
   }
   SLTRState ltr{};
-  ltr.iCurLtrIdx = 1;  // entry 1's long-term number
+  ltr.iLtrIdxOfTemporalLayer[0] = 1;  // entry 1's long-term number
   context_.pLtr = &ltr;
   Choose({{500, 1000}, {500, 900}}, 30, 30);
   ASSERT_EQ(2u, vp_.screen_refs.size());

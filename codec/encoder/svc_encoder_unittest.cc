@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -301,6 +302,21 @@ TEST(SvcEncoderEntryTest, TheProductionCoreStartsCavlcAndCabac) {
   WelsDestroyEncoder(nullptr);
 }
 
+// The I420 picture of width x height over `pixels`, stamped `timestamp`.
+SWelsSourcePicture I420Of(std::vector<uint8_t>* pixels, int width, int height, int64_t timestamp) {
+  SWelsSourcePicture picture = {};
+  picture.iColorFormat = videoFormatI420;
+  picture.iPicWidth = width;
+  picture.iPicHeight = height;
+  picture.iStride[0] = width;
+  picture.iStride[1] = picture.iStride[2] = width / 2;
+  picture.pData[0] = pixels->data();
+  picture.pData[1] = pixels->data() + width * height;
+  picture.pData[2] = pixels->data() + width * height * 5 / 4;
+  picture.uiTimeStamp = timestamp;
+  return picture;
+}
+
 // A new picture size through the parameter option makes the core a new
 // context: the encoder goes on at the new size (under ASan: nothing of the
 // freed context is read, as the statistics log after the change once did).
@@ -311,16 +327,7 @@ TEST(SvcEncoderEntryTest, TheProductionCoreTakesANewPictureSize) {
   ASSERT_EQ(0, encoder->InitializeExt(&p));
   auto encode = [&](int width, int height, int64_t timestamp) {
     std::vector<uint8_t> pixels(width * height * 3 / 2, 128);
-    SWelsSourcePicture picture = {};
-    picture.iColorFormat = videoFormatI420;
-    picture.iPicWidth = width;
-    picture.iPicHeight = height;
-    picture.iStride[0] = width;
-    picture.iStride[1] = picture.iStride[2] = width / 2;
-    picture.pData[0] = pixels.data();
-    picture.pData[1] = pixels.data() + width * height;
-    picture.pData[2] = pixels.data() + width * height * 5 / 4;
-    picture.uiTimeStamp = timestamp;
+    SWelsSourcePicture picture = I420Of(&pixels, width, height, timestamp);
     SWelsFrameBsInfo out = {};
     const int result = encoder->EncodeFrame(&picture, &out);
     return result == 0 && out.iLayerNum > 0;
@@ -508,6 +515,88 @@ TEST_F(SvcEncoderTest, AZeroIntervalWithAStillClockDividesByNothing) {
   EXPECT_EQ(0.0f, stats.fLatestFrameRate);
   EXPECT_EQ(0u, stats.uiBitRate);
   EXPECT_GT(StatisticsLines(), 0);
+}
+
+// A width x height picture of smooth waves moved by (dx, dy) samples per
+// frame; frame f of it, kept in `pixels`.
+SWelsSourcePicture MovingWaves(int width, int height, int dx, int dy, int f, std::vector<uint8_t>* pixels) {
+  pixels->assign(width * height * 3 / 2, 128);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = x + dx * f, v = y + dy * f;
+      (*pixels)[y * width + x] =
+          static_cast<uint8_t>(128 + 50 * sin(0.21 * u) + 40 * cos(0.17 * v) + 20 * sin(0.05 * (u + v)));
+    }
+  }
+  return I420Of(pixels, width, height, 33 * f);
+}
+
+// The statistics carry the rate control's figures of the last picture:
+// its average QP and the share of still, axial and diagonal macroblocks
+// (what the screen encoders' feature search follows). Waves moving by
+// (3, 2) samples are diagonal, the same waves at rest still.
+TEST(SvcEncoderEntryTest, StatisticsCarryTheMotionOfTheLastPicture) {
+  SWelsEncParamExt p;
+  ISVCEncoder* encoder = ProductionEncoder(320, 240, &p);
+  ASSERT_NE(nullptr, encoder);
+  p.bEnableFrameSkip = false;
+  ASSERT_EQ(0, encoder->InitializeExt(&p));
+  std::vector<uint8_t> pixels;
+  SWelsEncoderStatistics stats = {};
+  for (int f = 0; f < 6; ++f) {
+    SWelsSourcePicture picture = MovingWaves(320, 240, 3, 2, f, &pixels);
+    SWelsFrameBsInfo out = {};
+    ASSERT_EQ(0, encoder->EncodeFrame(&picture, &out)) << f;
+  }
+  ASSERT_EQ(0, encoder->GetOption(ENCODER_OPTION_GET_STATISTICS, &stats));
+  EXPECT_GT(stats.iDiagonalMvPercent, 50);
+  EXPECT_LT(stats.iZeroMvPercent, 10);
+  EXPECT_GT(stats.uiAverageFrameQP, 0u);
+  EXPECT_LE(stats.uiAverageFrameQP, 51u);
+  for (int f = 6; f < 10; ++f) {
+    SWelsSourcePicture picture = MovingWaves(320, 240, 3, 2, 5, &pixels);
+    picture.uiTimeStamp = 33 * f;
+    SWelsFrameBsInfo out = {};
+    ASSERT_EQ(0, encoder->EncodeFrame(&picture, &out)) << f;
+  }
+  ASSERT_EQ(0, encoder->GetOption(ENCODER_OPTION_GET_STATISTICS, &stats));
+  EXPECT_GT(stats.iZeroMvPercent, 90);
+  EXPECT_EQ(0, stats.iDiagonalMvPercent);
+  EXPECT_EQ(0, encoder->Uninitialize());
+  WelsDestroyEncoder(encoder);
+}
+
+// Two screen encoders with intra block copy on two threads at once: each
+// reads and writes the process-wide feature-search switch from its
+// figures, one still and one moving (TSan sees no race), and each codes
+// every picture.
+TEST(SvcEncoderEntryTest, TwoScreenEncodersShareTheFeatureSearchSwitch) {
+  auto run = [](int dx, int dy, int* coded) {
+    SWelsEncParamExt p;
+    ISVCEncoder* encoder = ProductionEncoder(160, 128, &p);
+    if (encoder == nullptr) return;
+    p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+    p.bEnableIBC = true;
+    p.SCCOpt = true;
+    p.bEnableFrameSkip = false;
+    if (encoder->InitializeExt(&p) == 0) {
+      std::vector<uint8_t> pixels;
+      for (int f = 0; f < 20; ++f) {
+        SWelsSourcePicture picture = MovingWaves(160, 128, dx, dy, f, &pixels);
+        SWelsFrameBsInfo out = {};
+        if (encoder->EncodeFrame(&picture, &out) == 0 && out.iLayerNum > 0) ++*coded;
+      }
+      encoder->Uninitialize();
+    }
+    WelsDestroyEncoder(encoder);
+  };
+  int still = 0, moving = 0;
+  std::thread a(run, 0, 0, &still);
+  std::thread b(run, 3, 2, &moving);
+  a.join();
+  b.join();
+  EXPECT_EQ(20, still);
+  EXPECT_EQ(20, moving);
 }
 
 }  // namespace
