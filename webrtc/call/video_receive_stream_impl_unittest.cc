@@ -48,6 +48,18 @@ class VideoReceiveStreamImplTest : public ::testing::Test {
     deps_.process_thread = &process_thread_;
   }
 
+  // Two one-packet delta frames, one second apart in RTP time: the first
+  // opens the stream's statistics, the second is in order.
+  void DeliverTwoDeltaPackets() {
+    const std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
+    for (uint16_t seq = 1; seq <= 2; ++seq) {
+      const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
+      rtp::ReceivedPacket parsed;
+      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+      controller_.OnRtpPacket(parsed);
+    }
+  }
+
   RtpStreamReceiverController controller_;
   ModuleSet process_thread_;
   FakeCodecCounts counts_;
@@ -97,14 +109,7 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoBeforeAnySenderReport) {
   ASSERT_NE(nullptr, stream);
   EXPECT_FALSE(stream->GetSyncInfo().has_value()) << "no packet yet";
   stream->Start();
-  std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
-  // The first packet opens the stream's statistics; the second is in order.
-  for (uint16_t seq = 1; seq <= 2; ++seq) {
-    const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
-    rtp::ReceivedPacket parsed;
-    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-    controller_.OnRtpPacket(parsed);
-  }
+  DeliverTwoDeltaPackets();
   std::atomic<bool>& avsync_opt = GetCallServerSwitches().enable_avsync_opt;
   const bool saved = avsync_opt;
   for (const bool on : {false, true}) {
@@ -130,13 +135,7 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoCarriesTheMinimumPlayoutDelayAskedFor
       internal::VideoReceiveStream::Create(config_, deps_);
   ASSERT_NE(nullptr, stream);
   stream->Start();
-  std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
-  for (uint16_t seq = 1; seq <= 2; ++seq) {
-    const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
-    rtp::ReceivedPacket parsed;
-    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-    controller_.OnRtpPacket(parsed);
-  }
+  DeliverTwoDeltaPackets();
   std::atomic<bool>& avsync_opt = GetCallServerSwitches().enable_avsync_opt;
   const bool saved = avsync_opt;
   avsync_opt = true;
