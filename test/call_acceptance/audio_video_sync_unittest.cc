@@ -64,11 +64,16 @@ TEST(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
   EXPECT_GT(heard["tone_present"].asDouble(), 0.3);
   EXPECT_GT(seen["received"].asInt(), 0);
   // The bound is +-80 ms; the call misses it and the figure is
-  // reported: the pictures lead by 100-150 ms (48-55 ms against 150-199 ms
-  // seen). Nothing on the receive side holds them for the sound: the video
-  // observer gets each access unit as it is assembled, ahead of any render
-  // timing, while the sound comes through the jitter buffer and the
-  // playout. The bound here only catches a road that stalls.
+  // reported (docs/figures.md): the pictures lead by 100-220 ms. Each
+  // picture waits in the frame buffer for its render time, and once a
+  // second the synchroniser moves the video's minimum playout delay toward
+  // the audio's jitter-buffer delay (65-180 ms), by a filtered step that
+  // needs two to four rounds for 15-20 ms, so a 10 s call ends with some
+  // 15-60 ms added. Balanced, the sound still comes 100 ms later: its road
+  // outside the jitter buffer (the pushed PCM to the encoder, the played
+  // sound to the observer) is reported to nobody (the service's audio
+  // device has no playout delay to tell, and the sender reports stamp the
+  // sound after that road). The bound here only catches a road that stalls.
   EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
 }
 

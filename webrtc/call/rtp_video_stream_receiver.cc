@@ -8,6 +8,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/modules/video_coding/h264_sprop_parameter_sets.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace webrtc {
@@ -257,7 +258,8 @@ void RtpVideoStreamReceiver::HandleRtpPacket(const uint8_t* data, size_t length,
   }
   header.arrival_time_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
   header.payload_type_frequency = kPayloadFrequency;
-  const bool in_order = InOrder(header.ssrc, header.sequence_number);
+  const bool in_order =
+      recovered ? LatePacketInOrder(header) : InOrder(header.ssrc, header.sequence_number);
   if (!recovered) rtp_payload_registry_.NoteIncomingPayloadType(header);
   ProcessRtpPacket(data, length, header, in_order);
   if (recovered) return;
@@ -281,6 +283,17 @@ void RtpVideoStreamReceiver::HandleRtpPacket(const uint8_t* data, size_t length,
 bool RtpVideoStreamReceiver::InOrder(uint32_t ssrc, uint16_t sequence_number) const {
   StreamStatistician* statistician = rtp_receive_statistics_->GetStatistician(ssrc);
   return statistician && statistician->IsPacketInOrder(sequence_number);
+}
+
+// The statistician takes a packet far behind the newest for a restart of the
+// sender; a retransmission or a recovery that far behind is an old packet
+// (padding resends them), and taken as the newest it would set the stream's
+// latest timestamp back by seconds, which the A/V synchroniser reads.
+bool RtpVideoStreamReceiver::LatePacketInOrder(const RtpHeaderInfo& header) const {
+  if (!InOrder(header.ssrc, header.sequence_number)) return false;
+  uint32_t latest_timestamp = 0;
+  return !rtp_receiver_->Timestamp(&latest_timestamp) ||
+         !IsNewerTimestamp(latest_timestamp, header.timestamp);
 }
 
 void RtpVideoStreamReceiver::ProcessRtpPacket(const uint8_t* data, size_t length,
@@ -353,8 +366,8 @@ void RtpVideoStreamReceiver::HandleRtxPacket(const uint8_t* data, size_t length,
   if (rtp_header_parser_->Parse(restored_packet_, restored_length, &restored_header)) {
     restored_header.arrival_time_ms = header.arrival_time_ms;
     restored_header.payload_type_frequency = kPayloadFrequency;
-    const bool in_order = InOrder(restored_header.ssrc, restored_header.sequence_number);
-    ProcessRtpPacket(restored_packet_, restored_length, restored_header, in_order);
+    ProcessRtpPacket(restored_packet_, restored_length, restored_header,
+                     LatePacketInOrder(restored_header));
   }
   restored_packet_in_use_ = false;
 }
@@ -419,7 +432,7 @@ void RtpVideoStreamReceiver::HandleRecoveredPacket(const uint8_t* packet, size_t
   }
   header.arrival_time_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
   header.payload_type_frequency = kPayloadFrequency;
-  ProcessRtpPacket(packet, length, header, InOrder(header.ssrc, header.sequence_number));
+  ProcessRtpPacket(packet, length, header, LatePacketInOrder(header));
 }
 
 int32_t RtpVideoStreamReceiver::OnReceivedPayloadData(const uint8_t* payload, size_t size,

@@ -160,6 +160,9 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   void CountFecPacket(const RtpHeaderInfo& header, size_t length);
   void ReportFecPacketToNack(const RtpHeaderInfo& header);
   bool InOrder(uint32_t ssrc, uint16_t sequence_number) const;
+  // In order for a packet that comes back late (restored from RTX or
+  // recovered by FEC): in order and not older than the newest timestamp.
+  bool LatePacketInOrder(const RtpHeaderInfo& header) const;
   void LoadOutOfBandSpsPps(uint8_t payload_type);
   void ReportFecHistograms();
 

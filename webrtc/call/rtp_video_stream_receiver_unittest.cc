@@ -223,6 +223,43 @@ TEST_F(RtpVideoStreamReceiverTest, RtxRestoredUpTo1500Bytes) {
   }
 }
 
+// The stream's latest RTP timestamp (what the A/V synchroniser maps to the
+// sender's clock) comes from the newest packets: an RTX copy of a packet 60
+// sequence numbers old (padding resends such) or an old FEC recovery leaves
+// it, while the RTX copy of a newer, lost packet moves it on. The
+// statistician alone takes a packet that far behind for a sender restart.
+TEST_F(RtpVideoStreamReceiverTest, OldRetransmissionsLeaveTheLatestTimestamp) {
+  struct Case {
+    const char* what;
+    bool rtx;
+    uint16_t sequence_number;
+    uint32_t timestamp;
+    uint32_t latest;
+  } cases[] = {{"RTX copy of an old packet", true, 1000, 90000, 99 * 3000 + 90000},
+               {"FEC recovery of an old packet", false, 1000, 90000, 99 * 3000 + 90000},
+               {"RTX copy of a newer lost packet", true, 1100, 100 * 3000 + 90000,
+                100 * 3000 + 90000}};
+  for (const Case& c : cases) {
+    receiver_.reset();
+    Build();
+    Bytes nal(50, 0x55);
+    nal[0] = 0x41;
+    for (uint16_t i = 0; i < 100; ++i) {
+      Deliver(MakeRtpPacket(kRemoteSsrc, kH264Pt, static_cast<uint16_t>(1000 + i), 90000 + i * 3000,
+                            true, nal));
+      clock_.AdvanceTimeMilliseconds(33);
+    }
+    const Bytes media = MakeRtpPacket(kRemoteSsrc, kH264Pt, c.sequence_number, c.timestamp, true, nal);
+    if (c.rtx)
+      Deliver(MakeRtxPacket(media, kRtxSsrc, kRtxPt, 1));
+    else
+      Deliver(media, /*recovered=*/true);
+    uint32_t latest = 0;
+    ASSERT_TRUE(receiver_->rtp_receiver()->Timestamp(&latest)) << c.what;
+    EXPECT_EQ(c.latest, latest) << c.what;
+  }
+}
+
 // RTX inside RTX (the RTX payload type mapped to another RTX type) is
 // dropped with its warning, not unwrapped twice.
 TEST_F(RtpVideoStreamReceiverTest, NestedRtxIsDropped) {

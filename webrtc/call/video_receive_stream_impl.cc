@@ -307,9 +307,10 @@ std::optional<SyncableStream::Info> VideoReceiveStream::GetSyncInfo() const {
       !GetCallServerSwitches().enable_avsync_opt) {
     return std::nullopt;
   }
-  TimingFigures figures;
-  const_cast<VCMRenderTiming&>(timing_).GetTimingFigures(&figures);
-  info.current_delay_ms = figures.current_delay_ms;
+  // The delay the frames are given, the synchroniser's minimum included: the
+  // timing's current delay leaves that minimum out, and a synchroniser that
+  // never sees its request applied adds to it every round without end.
+  info.current_delay_ms = video_receiver_.TargetDelay();
   return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,18 @@ class VideoReceiveStreamImplTest : public ::testing::Test {
     config_.decoders.push_back({&decoder_, 96, "H264", {}});
     deps_.receiver_controller = &controller_;
     deps_.process_thread = &process_thread_;
+  }
+
+  // Two one-packet delta frames, one second apart in RTP time: the first
+  // opens the stream's statistics, the second is in order.
+  void DeliverTwoDeltaPackets() {
+    const std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
+    for (uint16_t seq = 1; seq <= 2; ++seq) {
+      const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
+      rtp::ReceivedPacket parsed;
+      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+      controller_.OnRtpPacket(parsed);
+    }
   }
 
   RtpStreamReceiverController controller_;
@@ -96,14 +109,7 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoBeforeAnySenderReport) {
   ASSERT_NE(nullptr, stream);
   EXPECT_FALSE(stream->GetSyncInfo().has_value()) << "no packet yet";
   stream->Start();
-  std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
-  // The first packet opens the stream's statistics; the second is in order.
-  for (uint16_t seq = 1; seq <= 2; ++seq) {
-    const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
-    rtp::ReceivedPacket parsed;
-    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-    controller_.OnRtpPacket(parsed);
-  }
+  DeliverTwoDeltaPackets();
   std::atomic<bool>& avsync_opt = GetCallServerSwitches().enable_avsync_opt;
   const bool saved = avsync_opt;
   for (const bool on : {false, true}) {
@@ -115,6 +121,29 @@ TEST_F(VideoReceiveStreamImplTest, SyncInfoBeforeAnySenderReport) {
       EXPECT_EQ(0u, info->capture_time_ntp_secs);
       EXPECT_EQ(0u, info->capture_time_ntp_frac);
     }
+  }
+  avsync_opt = saved;
+  stream->Stop();
+}
+
+// The delay the sync information reports is the one the frames get: a
+// minimum playout delay the synchroniser asked for reads back in its next
+// round, and none asked leaves the receiver's own delay (jitter, decode
+// and the 10 ms render delay).
+TEST_F(VideoReceiveStreamImplTest, SyncInfoCarriesTheMinimumPlayoutDelayAskedFor) {
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  stream->Start();
+  DeliverTwoDeltaPackets();
+  std::atomic<bool>& avsync_opt = GetCallServerSwitches().enable_avsync_opt;
+  const bool saved = avsync_opt;
+  avsync_opt = true;
+  for (const int asked_ms : {0, 150, 40}) {
+    stream->SetMinimumPlayoutDelay(asked_ms);
+    const std::optional<SyncableStream::Info> info = stream->GetSyncInfo();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(std::max(asked_ms, 10), info->current_delay_ms) << asked_ms;
   }
   avsync_opt = saved;
   stream->Stop();
