@@ -9,8 +9,9 @@
 // opus-tools' CPU to encode and decode the same 10 s of tone once. Each
 // window's share per thread name (utime + stime of /proc/<pid>/task/*/stat,
 // with its voluntary context switches as wake-ups per second) is printed
-// before the table: CPU time, not wall time, so a busy machine moves the
-// figures less than it moves timings. Beside them, what a bare wake-up costs
+// before the table, with the wake-ups a second of all its threads: CPU
+// time, not wall time, so a busy machine moves the figures less than it
+// moves timings. Beside them, what a bare wake-up costs
 // on this machine: threads that only sleep 10 ms at a time, the floor under
 // every thread of the audio road that wakes once a frame.
 #include <sys/resource.h>
@@ -56,9 +57,17 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The wake-ups a second of all the window's threads.
+double WakeupsPerSecond(const kiv_test::ProcessCpuWindow& window) {
+  double sum = 0;
+  for (const kiv_test::ThreadCpuShare& share : window.threads) sum += share.wakeups_per_second;
+  return sum;
+}
+
 // One service's window as the table prints it, then its share per thread.
 void PrintWindow(const std::string& title, const kiv_test::ProcessCpuWindow& window) {
-  printf("%s: %.2f %% of one core\n", title.c_str(), window.percent);
+  printf("%s: %.2f %% of one core, %.0f wake-ups a second\n", title.c_str(), window.percent,
+         WakeupsPerSecond(window));
   for (const kiv_test::ThreadCpuShare& share : window.threads) {
     if (share.percent < 0.05 && share.wakeups_per_second < 1) continue;
     printf("  %-16s %6.2f %%  %7.1f wake-ups/s\n", share.name.c_str(), share.percent,
@@ -230,6 +239,8 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
   state.counters["bob_service_cpu_percent_joined_idle"] = idle[1]->percent;
   state.counters["alice_service_cpu_percent_opus_both_ways"] = talking[0]->percent;
   state.counters["bob_service_cpu_percent_opus_both_ways"] = talking[1]->percent;
+  state.counters["alice_service_wakeups_per_second_joined_idle"] = WakeupsPerSecond(*idle[0]);
+  state.counters["bob_service_wakeups_per_second_joined_idle"] = WakeupsPerSecond(*idle[1]);
   state.counters["opus_tools_cpu_percent_encode_decode_10s"] = opus_tools_percent;
   state.counters["bare_wakeup_cpu_us"] = wakeup_us;
 }

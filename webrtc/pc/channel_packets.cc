@@ -262,6 +262,9 @@ void BaseChannel::OnMessage(rtc::Message* message) {
 
 void BaseChannel::SignalSentPacket_n(rtc::PacketTransportInternal*,
                                      const rtc::SentPacket& sent_packet) {
+  // Only packets with a transport-wide number feed the call's send-side
+  // estimate and send-delay statistics: the others leave the worker asleep.
+  if (sent_packet.packet_id == -1) return;
   invoker_.AsyncInvoke<void>(RTC_FROM_HERE_WITH_FUNCTION("SignalSentPacket_n"),
                              worker_thread_,
                              [this, sent_packet] { SignalSentPacket(sent_packet); });

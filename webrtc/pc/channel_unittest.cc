@@ -145,6 +145,13 @@ TEST_F(ChannelTest, EachStepRunsOnItsThread) {
   ASSERT_EQ(1u, SentCount(&rtp_));
   EXPECT_EQ(112u + 10u, OnNetwork([&] { return rtp_.sent()[0].bytes.size(); }));
   EXPECT_EQ(0, OnNetwork([&] { return rtp_.sent()[0].flags; }));
+  // Only a packet with a transport-wide number is noticed on the worker.
+  rtc::PacketOptions numbered;
+  numbered.packet_id = 7;
+  rtc::CopyOnWriteBuffer second = RtpBuffer(2, kLocalSsrc, 100);
+  EXPECT_TRUE(media_->SendRtp(&second, numbered));
+  threads_.FlushAll();
+  ASSERT_EQ(2u, SentCount(&rtp_));
 
   // Notices: first sent on the signalling thread, sent packet on the worker.
   std::vector<NoticeRecorder::Notice> notices = notices_.notices();
@@ -156,6 +163,7 @@ TEST_F(ChannelTest, EachStepRunsOnItsThread) {
       EXPECT_EQ(threads_.signaling.get(), notice.thread);
     }
     if (notice.kind == "sentpacket") {
+      EXPECT_EQ(7u, notice.ssrc);
       EXPECT_EQ(threads_.worker.get(), notice.thread);
     }
   }

@@ -240,9 +240,11 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
 
 bool PacedSenderImpl::IdleLocked() const {
   // Without a process thread nothing wakes the pacer early (its owner calls
-  // it by hand, or a simulation does): it keeps its 5 ms passes.
+  // it by hand, or a simulation does): it keeps its 5 ms passes. Padding
+  // follows the first paced packet: before one, a padding rate leaves a pass
+  // nothing to do (a call whose packets all go round the pacer).
   return process_thread_ != nullptr && packets_.Empty() && !prober_.IsProbing() &&
-         padding_budget_.target_rate_kbps() == 0;
+         (padding_budget_.target_rate_kbps() == 0 || packet_counter_ == 0);
 }
 
 void PacedSenderImpl::WakeProcessThread() {

@@ -294,6 +294,30 @@ TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
   EXPECT_EQ(5, thread.wake_ups);
 }
 
+// Padding follows the first paced packet: a padding rate alone keeps the
+// idle interval (no padding goes out before a packet), the first packet
+// wakes the pacer and its 5 ms passes pad from then on.
+TEST_F(PacedSenderImplTest, PaddingRateWaitsForThePacersFirstPacket) {
+  WakeUpCountingThread thread;
+  pacer_->ProcessThreadAttached(&thread);
+  pacer_->SetEstimatedBitrate(1000000);
+  pacer_->SetSendBitrateLimits(0, 100000);
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs, pacer_->TimeUntilNextProcess());
+  AdvanceAndProcess(PacedSenderImpl::kIdleProcessIntervalMs);
+  EXPECT_TRUE(SentSequenceNumbers().empty());
+  EXPECT_TRUE(sender_.padding_requests_.empty());
+
+  const int wake_ups = thread.wake_ups;
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  EXPECT_EQ(wake_ups + 1, thread.wake_ups);
+  AdvanceAndProcess(5);
+  EXPECT_EQ((std::vector<uint16_t>{1}), SentSequenceNumbers());
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
+  for (int pass = 0; pass < 4; ++pass) AdvanceAndProcess(5);
+  EXPECT_FALSE(sender_.padding_requests_.empty());
+  pacer_->ProcessThreadAttached(nullptr);
+}
+
 TEST_F(PacedSenderImplTest, ProbeLeavesWithoutMediaBudget) {
   pacer_->CreateProbeCluster(1000000);
   pacer_->InsertPacket(2, kSsrc, 1, -1, 1200, false);  // Starts the probing.
