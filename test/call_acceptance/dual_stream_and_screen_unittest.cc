@@ -3,11 +3,13 @@
 // small camera stream beside the large one (SetDualStream) and without it,
 // as the stand-in saw her packets; bob's subscription switched by the
 // stand-in to her small stream and back; and her screen track, pushed
-// frames as the screen source, received by bob at the screen profile's size.
+// frames as the screen source, received by bob at the screen profile's size
+// and frame rate.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,19 +46,50 @@ std::map<std::string, uint32_t> TrackSsrcs(const std::string& sdp) {
   return ssrcs;
 }
 
-// Packets and payload bytes per SSRC of the RTP the stand-in took and sent.
+// The offer of `user`'s first publish: the session of the user's join
+// made it. Both applications join and publish at once, in either order.
+std::string PublishOfferOf(RoomServerProcess* room, const std::string& user) {
+  std::string session;
+  for (const RoomServerProcess::Request& join : room->Requests("join")) {
+    const auto userid = join.params.find("userid");
+    if (userid != join.params.end() && userid->second == user) session = join.params.at("session");
+  }
+  for (const RoomServerProcess::Request& publish : room->Requests("publish")) {
+    const auto at = publish.params.find("session");
+    if (!session.empty() && at != publish.params.end() && at->second == session)
+      return JsepSdp(ParseJson(publish.body));
+  }
+  return "";
+}
+
+// Packets and payload bytes per SSRC of the RTP the stand-in took and sent,
+// and the pictures they carried (RTP timestamps) with the capture times of
+// the first and the last packet.
 struct Carried {
   long packets = 0;
   long bytes = 0;
+  std::set<uint32_t> pictures;
+  double first_s = 0;
+  double last_s = 0;
+  // Pictures a second over the packets' span.
+  double fps() const {
+    return last_s > first_s ? (pictures.size() - 1) / (last_s - first_s) : 0;
+  }
 };
 std::map<uint32_t, Carried> RtpBySsrc(const std::string& pcap) {
   std::map<uint32_t, Carried> by_ssrc;
   for (const std::vector<std::string>& row :
-       TsharkFieldTable(pcap, "rtp", {"rtp.ssrc", "udp.length"}, {"udp.port==5004,rtp"})) {
-    if (row.size() < 2) continue;
+       TsharkFieldTable(pcap, "rtp",
+                        {"rtp.ssrc", "udp.length", "rtp.timestamp", "frame.time_epoch"},
+                        {"udp.port==5004,rtp"})) {
+    if (row.size() < 4) continue;
     Carried& carried = by_ssrc[static_cast<uint32_t>(strtoul(row[0].c_str(), nullptr, 0))];
     ++carried.packets;
     carried.bytes += atol(row[1].c_str());
+    carried.pictures.insert(static_cast<uint32_t>(strtoul(row[2].c_str(), nullptr, 10)));
+    const double at = atof(row[3].c_str());
+    if (carried.packets == 1) carried.first_s = at;
+    carried.last_s = at;
   }
   return by_ssrc;
 }
@@ -100,12 +133,7 @@ TEST_P(DualStreamTest, SmallStreamGoesBesideTheLargeOneWhenSet) {
   ASSERT_FALSE(call.app(kBob)->WaitForEventPrefix("video:alice:", 10, kStepMs).empty());
   const std::map<int, int> tracks = TracksSeen(call.app(kBob), "alice");
 
-  std::string alice_offer;
-  for (const RoomServerProcess::Request& request : call.room()->Requests("publish")) {
-    const std::string sdp = JsepSdp(ParseJson(request.body));
-    if (sdp.find("quorix_video_camera_large") != std::string::npos && alice_offer.empty())
-      alice_offer = sdp;  // alice joined first: hers is the first publish
-  }
+  const std::string alice_offer = PublishOfferOf(call.room(), "alice");
   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
@@ -116,13 +144,19 @@ TEST_P(DualStreamTest, SmallStreamGoesBesideTheLargeOneWhenSet) {
   std::map<uint32_t, Carried> carried = RtpBySsrc(options.standin_pcap);
   const Carried large = carried[ssrcs.at("quorix_video_camera_large")];
   const Carried small = carried[ssrcs.at("quorix_video_camera_small")];
-  printf("dual stream %d: large %ld packets %ld bytes, small %ld packets %ld bytes\n", dual,
-         large.packets, large.bytes, small.packets, small.bytes);
+  printf("dual stream %d: large %ld packets %ld bytes %zu pictures %.1f fps, small %ld packets "
+         "%ld bytes %zu pictures %.1f fps\n",
+         dual, large.packets, large.bytes, large.pictures.size(), large.fps(), small.packets,
+         small.bytes, small.pictures.size(), small.fps());
   EXPECT_GT(large.packets, 100);
   if (dual) {
-    // 160x90 at 15 fps for the 6 s of the push, each picture a packet or more.
+    // 160x90 for the 6 s of the push, each picture a packet or more, at
+    // the small stream's encoder rate, 10 fps (its profile text says 15; the
+    // encoder configuration holds a small stream to 10), a tenth above for
+    // jitter.
     EXPECT_GT(small.packets, 45);
     EXPECT_LT(small.bytes, large.bytes / 2);
+    EXPECT_LE(small.fps(), 11.0);
   } else {
     EXPECT_EQ(0, small.packets);
   }
@@ -183,10 +217,9 @@ TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBa
                                       call.dir().File("alice.pushed.txt")));
   // Bob's subscription to alice: the one whose forwarding carries her video.
   std::string subscription;
-  const std::vector<RoomServerProcess::Request> publishes = call.room()->Requests("publish");
-  ASSERT_FALSE(publishes.empty());
   const std::map<std::string, uint32_t> alice_ssrcs =
-      TrackSsrcs(JsepSdp(ParseJson(publishes.front().body)));
+      TrackSsrcs(PublishOfferOf(call.room(), "alice"));
+  ASSERT_EQ(1u, alice_ssrcs.count("quorix_video_camera_large"));
   for (const RoomServerProcess::Request& request : call.room()->Requests("subscribe")) {
     const Json::Value stats = ParseJson(call.room()->Control(
         "POST", "standin", R"({"op": "stats", "id": ")" + request.params.at("callid") + "\"}"));
@@ -232,16 +265,14 @@ TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBa
   EXPECT_TRUE(switch_seen);
 }
 
-// A screen profile and the size bob should get of alice's 1280x720 screen
-// pushed at 30 fps: the profile's (0 x 0 the pushed size). The rate is
-// reported, not bounded by the profile's: the screen track is sent at the
-// rate it is pushed (25-30 fps seen at profile 7, whose rate is 15; profile
-// 0 sends an external screen at 30 by design), while the camera track keeps
-// to its profile's rate.
+// A screen profile and the size and rate bob should get of alice's
+// 1280x720 screen pushed at 30 fps: the profile's (0 x 0 the pushed size;
+// profile 0 publishes a pushed screen at 30 fps, profile 7 at 15).
 struct ScreenCase {
   int profile;
   int width;
   int height;
+  int fps;
 };
 
 class ScreenTrackTest : public ::testing::TestWithParam<ScreenCase> {};
@@ -299,13 +330,19 @@ TEST_P(ScreenTrackTest, ScreenPublishesAtItsProfile) {
   EXPECT_EQ(height, seen["height"].asInt());
   EXPECT_EQ(Json::Value(seen["received"].asInt()),
             seen["sizes"].get(std::to_string(width) + "x" + std::to_string(height), 0));
-  EXPECT_LE(seen["fps"].asDouble(), 31.0);  // never above the push
+  // The capturer's frame-rate gate holds the screen to the profile's rate
+  // (it went out at the push rate, 30 fps, at profile 7); a tenth above
+  // covers the gate's and the network's jitter over the 6 s. Below it the
+  // sender's frame dropper may leave a few out; half the rate catches a
+  // road that stalls.
+  EXPECT_LE(seen["fps"].asDouble(), wanted.fps * 1.1);
+  EXPECT_GE(seen["fps"].asDouble(), wanted.fps * 0.5);
   EXPECT_EQ(0, seen["out_of_order"].asInt());
   EXPECT_EQ(0, seen["below_25db"].asInt());
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScreenTrackTest,
-                         ::testing::Values(ScreenCase{0, 0, 0}, ScreenCase{7, 640, 360}),
+                         ::testing::Values(ScreenCase{0, 0, 0, 30}, ScreenCase{7, 640, 360, 15}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                            return "Profile" + std::to_string(info.param.profile);
                          });

@@ -120,9 +120,14 @@ void VideoSinkCapturer::OnPlanarFrame(const SdkVideoFrame& frame) {
   webrtc::VideoFrame copied(copy, 0, frame.timestamp_ms, rotation);
   int width, height, crop_width, crop_height, crop_x, crop_y;
   int64_t translated_us = 0;
-  if (!AdaptFrame(copied.width(), copied.height(), rtc::TimeNanos() / 1000, rtc::TimeMicros(),
-                  &width, &height, &crop_width, &crop_height, &crop_x, &crop_y, &translated_us))
+  const int64_t camera_time_us = rtc::TimeNanos() / 1000;
+  if (!AdaptFrame(copied.width(), copied.height(), camera_time_us, rtc::TimeMicros(), &width,
+                  &height, &crop_width, &crop_height, &crop_x, &crop_y, &translated_us))
     return;
+  // Screen content takes its size from the screen rule below, not from the
+  // adapter, but keeps to the frame rate the track's encoder asks for (its
+  // profile's) all the same: the encoder counts on its source for that.
+  if (!KeepScreencastFrameRate(camera_time_us)) return;
   if (enable_video_adapter() && IsScreencast()) {
     const ProviderSinkWants configured = wants();
     const ScreenSize screen =

@@ -17,7 +17,8 @@
 // The capturer of one published video track. While started it is a sink of
 // the application's video source, registered with the track's wants; it
 // copies each frame, sizes it (the video adapter, and while the adapter
-// switch is on the screen resolution rule for screen content) and passes it into the capturer machinery,
+// switch is on the screen resolution rule for screen content, paced by the
+// adapter's frame-rate gate) and passes it into the capturer machinery,
 // which feeds the track's source and the encoder. Start and Stop come from
 // the track's source on the worker thread, frames from the source's frame
 // path.

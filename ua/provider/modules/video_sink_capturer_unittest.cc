@@ -13,6 +13,7 @@
 #include "ua/provider/modules/video_source_factory.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/test_picture.h"
+#include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_camera_pattern.h"
 
@@ -31,9 +32,11 @@ ProviderSinkWants Wants(int width, int height) {
 // track's capturer on it, and what the capturer hands its track source.
 class LocalRoad {
  public:
-  explicit LocalRoad(bool screencast, ProviderSinkWants wants = ProviderSinkWants())
+  // `track_wants`: what the track's encoder asks of the capturer.
+  explicit LocalRoad(bool screencast, ProviderSinkWants wants = ProviderSinkWants(),
+                     const rtc::VideoSinkWants& track_wants = rtc::VideoSinkWants())
       : source_(factory_.CreateLocalVideoSource(screencast)), capturer_(source_.get(), wants) {
-    capturer_.AddOrUpdateSink(&track_, rtc::VideoSinkWants());
+    capturer_.AddOrUpdateSink(&track_, track_wants);
     EXPECT_EQ(capturer_.Start(kFormat), cricket::CS_STARTING);
   }
   ~LocalRoad() { capturer_.Stop(); }
@@ -190,6 +193,27 @@ TEST(VideoSinkCapturerTest, ScreenFramesFollowTheScreenRuleOnce) {
   const std::string theirs =
       kiv_test::FfmpegRawVideo("yuv420p", 2560, 1440, bytes, "scale=1920:1080", "yuv420p");
   EXPECT_GT(kiv_test::FfmpegPsnr(1920, 1080, theirs, road.track().records()[0].bytes), 30.0);
+}
+
+// The track's encoder asks for its configured frame rate (a profile's 15
+// fps) and the application pushes 30 a second: the camera's frames and the
+// screen's, which the adapter does not size, both go on at 15. Screen
+// frames went on at the push rate.
+TEST(VideoSinkCapturerTest, PushedFramesKeepToTheFrameRateTheTrackAsksForOnBothRoads) {
+  rtc::ScopedFakeClock clock;
+  rtc::VideoSinkWants track_wants;
+  track_wants.max_framerate_fps = 15;
+  const std::string bytes = TestPicture("testsrc2", 640, 352, "yuv420p");
+  for (const bool screencast : {false, true}) {
+    LocalRoad road(screencast, ProviderSinkWants(), track_wants);
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_EQ(road.Push(bytes, 640, 352, 1), 0);
+      clock.AdvanceTimeMicros(33333);
+    }
+    EXPECT_EQ(road.track().count(), 30u) << (screencast ? "screen" : "camera");
+    ASSERT_FALSE(road.track().records().empty());
+    EXPECT_EQ(road.track().records().back().width, 640);
+  }
 }
 
 TEST(VideoSinkCapturerTest, AccessUnitsKeepTheirBytesAndDeclareTheirSize) {

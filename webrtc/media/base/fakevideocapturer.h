@@ -48,6 +48,7 @@ class FakeVideoCapturer : public VideoCapturer {
     OnFrame(frame, frame.width(), frame.height());
   }
   using VideoCapturer::AdaptFrame;
+  using VideoCapturer::KeepScreencastFrameRate;
 
   // What Start answers.
   CaptureState start_result = CS_RUNNING;

@@ -124,6 +124,11 @@ bool VideoAdapter::AdaptFrameResolution(int in_width, int in_height, int64_t in_
   return true;
 }
 
+bool VideoAdapter::KeepFrame(int64_t in_timestamp_ns) {
+  rtc::MutexLock lock(&mutex_);
+  return KeepFrameLocked(in_timestamp_ns);
+}
+
 int VideoAdapter::CappedFramerate(int max_framerate_fps) const {
   switch (pxf_params_profile_->load(std::memory_order_relaxed)) {
     case 2:

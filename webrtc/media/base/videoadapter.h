@@ -33,6 +33,10 @@ class VideoAdapter {
   bool AdaptFrameResolution(int in_width, int in_height, int64_t in_timestamp_ns,
                             int* cropped_width, int* cropped_height, int* out_width,
                             int* out_height);
+  // The frame-rate gate alone, for frames that keep their size: false when
+  // a frame captured at `in_timestamp_ns` comes before the requested rate
+  // lets the next one pass.
+  bool KeepFrame(int64_t in_timestamp_ns);
   // New requests from the sinks; a request with no pixels or no frame
   // rate is refused and the previous ones stay.
   void OnResolutionFramerateRequest(const std::optional<int>& target_pixel_count,

@@ -231,6 +231,14 @@ bool VideoCapturer::AdaptFrame(int width, int height, int64_t camera_time_us,
   return true;
 }
 
+bool VideoCapturer::KeepScreencastFrameRate(int64_t camera_time_us) {
+  // While the profile switch is set AdaptFrame asked the adapter already.
+  if (!enable_video_adapter_.load(std::memory_order_relaxed) || !IsScreencast() ||
+      pxf_params_profile_->load(std::memory_order_relaxed) != 0)
+    return true;
+  return video_adapter_.KeepFrame(camera_time_us * 1000);
+}
+
 void VideoCapturer::OnFrame(const webrtc::VideoFrame& frame, int orig_width, int orig_height) {
   RTC_CHECK_RUNS_SERIALIZED(&frame_race_checker_);
   // Sizing is the subclass's, through AdaptFrame, before it hands the frame

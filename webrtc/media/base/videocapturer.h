@@ -97,6 +97,11 @@ class VideoCapturer : public rtc::VideoSourceInterface<webrtc::VideoFrame>,
   bool AdaptFrame(int width, int height, int64_t camera_time_us, int64_t system_time_us,
                   int* out_width, int* out_height, int* crop_width, int* crop_height,
                   int* crop_x, int* crop_y, int64_t* translated_camera_time_us);
+  // A screencast frame that AdaptFrame passed whole (the adapter switch on,
+  // the profile switch 0) still keeps to the frame rate the sinks ask for
+  // (the encoder's configured maximum): the adapter's frame-rate gate alone
+  // decides, at the same `camera_time_us`. True for every other frame.
+  bool KeepScreencastFrameRate(int64_t camera_time_us);
   // Turns the frame upright when the sinks want that and broadcasts it;
   // sizing is AdaptFrame's, before. Not reentrant; frames come one at a
   // time.

@@ -143,6 +143,50 @@ TEST(VideoCapturerTest, AdaptFrameNeedsASinkAndLeavesScreencastsWholeUnlessThePr
                                  &crop_x, &crop_y, nullptr));
 }
 
+// A screencast that AdaptFrame passes whole keeps to the frame rate its
+// sinks ask for: 15 of 30 frames a second go on. Frames the adapter saw
+// already (the profile switch set), camera frames and frames with the
+// adapter switch off are never gated a second time.
+TEST(VideoCapturerTest, ScreencastsPassedWholeKeepToTheWantedFrameRate) {
+  std::atomic<int> profile{0};
+  FakeVideoCapturer camera(false, {}, &profile);
+  FakeVideoCapturer screencast(true, {}, &profile);
+  kiv_test::RecordingFrameSink sink;
+  rtc::VideoSinkWants wants;
+  wants.max_framerate_fps = 15;
+  camera.AddOrUpdateSink(&sink, wants);
+  screencast.AddOrUpdateSink(&sink, wants);
+  struct Case {
+    const char* name;
+    FakeVideoCapturer* capturer;
+    int profile;
+    bool adapter;
+    int kept;
+  };
+  const Case cases[] = {{"screencast", &screencast, 0, true, 15},
+                        {"screencast, profile switch set", &screencast, 3, true, 30},
+                        {"screencast, adapter switch off", &screencast, 0, false, 30},
+                        {"camera", &camera, 0, true, 30}};
+  int64_t time_us = 0;
+  for (const Case& c : cases) {
+    profile = c.profile;
+    c.capturer->set_enable_video_adapter(c.adapter);
+    int kept = 0;
+    for (int i = 0; i < 30; ++i, time_us += 33333)
+      kept += c.capturer->KeepScreencastFrameRate(time_us);
+    EXPECT_EQ(c.kept, kept) << c.name;
+  }
+  // Asking for more than the push keeps every frame.
+  profile = 0;
+  screencast.set_enable_video_adapter(true);
+  wants.max_framerate_fps = 60;
+  screencast.AddOrUpdateSink(&sink, wants);
+  int kept = 0;
+  for (int i = 0; i < 30; ++i, time_us += 33333)
+    kept += screencast.KeepScreencastFrameRate(time_us);
+  EXPECT_EQ(30, kept);
+}
+
 TEST(VideoCapturerTest, FramesGoOutAtTheirOwnSizeWhateverTheSinksWant) {
   // Sizing is the subclass's (AdaptFrame, before it hands a frame on): the
   // base broadcasts what it is given, every frame, pictures and access units.
