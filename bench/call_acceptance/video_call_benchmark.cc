@@ -12,11 +12,11 @@
 // stand-in, steps the picture down to 320 wide and drops most frames).
 // Beside it in the same run, the aiortc pair (the video acceptance's
 // anchor, aiortc_video_anchor.h) makes the same call with the same
-// material and a 1 kHz tone each: the CPU of each aiortc process (its
-// whole peer: H.264 by libx264 and ffmpeg, Opus, the transports) over the
-// material's span, and the delay of the pictures alice sees of bob, from
-// aiortc's sender taking the frame to her decoder giving it out (one
-// CLOCK_MONOTONIC).
+// pictures, without audio (room_video_peer.py says why): the CPU of each
+// aiortc process (its whole peer: H.264 by libx264 and ffmpeg, the
+// transports) over the material's span, and the delay of the pictures
+// alice sees of bob, from aiortc's sender taking the frame to her decoder
+// giving it out (one CLOCK_MONOTONIC).
 #include <chrono>
 #include <string>
 

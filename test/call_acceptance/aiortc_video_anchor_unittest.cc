@@ -46,6 +46,13 @@ TEST_P(AiortcVideoAnchorTest, TwoAiortcPeersSeeEachOtherThroughTheForwarder) {
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   if (!HaveVideoTools()) GTEST_SKIP() << "no ffmpeg here";
   ScopedTempDir dir("kiv_video_anchor_");
+  // A failed run's files stay for a look, whichever check ended it.
+  struct KeptOnFailure {
+    ScopedTempDir* dir;
+    ~KeptOnFailure() {
+      if (::testing::Test::HasFailure()) dir->Keep();
+    }
+  } kept{&dir};
   const bool capped = *GetParam().rates;
   const bool clean = GetParam().loss_percent == 0 && !capped;
   std::string made;
@@ -115,7 +122,6 @@ TEST_P(AiortcVideoAnchorTest, TwoAiortcPeersSeeEachOtherThroughTheForwarder) {
       EXPECT_GT(repair["nack_to_publishers"].asInt(), 0);
     }
   }
-  if (HasFailure()) dir.Keep();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AiortcVideoAnchorTest,
