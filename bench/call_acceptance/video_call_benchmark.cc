@@ -9,14 +9,19 @@
 // CLOCK_MONOTONIC): median and p95, with the share of pictures received.
 // Figures are reported, not held to bounds (at 1280x720 the first frames
 // meet the initial frame drop of the 300 kbit/s start bitrate, which steps
-// the picture down to 480 wide, at times 320, before any feedback). The
-// aiortc pair's column comes
-// with the forwarding anchor's video (forwarding_anchor.py carries audio
-// only so far).
+// the picture down to 480 wide, at times 320, before any feedback).
+// Beside it in the same run, the aiortc pair (the video acceptance's
+// anchor, aiortc_video_anchor.h) makes the same call with the same
+// pictures, without audio (room_video_peer.py says why): the CPU of each
+// aiortc process (its whole peer: H.264 by libx264 and ffmpeg, the
+// transports) over the material's span, and the delay of the pictures
+// alice sees of bob, from aiortc's sender taking the frame to her decoder
+// giving it out (one CLOCK_MONOTONIC).
 #include <chrono>
 #include <string>
 
 #include "benchmark/benchmark.h"
+#include "test/call_acceptance/aiortc_video_anchor.h"
 #include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
 #include "test/call_acceptance/video_figures.h"
@@ -26,6 +31,22 @@
 namespace {
 
 using kiv_test::TwoApplicationCall;
+
+// The material of a call at `width` (16:9, 30 fps) in `material`'s
+// directory; empty with the reason in *why.
+std::string MaterialOf(const kiv_test::ScopedTempDir& material, int width, std::string* why) {
+  return kiv_test::MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", width,
+                                     width * 9 / 16, kiv_test::kCallVideoFrames, why);
+}
+
+// The delay and share of the pictures a viewer saw, as counters.
+void CountSeen(const Json::Value& seen, benchmark::State* state) {
+  state->counters["delay_median_ms"] = seen["delay_ms"]["median"].asDouble();
+  state->counters["delay_p95_ms"] = seen["delay_ms"]["p95"].asDouble();
+  state->counters["received_fraction"] = seen["received_fraction"].asDouble();
+  state->counters["fps"] = seen["fps"].asDouble();
+  state->counters["width"] = seen["width"].asDouble();
+}
 
 // The camera profiles of 640x360 and 1280x720 at 30 fps.
 constexpr int kProfile640x360At30 = 8;
@@ -39,10 +60,8 @@ void BM_OursTwoWayVideoCall(benchmark::State& state) {
   TwoApplicationCall::PushedVideo video;
   video.width = width;
   video.height = height;
-  if (kiv_test::MakeCallMaterial(material, &speech, &tone, &made)) {
-    video.raw = kiv_test::MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", width,
-                                            height, kiv_test::kCallVideoFrames, &made);
-  }
+  if (kiv_test::MakeCallMaterial(material, &speech, &tone, &made))
+    video.raw = MaterialOf(material, width, &made);
   if (video.raw.empty()) {
     state.SkipWithError(("no material: " + made).c_str());
     return;
@@ -71,15 +90,45 @@ void BM_OursTwoWayVideoCall(benchmark::State& state) {
       return;
     }
     state.counters["cpu_percent_per_participant"] = cpu_percent;
-    state.counters["delay_median_ms"] = seen["delay_ms"]["median"].asDouble();
-    state.counters["delay_p95_ms"] = seen["delay_ms"]["p95"].asDouble();
-    state.counters["received_fraction"] = seen["received_fraction"].asDouble();
-    state.counters["fps"] = seen["fps"].asDouble();
-    state.counters["width"] = seen["width"].asDouble();
+    CountSeen(seen, &state);
     call.LeaveAndRelease();
   }
 }
 BENCHMARK(BM_OursTwoWayVideoCall)
+    ->ArgName("width")
+    ->Arg(640)->Arg(1280)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AiortcTwoWayVideoCall(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  kiv_test::ScopedTempDir dir("kiv_video_bench_aiortc_");
+  std::string error;
+  kiv_test::AiortcVideoCall call;
+  call.material = MaterialOf(dir, width, &error);
+  call.width = width;
+  call.height = width * 9 / 16;
+  if (call.material.empty()) {
+    state.SkipWithError(("no material: " + error).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const Json::Value peers = kiv_test::RunAiortcVideoCall(call, dir, &error);
+    Json::Value seen;
+    if (peers.isObject()) {
+      seen = kiv_test::VideoFigures(kiv_test::AiortcViewOf(call, dir, kiv_test::AiortcPeer::kAlice),
+                                    dir, &error);
+    }
+    if (!error.empty() || !seen.isObject()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    state.counters["cpu_percent_per_participant"] =
+        (peers["alice"]["cpu_percent"].asDouble() + peers["bob"]["cpu_percent"].asDouble()) / 2;
+    CountSeen(seen, &state);
+  }
+}
+BENCHMARK(BM_AiortcTwoWayVideoCall)
     ->ArgName("width")
     ->Arg(640)->Arg(1280)
     ->Iterations(1)

@@ -1,0 +1,90 @@
+#include "test/call_acceptance/aiortc_video_anchor.h"
+
+#include <stdlib.h>
+
+#include <map>
+#include <vector>
+
+#include "test/support/child_process.h"
+#include "test/support/room_server_process.h"
+#include "test/support/tshark_reader.h"
+#include "test/support/two_namespace_network.h"
+
+namespace kiv_test {
+namespace {
+
+// A call's material runs 23 s at most, beside the calls' setting up.
+constexpr int kCallMs = 180000;
+
+const char* NameOf(AiortcPeer peer) { return peer == AiortcPeer::kAlice ? "alice" : "bob"; }
+
+}  // namespace
+
+Json::Value RunAiortcVideoCall(const AiortcVideoCall& call, const ScopedTempDir& dir,
+                               std::string* why) {
+  why->clear();
+  TwoNamespaceNetwork network;
+  if (!network.ok()) {
+    *why = "no namespaces here: " + network.error();
+    return Json::Value();
+  }
+  std::vector<std::string> command = {
+      "/usr/bin/python3", FixturePath("video_anchor.py"), "--material", call.material,
+      "--width", std::to_string(call.width), "--height", std::to_string(call.height),
+      "--out", dir.path(), "--ip", TwoNamespaceNetwork::kPeerIp,
+      "--loss", std::to_string(call.loss_percent)};
+  if (!call.rates.empty()) command.insert(command.end(), {"--rates", call.rates});
+  if (!call.pcap.empty()) command.insert(command.end(), {"--pcap", call.pcap});
+  ChildProcess driver(network.PeerCommand(command));
+  const std::string said = driver.ReadAll(kCallMs);
+  const int status = driver.Wait(10000);
+  const Json::Value result = ParseJson(said);
+  if (status != 0 || !result.isObject() || !result["peers"].isObject()) {
+    *why = "the aiortc call ended with " + std::to_string(status) + ": " + said +
+           "\nfixtures' log: " + dir.path() + "/fixtures.log";
+    return Json::Value();
+  }
+  return result["peers"];
+}
+
+VideoRun AiortcViewOf(const AiortcVideoCall& call, const ScopedTempDir& dir, AiortcPeer viewer) {
+  const std::string seen = NameOf(viewer);
+  const std::string sender = NameOf(viewer == AiortcPeer::kAlice ? AiortcPeer::kBob
+                                                                 : AiortcPeer::kAlice);
+  VideoRun run;
+  run.name = "aiortc_" + seen;
+  run.pushed_raw = call.material;
+  run.width = call.width;
+  run.height = call.height;
+  run.push_times = dir.File(sender + ".push_times");
+  run.received_raw = dir.File(seen + ".received.yuv");
+  run.received_index = dir.File(seen + ".received.index");
+  return run;
+}
+
+Json::Value PublishedKbps(const std::string& pcap) {
+  struct Sent {
+    double first = -1, last = 0, bytes = 0;
+  };
+  std::map<std::string, Sent> sent;
+  for (const std::vector<std::string>& row :
+       TsharkFieldTable(pcap, "udp.dstport == 5004 && ip.dst == 10.0.255.1",
+                        {"ip.src", "frame.time_relative", "udp.length"})) {
+    if (row.size() != 3) continue;
+    Sent& of = sent[row[0]];
+    const double at = atof(row[1].c_str());
+    if (of.first < 0) of.first = at;
+    of.last = at;
+    of.bytes += atof(row[2].c_str()) - 8;
+  }
+  Json::Value kbps(Json::objectValue);
+  for (const auto& publisher : sent) {
+    const Sent& of = publisher.second;
+    if (of.last > of.first) kbps[publisher.first] = of.bytes * 8 / (of.last - of.first) / 1000;
+  }
+  return kbps;
+}
+
+std::string AiortcStandinOutput(const ScopedTempDir& dir) { return dir.Read("standin.out"); }
+
+}  // namespace kiv_test
