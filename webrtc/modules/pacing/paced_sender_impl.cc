@@ -153,6 +153,7 @@ void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequenc
   {
     rtc::CritScope cs(&lock_);
     was_idle = IdleLocked();
+    padding_refused_ = false;
     prober_.OnIncomingPacket(bytes);
     int64_t now_ms = clock_->TimeInMilliseconds();
     if (capture_time_ms < 0) capture_time_ms = now_ms;
@@ -242,9 +243,10 @@ bool PacedSenderImpl::IdleLocked() const {
   // Without a process thread nothing wakes the pacer early (its owner calls
   // it by hand, or a simulation does): it keeps its 5 ms passes. Padding
   // follows the first paced packet: before one, a padding rate leaves a pass
-  // nothing to do (a call whose packets all go round the pacer).
+  // nothing to do (a call whose packets all go round the pacer), and so
+  // does a padding request that no stream took, until the next packet.
   return process_thread_ != nullptr && packets_.Empty() && !prober_.IsProbing() &&
-         (padding_budget_.target_rate_kbps() == 0 || packet_counter_ == 0);
+         (padding_budget_.target_rate_kbps() == 0 || packet_counter_ == 0 || padding_refused_);
 }
 
 void PacedSenderImpl::WakeProcessThread() {
@@ -352,6 +354,7 @@ size_t PacedSenderImpl::SendPadding(size_t padding_bytes, const PacedPacketInfo&
   lock_.Leave();
   size_t bytes_sent = packet_sender_->TimeToSendPadding(padding_bytes, pacing_info);
   lock_.Enter();
+  padding_refused_ = bytes_sent == 0;
   outstanding_bytes_ += static_cast<int64_t>(bytes_sent);
   UpdateBudgetWithBytesSent(bytes_sent);
   return bytes_sent;

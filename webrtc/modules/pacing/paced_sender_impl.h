@@ -151,6 +151,8 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   int64_t congestion_window_bytes_ RTC_GUARDED_BY(lock_) = -1;
   int64_t outstanding_bytes_ RTC_GUARDED_BY(lock_) = 0;
   int accumulated_padding_bytes_ RTC_GUARDED_BY(lock_) = 0;
+  // The last padding request sent nothing; cleared by the next packet.
+  bool padding_refused_ RTC_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace webrtc

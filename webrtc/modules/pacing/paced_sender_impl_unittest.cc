@@ -29,11 +29,13 @@ class RecordingPacketSender : public PacedSenderImpl::PacketSender {
   }
   size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo&) override {
     padding_requests_.push_back(bytes);
-    return bytes;
+    return refuse_padding_ ? 0 : bytes;
   }
 
   std::vector<Sent> sent_;
   std::vector<size_t> padding_requests_;
+  // No stream takes padding (none has sent media yet).
+  bool refuse_padding_ = false;
 };
 
 class PacedSenderImplTest : public ::testing::Test {
@@ -315,6 +317,37 @@ TEST_F(PacedSenderImplTest, PaddingRateWaitsForThePacersFirstPacket) {
   EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
   for (int pass = 0; pass < 4; ++pass) AdvanceAndProcess(5);
   EXPECT_FALSE(sender_.padding_requests_.empty());
+  pacer_->ProcessThreadAttached(nullptr);
+}
+
+// A padding request that no stream takes (a call whose only padding stream
+// has sent no media, after one paced retransmission) puts the pacer back at
+// its idle interval instead of asking again every 5 ms; the next packet
+// wakes it and padding is asked for again.
+TEST_F(PacedSenderImplTest, RefusedPaddingWaitsForTheNextPacket) {
+  WakeUpCountingThread thread;
+  pacer_->ProcessThreadAttached(&thread);
+  pacer_->SetEstimatedBitrate(1000000);
+  pacer_->SetSendBitrateLimits(0, 1000000);
+  sender_.refuse_padding_ = true;
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  AdvanceAndProcess(5);
+  for (int pass = 0; pass < 4 && sender_.padding_requests_.empty(); ++pass) AdvanceAndProcess(5);
+  ASSERT_EQ(1u, sender_.padding_requests_.size());
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs, pacer_->TimeUntilNextProcess());
+  AdvanceAndProcess(PacedSenderImpl::kIdleProcessIntervalMs);
+  EXPECT_EQ(2u, sender_.padding_requests_.size());  // The idle look-in asks once more.
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs, pacer_->TimeUntilNextProcess());
+
+  sender_.refuse_padding_ = false;
+  const int wake_ups = thread.wake_ups;
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
+  EXPECT_EQ(wake_ups + 1, thread.wake_ups);
+  EXPECT_LE(pacer_->TimeUntilNextProcess(), 5);
+  for (int pass = 0; pass < 5; ++pass) AdvanceAndProcess(5);
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), SentSequenceNumbers());
+  EXPECT_GT(sender_.padding_requests_.size(), 2u);
+  EXPECT_LE(pacer_->TimeUntilNextProcess(), 5);
   pacer_->ProcessThreadAttached(nullptr);
 }
 

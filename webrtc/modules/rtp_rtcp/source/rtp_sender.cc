@@ -945,7 +945,11 @@ size_t RTPSender::SendPadData(size_t bytes, const PacedPacketInfo& pacing_info) 
             rtp_header_extension_map_.IsRegistered(kRtpExtensionAbsoluteSendTime) ||
             (rtp_header_extension_map_.IsRegistered(kRtpExtensionTransportSequenceNumber) &&
              transport_sequence_number_allocator_ != nullptr);
-        if (!media_has_been_sent_ && !can_stamp) break;
+        // Padding holds a rate for the media a stream sends: before its
+        // first media packet only a probe pads (a started stream with no
+        // frames, such as a call's unused video, would pad for nothing).
+        const bool probe = pacing_info.probe_cluster_id != PacedPacketInfo::kNotAProbe;
+        if (!media_has_been_sent_ && (!can_stamp || !probe)) break;
         const int64_t since_last_ms = clock_->TimeInMilliseconds() - last_timestamp_time_ms_;
         if (since_last_ms > 0) {
           timestamp += static_cast<uint32_t>(since_last_ms * 90);

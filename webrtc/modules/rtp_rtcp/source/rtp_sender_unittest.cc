@@ -384,6 +384,27 @@ TEST_F(RtpSenderTest, RtxPaddingNeedsAnRtxSsrc) {
   EXPECT_EQ(kRtxSsrc, transport_.packets.back().Ssrc());
 }
 
+// A started video stream that has sent no media (a call's video with no
+// frames) pads only for a probe; once its media flows, padding holds its rate.
+TEST_F(RtpSenderTest, RtxPaddingBeforeTheFirstMediaPacketIsOnlyForAProbe) {
+  CreateSender(false, false);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber,
+                                                   kTransportSequenceNumberId));
+  sender_->SetRtxStatus(RTPSender::kRtxRetransmitted);
+  sender_->SetRtxSsrc(kRtxSsrc);
+  sender_->SetRtxPayloadType(kRtxPayloadType, kPayloadType);
+  const PacedPacketInfo probe(1000000, 1, 5, 1000);
+  EXPECT_EQ(0u, sender_->TimeToSendPadding(500, PacedPacketInfo()));
+  EXPECT_TRUE(transport_.packets.empty());
+  EXPECT_EQ(3u * RTPSender::kMaxPaddingLength, sender_->TimeToSendPadding(500, probe));
+  ASSERT_EQ(3u, transport_.packets.size());
+  EXPECT_EQ(kRtxSsrc, transport_.packets.back().Ssrc());
+
+  SendMedia(100, PacedSender::kLowPriority);
+  EXPECT_EQ(3u * RTPSender::kMaxPaddingLength, sender_->TimeToSendPadding(500, PacedPacketInfo()));
+  EXPECT_EQ(7u, transport_.packets.size());
+}
+
 TEST_F(RtpSenderTest, VideoFramesGoToTheVideoSenderWithTheirCodecAndCounts) {
   CreateSender(false, false);
   ASSERT_EQ(0, sender_->RegisterPayload("H264", 100, 90000, 0, 0));
