@@ -2,6 +2,9 @@
 
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
 
 #include "gtest/gtest.h"
 #include "test/support/coturn_process.h"
@@ -59,6 +62,20 @@ bool ProbeRig::StartRelay(int delay_ms, double loss) {
       std::to_string(delay_ms), "--loss", std::to_string(loss), "--seed", "138"});
   std::string rest;
   return relay_->started() && relay_->WaitForLine("ready ", &rest, 30000);
+}
+
+int UdpReceiveDrops() {
+  std::ifstream table("/proc/thread-self/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  int drops = 0;
+  while (std::getline(table, line)) {
+    const size_t last = line.find_last_not_of(' ');
+    if (last == std::string::npos) continue;
+    const size_t first = line.find_last_of(' ', last);
+    drops += std::atoi(line.c_str() + (first == std::string::npos ? 0 : first + 1));
+  }
+  return drops;
 }
 
 std::vector<LoggedProbeFigures> LoggedFigures(const std::vector<std::string>& lines) {

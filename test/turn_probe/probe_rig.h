@@ -46,6 +46,11 @@ class ProbeRig {
   std::string problem_;
 };
 
+// The datagrams the kernel dropped on full receive buffers, summed over the
+// UDP sockets of the calling thread's network namespace (coturn's and the
+// probe's): a thread held by a loaded machine loses its answers there.
+int UdpReceiveDrops();
+
 // The figures of one calculation as the requester logs them
 // ("TurnProber: rtt=[min->max], lenB=..., sends=..., loss=..., bw_kbps=...,
 // Q=..."): the smallest rtt is only in this line.

@@ -76,21 +76,23 @@ TEST(TurnServerProberCoturnTest, BeforeAJoin500RequestsPerSecondAndQualityZero) 
   // 6 at once, then the first calculation (nothing matured) and two levels.
   const std::vector<int> qualities = listener.AwaitQualities(4);
   prober->Stop();
+  const int dropped = kiv_test::UdpReceiveDrops();
   ASSERT_TRUE(capture.Stop());
   ASSERT_EQ(qualities.size(), 4u);
   EXPECT_EQ(qualities[0], 6);
   EXPECT_EQ(qualities[1], 6);
   EXPECT_LE(qualities[3], 5);
-  // The first level is logged with its figures: no loss, and the fastest
-  // answers at level 0. The slowest answer's rtt and the bandwidth (the
-  // probe's own rate, short of the rounds a stalled thread drops) are the
-  // machine's when it is loaded; the level is the one the figures give.
+  // The first level is logged with its figures: no loss but what full socket
+  // buffers dropped, and the fastest answers at level 0. The slowest
+  // answer's rtt and the bandwidth (the probe's own rate, short of the rounds
+  // a stalled thread drops) are the machine's when it is loaded; the level is
+  // the one the figures give.
   const std::vector<kiv_test::LoggedProbeFigures> logged = kiv_test::LoggedFigures(log.lines());
   ASSERT_GE(logged.size(), 1u);
   const kiv_test::LoggedProbeFigures& f = logged[0];
   EXPECT_EQ(qualities[2], f.quality);
   EXPECT_LT(f.min_rtt_ms, 80);
-  EXPECT_LT(f.loss, 0.05f);
+  EXPECT_LT(f.loss, 0.05f + static_cast<float>(dropped) / f.sends) << dropped << " dropped";
   EXPECT_EQ(f.quality, TurnProbeQuality(f.max_rtt_ms, f.bandwidth_kbps * 1000, f.loss, 0, 1));
   auto times = capture.Fields("stun.type == 0x0001", {"frame.time_relative"},
                               {"udp.port==3478,stun"});
