@@ -1,7 +1,12 @@
 #include "test/turn_probe/probe_rig.h"
 
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 
+#include <fstream>
+
+#include "gtest/gtest.h"
 #include "test/support/coturn_process.h"
 
 namespace kiv_test {
@@ -57,6 +62,36 @@ bool ProbeRig::StartRelay(int delay_ms, double loss) {
       std::to_string(delay_ms), "--loss", std::to_string(loss), "--seed", "138"});
   std::string rest;
   return relay_->started() && relay_->WaitForLine("ready ", &rest, 30000);
+}
+
+int UdpReceiveDrops() {
+  std::ifstream table("/proc/thread-self/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  int drops = 0;
+  while (std::getline(table, line)) {
+    const size_t last = line.find_last_not_of(' ');
+    if (last == std::string::npos) continue;
+    const size_t first = line.find_last_of(' ', last);
+    drops += std::atoi(line.c_str() + (first == std::string::npos ? 0 : first + 1));
+  }
+  return drops;
+}
+
+std::vector<LoggedProbeFigures> LoggedFigures(const std::vector<std::string>& lines) {
+  std::vector<LoggedProbeFigures> all;
+  for (const std::string& line : lines) {
+    const size_t at = line.find("TurnProber: rtt=[");
+    if (at == std::string::npos) continue;
+    LoggedProbeFigures f;
+    const int read = sscanf(line.c_str() + at,
+                            "TurnProber: rtt=[%d->%d], lenB=%d, sends=%d, loss=%f, bw_kbps=%d, Q=%d",
+                            &f.min_rtt_ms, &f.max_rtt_ms, &f.length, &f.sends, &f.loss,
+                            &f.bandwidth_kbps, &f.quality);
+    EXPECT_EQ(read, 7) << line;
+    if (read == 7) all.push_back(f);
+  }
+  return all;
 }
 
 }  // namespace kiv_test

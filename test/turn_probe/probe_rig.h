@@ -46,6 +46,28 @@ class ProbeRig {
   std::string problem_;
 };
 
+// The datagrams the kernel dropped on full receive buffers, summed over the
+// UDP sockets of the calling thread's network namespace (coturn's and the
+// probe's): a thread held by a loaded machine loses its answers there.
+int UdpReceiveDrops();
+
+// The figures of one calculation as the requester logs them
+// ("TurnProber: rtt=[min->max], lenB=..., sends=..., loss=..., bw_kbps=...,
+// Q=..."): the smallest rtt is only in this line.
+struct LoggedProbeFigures {
+  int min_rtt_ms = 0;
+  int max_rtt_ms = 0;
+  int length = 0;
+  int sends = 0;
+  float loss = 0;
+  int bandwidth_kbps = 0;
+  int quality = 0;
+};
+
+// The figures of every such line among |lines|, in their order; a line that
+// does not parse is reported as a test failure and left out.
+std::vector<LoggedProbeFigures> LoggedFigures(const std::vector<std::string>& lines);
+
 }  // namespace kiv_test
 
 #endif  // TEST_TURN_PROBE_PROBE_RIG_H_

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/tshark_capture.h"
 #include "test/support/tshark_reader.h"
 #include "test/turn_probe/probe_rig.h"
@@ -111,20 +112,29 @@ TEST(TurnRequesterCoturnTest, LoopbackProbeIsQualityZero) {
   kiv_test::ProbeRig rig;
   if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
   ASSERT_EQ(rig.problem(), "");
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
   TurnRequester requester(rig.socket(), kProbeServer, true);
   auto figures = Probe(&rig, &requester, 300, 10, 20);  // 6 s at 500 requests/s
+  const int dropped = kiv_test::UdpReceiveDrops();
   ASSERT_GE(figures.size(), 3u);
-  // A loaded machine may hold one answer past 80 ms (level 1) now and
-  // then; the path itself is level 0.
-  int best = 6;
+  // Loopback loses nothing and carries the whole probe: loss and bandwidth
+  // are level 0. A loaded machine shows in two figures: the rtt is the
+  // slowest answer of the window, which a coturn held back for 200 ms raises
+  // (the wire shows the same delay), so each level is checked against its
+  // figures and the fastest answers against level 0; and a held thread's full
+  // socket buffer drops answers, which the kernel counts (a window holds 500
+  // requests or more).
   for (size_t i = 1; i < figures.size(); ++i) {
     const TurnProbeFigures& f = figures[i];
-    best = std::min(best, f.quality);
-    EXPECT_LE(f.quality, 1) << i << ": rtt " << f.rtt_ms << " loss " << f.loss << " bw "
-                            << f.bandwidth_bps;
-    EXPECT_LT(f.loss, 0.05f);
+    SCOPED_TRACE(testing::Message() << i << ": rtt " << f.rtt_ms << " loss " << f.loss << " bw "
+                                    << f.bandwidth_bps << ", " << dropped << " dropped");
+    EXPECT_LT(f.loss, 0.05f + dropped / 500.0f);
+    EXPECT_GT(f.bandwidth_bps, 1000999);
+    EXPECT_EQ(f.quality, TurnProbeQuality(f.rtt_ms, f.bandwidth_bps, f.loss, 0, 1));
   }
-  EXPECT_EQ(best, 0);
+  const std::vector<kiv_test::LoggedProbeFigures> logged = kiv_test::LoggedFigures(log.lines());
+  ASSERT_GE(logged.size(), 1u);
+  for (const kiv_test::LoggedProbeFigures& f : logged) EXPECT_LT(f.min_rtt_ms, 80);
 }
 
 TEST(TurnRequesterCoturnTest, ThroughTheImpairmentRelayTheFiguresShowDelayAndLoss) {

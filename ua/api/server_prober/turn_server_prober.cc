@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "ua/base/http_dns.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/rtc_base/logging.h"
@@ -114,6 +116,7 @@ int TurnServerProber::Stop() {
     stopped_ = true;
     is_before_join_ = false;
     last_request_round_ms_ = 0;
+    request_round_due_ms_ = 0;
     last_calculation_ms_ = 0;
     requester = std::move(requester_);
   }
@@ -271,9 +274,19 @@ void TurnServerProber::ScheduleStunRequests(int interval_ms, int count) {
   if (!requester_) return;
   for (int i = 0; i < count; ++i) requester_->SendProbeRound();
   last_request_round_ms_ = now;
+  // The next round is due one interval after this one was due: a thread that
+  // wakes late would otherwise slow the probe, and the bandwidth figure (the
+  // answers' rate) would show the machine's load instead of the path. A round
+  // later than an interval (or than the tolerance) drops the missed ones and
+  // keeps the interval: no burst, and no wait short enough to end the chain.
+  const int64_t late = request_round_due_ms_ > 0 ? now - request_round_due_ms_ : 0;
+  const int wait = late > 0 && late < std::min(interval_ms, kScheduleToleranceMs)
+                       ? interval_ms - static_cast<int>(late)
+                       : interval_ms;
+  request_round_due_ms_ = now + wait;
   invoker_.AsyncInvokeDelayed<void>(
       RTC_FROM_HERE, thread_,
-      [this, interval_ms, count] { ScheduleStunRequests(interval_ms, count); }, interval_ms);
+      [this, interval_ms, count] { ScheduleStunRequests(interval_ms, count); }, wait);
 }
 
 void TurnServerProber::ScheduleCaculate(int interval_ms) {

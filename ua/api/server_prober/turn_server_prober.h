@@ -81,6 +81,7 @@ class TurnServerProber : public TurnProber, public sigslot::has_slots<> {
   std::atomic<bool> stopped_{true};
   std::atomic<bool> resolving_{false};
   int64_t last_request_round_ms_ = 0;
+  int64_t request_round_due_ms_ = 0;  // when the chain's next round is due; 0: none yet
   int64_t last_calculation_ms_ = 0;
   // Last: destroyed first, so no posted task outlives the members.
   rtc::AsyncInvoker invoker_;

@@ -222,6 +222,28 @@ TEST_F(TurnServerProberTest, BeforeJoinSixAtOnceThenALevelEvery2000MsFrom1000MsA
   EXPECT_EQ(listener_.qualities[3].level, 5);
 }
 
+// A prober thread that wakes late keeps the probe at 10 requests every 20 ms
+// (the bandwidth figure is the answers' rate: a slowed probe would report the
+// machine's load); a stall drops the rounds it missed instead of bursting.
+TEST_F(TurnServerProberTest, LateWakeUpsKeepTheRequestRateAndAStallSendsNoBurst) {
+  Make();
+  ASSERT_EQ(prober_->Start(true), 0);
+  Advance(10);
+  ASSERT_NE(factory_, nullptr);
+  factory_->resolver->Finish(0, rtc::SocketAddress("10.0.0.5", 3478));
+  thread_->ProcessMessages(0);  // the first round goes at once
+  const int first = Sent();
+  EXPECT_EQ(first, 10);
+  Advance(7000, 7);  // each round runs up to 6 ms after it was due
+  EXPECT_NEAR(Sent() - first, 3500, 10);
+  const int before_stall = Sent();
+  clock_.AdvanceTimeMillis(300);
+  thread_->ProcessMessages(0);
+  EXPECT_EQ(Sent() - before_stall, 10);
+  Advance(1000, 20);
+  EXPECT_EQ(Sent() - before_stall, 510);
+}
+
 TEST_F(TurnServerProberTest, DuringACallOneRequestEvery2000MsAndRestartsKeepOneChain) {
   Make();
   prober_->SetSessionInfo("u", "a", "room", "s");

@@ -149,7 +149,6 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
     // settings as leaving), so they are mapped for the new participation.
     MapKeptSourceQueues();
     _in_call = true;
-    _own_leave_pending = false;
     _auth_info = auth;
   }
   if (recording) StartRecordingTaps(sdk);

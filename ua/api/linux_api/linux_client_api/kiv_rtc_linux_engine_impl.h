@@ -246,9 +246,13 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   std::atomic<bool> _publish_pending{false};
   // Set while no first publish awaits its result; a publish waits on it.
   rtc::Event _publish_settled{true, true};
-  // Set when the engine leaves by itself after a failed join: the library
-  // did not ask for that leave, so its result is not answered.
-  bool _own_leave_pending RTC_GUARDED_BY(_mutex) = false;
+  // The leaves the engine made by itself after failed joins whose results
+  // have not come yet: the library asked for none of them, so their results
+  // are not answered, and they touch nothing of a later join. A failed join
+  // leaves the SDK idle, which answers a leave at once on the looper: each
+  // such result comes ahead of any later join's or leave's, however soon the
+  // library joins again.
+  int _own_leaves_unanswered RTC_GUARDED_BY(_mutex) = 0;
   std::string _local_call_id RTC_GUARDED_BY(_mutex);
   int _recording_audio_type RTC_GUARDED_BY(_mutex);
   AudioDataConfig _recording_audio_config RTC_GUARDED_BY(_mutex);

@@ -23,8 +23,8 @@ void KivRtcLinuxEngineImpl::OnJoinChannelResult(int result) {
     if (result != 0) {
       _in_call = false;
       // The library asked for a join, not for this leave: its result is not
-      // answered (an unrequested leave success would follow the failure).
-      _own_leave_pending = true;
+      // answered (an unrequested leave answer would follow the failure).
+      ++_own_leaves_unanswered;
     }
     auto_publish = _auto_publish;
   }
@@ -46,15 +46,20 @@ void KivRtcLinuxEngineImpl::OnLeaveChannelResult(int result) {
   bool own_leave;
   {
     rtc::MutexLock hold(&_mutex);
-    _local_call_id.clear();
-    own_leave = _own_leave_pending;
-    _own_leave_pending = false;
+    own_leave = _own_leaves_unanswered > 0;
+    if (own_leave) {
+      --_own_leaves_unanswered;
+    } else {
+      _local_call_id.clear();
+    }
   }
   if (own_leave) {
+    // The library may have joined again meanwhile: that join's completion
+    // and call id are not this leave's.
     ENGINE_LOG(LS_INFO) << "OnLeaveChannelResult " << result << " of the leave after a failed join";
-  } else if (_listener) {
-    _listener->OnLeaveChannelResult(result);
+    return;
   }
+  if (_listener) _listener->OnLeaveChannelResult(result);
   rtc::MutexLock hold(&_mutex);
   _join_completions.clear();
 }

@@ -112,6 +112,52 @@ TEST_F(KivRtcLinuxEngineImplTest, FailedJoinIsAnsweredWithItsCodeAndNoLeaveAnswe
   EXPECT_FALSE(carrier_.Has("publish "));
 }
 
+// The library may join again as soon as its refused join is answered, while
+// the engine's own leave and its answer still wait on the looper: that answer
+// stays the own leave's, and the leave the library asks for later is answered.
+TEST_F(KivRtcLinuxEngineImplTest, JoinRightAfterARefusalGetsNoAnswerOfTheOwnLeave) {
+  const int kRefused = 0x0102010A;
+  struct Rejoin {
+    KivRtcLinuxEngineImpl* engine;
+    LinuxAuthInfo auth;
+    std::promise<int> refused, joined;
+  } rejoin{engine_.get(), Auth(), {}, {}};
+  // The refusal's completion runs on the looper ahead of the own leave's
+  // task: the second join comes in there, as early as a library can send it.
+  const LinuxEngineCompletion join_again = [](void* user, int code) {
+    Rejoin* r = static_cast<Rejoin*>(user);
+    r->refused.set_value(code);
+    r->engine->JoinChannel(r->auth, "alice", &CompleteJoin, &r->joined);
+  };
+  engine_->JoinChannel(Auth(), "alice", join_again, &rejoin);
+  ASSERT_TRUE(script_.WaitFor("Gslb", 1));
+  script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
+  ASSERT_TRUE(script_.WaitFor("JoinChannel", 1));
+  script_.listener->OnJoinRoomResult(script_.Last("JoinChannel").invoke_id, kRefused, "tid-1");
+  std::future<int> refused = rejoin.refused.get_future();
+  ASSERT_EQ(std::future_status::ready, refused.wait_for(std::chrono::seconds(5)));
+  EXPECT_EQ(kRefused, refused.get());
+  ASSERT_TRUE(script_.WaitFor("Gslb", 2));
+  script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
+  ASSERT_TRUE(script_.WaitFor("JoinChannel", 2));
+  script_.listener->OnJoinRoomResult(script_.Last("JoinChannel").invoke_id, 0, "tid-2");
+  std::future<int> joined = rejoin.joined.get_future();
+  ASSERT_EQ(std::future_status::ready, joined.wait_for(std::chrono::seconds(5)));
+  EXPECT_EQ(0, joined.get());
+  FlushLooper();
+  EXPECT_FALSE(carrier_.Has("leave ")) << testing::PrintToString(carrier_.Lines());
+
+  engine_->LeaveChannel();
+  ASSERT_TRUE(script_.WaitFor("LeaveChannelTimeout", 1));
+  script_.listener->OnLeaveChannelResult(script_.Last("LeaveChannelTimeout").invoke_id, 0,
+                                         "tid-leave");
+  EXPECT_TRUE(carrier_.WaitFor("leave 0")) << testing::PrintToString(carrier_.Lines());
+  FlushLooper();
+  int leaves = 0;
+  for (const std::string& line : carrier_.Lines()) leaves += line.rfind("leave ", 0) == 0;
+  EXPECT_EQ(1, leaves);
+}
+
 TEST_F(KivRtcLinuxEngineImplTest, PublishBeforeJoinFailsAtOnce) {
   std::promise<int> answer;
   engine_->Publish(&CompleteJoin, &answer);

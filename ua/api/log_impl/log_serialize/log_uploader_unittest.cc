@@ -1,6 +1,7 @@
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +118,17 @@ TEST(LogUpLoaderInstanceTest, RootPathsAndOneWriterPerSession) {
   EXPECT_EXIT(RootPathsAndOneWriterPerSession(), ::testing::ExitedWithCode(0), "");
 }
 
+// Returns once the wall clock's millisecond has moved on.
+void AwaitNextMillisecond() {
+  const auto now_ms = [] {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+  };
+  const int64_t start = now_ms();
+  while (now_ms() == start) std::this_thread::yield();
+}
+
 // Lines of many threads, the log file manager's look-ups and session ends
 // meet: every line is written whole into some session's file.
 TEST(LogUpLoaderInstanceTest, SessionEndsRaceLoggingAndLookUps) {
@@ -134,7 +146,12 @@ TEST(LogUpLoaderInstanceTest, SessionEndsRaceLoggingAndLookUps) {
     while (!stop) LogUpLoader::Instance()->GetUploadFileSizeLimit();
   });
   for (int i = 0; i < 20; ++i) {
-    LogUpLoader::Instance()->FinishSessionLog();
+    // A writer's file is named by the millisecond it was made in: the session
+    // ends in a later one, so the next writer (made at once by a racing
+    // thread) has a file of its own however the threads are scheduled.
+    LogUpLoader* uploader = LogUpLoader::Instance();
+    AwaitNextMillisecond();
+    uploader->FinishSessionLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   stop = true;
