@@ -88,6 +88,8 @@ TEST(CoreServiceTest, StartUpAndShutdownTraceAfterDisconnect) {
       "FLAG_maxport: " + p + ", FLAG_minport: " + p + ",  port: " + p +
           ", username alice, log path: " + dir + " ",
       "set log root path, result: 0, path: " + dir + "/Kiv_RTC_Log_Client/ ",
+      // The call factory's process-wide services, made once at start.
+      "LossBasedEstimator::ctor",
       "setPort: " + p + " ",
       "InitServerhandler, result 0 ",
       "current pid: " + std::to_string(service.pid()) + ", setPort: " + p + " ",
