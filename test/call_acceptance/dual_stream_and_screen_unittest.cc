@@ -100,12 +100,7 @@ TEST_P(DualStreamTest, SmallStreamGoesBesideTheLargeOneWhenSet) {
   ASSERT_FALSE(call.app(kBob)->WaitForEventPrefix("video:alice:", 10, kStepMs).empty());
   const std::map<int, int> tracks = TracksSeen(call.app(kBob), "alice");
 
-  std::string alice_offer;
-  for (const RoomServerProcess::Request& request : call.room()->Requests("publish")) {
-    const std::string sdp = JsepSdp(ParseJson(request.body));
-    if (sdp.find("quorix_video_camera_large") != std::string::npos && alice_offer.empty())
-      alice_offer = sdp;  // alice joined first: hers is the first publish
-  }
+  const std::string alice_offer = call.PublishOffer(kAlice);
   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());

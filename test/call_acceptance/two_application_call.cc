@@ -237,6 +237,25 @@ bool TwoApplicationCall::JoinAndConnect() {
   return true;
 }
 
+std::string TwoApplicationCall::PublishOffer(Name name) const {
+  auto param = [](const RoomServerProcess::Request& request, const char* key) {
+    const auto found = request.params.find(key);
+    return found == request.params.end() ? std::string() : found->second;
+  };
+  std::string session;
+  for (const RoomServerProcess::Request& join : room_->Requests("join")) {
+    if (param(join, "userid") == sides_[name].name) {
+      session = param(join, "session");
+      break;
+    }
+  }
+  for (const RoomServerProcess::Request& publish : room_->Requests("publish")) {
+    if (!session.empty() && param(publish, "session") == session)
+      return JsepSdp(ParseJson(publish.body));
+  }
+  return "";
+}
+
 bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
                                        const PushedVideo* video) {
   if (video) video_ = *video;

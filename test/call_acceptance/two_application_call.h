@@ -159,6 +159,11 @@ class TwoApplicationCall {
   // in seconds; -1 when it cannot be read.
   double ServiceCpuSeconds(Name name) const;
 
+  // The offer of |name|'s first publish as the room server saw it, found by
+  // the session of its first join (the two join at once, so their publishes
+  // come in either order); empty when there is none.
+  std::string PublishOffer(Name name) const;
+
   ParticipantProcess* app(Name name) { return sides_[name].app.get(); }
   RoomServerProcess* room() { return room_.get(); }
   // After Start with Options::stats_collector; null otherwise.
