@@ -178,10 +178,8 @@ TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBa
                                       call.dir().File("alice.pushed.txt")));
   // Bob's subscription to alice: the one whose forwarding carries her video.
   std::string subscription;
-  const std::vector<RoomServerProcess::Request> publishes = call.room()->Requests("publish");
-  ASSERT_FALSE(publishes.empty());
-  const std::map<std::string, uint32_t> alice_ssrcs =
-      TrackSsrcs(JsepSdp(ParseJson(publishes.front().body)));
+  const std::map<std::string, uint32_t> alice_ssrcs = TrackSsrcs(call.PublishOffer(kAlice));
+  ASSERT_EQ(1u, alice_ssrcs.count("quorix_video_camera_small"));
   for (const RoomServerProcess::Request& request : call.room()->Requests("subscribe")) {
     const Json::Value stats = ParseJson(call.room()->Control(
         "POST", "standin", R"({"op": "stats", "id": ")" + request.params.at("callid") + "\"}"));
