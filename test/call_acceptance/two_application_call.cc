@@ -287,6 +287,17 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
                                      sides_[i].push_times) != 0)
       return Fail(sides_[i].name + " cannot push video");
   }
+  if (video && !options_.publish_rates.empty()) {
+    // The steps measure each sender under a cap: they start once both send
+    // pictures. Under load one sender's first frames reach its encoder
+    // seconds after the other's, and its first step would hold none.
+    for (Side& side : sides_) {
+      const std::string other = &side == &sides_[kAlice] ? "bob" : "alice";
+      if (side.app->WaitForEventPrefix("video:" + other + ":", 1, kStepMs).empty())
+        return Fail(side.name + " saw no video of " + other);
+    }
+    if (!StartRateSteps()) return false;
+  }
   for (Side& side : sides_) {
     long blocks = 0;
     ParseTimed(side.app->WaitForEventPrefix("pushed:", 1, kStepMs), "pushed:", &side.pushed_t0,
