@@ -167,6 +167,8 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     EXPECT_NEAR(1000.0, heard_tone["frequency_hz"].asDouble(), 1.0);
     const Json::Value heard_speech = call.Figures(TwoApplicationCall::kBob);
     ASSERT_TRUE(heard_speech.isObject()) << call.error();
+    printf("connect mode %d, bob hears alice's speech: %s\n", GetParam().connect_mode,
+           heard_speech.toStyledString().c_str());
     if (clean) {
       EXPECT_GE(heard_speech["envelope_corr"].asDouble(), 0.85);
     }
