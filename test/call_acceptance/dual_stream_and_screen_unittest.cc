@@ -46,22 +46,6 @@ std::map<std::string, uint32_t> TrackSsrcs(const std::string& sdp) {
   return ssrcs;
 }
 
-// The offer of `user`'s first publish: the session of the user's join
-// made it. Both applications join and publish at once, in either order.
-std::string PublishOfferOf(RoomServerProcess* room, const std::string& user) {
-  std::string session;
-  for (const RoomServerProcess::Request& join : room->Requests("join")) {
-    const auto userid = join.params.find("userid");
-    if (userid != join.params.end() && userid->second == user) session = join.params.at("session");
-  }
-  for (const RoomServerProcess::Request& publish : room->Requests("publish")) {
-    const auto at = publish.params.find("session");
-    if (!session.empty() && at != publish.params.end() && at->second == session)
-      return JsepSdp(ParseJson(publish.body));
-  }
-  return "";
-}
-
 // Packets and payload bytes per SSRC of the RTP the stand-in took and sent,
 // and the pictures they carried (RTP timestamps) with the capture times of
 // the first and the last packet.
@@ -133,7 +117,7 @@ TEST_P(DualStreamTest, SmallStreamGoesBesideTheLargeOneWhenSet) {
   ASSERT_FALSE(call.app(kBob)->WaitForEventPrefix("video:alice:", 10, kStepMs).empty());
   const std::map<int, int> tracks = TracksSeen(call.app(kBob), "alice");
 
-  const std::string alice_offer = PublishOfferOf(call.room(), "alice");
+  const std::string alice_offer = call.PublishOffer(kAlice);
   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
@@ -217,8 +201,7 @@ TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBa
                                       call.dir().File("alice.pushed.txt")));
   // Bob's subscription to alice: the one whose forwarding carries her video.
   std::string subscription;
-  const std::map<std::string, uint32_t> alice_ssrcs =
-      TrackSsrcs(PublishOfferOf(call.room(), "alice"));
+  const std::map<std::string, uint32_t> alice_ssrcs = TrackSsrcs(call.PublishOffer(kAlice));
   ASSERT_EQ(1u, alice_ssrcs.count("quorix_video_camera_large"));
   for (const RoomServerProcess::Request& request : call.room()->Requests("subscribe")) {
     const Json::Value stats = ParseJson(call.room()->Control(

@@ -237,6 +237,25 @@ bool TwoApplicationCall::JoinAndConnect() {
   return true;
 }
 
+std::string TwoApplicationCall::PublishOffer(Name name) const {
+  auto param = [](const RoomServerProcess::Request& request, const char* key) {
+    const auto found = request.params.find(key);
+    return found == request.params.end() ? std::string() : found->second;
+  };
+  std::string session;
+  for (const RoomServerProcess::Request& join : room_->Requests("join")) {
+    if (param(join, "userid") == sides_[name].name) {
+      session = param(join, "session");
+      break;
+    }
+  }
+  for (const RoomServerProcess::Request& publish : room_->Requests("publish")) {
+    if (!session.empty() && param(publish, "session") == session)
+      return JsepSdp(ParseJson(publish.body));
+  }
+  return "";
+}
+
 bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
                                        const PushedVideo* video) {
   if (video) video_ = *video;
@@ -267,6 +286,17 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
                                      std::to_string(video->height) + " 0 " +
                                      sides_[i].push_times) != 0)
       return Fail(sides_[i].name + " cannot push video");
+  }
+  if (video && !options_.publish_rates.empty()) {
+    // The steps measure each sender under a cap: they start once both send
+    // pictures. Under load one sender's first frames reach its encoder
+    // seconds after the other's, and its first step would hold none.
+    for (Side& side : sides_) {
+      const std::string other = &side == &sides_[kAlice] ? "bob" : "alice";
+      if (side.app->WaitForEventPrefix("video:" + other + ":", 1, kStepMs).empty())
+        return Fail(side.name + " saw no video of " + other);
+    }
+    if (!StartRateSteps()) return false;
   }
   for (Side& side : sides_) {
     long blocks = 0;

@@ -74,7 +74,8 @@ class TwoApplicationCall {
     double hostile_video_seconds = 0;
     // Not empty: the stand-in's relays cap each publish call's link both
     // ways at these rates in turn ("500:10,250:8,0:10", kbit/s:seconds, 0
-    // no cap), from StartRateSteps() on.
+    // no cap), from the instant each viewer sees the other's pictures in
+    // PushAndRecord on.
     std::string publish_rates = "";
   };
   // The pictures both applications push as their camera (packed I420 at
@@ -110,7 +111,8 @@ class TwoApplicationCall {
   // past the end of what the other pushed.
   // With |video| each also pushes it as its camera from the same instant
   // and records every video frame it receives, until a second past the
-  // other's last frame (VideoRunOf).
+  // other's last frame (VideoRunOf). With Options::publish_rates the cap's
+  // steps start once each has seen the other's first frame.
   bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
                      const PushedVideo* video = nullptr);
   // What |listener| received of the other's pushed video (after
@@ -123,9 +125,6 @@ class TwoApplicationCall {
   // The spread of the delay over what |listener| heard of the other's push
   // (AudioDelaySpread: give the speech's listener).
   Json::Value DelaySpread(Name listener);
-  // Starts the stand-in's rate steps (Options::publish_rates); true once it
-  // has.
-  bool StartRateSteps();
   // The stand-in's standard output so far.
   std::string StandinOutput() const;
   // Both leave; true once each leave ended with 0 and the stand-in saw the
@@ -159,6 +158,11 @@ class TwoApplicationCall {
   // in seconds; -1 when it cannot be read.
   double ServiceCpuSeconds(Name name) const;
 
+  // The offer of |name|'s first publish as the room server saw it, found by
+  // the session of its first join (the two join at once, so their publishes
+  // come in either order); empty when there is none.
+  std::string PublishOffer(Name name) const;
+
   ParticipantProcess* app(Name name) { return sides_[name].app.get(); }
   RoomServerProcess* room() { return room_.get(); }
   // After Start with Options::stats_collector; null otherwise.
@@ -185,6 +189,9 @@ class TwoApplicationCall {
 
   bool Fail(const std::string& why);
   bool Join(Side* side);
+  // Starts the stand-in's rate steps (Options::publish_rates); true once it
+  // has.
+  bool StartRateSteps();
   // What |listener| recorded, as a WAV file.
   std::string HeardWav(Name listener);
   std::string Quoted(const std::string& text) const { return "'" + text + "'"; }

@@ -39,7 +39,7 @@ constexpr int kPushedFps = 30;
 // 15 fps; 8 the pushed 640x360 at 30 fps), the publish calls' loss in
 // percent (with 50 +- 50 ms of delay both ways through the stand-in's
 // impairment relays; 0 a clean link) and the stand-in's cap steps
-// (kbit/s:seconds; the first step holds the call's settling too).
+// (kbit/s:seconds, from the instant both see pictures).
 struct SeeCase {
   int connect_mode;
   int video_profile;
@@ -51,9 +51,10 @@ struct SeeCase {
 // 30 fps: the profile's frame rate caps it.
 int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
 
-// How long the material runs: a capped link's steps need longer than 10 s.
+// How long the material runs: a capped link's steps (28 s in all) start
+// once both see pictures, and the freed link's last step runs to its end.
 int FramesOf(const SeeCase& see) {
-  return *see.rates && !kSanitizedBuild ? 23 * kPushedFps : kCallVideoFrames;
+  return *see.rates && !kSanitizedBuild ? 30 * kPushedFps : kCallVideoFrames;
 }
 
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
@@ -86,9 +87,6 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     peer_namespace = call.network().peer_namespace();
     ASSERT_TRUE(call.Start()) << call.error();
     ASSERT_TRUE(call.JoinAndConnect()) << call.error();
-    if (capped) {
-      ASSERT_TRUE(call.StartRateSteps()) << call.error();
-    }
     ASSERT_TRUE(call.PushAndRecord(speech, tone, &video)) << call.error();
     const double meant = static_cast<double>(FramesOf(GetParam())) *
                          ProfileFps(GetParam().video_profile) / kPushedFps;
@@ -169,6 +167,8 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     EXPECT_NEAR(1000.0, heard_tone["frequency_hz"].asDouble(), 1.0);
     const Json::Value heard_speech = call.Figures(TwoApplicationCall::kBob);
     ASSERT_TRUE(heard_speech.isObject()) << call.error();
+    printf("connect mode %d, bob hears alice's speech: %s\n", GetParam().connect_mode,
+           heard_speech.toStyledString().c_str());
     if (clean) {
       EXPECT_GE(heard_speech["envelope_corr"].asDouble(), 0.85);
     }
