@@ -51,10 +51,9 @@ struct SeeCase {
 // 30 fps: the profile's frame rate caps it.
 int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
 
-// How long the material runs: a capped link's steps need longer than 10 s.
-int FramesOf(const SeeCase& see) {
-  return *see.rates && !kSanitizedBuild ? 23 * kPushedFps : kCallVideoFrames;
-}
+// How long the material runs: a capped link's steps need longer than 10 s,
+// in a sanitized build too, since every step is to carry frames.
+int FramesOf(const SeeCase& see) { return *see.rates ? 23 * kPushedFps : kCallVideoFrames; }
 
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
 
