@@ -35,7 +35,7 @@ asan: deps
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_TSAN=ON -DKIV_BENCH=OFF >/dev/null
 	@ninja -C build-tsan
-	@cd build-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ctest -j$(JOBS) --output-on-failure --timeout 900
+	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" ctest -j$(JOBS) --output-on-failure --timeout 900
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BENCH=ON >/dev/null

@@ -56,6 +56,7 @@ class PartitionChoiceTest : public ::testing::Test {
     context_.pCurDqLayer = &layer_;
     context_.iMvdCostSpan = 64;
     costs_.assign(129, 0);
+    delete slice_;  // the cases call SetUp again for each row
     slice_ = new SSlice();
     cache_ = &slice_->sMbCacheInfo;
     cache_->pEncMb[0] = samples_;

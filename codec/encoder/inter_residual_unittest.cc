@@ -40,7 +40,7 @@ class InterLumaTest : public ::testing::Test {
   // position `position`; elsewhere the prediction.
   void One4x4Level(int position, int16_t level) {
     alignas(16) int16_t residual[16] = {};
-    residual[position] = static_cast<int16_t>(level * g_kDequant4x4.uiRows[kInterLumaQp][position]);
+    residual[position] = static_cast<int16_t>(level * g_kDequant4x4.uiRows[kInterLumaQp][position % 8]);
     memcpy(src_, pred_, sizeof src_);
     funcs_.sReconstructionFuncs.pfIDctT4Rec(src_, 16, pred_, 16, residual);
   }

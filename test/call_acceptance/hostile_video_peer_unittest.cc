@@ -25,6 +25,7 @@
 #include "test/support/process_gone.h"
 #include "test/support/process_memory.h"
 #include "test/support/room_server_process.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "test/support/tshark_reader.h"
@@ -37,8 +38,10 @@ constexpr TwoApplicationCall::Name kBob = TwoApplicationCall::kBob;
 constexpr int kStepMs = 60000;
 // The growth of bob's service's resident memory the hostile stretch may
 // cause: a decoder that sized pictures by the oversize SPS (16384x16384
-// is 384 MiB of I420) or kept every broken frame would pass it.
-constexpr long kRssGrowthKib = 64 * 1024;
+// is 384 MiB of I420) or kept every broken frame would pass it. A
+// sanitized build's allocator keeps freed blocks resident besides
+// (AddressSanitizer's quarantine holds up to 256 MiB; 140 MiB of growth seen).
+constexpr long kRssGrowthKib = (kSanitizedBuild ? 64 + 256 : 64) * 1024;
 
 double HostileSeconds() {
   const char* text = getenv("KIV_HOSTILE_SECONDS");

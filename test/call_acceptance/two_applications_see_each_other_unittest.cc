@@ -52,10 +52,9 @@ struct SeeCase {
 int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
 
 // How long the material runs: a capped link's steps (28 s in all) start
-// once both see pictures, and the freed link's last step runs to its end.
-int FramesOf(const SeeCase& see) {
-  return *see.rates && !kSanitizedBuild ? 30 * kPushedFps : kCallVideoFrames;
-}
+// once both see pictures, and the freed link's last step runs to its end,
+// in a sanitized build too, since every step is to carry frames.
+int FramesOf(const SeeCase& see) { return *see.rates ? 30 * kPushedFps : kCallVideoFrames; }
 
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
 

@@ -339,12 +339,24 @@ uint64_t FrameBytes(int format, int width, int height) {
   return pixels + 2 * chroma;
 }
 
+// A whole file in one read (empty when it cannot be read): read byte by
+// byte, a few hundred MB of pictures took seconds, far more in a sanitized
+// build, and delayed the push behind the call's schedule.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes;
+  if (!file) return bytes;
+  bytes.resize(static_cast<size_t>(file.tellg()));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    bytes.clear();
+  return bytes;
+}
+
 // Pushes the packed frames of a raw video file, 30 a second; how many were queued.
 int32_t PushVideoFile(KivRTCEngine* engine, const std::vector<std::string>& words) {
   if (words.size() != 6) return -1;
-  std::ifstream file(words[1], std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = ReadWholeFile(words[1]);
   const int format = atoi(words[2].c_str());
   const int width = atoi(words[3].c_str());
   const int height = atoi(words[4].c_str());
@@ -373,8 +385,7 @@ class VideoPusher {
   bool Start(KivRTCEngine* engine, const std::vector<std::string>& words) {
     Join();
     if (words.size() != 7) return false;
-    std::ifstream file(words[1], std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    bytes_ = ReadWholeFile(words[1]);
     format_ = atoi(words[2].c_str());
     width_ = atoi(words[3].c_str());
     height_ = atoi(words[4].c_str());

@@ -38,32 +38,52 @@ DeviceMonitor::DeviceMonitor(const std::string& device_name, VideoDeviceEventSin
 }
 
 DeviceMonitor::~DeviceMonitor() {
+  rtc::MutexLock lock(&mutex_);
   end_time_ = rtc::Time32();
   DEVICE_MONITOR_LOG << "End" << Report();
 }
 
 void DeviceMonitor::SetSsrc(uint32_t ssrc) {
   DEVICE_MONITOR_LOG << "SetSsrc=" << ssrc;
+  rtc::MutexLock lock(&mutex_);
   device_ssrc_ = ssrc;
 }
 
 void DeviceMonitor::SetLocalCallID(const std::string& call_id) {
   DEVICE_MONITOR_LOG << "SetLocalCallID=" << call_id;
+  rtc::MutexLock lock(&mutex_);
   local_call_id_ = call_id;
 }
 
 void DeviceMonitor::SetRemoteCallID(const std::string& call_id) {
   DEVICE_MONITOR_LOG << "SetRemoteCallID=" << call_id;
+  rtc::MutexLock lock(&mutex_);
   remote_call_id_ = call_id;
 }
 
+std::string DeviceMonitor::remote_call_id() const {
+  rtc::MutexLock lock(&mutex_);
+  return remote_call_id_;
+}
+
 void DeviceMonitor::SetFrameSize(uint32_t width, uint32_t height) {
+  rtc::MutexLock lock(&mutex_);
   frame_width_ = width;
   frame_height_ = height;
 }
 
 void DeviceMonitor::OnFrame() {
-  if (!first_frame_seen_) {
+  {
+    rtc::MutexLock lock(&mutex_);
+    if (!CountFrameLocked()) return;
+  }
+  // Outside the lock: the callback may ask the monitor again.
+  if (first_frame_callback_) first_frame_callback_();
+}
+
+bool DeviceMonitor::CountFrameLocked() {
+  const bool first = !first_frame_seen_;
+  if (first) {
     start_time_ = rtc::Time32();
     DEVICE_MONITOR_LOG << "First Frame Receive. device_name=" << device_name_
                        << ",device_ssrc=" << device_ssrc_
@@ -71,12 +91,10 @@ void DeviceMonitor::OnFrame() {
                        << ",remote_call_id=" << remote_call_id_
                        << ",frame_width=" << frame_width_
                        << ",frame_height=" << frame_height_;
-    if (first_frame_callback_)
-      first_frame_callback_();
     first_frame_seen_ = true;
   }
   if (++frame_count_ < kReportInterval)
-    return;
+    return first;
   end_time_ = rtc::Time32();
   DEVICE_MONITOR_LOG << Report();
   frame_count_ = 0;
@@ -84,10 +102,12 @@ void DeviceMonitor::OnFrame() {
   end_time_ = 0;
   frame_rate_ = 0;
   ++completed_intervals_;
+  return first;
 }
 
 void DeviceMonitor::OnEvent(const VideoDeviceEvent& event) {
   if (event.type == kFirstFrameResetEvent) {
+    rtc::MutexLock lock(&mutex_);
     first_frame_seen_ = false;
     return;
   }
@@ -96,6 +116,7 @@ void DeviceMonitor::OnEvent(const VideoDeviceEvent& event) {
 }
 
 void DeviceMonitor::LogCreated() const {
+  rtc::MutexLock lock(&mutex_);
   DEVICE_MONITOR_LOG << "device_name=" << device_name_ << ",local_call_id=" << local_call_id_
                      << ",device_ssrc=" << device_ssrc_;
 }

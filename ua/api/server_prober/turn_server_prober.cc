@@ -183,9 +183,11 @@ void TurnServerProber::OnServerResolved(rtc::AsyncResolverInterface* resolver) {
   rtc::CritScope hold(&lock_);
   rtc::SocketAddress resolved;
   const bool ok = resolver->GetError() == 0 && resolver->GetResolvedAddress(AF_INET, &resolved);
-  // Released once this signal has returned, also after a failure.
+  // Released now, also after a failure: the resolver deletes itself once
+  // this signal has returned. A task posted for it would be cancelled with
+  // a prober destroyed first, and the resolver lost.
   if (resolver == resolver_) resolver_ = nullptr;
-  invoker_.AsyncInvoke<void>(RTC_FROM_HERE, thread_, [resolver] { resolver->Destroy(false); });
+  resolver->Destroy(false);
   if (!resolving_) return;
   if (!ok) {
     RTC_LOG(LS_ERROR) << "TurnProber: Error to resolve: [" << rtc::CurrentThreadId()

@@ -358,6 +358,17 @@ TEST_F(TurnServerProberTest, AStartDuringALookupReportsSix) {
   EXPECT_EQ(factory_->destroyed_resolvers, 1);
 }
 
+// The lookup's end releases its resolver at once, so a prober destroyed
+// before its thread runs again loses none.
+TEST_F(TurnServerProberTest, AProberDestroyedRightAfterItsLookupLeavesNoResolver) {
+  Make();
+  ASSERT_EQ(prober_->Start(true), 0);
+  Advance(10);
+  factory_->resolver->Finish(0, rtc::SocketAddress("10.0.0.5", 3478));
+  EXPECT_EQ(factory_->destroyed_resolvers, 1);
+  prober_.reset();
+}
+
 TEST_F(TurnServerProberTest, ThirtyCallSamplesFillOneRttWindow) {
   RecordingTurnRttWindow window;
   std::vector<int> qualities;

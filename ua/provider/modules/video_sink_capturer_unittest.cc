@@ -127,7 +127,9 @@ TEST(VideoSinkCapturerTest, PushedFramesReachThePublishedTrackAsFfmpegConvertsTh
 // The virtual camera's source opened by the factory, and the published
 // track's capturer on it: the track gets ffmpeg's conversion of the
 // camera's pictures, in their order (the pictures before the capturer
-// started reach no track).
+// started reach no track). The camera counts its pictures from its opening,
+// so it is opened again once the reference is made: a slow machine (or a
+// sanitized build) takes seconds over the reference.
 TEST(VideoSinkCapturerTest, VirtualCameraFramesReachThePublishedTrackAsFfmpegConvertsThem) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 480;
@@ -135,11 +137,15 @@ TEST(VideoSinkCapturerTest, VirtualCameraFramesReachThePublishedTrackAsFfmpegCon
   constexpr size_t kFrames = 8;
   VideoSourceFactory factory;
   const LocalVideoCaptureConfig config{kHeight, kWidth, 30};
-  std::unique_ptr<LocalVideoSource> camera(
-      factory.CreateLocalVideoSource("kiv-virtual-camera-0", &config));
+  auto open_camera = [&] {
+    return std::unique_ptr<LocalVideoSource>(
+        factory.CreateLocalVideoSource("kiv-virtual-camera-0", &config));
+  };
+  std::unique_ptr<LocalVideoSource> camera = open_camera();
   ASSERT_TRUE(camera);
   const auto format = camera->GetCapturer()->GetCaptureFormat();
   ASSERT_TRUE(format);
+  camera.reset();
   const struct {
     uint32_t fourcc;
     webrtc::VideoType type;
@@ -162,6 +168,8 @@ TEST(VideoSinkCapturerTest, VirtualCameraFramesReachThePublishedTrackAsFfmpegCon
       kiv_test::FfmpegRawVideo(layout->pix_fmt, kWidth, kHeight, pictures, "", "yuv420p"));
   ASSERT_EQ(static_cast<size_t>(kPictures), reference.size());
 
+  camera = open_camera();
+  ASSERT_TRUE(camera);
   VideoSinkCapturer capturer(camera.get(), ProviderSinkWants());
   kiv_test::RecordingFrameSink track;
   capturer.AddOrUpdateSink(&track, rtc::VideoSinkWants());
