@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,7 @@ class EncodedRecorder : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_.insert(stream_.end(), frame.data, frame.data + frame.length);
     types_.push_back(frame.frame_type);
+    timestamps_.push_back(frame.timestamp);
     ++frames_;
     changed_.notify_all();
   }
@@ -211,12 +213,17 @@ class EncodedRecorder : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     return types_;
   }
+  std::vector<uint32_t> timestamps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timestamps_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   Bytes stream_;
   std::vector<VideoFrameType> types_;
+  std::vector<uint32_t> timestamps_;
   int frames_ = 0;
 };
 
@@ -678,10 +685,10 @@ TEST_F(VideoSendInteropTest, PliAndFirAskTheEncoderForKeyFrames) {
 
 // PLIs every 50 ms while a camera's frames flow at 30 fps, the scripted
 // encoder answering every key-frame request it gets with an IDR picture
-// (ours keeps its own minimum interval): tshark reads the PLIs' IDR
-// pictures on the wire at most once per 300 ms of the stream's RTP time
-// (one frame time of slack for the frame that carries each), and the
-// requests are answered, not ignored.
+// (ours keeps its own minimum interval): the requests the feedback lets
+// through arrive at least 300 ms apart, tshark reads no more IDR pictures
+// on the wire than that allows over the flood's span, and the requests are
+// answered, not ignored.
 class VideoSendPliTest : public VideoSendInteropTest {
  protected:
   void SetUp() override {
@@ -701,11 +708,23 @@ class VideoSendPliTest : public VideoSendInteropTest {
 TEST_F(VideoSendPliTest, PliFloodGivesKeyFramesOnTheWireAtMostEvery300Ms) {
   PushFrames(1);
   constexpr int kFrameMs = 33;
+  constexpr int64_t kThrottleMs = 300;
+  // The frame index each loop pushes, and the clock just before and just
+  // after the PLI delivered ahead of it: the feedback reads the same clock
+  // between the two, on this thread (delivery is synchronous).
+  struct Delivery {
+    int64_t before_ms;
+    int64_t after_ms;
+  };
+  std::map<int, Delivery> plis;
+  const int first_frame = pushed_;
   int64_t next_pli = 0;
   for (int i = 0; i < 48; ++i) {
     const int64_t frame_start = rtc::TimeMillis();
     if (frame_start >= next_pli) {
+      const int64_t before = rtc::TimeMillis();
       Deliver(Pli());
+      plis[pushed_] = {before, rtc::TimeMillis()};
       next_pli = frame_start + 50;
     }
     source_.Push(pushed_++);
@@ -724,27 +743,45 @@ TEST_F(VideoSendPliTest, PliFloodGivesKeyFramesOnTheWireAtMostEvery300Ms) {
         return markers >= encoded;
       },
       kTimeoutMs, 5));
+  // The encoder's frames, frame n stamped 90 x (1000000 + 33 n) (its NTP
+  // time), each of them on the wire.
+  const std::vector<uint32_t> stamps = recorder_.timestamps();
+  const std::vector<VideoFrameType> types = recorder_.types();
+  std::vector<int> sent_frames, key_frames;
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    const int frame = static_cast<int>((stamps[i] / 90 - 1000000) / kFrameMs);
+    sent_frames.push_back(frame);
+    if (frame >= first_frame && types[i] == VideoFrameType::kKey) key_frames.push_back(frame);
+  }
   const std::string pcap = dir_.File("pli.pcap");
   ASSERT_TRUE(kiv_test::WriteLoopbackCapture(pcap, transport_->packets(), 5004));
   const std::vector<std::vector<std::string>> rows = kiv_test::TsharkFieldTable(
       pcap, "rtp.ssrc == " + std::to_string(kSsrc) + " && h264.nal_unit_type == 5", {"rtp.timestamp"},
       {"udp.port==5004,rtp", "rtp.pt==96,h264"});
-  std::vector<int64_t> key_times;
-  for (const std::vector<std::string>& row : rows) {
-    const int64_t timestamp = std::stoll(row[0]);
-    if (key_times.empty() || key_times.back() != timestamp) key_times.push_back(timestamp);
+  std::set<std::string> idr_pictures;
+  for (const std::vector<std::string>& row : rows) idr_pictures.insert(row[0]);
+  // Start's and the flood's.
+  EXPECT_EQ(1 + key_frames.size(), idr_pictures.size());
+  // The frames' stamps count frames, not time: a loaded machine pushes
+  // them late, so IDR stamps may lie nearer together than the requests
+  // that asked for them. The request each IDR answers is found instead: the
+  // encoder queue takes a request before the frame pushed after it, so an
+  // IDR answers the first PLI delivered after the frame sent before it (the
+  // frames between, if any, were dropped).
+  ASSERT_GE(key_frames.size(), 4u) << "the PLIs were not answered";
+  std::vector<Delivery> accepted;
+  for (int key : key_frames) {
+    const auto sent = std::lower_bound(sent_frames.begin(), sent_frames.end(), key);
+    const int previous = sent == sent_frames.begin() ? first_frame - 1 : *(sent - 1);
+    const auto pli = plis.upper_bound(previous);
+    ASSERT_TRUE(pli != plis.end() && pli->first <= key) << "an IDR of frame " << key << " no PLI asked for";
+    accepted.push_back(pli->second);
   }
-  // Start's key frame, then the PLIs' over 1.6 s: the first PLI is answered
-  // at once, the others no sooner than 300 ms after the one before. The
-  // encoder keeps the 300 ms at encode time while the stamps are capture
-  // times: a loaded machine that encodes a frame late moves a key frame's
-  // stamp up to two frames nearer to the one before (264 ms seen).
-  ASSERT_GE(key_times.size(), 5u);
-  for (size_t i = 2; i < key_times.size(); ++i) {
-    const int64_t gap_ms = static_cast<int64_t>(static_cast<uint32_t>(key_times[i] - key_times[i - 1])) / 90;
-    EXPECT_GE(gap_ms, 300 - 2 * kFrameMs) << "key frames " << i - 1 << " and " << i;
-    EXPECT_LE(gap_ms, 500) << "key frames " << i - 1 << " and " << i;
+  for (size_t i = 1; i < accepted.size(); ++i) {
+    EXPECT_GE(accepted[i].after_ms - accepted[i - 1].before_ms, kThrottleMs) << "requests " << i - 1 << " and " << i;
   }
+  const int64_t span_ms = plis.rbegin()->second.after_ms - plis.begin()->second.before_ms;
+  EXPECT_LE(static_cast<int64_t>(key_frames.size()), 1 + span_ms / kThrottleMs) << "over " << span_ms << " ms";
 }
 
 // A NACK for a sent media packet comes back as RTX on the RTX SSRC with

@@ -195,23 +195,24 @@ void ReapEveryChild(int) {
 }
 
 // A handler that reaps every child does not hold up the wait for ours, and
-// stays installed.
+// stays installed. (Each case returns before its process's _exit, so that
+// its service directory is removed.)
+int ApplicationReaperCase() {
+  signal(SIGCHLD, &ReapEveryChild);
+  FakeServiceDir service("exit 0");
+  auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  const auto start = std::chrono::steady_clock::now();
+  const bool exited = child && child->WaitForExit(20000);
+  const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  const bool kept = now.sa_handler == &ReapEveryChild;
+  child.reset();
+  return exited && quick && kept ? 0 : 1;
+}
+
 TEST_F(ServiceLauncherDeathTest, ApplicationReaperDoesNotHoldUpTheWait) {
-  EXPECT_EXIT(
-      {
-        signal(SIGCHLD, &ReapEveryChild);
-        FakeServiceDir service("exit 0");
-        auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
-        const auto start = std::chrono::steady_clock::now();
-        const bool exited = child && child->WaitForExit(20000);
-        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
-        struct sigaction now;
-        sigaction(SIGCHLD, nullptr, &now);
-        const bool kept = now.sa_handler == &ReapEveryChild;
-        child.reset();
-        _exit(exited && quick && kept ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(ApplicationReaperCase()), ::testing::ExitedWithCode(0), "");
 }
 
 // An application that ignores SIGCHLD keeps ignoring it: its own children

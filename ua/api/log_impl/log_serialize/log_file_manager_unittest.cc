@@ -35,9 +35,9 @@ class LogFileManagerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The manager reads the upload size limit from the process's uploader,
-    // whose own log goes here.
-    static ScopedTempDir* const root = new ScopedTempDir("kiv_log_manager_root_");
-    LogUpLoader::SetInitialRootPath(root->path());
+    // whose own log goes here until the program ends.
+    static const ScopedTempDir root("kiv_log_manager_root_");
+    LogUpLoader::SetInitialRootPath(root.path());
   }
   void Run() { StartFilterUploadLog(dir_, kCurrent, /*synchronous=*/true); }
 

@@ -53,20 +53,19 @@ std::string OnlyNameEndingWith(const std::string& dir, const std::string& suffix
   return found;
 }
 
-// Stops the re-executed test process with status 1 and the reason when
-// `condition` is false.
+// Ends the scenario with status 1 and the reason when `condition` is false.
 #define SCENARIO_CHECK(condition)                                               \
   do {                                                                          \
     if (!(condition)) {                                                         \
       fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition); \
-      _exit(1);                                                                 \
+      return 1;                                                                 \
     }                                                                           \
   } while (0)
 
 // The uploader made by Instance() lives for the process, and other tests of
-// this program make it too: this one is told in a process of its own.
-void RootPathsAndOneWriterPerSession() {
-  ScopedTempDir base("kiv_uploader_root_");
+// this program make it too: this one is told in a process of its own, which
+// ends with its status once `base` is removed.
+int RootPathsAndOneWriterPerSession(const ScopedTempDir& base) {
   SCENARIO_CHECK(LogUpLoader::SetInitialRootPath("") == LogUpLoader::kRootNotUsable);
   SCENARIO_CHECK(LogUpLoader::SetInitialRootPath("/proc/no_such_dir/logs") ==
                  LogUpLoader::kRootNotUsable);
@@ -110,12 +109,17 @@ void RootPathsAndOneWriterPerSession() {
   SCENARIO_CHECK(uploader->ChangeLogDirPath(base.File("moved")) == 0);
   SCENARIO_CHECK(uploader->GetLogRootPath() == base.File("moved"));
   uploader->FinishSessionLog();
-  _exit(0);
+  return 0;
+}
+
+int RootPathsAndOneWriterPerSessionCase() {
+  ScopedTempDir base("kiv_uploader_root_");
+  return RootPathsAndOneWriterPerSession(base);
 }
 
 TEST(LogUpLoaderInstanceTest, RootPathsAndOneWriterPerSession) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(RootPathsAndOneWriterPerSession(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(RootPathsAndOneWriterPerSessionCase()), ::testing::ExitedWithCode(0), "");
 }
 
 // Returns once the wall clock's millisecond has moved on.
