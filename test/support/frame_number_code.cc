@@ -28,10 +28,13 @@ SentRegion VisibleRegion(int width, int height, int sent_width, int sent_height)
   SentRegion region{0, 0, sent_width, sent_height};
   if (width <= 0 || height <= 0) return region;
   // An aspect within 5 % is the same picture stretched to whole macroblocks
-  // (640x360 as 640x368); else the side the received aspect leaves shorter
-  // is cropped.
+  // (640x360 as 640x368), and so is a scaled-down picture whose height is
+  // its scaled height made whole macroblocks (320x180 as 320x192, 7 % taller);
+  // else the side the received aspect leaves shorter is cropped.
   const double change = static_cast<double>(sent_width) * height / (static_cast<double>(width) * sent_height);
   if (change > 0.95 && change < 1.05) return region;
+  const int64_t scaled_height = static_cast<int64_t>(sent_height) * width / sent_width;
+  if ((scaled_height + 15) / 16 * 16 == height) return region;
   if (static_cast<int64_t>(sent_width) * height > static_cast<int64_t>(width) * sent_height) {
     region.width = static_cast<int>(static_cast<int64_t>(sent_height) * width / height) / 2 * 2;
     region.x = (sent_width - region.width) / 2 / 2 * 2;

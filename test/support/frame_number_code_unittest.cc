@@ -50,5 +50,27 @@ TEST(FrameNumberCodeTest, ReadsBackThroughALossyEncodeAndARescale) {
   EXPECT_EQ(std::nullopt, ReadFrameNumber(grey.data(), kWidth, kHeight, kWidth, kHeight));
 }
 
+// The part of a pushed 640x360 picture a received size shows: all of it when
+// the sender only stretched the height to whole macroblocks (at full size or
+// scaled down), the middle at 4:3 when it cropped for a 4:3 profile.
+TEST(FrameNumberCodeTest, VisibleRegionTellsAStretchFromACrop) {
+  struct Case {
+    int width, height;
+    SentRegion region;
+  };
+  for (const Case& c : std::vector<Case>{{640, 360, {0, 0, 640, 360}},
+                                         {640, 368, {0, 0, 640, 360}},
+                                         {320, 192, {0, 0, 640, 360}},
+                                         {160, 96, {0, 0, 640, 360}},
+                                         {640, 480, {80, 0, 480, 360}},
+                                         {320, 240, {80, 0, 480, 360}}}) {
+    const SentRegion region = VisibleRegion(c.width, c.height, 640, 360);
+    EXPECT_EQ(c.region.x, region.x) << c.width << "x" << c.height;
+    EXPECT_EQ(c.region.y, region.y) << c.width << "x" << c.height;
+    EXPECT_EQ(c.region.width, region.width) << c.width << "x" << c.height;
+    EXPECT_EQ(c.region.height, region.height) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace kiv_test
