@@ -13,11 +13,18 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/video_tools.h"
 
 namespace {
 
 constexpr int kFps = 30;
+// A sanitized encode tool runs several times slower: the same cases and
+// checks on fewer pictures there. The camera keeps eight seconds: its mean
+// rate holds the first pictures' overshoot, which six seconds bring past the
+// mean bound. The other runs keep a second.
+constexpr int kCameraFrames = kiv_test::kSanitizedBuild ? 8 * kFps : 10 * kFps;
+constexpr int kShortRunFrames = kiv_test::kSanitizedBuild ? kFps : 3 * kFps;
 
 struct ToolRun {
   int status = -1;             // the exit status; -1 when it did not exit normally
@@ -113,9 +120,10 @@ void CheckCameraRate(const ToolRun& run, int target_kbps, int peak_kbps, const s
 }
 
 TEST_F(EncodeToolTest, CameraStreamsDecodeToTheReconstructionWithinTheirRate) {
-  const std::string testsrc = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 300);
-  const std::string mandelbrot = Source("mandelbrot", "mandelbrot=size=1920x1080:rate=30", 300);
-  const std::string x264 = kiv_test::MakeX264Stream(dir_, "x264.264", "1280x720", 300, {"--bitrate", "800"});
+  const std::string testsrc = Source("testsrc2", "testsrc2=size=1280x720:rate=30", kCameraFrames);
+  const std::string mandelbrot = Source("mandelbrot", "mandelbrot=size=1920x1080:rate=30", kCameraFrames);
+  const std::string x264 =
+      kiv_test::MakeX264Stream(dir_, "x264.264", "1280x720", kCameraFrames, {"--bitrate", "800"});
   ASSERT_FALSE(x264.empty());
   const std::string decoded = dir_ + "/x264.yuv";
   kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", x264, "-pix_fmt", "yuv420p",
@@ -133,9 +141,9 @@ TEST_F(EncodeToolTest, CameraStreamsDecodeToTheReconstructionWithinTheirRate) {
   }
 }
 
-// The coding variants on the first 90 pictures of a moving camera source.
+// The coding variants on the first pictures of a moving camera source.
 TEST_F(EncodeToolTest, CodingVariantsDecodeToTheReconstruction) {
-  const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
+  const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", kShortRunFrames);
   const char* const variants[] = {
       "--cabac", "--high", "--trellis", "--slices 4", "--cabac --slices 3",
       "--deblock 0:-6:-6", "--deblock 0:6:6", "--deblock 1:0:0", "--deblock 2:-6:6", "--deblock 2:6:-6",
@@ -185,13 +193,14 @@ void CheckFrameNumbers(const std::string& stream) {
 
 TEST_F(EncodeToolTest, ScreenContentDecodesToTheReconstructionAndNumbersReferencesOnly) {
   const std::string scrolled = Source(
-      "scrolled", "cellauto=size=1280x720:rate=30,trim=end_frame=1,loop=loop=-1:size=1,scroll=vertical=0.003", 90);
+      "scrolled", "cellauto=size=1280x720:rate=30,trim=end_frame=1,loop=loop=-1:size=1,scroll=vertical=0.003",
+      kShortRunFrames);
   const std::string window =
       Source("window",
              "color=c=0x303030:size=1280x720:rate=30[bg];testsrc2=size=320x240:rate=30[w];"
              "[bg][w]overlay=x='mod(6*n,960)':y='mod(3*n,480)'",
-             90);
-  const std::string testsrc = Source("testsrc2", "testsrc2=size=1920x1080:rate=30", 90);
+             kShortRunFrames);
+  const std::string testsrc = Source("testsrc2", "testsrc2=size=1920x1080:rate=30", kShortRunFrames);
   const struct {
     const std::string* source;
     const char* size;
@@ -210,7 +219,7 @@ TEST_F(EncodeToolTest, ScreenContentDecodesToTheReconstructionAndNumbersReferenc
 }
 
 TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
-  const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", 90);
+  const std::string source = Source("testsrc2", "testsrc2=size=1280x720:rate=30", kShortRunFrames);
   // Threaded slices keep the deblocking inside each slice (idc 2); the one
   // thread run is asked for the same. Asked for idc 0, several threads still
   // filter inside the slices only: the same stream again.

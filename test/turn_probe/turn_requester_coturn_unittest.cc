@@ -1,6 +1,7 @@
 // The probe requester against coturn: its requests as tshark reads them,
 // and its figures on loopback and through the impairment relay.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,26 @@ namespace {
 
 
 const rtc::SocketAddress kProbeServer("127.0.0.1", 3478);
+
+// A requester on the rig's socket that lives on the rig's thread, as the
+// prober's does: made and destroyed there, so no packet is delivered to it
+// while another thread disconnects it.
+class RigRequester {
+ public:
+  explicit RigRequester(kiv_test::ProbeRig* rig) : rig_(rig) {
+    rig_->thread()->Invoke<void>(RTC_FROM_HERE, [this] {
+      requester_ = std::make_unique<TurnRequester>(rig_->socket(), kProbeServer, true);
+    });
+  }
+  ~RigRequester() {
+    rig_->thread()->Invoke<void>(RTC_FROM_HERE, [this] { requester_.reset(); });
+  }
+  TurnRequester* get() { return requester_.get(); }
+
+ private:
+  kiv_test::ProbeRig* rig_;
+  std::unique_ptr<TurnRequester> requester_;
+};
 
 // Sends |rounds| rounds of |per_round| requests every |interval_ms| on the
 // rig's thread and calculates every 2000 ms from 1000 ms on, as the prober
@@ -50,8 +71,8 @@ TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
   if (!kiv_test::TsharkCapture::Available()) GTEST_SKIP() << "no tshark";
   kiv_test::TsharkCapture capture("lo", rig.dir().File("probe.pcapng"), "127.0.0.1");
   ASSERT_TRUE(capture.started()) << capture.error();
-  TurnRequester requester(rig.socket(), kProbeServer, true);
-  Probe(&rig, &requester, 3, 1, 100);
+  RigRequester requester(&rig);
+  Probe(&rig, requester.get(), 3, 1, 100);
   ASSERT_TRUE(capture.Stop());
   const std::vector<std::string> decode = {"udp.port==3478,stun"};
   auto requests = capture.FieldTable(
@@ -113,8 +134,8 @@ TEST(TurnRequesterCoturnTest, LoopbackProbeIsQualityZero) {
   if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
   ASSERT_EQ(rig.problem(), "");
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
-  TurnRequester requester(rig.socket(), kProbeServer, true);
-  auto figures = Probe(&rig, &requester, 300, 10, 20);  // 6 s at 500 requests/s
+  RigRequester requester(&rig);
+  auto figures = Probe(&rig, requester.get(), 300, 10, 20);  // 6 s at 500 requests/s
   const int dropped = kiv_test::UdpReceiveDrops();
   ASSERT_GE(figures.size(), 3u);
   // Loopback loses nothing and carries the whole probe: loss and bandwidth
@@ -142,8 +163,8 @@ TEST(TurnRequesterCoturnTest, ThroughTheImpairmentRelayTheFiguresShowDelayAndLos
   if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
   ASSERT_EQ(rig.problem(), "");
   ASSERT_TRUE(rig.StartRelay(75, 0.10));
-  TurnRequester requester(rig.socket(), kProbeServer, true);
-  auto figures = Probe(&rig, &requester, 400, 10, 20);  // 8 s
+  RigRequester requester(&rig);
+  auto figures = Probe(&rig, requester.get(), 400, 10, 20);  // 8 s
   ASSERT_GE(figures.size(), 3u);
   int max_rtt = 0;
   float loss_sum = 0;
