@@ -123,14 +123,17 @@ class LoopbackCapture {
     });
   }
 
-  // False, with the reason, when tshark cannot capture here.
-  bool Start(std::string* reason) {
+  // False, with the reason, when tshark cannot capture here. The filter
+  // takes only |ports| and the markers': other tests use lo meanwhile, and
+  // under load their traffic would fill the capture buffer and drop ours.
+  bool Start(const std::vector<int>& ports, std::string* reason) {
     if (access("/usr/bin/tshark", X_OK) != 0) {
       *reason = "tshark is not installed";
       return false;
     }
-    // Other tests may use lo meanwhile; Collect picks out our ports.
-    const std::string filter = "udp and host 127.0.0.1";
+    std::string filter = "udp and host 127.0.0.1 and (port " + std::to_string(MarkerPort());
+    for (int port : ports) filter += " or port " + std::to_string(port);
+    filter += ")";
     tshark_ = std::make_unique<kiv_test::ChildProcess>(
         // Its temporary capture file goes into a directory of the test's own.
         std::vector<std::string>{"env", "TMPDIR=" + capture_dir_.path(), "tshark", "-i", "lo",
@@ -340,13 +343,15 @@ TEST_F(ChannelUdpTest, SrtpAndSrtcpOverLoopbackAsTsharkSeesThem) {
   } cases[] = {{rtc::kSrtpAes128CmSha1_80, 10, 10},
                {rtc::kSrtpAes128CmSha1_32, 4, 10},
                {rtc::kSrtpAeadAes128Gcm, 16, 16}};
-  LoopbackCapture capture(network_.get());
-  std::string reason;
-  if (!capture.Start(&reason))
-    GTEST_SKIP() << reason;
   for (const Case& c : cases) {
     SCOPED_TRACE(rtc::SrtpCryptoSuiteToName(c.suite));
     CreateSides();
+    const std::vector<int> ports = {a_.rtp->port(), a_.rtcp->port(), b_.rtp->port(),
+                                    b_.rtcp->port()};
+    LoopbackCapture capture(network_.get());
+    std::string reason;
+    if (!capture.Start(ports, &reason))
+      GTEST_SKIP() << reason;
 
     // Without mux first: RTCP on the RTCP ports.
     Negotiate(c.suite, false);
@@ -373,8 +378,7 @@ TEST_F(ChannelUdpTest, SrtpAndSrtcpOverLoopbackAsTsharkSeesThem) {
     EXPECT_TRUE(SendRtcpNow(&a_, 1472));
     EXPECT_FALSE(SendRtcpNow(&a_, 1473));
     Settle();
-    const std::vector<Datagram> wire = capture.Collect(
-        {a_.rtp->port(), a_.rtcp->port(), b_.rtp->port(), b_.rtcp->port()});
+    const std::vector<Datagram> wire = capture.Collect(ports);
 
     // The receivers got the plain packets back.
     ASSERT_EQ(1u, b_.media->rtp_packets().size());
