@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "codec/test_support/command_output.h"
 #include "codec/test_support/failing_heap.h"
@@ -137,25 +138,26 @@ TEST(SemaphoreEventTest, WaiterWakesAfterTheLastOfItsSignals) {
 }
 
 TEST(CpuCountTest, CountsTheAffinityMaskAsNprocDoes) {
-  const struct {
-    int cpus[2];
-    int count;
-  } kMasks[] = {{{0, -1}, 1}, {{0, 2}, 2}};
-  for (const auto& m : kMasks) {
-    const int code = RunInChild([&m] {
+  // Masks of one and of two of the CPUs this process may run on: a CPU
+  // outside its cpuset would be dropped from the mask without an error.
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  for (size_t count = 1; count <= cpus.size(); ++count) {
+    const int code = RunInChild([&cpus, count] {
       cpu_set_t mask;
       CPU_ZERO(&mask);
-      for (int cpu : m.cpus) {
-        if (cpu >= 0) CPU_SET(cpu, &mask);
-      }
-      if (sched_setaffinity(0, sizeof(mask), &mask) != 0) return 100;  // machine lacks the CPU
+      for (size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &mask);
+      if (sched_setaffinity(0, sizeof(mask), &mask) != 0) return 100;
       WelsLogicalProcessInfo info = {0};
       if (WelsGetCpuCount(&info) != 0) return 101;
       if (std::to_string(info.ProcessorCount) + "\n" != wels_test::CommandOutput("nproc")) return 102;
       return info.ProcessorCount;
     });
-    if (code == 100) continue;
-    EXPECT_EQ(m.count, code);
+    EXPECT_EQ(static_cast<int>(count), code);
   }
   WelsLogicalProcessInfo info = {0};
   EXPECT_EQ(0, WelsGetCpuCount(&info));

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "webrtc/rtc_base/checks.h"
-#include "webrtc/rtc_base/task_queue.h"
+#include "webrtc/rtc_base/platform_thread_types.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace rtc {
@@ -19,33 +19,55 @@ AsyncResolver::AsyncResolver() : owner_thread_(Thread::Current()) {
 AsyncResolver::~AsyncResolver() {
   if (deleted_ != nullptr)
     *deleted_ = true;
-  if (liveness_)
+  bool lookup_done = true;
+  if (liveness_) {
+    std::lock_guard<std::mutex> hold(liveness_->mutex);
     liveness_->resolver = nullptr;
-  // Joins the worker thread; a running lookup is waited for.
-  queue_.reset();
+    liveness_->owner = nullptr;
+    lookup_done = liveness_->lookup_done;
+  }
+  if (!lookup_thread_.joinable())
+    return;
+  // A finished lookup's thread is only returning; a running one is waited
+  // for when asked to, and otherwise ends by itself.
+  if (lookup_done || wait_for_lookup_)
+    lookup_thread_.join();
+  else
+    lookup_thread_.detach();
 }
 
 void AsyncResolver::Start(const SocketAddress& addr) {
   RTC_DCHECK(owner_thread_->IsCurrent());
-  queue_.reset(new TaskQueue("AsyncResolverQueue", TaskQueue::NORMAL));
+  RTC_DCHECK(!lookup_thread_.joinable()) << "an AsyncResolver serves one Start";
+  if (lookup_thread_.joinable())
+    return;
   addr_ = addr;
-  if (liveness_)
-    liveness_->resolver = nullptr;
-  liveness_ = std::make_shared<Liveness>(this);
+  liveness_ = std::make_shared<Liveness>(this, owner_thread_);
+  lookup_thread_ = std::thread(&AsyncResolver::LookupAndReport, liveness_, addr);
+}
 
-  std::shared_ptr<Liveness> liveness = liveness_;
-  Thread* owner = owner_thread_;
-  queue_->PostTask([liveness, addr, owner] {
-    int error = 0;
-    std::vector<IPAddress> addresses;
-    Lookup(addr, &error, &addresses);
-    owner->PostTask(RTC_FROM_HERE,
-                    [liveness, error, addresses]() mutable {
-                      if (liveness->resolver != nullptr)
-                        liveness->resolver->ResolveDone(error,
-                                                        std::move(addresses));
-                    });
-  });
+void AsyncResolver::LookupAndReport(std::shared_ptr<Liveness> liveness,
+                                    SocketAddress addr) {
+  SetCurrentThreadName("AsyncResolverQueue");
+  int error = 0;
+  std::vector<IPAddress> addresses;
+  Lookup(addr, &error, &addresses);
+  // Posted under the lock: a resolver destroyed meanwhile has cleared the
+  // owner, whose thread may be gone by now.
+  std::lock_guard<std::mutex> hold(liveness->mutex);
+  liveness->lookup_done = true;
+  if (liveness->owner == nullptr)
+    return;
+  liveness->owner->PostTask(
+      RTC_FROM_HERE, [liveness, error, addresses]() mutable {
+        AsyncResolver* resolver;
+        {
+          std::lock_guard<std::mutex> hold(liveness->mutex);
+          resolver = liveness->resolver;
+        }
+        if (resolver != nullptr)
+          resolver->ResolveDone(error, std::move(addresses));
+      });
 }
 
 void AsyncResolver::Lookup(const SocketAddress& addr,
@@ -74,23 +96,13 @@ void AsyncResolver::Lookup(const SocketAddress& addr,
 void AsyncResolver::ResolveDone(int error, std::vector<IPAddress> addresses) {
   error_ = error;
   addresses_ = std::move(addresses);
-  if (destroy_requested_) {
-    delete this;
-    return;
-  }
   bool deleted = false;
   deleted_ = &deleted;
   SignalDone(this);
-  // A receiver may have called Destroy(true), which deleted this at once.
+  // A receiver may have called Destroy, which deleted this at once.
   if (deleted)
     return;
   deleted_ = nullptr;
-  if (destroy_requested_) {
-    delete this;
-    return;
-  }
-  liveness_->resolver = nullptr;
-  liveness_.reset();
 }
 
 bool AsyncResolver::GetResolvedAddress(int family, SocketAddress* addr) const {
@@ -109,11 +121,7 @@ bool AsyncResolver::GetResolvedAddress(int family, SocketAddress* addr) const {
 int AsyncResolver::GetError() const { return error_; }
 
 void AsyncResolver::Destroy(bool wait) {
-  if (!wait && liveness_) {
-    // Deleted when the pending result has been handled.
-    destroy_requested_ = true;
-    return;
-  }
+  wait_for_lookup_ = wait;
   delete this;
 }
 

@@ -2,6 +2,8 @@
 #define WEBRTC_RTC_BASE_NETHELPERS_H_
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "webrtc/rtc_base/asyncresolverinterface.h"
@@ -10,12 +12,13 @@
 
 namespace rtc {
 
-class TaskQueue;
 class Thread;
 
-// Resolves with getaddrinfo (AI_ADDRCONFIG) on a task queue of its own and
+// Resolves with getaddrinfo (AI_ADDRCONFIG) on a thread of its own and
 // reports on the thread it was constructed on, which must have an
-// rtc::Thread. Serves one Start.
+// rtc::Thread. Serves one Start. Destroy(false) during a lookup deletes at
+// once and leaves the lookup to end by itself: the owner thread may be
+// destroyed right after, and no result is posted to it any more.
 class AsyncResolver : public AsyncResolverInterface {
  public:
   AsyncResolver();
@@ -29,16 +32,22 @@ class AsyncResolver : public AsyncResolverInterface {
   const std::vector<IPAddress>& addresses() const { return addresses_; }
 
  private:
-  // Shared with the lookup and result tasks; |resolver| is null once the
-  // resolver is gone, so that a late result is dropped. Owner thread only.
+  // Shared with the lookup thread and the result task; both pointers are
+  // null once the resolver is gone, so that a late result is neither posted
+  // nor delivered.
   struct Liveness {
-    explicit Liveness(AsyncResolver* r) : resolver(r) {}
+    Liveness(AsyncResolver* r, Thread* t) : resolver(r), owner(t) {}
+    std::mutex mutex;
     AsyncResolver* resolver;
+    Thread* owner;
+    bool lookup_done = false;
   };
 
   ~AsyncResolver() override;
 
-  // Looks up |addr| on the worker queue's thread.
+  // The lookup thread's body: looks up and posts the result to the owner.
+  static void LookupAndReport(std::shared_ptr<Liveness> liveness,
+                              SocketAddress addr);
   static void Lookup(const SocketAddress& addr,
                      int* error,
                      std::vector<IPAddress>* addresses);
@@ -47,11 +56,11 @@ class AsyncResolver : public AsyncResolverInterface {
 
   std::shared_ptr<Liveness> liveness_;
   Thread* const owner_thread_;
-  bool destroy_requested_ = false;
   // Set while ResolveDone runs; tells it that a receiver deleted the
   // resolver.
   bool* deleted_ = nullptr;
-  std::unique_ptr<TaskQueue> queue_;
+  bool wait_for_lookup_ = false;
+  std::thread lookup_thread_;
   SocketAddress addr_;
   std::vector<IPAddress> addresses_;
   int error_ = -1;

@@ -33,7 +33,7 @@ bool ProcessUntil(Predicate done) {
   return true;
 }
 
-// Threads of this process running a resolver's lookup queue.
+// Threads of this process running a resolver's lookup.
 int LookupThreads() {
   return kiv_test::LiveThreadsNamed("AsyncResolverQueue");
 }
@@ -91,10 +91,9 @@ TEST(AsyncResolverTest, ResolvesLocalhostOnTheOwnerThreadKeepingThePort) {
     EXPECT_TRUE(out6.IsUnresolvedIP());
     EXPECT_EQ("localhost", out6.hostname());
   }
-  // The worker queue lives as long as the resolver.
-  EXPECT_EQ(1, LookupThreads());
+  // The lookup's thread ends with its lookup.
+  EXPECT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
   resolver->Destroy(false);
-  EXPECT_EQ(0, LookupThreads());
 }
 
 TEST(AsyncResolverTest, FailedLookupReportsTheGetaddrinfoCode) {
@@ -114,16 +113,31 @@ TEST(AsyncResolverTest, FailedLookupReportsTheGetaddrinfoCode) {
   resolver->Destroy(true);
 }
 
-TEST(AsyncResolverTest, DestroyWithoutWaitDefersDeletionToTheResult) {
+TEST(AsyncResolverTest, DestroyWithoutWaitDeletesAtOnceAndTheLookupEndsByItself) {
   AsyncResolver* resolver = new AsyncResolver();
   DoneRecorder done(resolver);
   resolver->Start(SocketAddress("localhost", 80));
   resolver->Destroy(false);
-  // The lookup's thread ends when its result reached this thread and the
-  // resolver deleted itself, without telling anyone.
   ASSERT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
   Thread::Current()->ProcessMessages(20);
   EXPECT_EQ(0, done.calls);
+}
+
+// An owner that releases its resolver and then ends its thread, as a prober
+// or a port does on its way out: the lookup still running must not post its
+// result to the thread that is gone.
+TEST(AsyncResolverTest, TheOwnerThreadMayEndRightAfterDestroyWithoutWait) {
+  for (int round = 0; round < 50; ++round) {
+    std::unique_ptr<Thread> owner = Thread::Create();
+    owner->Start();
+    owner->Invoke<void>(RTC_FROM_HERE, [] {
+      AsyncResolver* resolver = new AsyncResolver();
+      resolver->Start(SocketAddress("localhost", 80));
+      resolver->Destroy(false);
+    });
+    owner.reset();
+  }
+  EXPECT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
 }
 
 TEST(AsyncResolverTest, DestroyWithWaitDeletesAtOnceAndDropsTheResult) {
