@@ -551,13 +551,21 @@ TEST(ParamValidationTest, CameraRecordsOfTheVideoEnginePass) {
 // count as the processor reports it, or the process's CPUs when it reports
 // none (as with the portable feature word, which reports no count).
 TEST(ParamValidationTest, AutomaticSliceCountFollowsTheProcessors) {
+  // Two of the CPUs this process may run on: one outside its cpuset would be
+  // dropped from the mask without an error.
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  if (cpus.size() < 2) GTEST_SKIP() << "one CPU";
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     cpu_set_t mask;
     CPU_ZERO(&mask);
-    CPU_SET(0, &mask);
-    CPU_SET(2, &mask);
+    for (int cpu : cpus) CPU_SET(cpu, &mask);
     if (sched_setaffinity(0, sizeof(mask), &mask) != 0) _exit(100);
     ScopedCpuFeatureOverrideForTesting portable(0);
     SWelsSvcCodingParam param = DefaultCodingParam();
@@ -571,8 +579,8 @@ TEST(ParamValidationTest, AutomaticSliceCountFollowsTheProcessors) {
   int status = 0;
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "fewer than three CPUs";
-  EXPECT_EQ(2, WEXITSTATUS(status)) << "taskset -c 0,2";
+  ASSERT_NE(100, WEXITSTATUS(status)) << "sched_setaffinity";
+  EXPECT_EQ(2, WEXITSTATUS(status)) << "taskset -c " << cpus[0] << "," << cpus[1];
 
   int32_t package = 0;
   WelsCpuFeatureDetect(&package);
