@@ -393,12 +393,8 @@ void RtpVideoStreamReceiver::ReportFecPacketToNack(const RtpHeaderInfo& header) 
   media.header = header;
   media.header.payload_type = static_cast<uint8_t>(last_media_pt);
   media.header.padding_length = 0;
-  switch (details.video.video_codec_type) {
-    case kVideoCodecH264: media.video.codec = kRtpVideoH264; break;
-    case kVideoCodecVP8: media.video.codec = kRtpVideoVp8; break;
-    case kVideoCodecVP9: media.video.codec = kRtpVideoVp9; break;
-    default: media.video.codec = kRtpVideoGeneric; break;
-  }
+  // The registry keeps the RTP kind already (H.264 media reads kRtpVideoH264).
+  media.video.codec = details.video.video_codec_type;
   if (header.has_video_rotation) media.video.rotation = header.video_rotation;
   if (header.has_video_content_type) media.video.content_type = header.video_content_type;
   if (header.has_video_timing) media.video.video_timing = header.video_timing;
