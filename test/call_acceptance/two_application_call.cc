@@ -128,7 +128,8 @@ bool TwoApplicationCall::Start() {
     standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
   if (options_.hostile_video_seconds > 0)
     standin_command.insert(standin_command.end(),
-                           {"--hostile-video", std::to_string(options_.hostile_video_seconds)});
+                           {"--hostile-video", std::to_string(options_.hostile_video_seconds),
+                            "--hostile-publisher", sides_[kAlice].name});
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");

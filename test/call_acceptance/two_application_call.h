@@ -68,9 +68,9 @@ class TwoApplicationCall {
     // When set, the stand-in writes every packet it takes and sends
     // (decrypted) to this pcap file (forwarding_standin.py's --pcap).
     std::string standin_pcap = {};
-    // Above 0: the subscriptions to the first publish call (alice's) get
-    // its H.264 video mangled for this many seconds from their first packet
-    // (forwarding_standin.py's --hostile-video).
+    // Above 0: the subscriptions to alice's publish call get its H.264
+    // video mangled for this many seconds from their first packet
+    // (forwarding_standin.py's --hostile-video and --hostile-publisher).
     double hostile_video_seconds = 0;
     // Not empty: the stand-in's relays cap each publish call's link both
     // ways at these rates in turn ("500:10,250:8,0:10", kbit/s:seconds, 0

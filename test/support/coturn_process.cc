@@ -5,11 +5,14 @@ namespace {
 
 // Coturn's command line: long-term credentials (user test:secret, realm
 // example.org), listening and relaying on |ip|, logging to its standard
-// output, its database and pid file in |dir|, then |options|.
+// output, its database and pid file in |dir|, then |options|. At a raised
+// priority, as the rig's other servers: the tests measure what our side
+// makes of a server's answers, and on a loaded machine a starved coturn
+// held every answer of a probe window back by about 200 ms (on the wire).
 std::vector<std::string> CoturnCommand(const std::string& ip, const ScopedTempDir& dir,
                                        const std::vector<std::string>& options) {
   std::vector<std::string> argv = {
-      "turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=test:secret",
+      "nice", "-n", "-10", "turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=test:secret",
       "--realm=example.org", "--listening-ip", ip, "--relay-ip", ip, "--no-dtls", "--log-file",
       "stdout", "--simple-log", "--userdb", dir.File("turndb"), "--pidfile",
       dir.File("turnserver.pid")};

@@ -127,16 +127,26 @@ std::vector<std::vector<uint8_t>> ReadIvfFrames(const std::string& path) {
 }
 
 std::vector<std::string> FrameMd5(const std::string& path, const std::vector<std::string>& input_options) {
-  std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error"};
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error"};
   argv.insert(argv.end(), input_options.begin(), input_options.end());
   argv.insert(argv.end(), {"-i", path, "-f", "framemd5", "-"});
+  constexpr int kTimeoutMs = 300000;
+  ChildProcess tool(argv, /*merge_stderr=*/true);
+  tool.CloseStdin();
+  const std::string output = tool.started() ? tool.ReadAll(kTimeoutMs) : "";
+  const int status = tool.started() ? tool.Wait(kTimeoutMs) : -1;
   std::vector<std::string> hashes;
-  std::istringstream lines(RunTool(argv));
+  std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == '#') continue;
     const size_t comma = line.rfind(',');
     if (comma != std::string::npos) hashes.push_back(line.substr(comma + 1));
+  }
+  // A caller compares the hashes; without any, the failure says why.
+  if (hashes.empty()) {
+    fprintf(stderr, "ffmpeg -f framemd5 of %s gave no frame (%s, wait status %d): %s\n", path.c_str(),
+            tool.started() ? "started" : "not started", status, output.c_str());
   }
   return hashes;
 }
