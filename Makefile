@@ -42,8 +42,11 @@ bench: deps
 	@ninja -C build-bench
 	@./tools/run-benchmarks.sh build-bench
 
+# The fuzz build has no debug information: a crash report still names each
+# frame's function (the executables export their symbols); rebuild with
+# -DKIV_DEBUG_INFO=-g1 for its lines.
 fuzz: deps
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_FUZZ=ON -DKIV_BENCH=OFF \
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_DEBUG_INFO=-g0 -DKIV_FUZZ=ON -DKIV_BENCH=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@./tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 

@@ -124,3 +124,13 @@ function(kiv_speed_up target kind)
     endif()
   endif()
 endfunction()
+
+# kiv_run_alone(<tests>...): the tests that measure in real time (rates, delays,
+# levels through the device pumps) run with the machine to themselves
+# (RUN_SERIAL). They also go to the head of ctest's queue (COST; a run's measured
+# times replace it once Testing/Temporary/CTestCostData.txt exists), so that on
+# a fresh clone they run one after another before the rest, instead of each
+# waiting in turn for every test then running to end.
+function(kiv_run_alone)
+  set_tests_properties(${ARGN} PROPERTIES RUN_SERIAL TRUE COST 10000)
+endfunction()

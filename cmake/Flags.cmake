@@ -21,9 +21,16 @@ if(KIV_TSAN)
 endif()
 
 # Fuzzing instruments every library for coverage; the fuzzer targets add the driver.
+# -O1 as libFuzzer's own builds use: shorter compiles than -O2, and
+# the code still runs fast enough under AddressSanitizer for each fuzzer's
+# seconds to reach deep inputs (-O0 would spend them in the sanitizer's checks
+# of every stack variable).
 if(KIV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address)
+  foreach(lang C CXX)
+    string(REPLACE "-O2" "-O1" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
 endif()
 
 # Per-file ISA flags for SIMD forms; the portable form is always built too and

@@ -86,13 +86,18 @@ function(kiv_module)
   endif()
 endfunction()
 
-# Google Benchmark executable under bench/, with the benchmarks' own main.
+# Google Benchmark executable under bench/, with the benchmarks' own main
+# (compiled once, by the first benchmark's directory, for all of them).
 function(kiv_benchmark NAME)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(${NAME} ${B_UNPARSED_ARGUMENTS}
-                 ${PROJECT_SOURCE_DIR}/bench/support/benchmark_main.cc)
-  target_link_libraries(${NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
+  if(NOT TARGET kiv_benchmark_main)
+    add_library(kiv_benchmark_main STATIC ${PROJECT_SOURCE_DIR}/bench/support/benchmark_main.cc)
+    target_include_directories(kiv_benchmark_main PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kiv_benchmark_main PUBLIC benchmark::benchmark)
+  endif()
+  add_executable(${NAME} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${NAME} PRIVATE ${B_DEPS} kiv_benchmark_main)
   set_property(GLOBAL APPEND PROPERTY KIV_BENCHMARKS ${NAME})
 endfunction()
 

@@ -118,10 +118,9 @@ void CWelsPreProcess::FreeSpatialPictures(sWelsEncCtx* context) {
 
 int32_t CWelsPreProcess::ResetForSource(sWelsEncCtx* context, int32_t width, int32_t height) {
   SWelsSvcCodingParam* param = context->pSvcParam;
-  param->iSourceCropX = 0;
-  param->iSourceCropY = 0;
-  param->iSourceWidth = width;
-  param->iSourceHeight = height;
+  // A refused size leaves the source size as it was: the pictures are still
+  // those of the old size, and a next source of the refused size must be
+  // refused again rather than copied into them.
   if (width < kMinSourceSize || height < kMinSourceSize) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "Don't support width(%d) or height(%d) which is less than 16 ",
                  width, height);
@@ -134,6 +133,10 @@ int32_t CWelsPreProcess::ResetForSource(sWelsEncCtx* context, int32_t width, int
                  height, static_cast<long long>(kMaxSourceSamples));
     return -1;
   }
+  param->iSourceCropX = 0;
+  param->iSourceCropY = 0;
+  param->iSourceWidth = width;
+  param->iSourceHeight = height;
   FreePicture(context->pMemAlign, &sScaledInput.pPicture);
 
   ResetLastPictures();

@@ -414,6 +414,11 @@ TEST_F(PreProcessTest, SourceSizesAndPadding) {
   SSource narrow(15, 720);
   EXPECT_EQ(-1, pre_->BuildSpatialPicList(&context_, &narrow.picture));
   EXPECT_TRUE(log_.Has(WELS_LOG_ERROR, "Don't support width(14) or height(720) which is less than 16 "));
+  // The refusal keeps the 640 x 360 source's size: the same size again is
+  // refused again, never copied into pictures made for another size.
+  EXPECT_EQ(640, context_.pSvcParam->iSourceWidth);
+  EXPECT_EQ(360, context_.pSvcParam->iSourceHeight);
+  EXPECT_EQ(-1, pre_->BuildSpatialPicList(&context_, &narrow.picture));
 }
 
 TEST_F(PreProcessTest, IntraPeriodFlag) {
