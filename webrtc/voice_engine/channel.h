@@ -420,7 +420,8 @@ class Channel : public RtpPayloadSink,
   std::optional<CodecInst> cached_send_codec_ RTC_GUARDED_BY(encoder_queue_lock_);
   // The capture frame encoded in place, kept to spare an allocation a frame.
   AudioFrame captured_frame_ RTC_GUARDED_BY(encoder_queue_lock_);
-  // Frames posted to the encoder queue and not yet encoded.
+  // Frames posted to the encoder queue and not yet encoded (a task gives
+  // its count back once it has run, or was dropped).
   std::atomic<int> queued_frames_{0};
   // The process-wide web-compatibility flag when the configuration gives
   // none (read at construction: its owner offers no address to follow).

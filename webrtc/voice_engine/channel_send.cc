@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include <atomic>
 #include <utility>
 
 #include "webrtc/api/kiv_global_config.h"
@@ -16,11 +17,15 @@ namespace voe {
 namespace {
 
 // One posted capture frame; runs the channel's encode step and frees the
-// frame.
+// frame. Counted among the channel's queued frames until it is destroyed,
+// after its run or unrun.
 class EncodeFrameTask : public rtc::QueuedTask {
  public:
-  EncodeFrameTask(Channel* channel, std::unique_ptr<AudioFrame> frame)
-      : channel_(channel), frame_(std::move(frame)) {}
+  EncodeFrameTask(Channel* channel, std::unique_ptr<AudioFrame> frame, std::atomic<int>* queued)
+      : channel_(channel), frame_(std::move(frame)), queued_(queued) {
+    ++*queued_;
+  }
+  ~EncodeFrameTask() override { --*queued_; }
   bool Run() override {
     channel_->EncodeAudioFrameTask(std::move(frame_));
     return true;
@@ -29,6 +34,7 @@ class EncodeFrameTask : public rtc::QueuedTask {
  private:
   Channel* const channel_;
   std::unique_ptr<AudioFrame> frame_;
+  std::atomic<int>* const queued_;
 };
 
 }  // namespace
@@ -119,9 +125,8 @@ void Channel::EncodeCapturedFrame(const AudioFrame& audio_frame) {
 
 void Channel::QueueFrame(std::unique_ptr<AudioFrame> frame) {
   frame->id_ = channel_id_;
-  ++queued_frames_;
-  encoder_queue_->PostTask(
-      std::unique_ptr<rtc::QueuedTask>(new EncodeFrameTask(this, std::move(frame))));
+  encoder_queue_->PostTask(std::unique_ptr<rtc::QueuedTask>(
+      new EncodeFrameTask(this, std::move(frame), &queued_frames_)));
 }
 
 void Channel::EncodePushedAudio(const int16_t* audio_data, int sample_rate,
@@ -150,12 +155,8 @@ void Channel::EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame) {
     rtc::CritScope lock(&state_lock_);
     input_file_playing = state_.input_file_playing;
   }
-  {
-    rtc::CritScope encode(&encode_lock_);
-    EncodeFrame(audio_frame.get(), input_file_playing);
-  }
-  // Only once encoded: a capture frame that reads 0 comes after this one.
-  --queued_frames_;
+  rtc::CritScope encode(&encode_lock_);
+  EncodeFrame(audio_frame.get(), input_file_playing);
 }
 
 void Channel::EncodeFrame(AudioFrame* audio_frame, bool mix_file) {
