@@ -2,14 +2,18 @@
 # *_unittest.cc files one gtest executable registered as one CTest test.
 #
 #   kiv_module(NAME <target> [SHARED] [UNITY] [DEPS <libs>...] [TEST_DEPS <libs>...]
-#              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...])
+#              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...]
+#              [SANITIZED_SHARDS <n>])
 #
 # Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
 # *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, sse3,
 # ssse3, sse41, sse42, avx, avx2) get that ISA's flags only. UNITY compiles the library and the
 # tests in unity batches, leaving out the NO_UNITY files (cmake/BuildSpeed.cmake).
+# SANITIZED_SHARDS runs the gtest executable of a sanitized build (several
+# times slower) as <n> CTest tests, each one gtest shard of its cases, so that
+# each keeps to the per-test bound.
 function(kiv_module)
-  cmake_parse_arguments(M "SHARED;UNITY" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(M "SHARED;UNITY" "NAME;SANITIZED_SHARDS" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
   if(NOT M_DIRS)
     set(M_DIRS .)
   endif()
@@ -68,11 +72,26 @@ function(kiv_module)
     target_link_libraries(${M_NAME}_unittests PRIVATE ${self} ${M_TEST_DEPS}
                           GTest::gmock GTest::gtest_main)
     kiv_speed_up(${M_NAME}_unittests TEST ${unity} NO_UNITY ${M_NO_UNITY})
-    add_test(NAME ${M_NAME}_unittests COMMAND ${M_NAME}_unittests
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The rig's reaper runs after every test (test/rig_reaper): what a test
-    # killed at its bound left behind goes with it.
-    set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED kiv_rig)
+    set(shards 1)
+    if(M_SANITIZED_SHARDS AND (KIV_SANITIZE OR KIV_TSAN))
+      set(shards ${M_SANITIZED_SHARDS})
+    endif()
+    math(EXPR last_shard "${shards} - 1")
+    foreach(shard RANGE ${last_shard})
+      set(test_name ${M_NAME}_unittests)
+      if(shards GREATER 1)
+        set(test_name ${M_NAME}_unittests_shard${shard})
+      endif()
+      add_test(NAME ${test_name} COMMAND ${M_NAME}_unittests
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # The rig's reaper runs after every test (test/rig_reaper): what a test
+      # killed at its bound left behind goes with it.
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED kiv_rig)
+      if(shards GREATER 1)
+        set_tests_properties(${test_name} PROPERTIES
+                             ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+      endif()
+    endforeach()
   endif()
 
   if(KIV_FUZZ)

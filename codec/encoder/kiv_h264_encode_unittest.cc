@@ -119,27 +119,43 @@ void CheckCameraRate(const ToolRun& run, int target_kbps, int peak_kbps, const s
   EXPECT_LE(mean, target_kbps * 1.10) << what;
 }
 
-TEST_F(EncodeToolTest, CameraStreamsDecodeToTheReconstructionWithinTheirRate) {
-  const std::string testsrc = Source("testsrc2", "testsrc2=size=1280x720:rate=30", kCameraFrames);
-  const std::string mandelbrot = Source("mandelbrot", "mandelbrot=size=1920x1080:rate=30", kCameraFrames);
-  const std::string x264 =
-      kiv_test::MakeX264Stream(dir_, "x264.264", "1280x720", kCameraFrames, {"--bitrate", "800"});
-  ASSERT_FALSE(x264.empty());
-  const std::string decoded = dir_ + "/x264.yuv";
-  kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", x264, "-pix_fmt", "yuv420p",
-                     "-f", "rawvideo", "-y", decoded});
-  const struct {
-    const std::string* source;
-    const char* size;
-    int kbps;
-  } cases[] = {
-      {&testsrc, "1280x720", 1000}, {&mandelbrot, "1920x1080", 2500}, {&decoded, "1280x720", 600}};
-  for (const auto& c : cases) {
-    const std::string args = std::string("--size ") + c.size + " --fps 30 --bitrate " + std::to_string(c.kbps);
-    const ToolRun run = EncodeAndCompare(args, *c.source, c.size, "camera");
-    if (run.status == 0) CheckCameraRate(run, c.kbps, c.kbps * 3 / 2, args);
+// A camera source at its size and target: a lavfi graph, or (none) x264's
+// 800 kbit/s stream of testsrc2 as ffmpeg decodes it. One case each, so that
+// a sanitized build's shards share them out.
+struct CameraCase {
+  const char* name;
+  const char* graph;
+  const char* size;
+  int kbps;
+};
+
+class EncodeToolCameraTest : public EncodeToolTest, public ::testing::WithParamInterface<CameraCase> {};
+
+TEST_P(EncodeToolCameraTest, StreamDecodesToTheReconstructionWithinItsRate) {
+  const CameraCase& c = GetParam();
+  std::string source;
+  if (c.graph) {
+    source = Source(c.name, c.graph, kCameraFrames);
+  } else {
+    const std::string x264 =
+        kiv_test::MakeX264Stream(dir_, "x264.264", c.size, kCameraFrames, {"--bitrate", "800"});
+    ASSERT_FALSE(x264.empty());
+    source = dir_ + "/x264.yuv";
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", x264, "-pix_fmt", "yuv420p",
+                       "-f", "rawvideo", "-y", source});
   }
+  const std::string args = std::string("--size ") + c.size + " --fps 30 --bitrate " + std::to_string(c.kbps);
+  const ToolRun run = EncodeAndCompare(args, source, c.size, "camera");
+  if (run.status == 0) CheckCameraRate(run, c.kbps, c.kbps * 3 / 2, args);
 }
+
+const CameraCase kCameraCases[] = {
+    {"Testsrc720", "testsrc2=size=1280x720:rate=30", "1280x720", 1000},
+    {"Mandelbrot1080", "mandelbrot=size=1920x1080:rate=30", "1920x1080", 2500},
+    {"X264Decoded720", nullptr, "1280x720", 600},
+};
+INSTANTIATE_TEST_SUITE_P(Sources, EncodeToolCameraTest, ::testing::ValuesIn(kCameraCases),
+                         [](const ::testing::TestParamInfo<CameraCase>& info) { return info.param.name; });
 
 // The coding variants on the first pictures of a moving camera source.
 TEST_F(EncodeToolTest, CodingVariantsDecodeToTheReconstruction) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,10 +31,22 @@ namespace {
 using Packets = std::vector<std::vector<uint8_t>>;
 
 constexpr int kCopies = 300;
-// Lines a whole burst of one kind may add: opening an unsignalled stream
-// logs about twenty through the layers, one opens a second; a line a packet
-// would be 300.
-constexpr int kMaxLinesPerBurst = 40;
+// Places in the code a whole burst of one kind may log from: opening an
+// unsignalled stream logs from about twenty through the layers, one opens a
+// second. The call's own periodic reports (device, mixer, estimate, packet
+// tracking) go on while the burst runs, once a period each, so their lines
+// grow with the burst's time (a sanitized build's several seconds), not
+// with its packets: what a burst may not do is log from one place once a
+// packet, 300 times, so each place gets a tenth of that.
+constexpr int kMaxPlacesPerBurst = 40;
+constexpr int kMaxLinesPerPlace = kCopies / 10;
+
+// The "file:line" of a log line's "[...] (file:line): " prefix.
+std::string PlaceOf(const std::string& line) {
+  const size_t open = line.find(" (");
+  const size_t close = line.find("): ", open);
+  return open == std::string::npos || close == std::string::npos ? line : line.substr(open + 2, close - open - 2);
+}
 
 void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -167,8 +180,13 @@ TEST_P(HostilePacketsTest, TheCallGoesOnAndOnlyCountersAndBoundedLinesChange) {
   call.bob().Receive(c.rtcp, {});  // What the burst queued has run.
   const std::vector<std::string> lines = log.lines();
   std::string text;
-  for (const std::string& line : lines) text += line;
-  EXPECT_LE(static_cast<int>(lines.size()), kMaxLinesPerBurst) << text;
+  std::map<std::string, int> per_place;
+  for (const std::string& line : lines) {
+    text += line;
+    ++per_place[PlaceOf(line)];
+  }
+  EXPECT_LE(static_cast<int>(per_place.size()), kMaxPlacesPerBurst) << text;
+  for (const auto& place : per_place) EXPECT_LE(place.second, kMaxLinesPerPlace) << place.first << "\n" << text;
 
   const cricket::VoiceMediaInfo right_after = call.bob().Stats();
   ASSERT_EQ(1u, right_after.senders.size());
