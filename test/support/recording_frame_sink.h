@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace kiv_test {
 
 // A video sink that records what each frame it got looked like (not the
 // frame itself, so it pins no buffer of the sender's pool), from any
-// thread, with a wait for a number of frames.
+// thread, with waits for a number of frames or a condition on them.
 class RecordingFrameSink : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
  public:
   struct Record {
@@ -59,6 +60,12 @@ class RecordingFrameSink : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                              [&] { return records_.size() >= count; });
+  }
+  // Waits in real time until `done` holds for the frames so far; false on
+  // time-out.
+  bool WaitUntil(const std::function<bool(const std::vector<Record>&)>& done, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return done(records_); });
   }
 
  private:
