@@ -10,6 +10,11 @@
 #include "test/support/coturn_process.h"
 
 namespace kiv_test {
+namespace {
+
+constexpr int kAnswerBufferBytes = 4 << 20;
+
+}  // namespace
 
 ProbeRig::ProbeRig(int coturn_port, const std::vector<std::string>& coturn_options)
     : coturn_port_(coturn_port) {
@@ -33,6 +38,10 @@ ProbeRig::ProbeRig(int coturn_port, const std::vector<std::string>& coturn_optio
   thread_->Invoke<void>(RTC_FROM_HERE, [this] {
     factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(rtc::Thread::Current());
     socket_.reset(factory_->CreateUdpSocket(rtc::SocketAddress("127.0.0.1", 0), 0, 0));
+    // Seconds of answers (up to the kernel's cap): on a loaded machine this
+    // thread stalls now and then, and a default buffer (about 250 answers)
+    // dropped the rest of a probe window's as loss.
+    if (socket_) socket_->SetOption(rtc::Socket::OPT_RCVBUF, kAnswerBufferBytes);
   });
   if (!socket_) problem_ = "no UDP socket";
 }
