@@ -18,7 +18,8 @@
 # participant's output and its library and service logs), left in place for
 # whoever looks into a failure; without it they go at the end. The options go to both
 # participants (kiv_demo --help lists them); bob leaves first, so alice sees
-# him go.
+# him go. KIV_DEMO_EXTRA_SECONDS keeps both that many seconds longer (a
+# sanitized build takes seconds to start and publish).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 target=${1:-build}
@@ -111,8 +112,9 @@ participant() {
 }
 
 status=0
-participant alice 6 --tone-hz 1000 "$@" & alice=$!
-participant bob 4 --tone-hz 600 "$@" & bob=$!
+extra=${KIV_DEMO_EXTRA_SECONDS:-0}
+participant alice $((6 + extra)) --tone-hz 1000 "$@" & alice=$!
+participant bob $((4 + extra)) --tone-hz 600 "$@" & bob=$!
 wait "$alice" || status=1
 wait "$bob" || status=1
 

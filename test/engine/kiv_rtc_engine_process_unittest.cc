@@ -39,6 +39,7 @@
 #include "test/support/process_gone.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
 #include "test/support/test_ca.h"
@@ -1601,8 +1602,12 @@ TEST_F(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
 TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
   const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
+  // A sanitized service takes seconds to start and publish: the two stay
+  // longer there, so that each still sees the other a while.
+  const int extra_seconds = kiv_test::kSanitizedBuild ? 10 : 0;
   kiv_test::ChildProcess demo({"env", "KIV_DEMO_SNAPSHOTS=" + snapshots.path(),
-                               "KIV_DEMO_WORK=" + work_.path(), script, KIV_DEMO},
+                               "KIV_DEMO_WORK=" + work_.path(),
+                               "KIV_DEMO_EXTRA_SECONDS=" + std::to_string(extra_seconds), script, KIV_DEMO},
                               true);
   const std::string output = demo.ReadAll(90000);
   const int status = demo.Wait(5000);
