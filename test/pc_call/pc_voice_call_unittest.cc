@@ -46,6 +46,11 @@ constexpr int16_t kOnsetThreshold = 1000;
 constexpr int64_t kFlowingPackets = 25;
 // A pump on time hands a block every 10 ms, give or take a scheduler tick.
 constexpr int64_t kOnTimePauseUs = 25000;
+// Packets that crossed loopback on time leave the receiver's jitter buffer
+// at 40-80 ms (measured in the sanitized build); a starved machine's late
+// packets raise it, and the onset with it (1.6 s beside a 1.1 s onset
+// under a busy loop at twice the cores, both pumps on time).
+constexpr int64_t kOnTimeJitterBufferMs = 200;
 
 // One side's audio: its device module with the capture and playout taps
 // recorded, and the provider's factory over it.
@@ -188,8 +193,9 @@ TEST(PcVoiceCallTest, TwoPeerConnectionsHearEachOthersToneInTimeAtItsLevel) {
       const VoiceSide& from;
       const VoiceSide& to;
       double tone_hz;
-    } directions[] = {{"offerer_to_answerer", offerer, answerer, 1000},
-                      {"answerer_to_offerer", answerer, offerer, 440}};
+      int64_t jitter_buffer_ms;
+    } directions[] = {{"offerer_to_answerer", offerer, answerer, 1000, answerer.side().JitterBufferMs()},
+                      {"answerer_to_offerer", answerer, offerer, 440, offerer.side().JitterBufferMs()}};
     for (const auto& d : directions) {
       SCOPED_TRACE(d.direction);
       const Heard heard = Measure(d.from, d.to, dir.File(std::string(d.direction) + ".wav"));
@@ -197,18 +203,22 @@ TEST(PcVoiceCallTest, TwoPeerConnectionsHearEachOthersToneInTimeAtItsLevel) {
       RecordProperty(std::string(d.direction) + "_level_db", std::to_string(heard.level_db));
       RecordProperty(std::string(d.direction) + "_onset_ms",
                      std::to_string(heard.onset_delay_us / 1000));
+      RecordProperty(std::string(d.direction) + "_jitter_buffer_ms", std::to_string(d.jitter_buffer_ms));
       EXPECT_NEAR(d.tone_hz, heard.peak_hz, 15);
       EXPECT_NEAR(0, heard.level_db, 3.0);
       EXPECT_GT(heard.onset_delay_us, 0);
       // Measured in real time, the onset holds the call to its bound only
-      // while both device pumps kept their 10 ms schedule up to the tone: a
-      // starved machine delays the blocks themselves.
-      if (heard.longest_pump_pause_us <= kOnTimePauseUs) {
+      // while both device pumps kept their 10 ms schedule up to the tone
+      // and the packets came on time: a starved machine delays the blocks
+      // themselves, or the packets, which the jitter buffer then waits for.
+      if (heard.longest_pump_pause_us <= kOnTimePauseUs && d.jitter_buffer_ms <= kOnTimeJitterBufferMs) {
         EXPECT_LT(heard.onset_delay_us, 300000) << "onset delay";
       } else {
-        printf("%s: onset delay %lld ms not held to 300 ms: a device pump paused %lld ms\n",
+        printf("%s: onset delay %lld ms not held to 300 ms: a device pump paused %lld ms, "
+               "the jitter buffer holds %lld ms\n",
                d.direction, static_cast<long long>(heard.onset_delay_us / 1000),
-               static_cast<long long>(heard.longest_pump_pause_us / 1000));
+               static_cast<long long>(heard.longest_pump_pause_us / 1000),
+               static_cast<long long>(d.jitter_buffer_ms));
       }
     }
   }

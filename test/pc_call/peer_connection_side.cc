@@ -35,19 +35,23 @@ class SetObserver : public webrtc::SetSessionDescriptionObserver {
   bool done = false;
 };
 
-class CountingStatsObserver : public webrtc::StatsObserver {
+// Sums one value over the statistics reports of the call's SSRCs.
+class SummingStatsObserver : public webrtc::StatsObserver {
  public:
+  explicit SummingStatsObserver(webrtc::StatsReport::StatsValueName name) : name_(name) {}
   void OnComplete(const webrtc::StatsReports& reports) override {
     for (const webrtc::StatsReport* report : reports) {
       if (report->type() != webrtc::StatsReport::kStatsReportTypeSsrc) continue;
-      if (const webrtc::StatsReport::Value* value =
-              report->FindValue(webrtc::StatsReport::kStatsValueNamePacketsReceived))
-        packets_received += std::stoll(value->ToString());
+      if (const webrtc::StatsReport::Value* value = report->FindValue(name_))
+        sum += std::stoll(value->ToString());
     }
     done = true;
   }
-  int64_t packets_received = 0;
+  int64_t sum = 0;
   bool done = false;
+
+ private:
+  const webrtc::StatsReport::StatsValueName name_;
 };
 
 }  // namespace
@@ -127,12 +131,20 @@ bool PeerConnectionSide::WaitForConnected(int timeout_ms) {
 }
 
 int64_t PeerConnectionSide::PacketsReceived() {
-  rtc::scoped_refptr<CountingStatsObserver> stats(new rtc::RefCountedObject<CountingStatsObserver>());
+  return SumOfStat(webrtc::StatsReport::kStatsValueNamePacketsReceived);
+}
+
+int64_t PeerConnectionSide::JitterBufferMs() {
+  return SumOfStat(webrtc::StatsReport::kStatsValueNameJitterBufferMs);
+}
+
+int64_t PeerConnectionSide::SumOfStat(webrtc::StatsReport::StatsValueName name) {
+  rtc::scoped_refptr<SummingStatsObserver> stats(new rtc::RefCountedObject<SummingStatsObserver>(name));
   if (!pc_->GetStats(stats.get(), nullptr,
                      webrtc::PeerConnectionInterface::kStatsOutputLevelStandard) ||
       !PumpUntil([&] { return stats->done; }))
     return -1;
-  return stats->packets_received;
+  return stats->sum;
 }
 
 ScopedRouteProbe::ScopedRouteProbe(const char* ipv4) {

@@ -76,8 +76,12 @@ class PeerConnectionSide {
   // The packets the receive side of the call counted, from the statistics
   // reports of its SSRCs; -1 when no report came.
   int64_t PacketsReceived();
+  // The receive side's jitter buffer, from the same reports; -1 when none
+  // came.
+  int64_t JitterBufferMs();
 
  private:
+  int64_t SumOfStat(webrtc::StatsReport::StatsValueName name);
   std::unique_ptr<rtc::Thread> network_;
   std::unique_ptr<rtc::Thread> worker_;
   rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory_;
