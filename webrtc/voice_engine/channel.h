@@ -114,17 +114,11 @@ class Channel : public RtpPayloadSink,
 
   // Send path.
   int32_t StartSend();
-  // Returns once every encode task already queued and a captured frame in
-  // progress have run; none runs after.
+  // Returns once every encode task already queued has run; none runs after.
   void StopSend();
   int32_t EnableEncodingWithCodec(bool enable, const CodecInst& codec);
   bool Sending() const override;
-  // Encodes the processed frame on the capture pump that hands it over, the
-  // frame's next stage without a wake-up of the encoder queue; a frame to mix
-  // with or replace by a file goes to the queue, where the file is read, and
-  // so does a frame while earlier ones of the channel wait there.
   void EncodeCapturedFrame(const AudioFrame& audio_frame) override;
-  // Resamples on the caller's thread and encodes on the encoder queue.
   void EncodePushedAudio(const int16_t* audio_data, int sample_rate, size_t number_of_frames,
                          size_t number_of_channels);
   // On the encoder queue.
@@ -329,12 +323,6 @@ class Channel : public RtpPayloadSink,
   int StartRecording(const char* file_name, OutStream* stream, const CodecInst* codec_inst,
                      const char* start_failure_text);
   void FlushEncoderQueue();
-  void QueueFrame(std::unique_ptr<AudioFrame> frame)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(encoder_queue_lock_);
-  // The encode step of one 10 ms frame: the file's audio when `mix_file`,
-  // mute, level, the codec.
-  void EncodeFrame(AudioFrame* audio_frame, bool mix_file)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(encode_lock_);
 
   const int32_t channel_id_;
   const uint32_t instance_id_;
@@ -348,8 +336,6 @@ class Channel : public RtpPayloadSink,
   rtc::CriticalSection overhead_lock_;
   mutable rtc::CriticalSection assoc_send_channel_lock_;
   rtc::CriticalSection encoder_queue_lock_;
-  // Held by the encode step of one frame, on the capture pump or the queue.
-  rtc::CriticalSection encode_lock_;
 
   ChannelStateFlags state_ RTC_GUARDED_BY(state_lock_);
 
@@ -376,7 +362,7 @@ class Channel : public RtpPayloadSink,
   uint32_t playout_timestamp_rtp_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint32_t playout_delay_ms_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint16_t send_sequence_number_ = 0;
-  uint32_t send_timestamp_ RTC_GUARDED_BY(encode_lock_) = 0;
+  uint32_t send_timestamp_ = 0;
 
   // Engine links.
   VoiceStatistics* engine_statistics_ = nullptr;
@@ -396,7 +382,7 @@ class Channel : public RtpPayloadSink,
   RmsLevelMeter rms_level_;
   ChannelPushResampler input_resampler_;  // Pushed PCM, on the caller's thread.
   bool input_mute_ RTC_GUARDED_BY(volume_lock_) = false;
-  bool previous_frame_muted_ RTC_GUARDED_BY(encode_lock_) = false;
+  bool previous_frame_muted_ = false;  // Encoder queue only.
   float output_gain_ RTC_GUARDED_BY(volume_lock_) = 1.0f;
   std::atomic<bool> include_audio_level_indication_{false};
   std::atomic<bool> include_audio_ranking_level_{false};
@@ -418,11 +404,6 @@ class Channel : public RtpPayloadSink,
   const bool use_twcc_plr_for_ana_;
   bool encoder_queue_is_active_ RTC_GUARDED_BY(encoder_queue_lock_) = false;
   std::optional<CodecInst> cached_send_codec_ RTC_GUARDED_BY(encoder_queue_lock_);
-  // The capture frame encoded in place, kept to spare an allocation a frame.
-  AudioFrame captured_frame_ RTC_GUARDED_BY(encoder_queue_lock_);
-  // Frames posted to the encoder queue and not yet encoded (a task gives
-  // its count back once it has run, or was dropped).
-  std::atomic<int> queued_frames_{0};
   // The process-wide web-compatibility flag when the configuration gives
   // none (read at construction: its owner offers no address to follow).
   std::atomic<bool> h5_compatible_at_construction_;

@@ -1,6 +1,5 @@
 #include <string.h>
 
-#include <atomic>
 #include <utility>
 
 #include "webrtc/api/kiv_global_config.h"
@@ -17,15 +16,11 @@ namespace voe {
 namespace {
 
 // One posted capture frame; runs the channel's encode step and frees the
-// frame. Counted among the channel's queued frames until it is destroyed,
-// after its run or unrun.
+// frame.
 class EncodeFrameTask : public rtc::QueuedTask {
  public:
-  EncodeFrameTask(Channel* channel, std::unique_ptr<AudioFrame> frame, std::atomic<int>* queued)
-      : channel_(channel), frame_(std::move(frame)), queued_(queued) {
-    ++*queued_;
-  }
-  ~EncodeFrameTask() override { --*queued_; }
+  EncodeFrameTask(Channel* channel, std::unique_ptr<AudioFrame> frame)
+      : channel_(channel), frame_(std::move(frame)) {}
   bool Run() override {
     channel_->EncodeAudioFrameTask(std::move(frame_));
     return true;
@@ -34,7 +29,6 @@ class EncodeFrameTask : public rtc::QueuedTask {
  private:
   Channel* const channel_;
   std::unique_ptr<AudioFrame> frame_;
-  std::atomic<int>* const queued_;
 };
 
 }  // namespace
@@ -102,31 +96,12 @@ int32_t Channel::EnableEncodingWithCodec(bool enable, const CodecInst& codec) {
 }
 
 void Channel::EncodeCapturedFrame(const AudioFrame& audio_frame) {
-  bool input_file_playing;
-  {
-    rtc::CritScope lock(&state_lock_);
-    input_file_playing = state_.input_file_playing;
-  }
-  // Held through the encode: StopSend waits for a frame in progress.
   rtc::CritScope lock(&encoder_queue_lock_);
   if (!encoder_queue_is_active_ || !encoder_queue_) return;
-  // Behind frames still queued the frame queues too, in order.
-  if (input_file_playing || queued_frames_.load() > 0) {
-    std::unique_ptr<AudioFrame> frame(new AudioFrame());
-    frame->CopyFrom(audio_frame);
-    QueueFrame(std::move(frame));
-    return;
-  }
-  captured_frame_.CopyFrom(audio_frame);
-  captured_frame_.id_ = channel_id_;
-  rtc::CritScope encode(&encode_lock_);
-  EncodeFrame(&captured_frame_, false);
-}
-
-void Channel::QueueFrame(std::unique_ptr<AudioFrame> frame) {
+  std::unique_ptr<AudioFrame> frame(new AudioFrame());
+  frame->CopyFrom(audio_frame);
   frame->id_ = channel_id_;
-  encoder_queue_->PostTask(std::unique_ptr<rtc::QueuedTask>(
-      new EncodeFrameTask(this, std::move(frame), &queued_frames_)));
+  encoder_queue_->PostTask(std::unique_ptr<rtc::QueuedTask>(new EncodeFrameTask(this, std::move(frame))));
 }
 
 void Channel::EncodePushedAudio(const int16_t* audio_data, int sample_rate,
@@ -142,11 +117,12 @@ void Channel::EncodePushedAudio(const int16_t* audio_data, int sample_rate,
     codec = *send_codec;
   }
   std::unique_ptr<AudioFrame> frame(new AudioFrame());
+  frame->id_ = channel_id_;
   frame->sample_rate_hz_ = std::min(sample_rate, codec.plfreq);
   frame->num_channels_ = std::min(number_of_channels, codec.channels);
   RemixAndResample(audio_data, number_of_frames, number_of_channels, sample_rate,
                    &input_resampler_, frame.get());
-  QueueFrame(std::move(frame));
+  encoder_queue_->PostTask(std::unique_ptr<rtc::QueuedTask>(new EncodeFrameTask(this, std::move(frame))));
 }
 
 void Channel::EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame) {
@@ -155,12 +131,7 @@ void Channel::EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame) {
     rtc::CritScope lock(&state_lock_);
     input_file_playing = state_.input_file_playing;
   }
-  rtc::CritScope encode(&encode_lock_);
-  EncodeFrame(audio_frame.get(), input_file_playing);
-}
-
-void Channel::EncodeFrame(AudioFrame* audio_frame, bool mix_file) {
-  if (mix_file) MixOrReplaceAudioWithFile(audio_frame);
+  if (input_file_playing) MixOrReplaceAudioWithFile(audio_frame.get());
 
   bool is_muted;
   {
@@ -168,7 +139,7 @@ void Channel::EncodeFrame(AudioFrame* audio_frame, bool mix_file) {
     is_muted = input_mute_;
   }
   if (KivGlobalConfig::GetMuteLocalAudioMode() != 2) {
-    AudioFrameOps::FadeMute(audio_frame, previous_frame_muted_, is_muted);
+    AudioFrameOps::FadeMute(audio_frame.get(), previous_frame_muted_, is_muted);
   }
   if (is_muted != previous_frame_muted_) {
     RTC_LOG(LS_INFO) << "AudioFrame data, muted=" << is_muted;

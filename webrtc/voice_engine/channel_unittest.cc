@@ -201,33 +201,13 @@ TEST_F(ChannelTest, HeaderExtensionSwitches) {
   EXPECT_FALSE(transport_.packets[1].HasExtension<AudioLevel>());
 }
 
-// The capture pump encodes its own frame and sends it before it returns,
-// while the encoder queue is held.
-TEST_F(ChannelTest, CapturedFramesAreEncodedOnTheCapturingThread) {
+TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
   Connect();
   ASSERT_EQ(0, channel_->StartSend());
+  // Hold the queue so that the frames wait behind the test's task.
   rtc::Event release(false, false);
   encoder_queue_.PostTask([&release] { release.Wait(rtc::Event::kForever); });
-  Capture(3);
-  EXPECT_EQ(3, coding_.frames_encoded);
-  EXPECT_EQ(std::this_thread::get_id(), coding_.last_frame_thread);
-  EXPECT_EQ(3u, transport_.packets.size());
-  release.Set();
-  channel_->StopSend();
-}
-
-// Pushed blocks are encoded on the queue; captured frames that come while
-// they wait there queue behind them in order; StopSend runs every queued
-// frame and none after.
-TEST_F(ChannelTest, StopSendRunsQueuedFramesInOrderAndNoneAfter) {
-  Connect();
-  ASSERT_EQ(0, channel_->StartSend());
-  rtc::Event release(false, false);
-  encoder_queue_.PostTask([&release] { release.Wait(rtc::Event::kForever); });
-  const std::vector<int16_t> pushed(160, 100);
-  for (int i = 0; i < 3; ++i) channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
-  Capture(2);
-  EXPECT_EQ(0, coding_.frames_encoded) << "behind the pushed blocks";
+  Capture(5);
   rtc::Event stopped(false, false);
   rtc::TaskQueue stopper("stopper");
   stopper.PostTask([&] {
@@ -237,30 +217,10 @@ TEST_F(ChannelTest, StopSendRunsQueuedFramesInOrderAndNoneAfter) {
   EXPECT_FALSE(stopped.Wait(50)) << "StopSend waits for the queued frames";
   release.Set();
   ASSERT_TRUE(stopped.Wait(10000));
-  // The resampler's first pushed block starts at 0.
-  EXPECT_EQ((std::vector<int16_t>{0, 100, 100, 500, 500}), coding_.first_samples);
+  EXPECT_EQ(5, coding_.frames_encoded);
   Capture(3);
-  channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
   WaitForEncoderQueue();
   EXPECT_EQ(5, coding_.frames_encoded) << "no frame is taken after StopSend";
-}
-
-// A microphone file is read on the encoder queue, not on the capture pump.
-TEST_F(ChannelTest, FramesMixedWithAFileAreEncodedOnTheQueue) {
-  Connect();
-  test::MemoryInStream stream(ConstantPcm(16000, 3000));
-  ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
-                                                      nullptr));
-  ASSERT_EQ(0, channel_->StartSend());
-  Capture(2);
-  WaitForEncoderQueue();
-  EXPECT_EQ(2, coding_.frames_encoded);
-  EXPECT_NE(std::this_thread::get_id(), coding_.last_frame_thread);
-  EXPECT_EQ(0, channel_->StopPlayingFileAsMicrophone());
-  Capture(1);
-  EXPECT_EQ(3, coding_.frames_encoded);
-  EXPECT_EQ(std::this_thread::get_id(), coding_.last_frame_thread) << "the microphone alone again";
-  channel_->StopSend();
 }
 
 TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {

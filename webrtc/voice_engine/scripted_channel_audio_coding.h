@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
@@ -26,8 +25,6 @@ struct ScriptedCodingLog {
   int last_frame_rate = 0;        // Of the last frame encoded.
   size_t last_frame_channels = 0;
   int16_t last_frame_first_sample = 0;
-  std::vector<int16_t> first_samples;       // Of each frame encoded, in order.
-  std::thread::id last_frame_thread;        // That encoded the last frame.
   int nack_list_requests = 0;
   std::vector<uint16_t> nack_list;          // What GetNackList answers.
   int init_receiver_result = 0;
@@ -68,8 +65,6 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
     log_->last_frame_rate = frame.sample_rate_hz_;
     log_->last_frame_channels = frame.num_channels_;
     log_->last_frame_first_sample = frame.data()[0];
-    log_->first_samples.push_back(frame.data()[0]);
-    log_->last_frame_thread = std::this_thread::get_id();
     if (!send_codec_ || !transport_) return -1;
     std::vector<uint8_t> payload(log_->payload_bytes, 0x5a);
     transport_->SendData(1, static_cast<uint8_t>(send_codec_->pltype), frame.timestamp_, 0,
