@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <vector>
@@ -180,6 +181,14 @@ void SetFuzzedOption(ISVCEncoder* encoder, FuzzedDataProvider& data) {
       if (id == ENCODER_OPTION_LTR || id == ENCODER_OPTION_RC_FAST_CONVERGE) {
         value.words[0] = 0;
         value.flag = data.ConsumeBool();
+      }
+      if (id == ENCODER_LTR_RECOVERY_REQUEST) {
+        // Its last field is a bool, which a word of fuzz is not.
+        SWelsLtrRecoverRequest request;
+        memcpy(&request, value.words, offsetof(SWelsLtrRecoverRequest, bIdrAllowed));
+        request.bIdrAllowed = data.ConsumeBool();
+        SetOptionChecked(encoder, id, &request);
+        return;
       }
       SetOptionChecked(encoder, id, &value);
       return;
