@@ -1,12 +1,16 @@
 #include "codec/common/thread_pool.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <dirent.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -18,17 +22,34 @@ namespace {
 
 using wels_test::Gate;
 
-// The threads of this process, from /proc.
-int ProcessThreads() {
-  FILE* status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  int threads = -1;
-  while (fgets(line, sizeof(line), status) != nullptr) {
-    if (strncmp(line, "Threads:", 8) == 0) threads = atoi(line + 8);
+// The ids of this process's threads, from /proc.
+std::set<int> ThreadIds() {
+  std::set<int> ids;
+  DIR* tasks = opendir("/proc/self/task");
+  while (struct dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr) {
+    if (atoi(entry->d_name) > 0) ids.insert(atoi(entry->d_name));
   }
-  fclose(status);
-  return threads;
+  if (tasks != nullptr) closedir(tasks);
+  return ids;
+}
+
+// The threads of |now| that |before| did not have.
+std::set<int> NewThreads(const std::set<int>& now, const std::set<int>& before) {
+  std::set<int> added;
+  std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                      std::inserter(added, added.end()));
+  return added;
+}
+
+// Whether every thread of |threads| is gone within ten seconds. A joined
+// thread stays listed until the kernel has released it, a moment after its
+// joiner went on.
+bool AllEnd(const std::set<int>& threads) {
+  for (int ms = 0; ms < 10000; ++ms) {
+    if (NewThreads(threads, ThreadIds()).size() == threads.size()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 // Records which tasks ran, which were cancelled, and lets a test await a
@@ -132,20 +153,21 @@ TEST_F(ThreadPoolTest, ThreadCountTakesEffectOnlyWhileNobodyHoldsThePool) {
 }
 
 TEST_F(ThreadPoolTest, ASecondHolderSharesTheWorkersAndTheLastReleaseEndsThem) {
-  const int before = ProcessThreads();
+  // Counted by id: a thread of an earlier test may still be leaving.
+  const std::set<int> before = ThreadIds();
   ASSERT_EQ(0, CWelsThreadPool::SetThreadCount(3));
   CWelsThreadPool* first = CWelsThreadPool::Acquire();
   ASSERT_NE(nullptr, first);
-  const int with_pool = ProcessThreads();
-  EXPECT_EQ(before + 3 + 1, with_pool);  // three workers and the dispatcher
+  const std::set<int> pool_threads = NewThreads(ThreadIds(), before);
+  EXPECT_EQ(3u + 1u, pool_threads.size());  // three workers and the dispatcher
   CWelsThreadPool* second = CWelsThreadPool::Acquire();
   EXPECT_EQ(first, second);
-  EXPECT_EQ(with_pool, ProcessThreads());
+  EXPECT_EQ(pool_threads, NewThreads(ThreadIds(), before));
   EXPECT_EQ(3, second->IdleWorkerCount());
   CWelsThreadPool::Release();
-  EXPECT_EQ(with_pool, ProcessThreads());
+  EXPECT_EQ(pool_threads, NewThreads(ThreadIds(), before));
   CWelsThreadPool::Release();
-  EXPECT_EQ(before, ProcessThreads());
+  EXPECT_TRUE(AllEnd(pool_threads));
 }
 
 TEST_F(ThreadPoolTest, WaitingTasksRunInSubmissionOrderAndAreNotQueuedTwice) {
