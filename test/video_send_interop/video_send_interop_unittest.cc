@@ -559,11 +559,25 @@ class VideoSendFecTest : public VideoSendInteropTest, public ::testing::WithPara
   }
 };
 
+// Whether a packet of the stream carries a RED block of |block_type|.
+bool CarriesRedBlock(const Bytes& packet, int block_type) {
+  const size_t offset = PayloadOffset(packet);
+  return LoopbackTransport::Ssrc(packet) == kSsrc && offset < packet.size() &&
+         (packet[offset] & 0x7F) == block_type;
+}
+
 TEST_P(VideoSendFecTest, ReportedLossPutsFecPacketsOnTheWire) {
   PushFrames(2);
   size_t reported = 0;
   uint8_t feedback_count = 0;
-  for (int i = 0; i < 60; ++i) {
+  // The loss reaches the protection through the call's threads: on a loaded
+  // machine the first FEC may come many frames after the first report, and
+  // the pacer's packets after their frames, so frames and reports go on
+  // until both are on the wire (for at most 20 s).
+  bool fec_sent = false;
+  int media_sent = 0;
+  const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
+  for (int i = 0; i < 60 || ((!fec_sent || media_sent <= 30) && rtc::TimeMillis() < deadline); ++i) {
     PushFrames(1);
     const std::vector<Bytes> sent = transport_->packets();
     rtcp::TransportFeedback feedback;
@@ -573,6 +587,8 @@ TEST_P(VideoSendFecTest, ReportedLossPutsFecPacketsOnTheWire) {
     bool based = false;
     const int64_t now_us = rtc::TimeMicros();
     for (; reported < sent.size(); ++reported) {
+      fec_sent = fec_sent || CarriesRedBlock(sent[reported], GetParam());
+      media_sent += CarriesRedBlock(sent[reported], kH264Type);
       const int seq = TransportSequenceNumber(sent[reported]);
       if (seq < 0) continue;
       if (!based) {
