@@ -5,6 +5,8 @@
 #include <srtp2/cipher.h>
 #include <srtp2/srtp.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "webrtc/rtc_base/logging.h"
@@ -14,13 +16,31 @@ namespace {
 
 constexpr int kKeyLength = 16;
 constexpr int kBlockLength = 16;
+// Counter blocks encrypted in one call: a 200-byte packet takes one call, a
+// 1,200-byte one five.
+constexpr int kChunkBlocks = 16;
 
-// One keyed cipher: the AES key schedule lives in `context` from keying on.
+// One keyed cipher. The AES key schedule lives in `context` (single blocks,
+// ECB) from keying on; a packet's keystream is its counter blocks encrypted,
+// so a packet sets no state in OpenSSL (OpenSSL 3's counter mode looks its
+// parameters up by name on every new counter).
 struct CounterState {
   EVP_CIPHER_CTX* context = nullptr;
   // The salt, its last two octets 0: the packet's block counter.
   uint8_t offset[kBlockLength] = {};
+  // The next counter block.
+  uint8_t counter[kBlockLength] = {};
+  // The last block's keystream, of which `keystream_used` octets are spent.
+  uint8_t keystream[kBlockLength] = {};
+  int keystream_used = kBlockLength;
 };
+
+// The counter counts across all 128 bits where RFC 3711 counts in the low 16:
+// they part only after 2^16 blocks (1 MiB), past any packet.
+void Increment(uint8_t* counter) {
+  for (int i = kBlockLength - 1; i >= 0 && ++counter[i] == 0; --i) {
+  }
+}
 
 // RFC 3711, B.2: the keystream of the first two blocks of index 0.
 const uint8_t kCounterTestKey[SRTP_AES_ICM_128_KEY_LEN_WSALT] = {
@@ -50,7 +70,7 @@ srtp_err_status_t CounterDealloc(srtp_cipher_t* cipher) {
   auto* state = static_cast<CounterState*>(cipher->state);
   if (state != nullptr) {
     EVP_CIPHER_CTX_free(state->context);
-    OPENSSL_cleanse(state->offset, sizeof(state->offset));
+    OPENSSL_cleanse(state, sizeof(*state));
     delete state;
   }
   delete cipher;
@@ -61,40 +81,70 @@ srtp_err_status_t CounterInit(void* state_pointer, const uint8_t* key) {
   auto* state = static_cast<CounterState*>(state_pointer);
   for (int i = 0; i < SRTP_AES_ICM_128_KEY_LEN_WSALT - kKeyLength; ++i)
     state->offset[i] = key[kKeyLength + i];
-  if (EVP_EncryptInit_ex(state->context, EVP_aes_128_ctr(), nullptr, key,
-                         nullptr) != 1) {
+  if (EVP_EncryptInit_ex(state->context, EVP_aes_128_ecb(), nullptr, key,
+                         nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(state->context, 0) != 1) {
     return srtp_err_status_init_fail;
   }
   return srtp_err_status_ok;
 }
 
-// The counter is the salt XOR the packet's index; only the AES state's
-// counter changes, the key schedule stays.
+// The packet's first counter block is the salt XOR its index.
 srtp_err_status_t SetIv(void* state_pointer, uint8_t* iv,
                         srtp_cipher_direction_t /*direction*/) {
   auto* state = static_cast<CounterState*>(state_pointer);
-  uint8_t counter[kBlockLength];
   for (int i = 0; i < kBlockLength; ++i)
-    counter[i] = state->offset[i] ^ iv[i];
-  if (EVP_EncryptInit_ex(state->context, nullptr, nullptr, nullptr, counter) !=
-      1) {
-    return srtp_err_status_cipher_fail;
-  }
+    state->counter[i] = state->offset[i] ^ iv[i];
+  state->keystream_used = kBlockLength;
   return srtp_err_status_ok;
 }
 
+// `out` ^= `keystream`, a word at a time.
+void Xor(const uint8_t* keystream, unsigned int length, uint8_t* out) {
+  unsigned int i = 0;
+  for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+    uint64_t word;
+    uint64_t key;
+    memcpy(&word, out + i, sizeof(word));
+    memcpy(&key, keystream + i, sizeof(key));
+    word ^= key;
+    memcpy(out + i, &word, sizeof(word));
+  }
+  for (; i < length; ++i)
+    out[i] ^= keystream[i];
+}
+
 // Encrypts and decrypts alike, continuing the keystream of the last SetIv.
-// OpenSSL counts across all 128 bits where RFC 3711 counts in the low 16:
-// they part only after 2^16 blocks (1 MiB), past any packet.
 srtp_err_status_t Crypt(void* state_pointer, uint8_t* buffer,
                         unsigned int* octets) {
   auto* state = static_cast<CounterState*>(state_pointer);
-  const int length = static_cast<int>(*octets);
-  int written = 0;
-  if (EVP_EncryptUpdate(state->context, buffer, &written, buffer, length) !=
-          1 ||
-      written != length) {
-    return srtp_err_status_cipher_fail;
+  const unsigned int length = *octets;
+  unsigned int done = 0;
+  while (done < length && state->keystream_used < kBlockLength)
+    buffer[done++] ^= state->keystream[state->keystream_used++];
+  uint8_t blocks[kChunkBlocks * kBlockLength];
+  while (done < length) {
+    const unsigned int left = length - done;
+    const unsigned int count =
+        std::min<unsigned int>(kChunkBlocks, (left + kBlockLength - 1) / kBlockLength);
+    for (unsigned int b = 0; b < count; ++b) {
+      memcpy(blocks + b * kBlockLength, state->counter, kBlockLength);
+      Increment(state->counter);
+    }
+    const int size = static_cast<int>(count * kBlockLength);
+    int written = 0;
+    if (EVP_EncryptUpdate(state->context, blocks, &written, blocks, size) != 1 ||
+        written != size) {
+      return srtp_err_status_cipher_fail;
+    }
+    const unsigned int take = std::min<unsigned int>(left, count * kBlockLength);
+    Xor(blocks, take, buffer + done);
+    done += take;
+    // A part-used last block keeps the rest of its keystream.
+    const unsigned int last_used = take - (count - 1) * kBlockLength;
+    state->keystream_used = static_cast<int>(last_used);
+    if (last_used < kBlockLength)
+      memcpy(state->keystream, blocks + (count - 1) * kBlockLength, kBlockLength);
   }
   return srtp_err_status_ok;
 }

@@ -5,6 +5,7 @@
 #include <srtp2/cipher.h>
 #include <srtp2/crypto_types.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -540,6 +541,45 @@ TEST_F(SrtpLibraryTest, EverySetUpInstallsACounterModeAndMacWithLibsrtpsBytes) {
       EXPECT_EQ(MakeRtcpPacket(kSsrc).bytes(), by_theirs.bytes());
     }
   }
+}
+
+// `length` octets of keystream from `type` for one key and index, taken in
+// pieces of the given sizes (the last piece takes the rest).
+std::vector<uint8_t> Keystream(const srtp_cipher_type_t* type, int length,
+                               const std::vector<unsigned int>& pieces) {
+  srtp_cipher_t* cipher = nullptr;
+  EXPECT_EQ(srtp_err_status_ok,
+            type->alloc(&cipher, SRTP_AES_ICM_128_KEY_LEN_WSALT, 0));
+  if (cipher == nullptr)
+    return {};
+  const std::vector<uint8_t> key = TestKey(rtc::kSrtpAes128CmSha1_80, 3);
+  uint8_t index[16] = {0, 0, 0, 0, 0, 0, 0x12, 0x34, 0, 0, 0, 0, 0, 7, 0, 0};
+  EXPECT_EQ(srtp_err_status_ok, type->init(cipher->state, key.data()));
+  EXPECT_EQ(srtp_err_status_ok,
+            type->set_iv(cipher->state, index, srtp_direction_encrypt));
+  std::vector<uint8_t> stream(length, 0);
+  unsigned int at = 0;
+  for (size_t p = 0; at < stream.size(); ++p) {
+    unsigned int piece = p < pieces.size() ? pieces[p] : stream.size() - at;
+    piece = std::min<unsigned int>(piece, stream.size() - at);
+    EXPECT_EQ(srtp_err_status_ok, type->encrypt(cipher->state, &stream[at], &piece));
+    at += piece;
+  }
+  type->dealloc(cipher);
+  return stream;
+}
+
+TEST_F(SrtpLibraryTest, CounterModeKeystreamContinuesAcrossCallsAsLibsrtpsOwn) {
+  ASSERT_TRUE(InitSrtp());
+  const srtp_cipher_type_t* ours =
+      srtp_crypto_kernel_get_cipher_type(SRTP_AES_ICM_128);
+  ASSERT_TRUE(ours != nullptr && ours != &srtp_aes_icm_128);
+  // More than one call's worth of counter blocks.
+  const int kLength = 700;
+  const std::vector<uint8_t> theirs = Keystream(&srtp_aes_icm_128, kLength, {});
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {}));
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {1, 15, 16, 17, 0, 3, 300, 29}));
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {256, 255, 2}));
 }
 
 }  // namespace
