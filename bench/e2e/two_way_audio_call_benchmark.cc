@@ -7,8 +7,9 @@
 // SDK's external audio source and hear the other's (encode, send, receive,
 // decode, mix and play on the virtual device), same run. Beside them, the
 // opus-tools' CPU to encode and decode the same 10 s of tone once. Each
-// window's share per thread name (utime + stime of /proc/<pid>/task/*/stat,
-// with its voluntary context switches as wake-ups per second) is printed
+// window's share per thread name (the time on a processor of
+// /proc/<pid>/task/*/schedstat, in nanoseconds where the whole's stat counts
+// 10 ms ticks, with its voluntary context switches as wake-ups per second) is printed
 // before the table, with the wake-ups a second of all its threads: CPU
 // time, not wall time, so a busy machine moves the figures less than it
 // moves timings. Beside them, what a bare wake-up costs

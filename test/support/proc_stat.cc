@@ -53,9 +53,19 @@ namespace {
 
 struct ThreadReading {
   std::string name;
-  long long ticks = 0;
+  double cpu_seconds = 0;
   long long voluntary_switches = 0;
 };
+
+// The thread's time on a processor from its schedstat line, in nanoseconds:
+// the stat line's user and system times are counted in whole clock ticks
+// (10 ms), too coarse for a thread that runs for 1 % of ten seconds.
+std::optional<long long> ScheduledNanoseconds(const std::string& schedstat_path) {
+  std::ifstream file(schedstat_path);
+  long long nanoseconds = 0;
+  if (!(file >> nanoseconds)) return std::nullopt;
+  return nanoseconds;
+}
 
 // The name between the first '(' and the last ')' of a stat line.
 std::string CommandName(const std::string& stat_line) {
@@ -86,7 +96,10 @@ std::map<std::string, ThreadReading> ReadThreads(pid_t pid) {
     const std::optional<long long> utime = ProcStatField(stat, 14);
     const std::optional<long long> stime = ProcStatField(stat, 15);
     if (!utime || !stime) continue;
-    threads[tid] = {CommandName(ProcStatLine(stat)), *utime + *stime,
+    const std::optional<long long> scheduled = ScheduledNanoseconds(tasks + "/" + tid + "/schedstat");
+    const double cpu_seconds = scheduled ? *scheduled / 1e9
+                                         : static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
+    threads[tid] = {CommandName(ProcStatLine(stat)), cpu_seconds,
                     VoluntarySwitches(tasks + "/" + tid + "/status")};
   }
   closedir(dir);
@@ -108,13 +121,12 @@ std::optional<ProcessCpuWindow> ProcessCpuWindowOver(pid_t pid, int seconds) {
   ProcessCpuWindow window;
   window.percent = 100.0 * (*after - *before) / wall;
   std::map<std::string, ThreadCpuShare> by_name;
-  const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
   for (const auto& [tid, reading] : threads_after) {
     const auto earlier = threads_before.find(tid);
     if (earlier == threads_before.end()) continue;
     ThreadCpuShare& share = by_name[reading.name];
     share.name = reading.name;
-    share.percent += 100.0 * (reading.ticks - earlier->second.ticks) / ticks_per_second / wall;
+    share.percent += 100.0 * (reading.cpu_seconds - earlier->second.cpu_seconds) / wall;
     share.wakeups_per_second +=
         (reading.voluntary_switches - earlier->second.voluntary_switches) / wall;
   }

@@ -32,7 +32,7 @@ std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds);
 // one name (one per call, say) are summed.
 struct ThreadCpuShare {
   std::string name;
-  double percent = 0;             // Of one core, user and system time.
+  double percent = 0;             // Of one core, time on a processor.
   double wakeups_per_second = 0;  // Voluntary context switches.
 };
 

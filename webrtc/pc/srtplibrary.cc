@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "webrtc/pc/srtpaescounter.h"
+#include "webrtc/pc/srtphmacsha1.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -39,8 +41,9 @@ void HandleEvent(srtp_event_data_t* event) {
   }
 }
 
-// libsrtp's own set-up. No authentication module of ours is registered:
-// every policy uses libsrtp's HMAC-SHA1 or GCM (see srtppolicy.h).
+// libsrtp's own set-up, with our AES counter mode and HMAC-SHA1 in place of
+// its own (see srtpaescounter.h, srtphmacsha1.h): every set-up loads
+// libsrtp's afresh. GCM stays libsrtp's.
 bool SetUpLocked() {
   srtp_err_status_t err = srtp_init();
   if (err != srtp_err_status_ok) {
@@ -52,6 +55,8 @@ bool SetUpLocked() {
     RTC_LOG(LS_ERROR) << "Failed to install SRTP event handler, err=" << err;
     return false;
   }
+  InstallSrtpAesCounterMode();
+  InstallSrtpHmacSha1();
   g_initialized = true;
   ++g_set_up_count;
   return true;

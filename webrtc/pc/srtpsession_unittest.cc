@@ -1,17 +1,32 @@
 #include "webrtc/pc/srtpsession.h"
 
 #include <gtest/gtest.h>
+#include <srtp2/auth.h>
+#include <srtp2/cipher.h>
 #include <srtp2/crypto_types.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/pc/srtpaescounter.h"
+#include "webrtc/pc/srtphmacsha1.h"
 #include "webrtc/pc/srtplibrary.h"
 #include "webrtc/pc/srtppolicy.h"
 #include "webrtc/pc/srtptestutil.h"
 #include "webrtc/rtc_base/fake_clock.h"
+
+// libsrtp's own AES counter mode and HMAC-SHA1 and its kernel's look-ups,
+// exported under these names without a header.
+extern "C" {
+extern const srtp_cipher_type_t srtp_aes_icm_128;
+extern const srtp_auth_type_t srtp_hmac;
+const srtp_cipher_type_t* srtp_crypto_kernel_get_cipher_type(
+    srtp_cipher_type_id_t id);
+const srtp_auth_type_t* srtp_crypto_kernel_get_auth_type(srtp_auth_type_id_t id);
+}
 
 namespace cricket {
 namespace {
@@ -454,6 +469,117 @@ TEST_F(SrtpLibraryTest, ShutdownWaitsForTheLastLiveContext) {
   TestPacket later = MakeRtpPacket(1, kSsrc, 30);
   ASSERT_TRUE(third.Protect(&later));
   EXPECT_EQ(0, third.Unprotect(&later));
+}
+
+// Sessions keyed while this lives use libsrtp's own AES counter mode and
+// HMAC-SHA1; ours are back in its kernel when it goes.
+class LibsrtpsOwnCounterModeAndMac {
+ public:
+  LibsrtpsOwnCounterModeAndMac() {
+    EXPECT_EQ(srtp_err_status_ok,
+              srtp_replace_cipher_type(&srtp_aes_icm_128, SRTP_AES_ICM_128));
+    EXPECT_EQ(srtp_err_status_ok,
+              srtp_replace_auth_type(&srtp_hmac, SRTP_HMAC_SHA1));
+  }
+  ~LibsrtpsOwnCounterModeAndMac() {
+    EXPECT_TRUE(InstallSrtpAesCounterMode());
+    EXPECT_TRUE(InstallSrtpHmacSha1());
+  }
+};
+
+bool OursAreInstalled() {
+  const srtp_cipher_type_t* cipher =
+      srtp_crypto_kernel_get_cipher_type(SRTP_AES_ICM_128);
+  const srtp_auth_type_t* mac = srtp_crypto_kernel_get_auth_type(SRTP_HMAC_SHA1);
+  return cipher != nullptr && cipher != &srtp_aes_icm_128 && mac != nullptr &&
+         mac != &srtp_hmac;
+}
+
+TEST_F(SrtpLibraryTest, EverySetUpInstallsACounterModeAndMacWithLibsrtpsBytes) {
+  ASSERT_TRUE(InitSrtp());
+  EXPECT_TRUE(OursAreInstalled());
+  ShutdownSrtp();
+  ASSERT_TRUE(InitSrtp());
+  ASSERT_TRUE(OursAreInstalled());
+
+  for (int suite : kSuites) {
+    SCOPED_TRACE(suite);
+    std::unique_ptr<SessionPair> theirs;
+    {
+      LibsrtpsOwnCounterModeAndMac own;
+      theirs = std::make_unique<SessionPair>(suite);
+    }
+    SessionPair ours(suite);
+    ASSERT_TRUE(theirs->keyed);
+    ASSERT_TRUE(ours.keyed);
+    uint16_t sequence_number = 0xfffa;  // across the wrap
+    for (int payload : {0, 1, 15, 16, 17, 160, 1188}) {
+      SCOPED_TRACE(payload);
+      TestPacket plain = MakeRtpPacket(++sequence_number, kSsrc, payload);
+      TestPacket by_ours = plain;
+      TestPacket by_theirs = plain;
+      ASSERT_TRUE(ours.Protect(&by_ours));
+      ASSERT_TRUE(theirs->Protect(&by_theirs));
+      EXPECT_EQ(by_theirs.bytes(), by_ours.bytes());
+      // Each side reads the other's packet.
+      ASSERT_EQ(0, ours.Unprotect(&by_theirs));
+      ASSERT_EQ(0, theirs->Unprotect(&by_ours));
+      EXPECT_EQ(plain.bytes(), by_ours.bytes());
+      EXPECT_EQ(plain.bytes(), by_theirs.bytes());
+    }
+    for (int report = 0; report < 3; ++report) {
+      TestPacket by_ours = MakeRtcpPacket(kSsrc);
+      TestPacket by_theirs = by_ours;
+      ASSERT_TRUE(ours.send.ProtectRtcp(by_ours.data(), by_ours.length,
+                                        by_ours.capacity(), &by_ours.length));
+      ASSERT_TRUE(theirs->send.ProtectRtcp(by_theirs.data(), by_theirs.length,
+                                           by_theirs.capacity(),
+                                           &by_theirs.length));
+      EXPECT_EQ(by_theirs.bytes(), by_ours.bytes());
+      EXPECT_TRUE(ours.recv.UnprotectRtcp(by_theirs.data(), by_theirs.length,
+                                          &by_theirs.length));
+      EXPECT_EQ(MakeRtcpPacket(kSsrc).bytes(), by_theirs.bytes());
+    }
+  }
+}
+
+// `length` octets of keystream from `type` for one key and index, taken in
+// pieces of the given sizes (the last piece takes the rest).
+std::vector<uint8_t> Keystream(const srtp_cipher_type_t* type, int length,
+                               const std::vector<unsigned int>& pieces) {
+  srtp_cipher_t* cipher = nullptr;
+  EXPECT_EQ(srtp_err_status_ok,
+            type->alloc(&cipher, SRTP_AES_ICM_128_KEY_LEN_WSALT, 0));
+  if (cipher == nullptr)
+    return {};
+  const std::vector<uint8_t> key = TestKey(rtc::kSrtpAes128CmSha1_80, 3);
+  uint8_t index[16] = {0, 0, 0, 0, 0, 0, 0x12, 0x34, 0, 0, 0, 0, 0, 7, 0, 0};
+  EXPECT_EQ(srtp_err_status_ok, type->init(cipher->state, key.data()));
+  EXPECT_EQ(srtp_err_status_ok,
+            type->set_iv(cipher->state, index, srtp_direction_encrypt));
+  std::vector<uint8_t> stream(length, 0);
+  unsigned int at = 0;
+  for (size_t p = 0; at < stream.size(); ++p) {
+    unsigned int piece = p < pieces.size() ? pieces[p] : stream.size() - at;
+    piece = std::min<unsigned int>(piece, stream.size() - at);
+    EXPECT_EQ(srtp_err_status_ok, type->encrypt(cipher->state, &stream[at], &piece));
+    at += piece;
+  }
+  type->dealloc(cipher);
+  return stream;
+}
+
+TEST_F(SrtpLibraryTest, CounterModeKeystreamContinuesAcrossCallsAsLibsrtpsOwn) {
+  ASSERT_TRUE(InitSrtp());
+  const srtp_cipher_type_t* ours =
+      srtp_crypto_kernel_get_cipher_type(SRTP_AES_ICM_128);
+  ASSERT_TRUE(ours != nullptr && ours != &srtp_aes_icm_128);
+  // More than one call's worth of counter blocks.
+  const int kLength = 700;
+  const std::vector<uint8_t> theirs = Keystream(&srtp_aes_icm_128, kLength, {});
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {}));
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {1, 15, 16, 17, 0, 3, 300, 29}));
+  EXPECT_EQ(theirs, Keystream(ours, kLength, {256, 255, 2}));
 }
 
 }  // namespace

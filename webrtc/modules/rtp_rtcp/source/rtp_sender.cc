@@ -205,13 +205,16 @@ size_t RTPSender::MaxRtpPacketSize() const {
 }
 
 size_t RTPSender::RtpHeaderLength() const {
+  // Made once: the pacer asks for this at every padding request.
+  static const std::vector<std::pair<RTPExtensionType, size_t>>* const kExtensionSizes =
+      new std::vector<std::pair<RTPExtensionType, size_t>>{
+          {kRtpExtensionAbsoluteSendTime, AbsoluteSendTime::kValueSizeBytes},
+          {kRtpExtensionTransmissionTimeOffset, TransmissionOffset::kValueSizeBytes},
+          {kRtpExtensionTransportSequenceNumber, TransportSequenceNumber::kValueSizeBytes},
+          {kRtpExtensionPlayoutDelay, PlayoutDelayLimits::kValueSizeBytes}};
   rtc::CritScope lock(&send_critsect_);
   return kRtpHeaderSize + 4 * csrcs_.size() +
-         rtp_header_extension_map_.GetTotalLengthInBytes(
-             {{kRtpExtensionAbsoluteSendTime, AbsoluteSendTime::kValueSizeBytes},
-              {kRtpExtensionTransmissionTimeOffset, TransmissionOffset::kValueSizeBytes},
-              {kRtpExtensionTransportSequenceNumber, TransportSequenceNumber::kValueSizeBytes},
-              {kRtpExtensionPlayoutDelay, PlayoutDelayLimits::kValueSizeBytes}});
+         rtp_header_extension_map_.GetTotalLengthInBytes(*kExtensionSizes);
 }
 
 int32_t RTPSender::RegisterPayload(const std::string& name, int8_t payload_type,
