@@ -20,6 +20,7 @@
 #include "test/support/files_below.h"
 #include "test/support/frame_number_code.h"
 #include "test/support/room_server_process.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sdp_lines.h"
 #include "test/support/test_ca.h"
@@ -249,7 +250,7 @@ TEST(SubscriberStreamSwitchTest, SubscriberFollowsTheSwitchToTheSmallStreamAndBa
 }
 
 // A screen profile and the size and rate bob should get of alice's
-// 1280x720 screen pushed at 30 fps: the profile's (0 x 0 the pushed size;
+// screen (PushedScreenSize) pushed at 30 fps: the profile's (0 x 0 the pushed size;
 // profile 0 publishes a pushed screen at 30 fps, profile 7 at 15).
 struct ScreenCase {
   int profile;
@@ -260,6 +261,17 @@ struct ScreenCase {
 
 class ScreenTrackTest : public ::testing::TestWithParam<ScreenCase> {};
 
+// The pushed screen's size: 1280x720, but 320x180 in a sanitized build where
+// the profile publishes the pushed size (profile 0, at 30 fps): under
+// ThreadSanitizer our encoder coded the 720p screen at 3.7 fps, under half
+// the profile's rate, and 320x180 at 28-30 fps. The same checks on a
+// sixteenth of the pixels.
+void PushedScreenSize(const ScreenCase& wanted, int* width, int* height) {
+  const bool lighter = kSanitizedBuild && wanted.width == 0;
+  *width = lighter ? 320 : 1280;
+  *height = lighter ? 180 : 720;
+}
+
 TEST_P(ScreenTrackTest, ScreenPublishesAtItsProfile) {
   const ScreenCase wanted = GetParam();
   const std::string missing = TwoApplicationCall::MissingTools();
@@ -267,8 +279,7 @@ TEST_P(ScreenTrackTest, ScreenPublishesAtItsProfile) {
   ScopedTempDir material("kiv_screen_material_");
   std::string why;
   TwoApplicationCall::PushedVideo pushed;
-  pushed.width = 1280;
-  pushed.height = 720;
+  PushedScreenSize(wanted, &pushed.width, &pushed.height);
   pushed.raw = MakeNumberedVideo(material.path(), "screen.yuv", "testsrc2", pushed.width,
                                  pushed.height, 180, &why);
   ASSERT_FALSE(pushed.raw.empty()) << why;
@@ -292,7 +303,8 @@ TEST_P(ScreenTrackTest, ScreenPublishesAtItsProfile) {
   run.received_raw = call.dir().File("bob.received.yuv");
   run.received_index = call.dir().File("bob.received.txt");
   ASSERT_EQ(0, call.app(kBob)->Call("recordvideo " + run.received_raw + " " + run.received_index));
-  ASSERT_EQ(0, alice->Call("streamvideo " + pushed.raw + " 1 1280 720 1 " + run.push_times));
+  ASSERT_EQ(0, alice->Call("streamvideo " + pushed.raw + " 1 " + std::to_string(pushed.width) +
+                           " " + std::to_string(pushed.height) + " 1 " + run.push_times));
   ASSERT_FALSE(alice->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty());
   ASSERT_FALSE(call.app(kBob)->WaitForEventPrefix("video:alice:3:", 5, kStepMs).empty());
   EXPECT_GE(call.app(kBob)->Call("stoprecordvideo"), 5);

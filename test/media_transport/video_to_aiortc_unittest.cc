@@ -15,6 +15,7 @@
 #include "test/media_transport/media_transport_rig.h"
 #include "test/support/child_process.h"
 #include "test/support/poll_until.h"
+#include "test/support/sanitizer_profile.h"
 
 namespace kiv_test {
 namespace {
@@ -66,8 +67,11 @@ void PublishPatternTo(MediaTransportRig::StandIn stand_in, bool dual_stream, Jso
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   ASSERT_TRUE(rig.Start()) << rig.error();
 
-  // Four seconds of the pattern, pushed at 30 frames a second.
-  constexpr int kFrames = 120;
+  // Four seconds of the pattern, pushed at 30 frames a second; eight in a
+  // sanitized build, where our encoder under ThreadSanitizer coded 27
+  // pictures of the four seconds, short of the 30 the stand-in is to decode
+  // (63-75 of the eight).
+  constexpr int kFrames = kiv_test::kSanitizedBuild ? 240 : 120;
   const std::string frames = rig.dir().File("testsrc2.yuv");
   std::string output;
   ASSERT_EQ(0, RunCommand({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=640x360",
