@@ -351,8 +351,10 @@ TEST_F(VideoReceiveStreamImplTest, PreDecodeCallbackAndRecordingSeeEveryFrame) {
     }
   }
   ASSERT_TRUE(observer.WaitFor(units.size()));
-  stream->SetEncodedFrameRecording(-1, 0);  // Closes the file.
+  // The decode thread records a frame right after its pre-decode callback:
+  // stopping the stream (which ends that thread) lets the last one in.
   stream->Stop();
+  stream->SetEncodedFrameRecording(-1, 0);  // Closes the file.
   const std::vector<std::vector<uint8_t>> seen = observer.frames();
   EXPECT_EQ((std::vector<bool>{true, false, false, false, false}), observer.key());
   EXPECT_EQ(seen, kiv_test::ReadIvfFrames(path));
