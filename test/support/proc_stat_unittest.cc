@@ -80,7 +80,10 @@ TEST(ProcessCpuWindowTest, SharesThreadsOutByName) {
   EXPECT_GT(spinning->percent, 2.0);
   EXPECT_GT(sleeping->wakeups_per_second, 10.0);
   EXPECT_LT(sleeping->percent, spinning->percent);
-  EXPECT_GE(window->percent + 1.0, spinning->percent + sleeping->percent);
+  // The whole is read in clock ticks, each of its two readings cut to a
+  // whole tick; the threads in nanoseconds: the whole may fall two ticks short.
+  const double two_ticks_percent = 2 * 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_GE(window->percent + two_ticks_percent, spinning->percent + sleeping->percent);
   EXPECT_EQ(spinning, &window->threads.front());
   EXPECT_EQ(std::nullopt, ProcessCpuWindowOver(-1, 0));
 }
