@@ -2,7 +2,9 @@
 // AudioEncoderOpus (two 10 ms blocks, which includes the decoder it feeds each
 // packet for the pitch) and AudioDecoderOpusImpl; references: opus_encode
 // alone, opus_encode followed by opus_decode (the cost of that decoder), and
-// opus_decode, same settings and audio.
+// opus_decode, same settings and audio. The encoders also run on digital
+// silence, what a joined call with nothing to say codes (at constant bitrate,
+// as calls do).
 
 #include <math.h>
 #include <opus.h>
@@ -17,10 +19,11 @@
 
 namespace {
 
-// Two voiced-like seconds: harmonics of 140 Hz with a slow vibrato.
-std::vector<int16_t> Audio(int rate, size_t channels) {
+// Two voiced-like seconds: harmonics of 140 Hz with a slow vibrato; or two
+// seconds of digital silence.
+std::vector<int16_t> Audio(int rate, size_t channels, bool silent = false) {
   std::vector<int16_t> out(static_cast<size_t>(rate) * 2 * channels);
-  for (size_t i = 0; i < out.size() / channels; ++i) {
+  for (size_t i = 0; !silent && i < out.size() / channels; ++i) {
     double v = 0;
     const double f0 = 140 + 10 * sin(2 * M_PI * i / rate);
     for (int h = 1; h < 12; ++h)
@@ -37,6 +40,7 @@ webrtc::AudioEncoderOpusConfig Config(int rate, size_t channels) {
   config.num_channels = channels;
   config.application = channels == 1 ? webrtc::AudioEncoderOpusConfig::ApplicationMode::kVoip
                                      : webrtc::AudioEncoderOpusConfig::ApplicationMode::kAudio;
+  config.cbr_enabled = true;
   return config;
 }
 
@@ -44,7 +48,7 @@ void BM_AudioEncoderOpus(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const size_t channels = static_cast<size_t>(state.range(1));
   webrtc::AudioEncoderOpus encoder(Config(rate, channels), 111);
-  const std::vector<int16_t> audio = Audio(rate, channels);
+  const std::vector<int16_t> audio = Audio(rate, channels, state.range(2) != 0);
   const size_t block = static_cast<size_t>(rate / 100) * channels;
   size_t at = 0;
   rtc::Buffer out;
@@ -72,8 +76,9 @@ void PlainOpus(benchmark::State& state, bool with_decoder) {
   opus_encoder_ctl(encoder, OPUS_SET_BITRATE(32000));
   opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(5));
   opus_encoder_ctl(encoder, OPUS_SET_INBAND_FEC(0));
+  opus_encoder_ctl(encoder, OPUS_SET_VBR(0));
   OpusDecoder* decoder = opus_decoder_create(rate, channels, &error);
-  const std::vector<int16_t> audio = Audio(rate, static_cast<size_t>(channels));
+  const std::vector<int16_t> audio = Audio(rate, static_cast<size_t>(channels), state.range(2) != 0);
   const size_t frame = static_cast<size_t>(rate / 50);
   std::vector<int16_t> pcm(5760 * static_cast<size_t>(channels));
   uint8_t packet[1500];
@@ -146,10 +151,14 @@ void BM_OpusDecode(benchmark::State& state) {
   kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 
-#define RATES Args({16000, 1})->Args({48000, 2})
-BENCHMARK(BM_AudioEncoderOpus)->RATES;
-BENCHMARK(BM_OpusEncode)->RATES;
-BENCHMARK(BM_OpusEncodeWithShadowDecode)->RATES;
+#define RATES Args({16000, 1})->Args({48000, 1})->Args({48000, 2})
+// Rate, channels, and for the encoders 0 voice or 1 silence.
+#define ENCODES                                                                          \
+  Args({16000, 1, 0})->Args({48000, 1, 0})->Args({48000, 1, 1})->Args({48000, 2, 0}) \
+      ->Args({48000, 2, 1})
+BENCHMARK(BM_AudioEncoderOpus)->ENCODES;
+BENCHMARK(BM_OpusEncode)->ENCODES;
+BENCHMARK(BM_OpusEncodeWithShadowDecode)->ENCODES;
 BENCHMARK(BM_AudioDecoderOpusImpl)->RATES;
 BENCHMARK(BM_OpusDecode)->RATES;
 

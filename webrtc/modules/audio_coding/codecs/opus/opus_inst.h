@@ -11,10 +11,12 @@ struct OpusEncInst {
   OpusEncoder* encoder = nullptr;
   size_t channels = 0;
   int in_dtx_mode = 0;
-  // libopus keeps its pitch and mode to itself, so a decoder fed every
-  // packet reads the pitch back, and the TOC byte tells the mode.
+  // libopus keeps its pitch and mode to itself, so a decoder fed the
+  // packets reads the pitch back, and the TOC byte tells the mode.
   OpusDecoder* shadow_decoder = nullptr;
   std::vector<int16_t> shadow_output;
+  // Whether the last frame given to the encoder was all zeros.
+  bool last_input_silent = false;
   float pitch_activity[2] = {0.0f, 0.0f};
   int last_celt_only = 0;
 };

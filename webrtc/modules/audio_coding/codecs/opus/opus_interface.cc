@@ -14,6 +14,11 @@ namespace {
 // libopus's CELT-only packets have bit 7 of the TOC byte set.
 constexpr uint8_t kTocCeltOnlyBit = 0x80;
 
+// The pitch decoder's output rate: SILK reports its pitch in 48 kHz samples
+// whatever the output rate, and the lowest rate makes the least PCM.
+constexpr int kShadowRate = 8000;
+constexpr size_t kShadowMaxSamplesPerChannel = kShadowRate / 1000 * 120;
+
 bool SupportedRate(int sample_rate) {
   return sample_rate == 8000 || sample_rate == 16000 || sample_rate == 48000;
 }
@@ -30,12 +35,26 @@ void FreeEncoder(OpusEncInst* inst) {
   delete inst;
 }
 
-// Reads the mode and pitch of the packet just produced.
-void FollowPacket(OpusEncInst* inst, const uint8_t* packet, int length) {
+bool DigitalSilence(const int16_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (samples[i] != 0)
+      return false;
+  return true;
+}
+
+// Reads the mode and pitch of the packet just produced. A packet coded from
+// digital silence behind a silent frame (longer than the encoder's 6.5 ms
+// look-ahead) holds no voiced frame, so its pitch is 0 without decoding it.
+void FollowPacket(OpusEncInst* inst, const uint8_t* packet, int length, bool silent) {
   const bool celt_only = (packet[0] & kTocCeltOnlyBit) != 0;
   inst->last_celt_only = celt_only ? 1 : 0;
+  if (silent && length > 2) {
+    if (!celt_only)
+      inst->pitch_activity[0] = 0.0f;
+    return;
+  }
   if (opus_decode(inst->shadow_decoder, packet, length, inst->shadow_output.data(),
-                  static_cast<int>(kOpusMaxDecodeSamplesPerChannel), 0) < 0)
+                  static_cast<int>(kShadowMaxSamplesPerChannel), 0) < 0)
     return;
   if (length <= 2) {
     inst->pitch_activity[0] = 0.0f;
@@ -69,12 +88,12 @@ int16_t WebRtcOpus_EncoderCreate(OpusEncInst** inst, size_t channels, int32_t ap
   int shadow_error = OPUS_OK;
   if (state->encoder && error == OPUS_OK)
     state->shadow_decoder =
-        opus_decoder_create(sample_rate, static_cast<int>(channels), &shadow_error);
+        opus_decoder_create(kShadowRate, static_cast<int>(channels), &shadow_error);
   if (!state->encoder || error != OPUS_OK || !state->shadow_decoder || shadow_error != OPUS_OK) {
     FreeEncoder(state);
     return -1;
   }
-  state->shadow_output.resize(kOpusMaxDecodeSamplesPerChannel * channels);
+  state->shadow_output.resize(kShadowMaxSamplesPerChannel * channels);
   state->channels = channels;
   *inst = state;
   return 0;
@@ -94,8 +113,10 @@ int WebRtcOpus_Encode(OpusEncInst* inst, const int16_t* samples, size_t samples_
   const opus_int32 room = static_cast<opus_int32>(std::min<size_t>(max_bytes, 0x7FFFFFFF));
   const int result = opus_encode(inst->encoder, samples, static_cast<int>(samples_per_channel),
                                  out_bytes, room);
+  const bool silent = DigitalSilence(samples, samples_per_channel * inst->channels);
   if (result > 0)
-    FollowPacket(inst, out_bytes, result);
+    FollowPacket(inst, out_bytes, result, silent && inst->last_input_silent);
+  inst->last_input_silent = silent;
   if (pitch_activity) {
     pitch_activity[0] = inst->pitch_activity[0];
     pitch_activity[1] = inst->pitch_activity[1];

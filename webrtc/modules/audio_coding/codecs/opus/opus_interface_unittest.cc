@@ -198,6 +198,69 @@ TEST(OpusInterfaceTest, PitchActivityOfAHundredHertzVoice) {
   EXPECT_EQ(0.0f, pitch[1]);
 }
 
+// The pitch the encoder reports equals what a decoder at the encoder's own
+// rate, fed every packet, reads back (the mode from the TOC, 0 for header-only
+// packets, a CELT-only packet leaving it as it was), through voiced stretches
+// of changing pitch and digital-silence gaps of one frame and longer.
+TEST(OpusInterfaceTest, PitchActivityEqualsAFullRateDecoderOfEveryPacket) {
+  struct Case {
+    int rate;
+    int application;
+    size_t frame_ms;
+    int bitrate;
+    bool dtx;
+    bool silk;  // SILK or hybrid packets, which carry a pitch
+  };
+  for (const Case c :
+       {Case{48000, 0, 20, 32000, false, true}, Case{48000, 0, 10, 32000, false, true},
+        Case{16000, 0, 20, 20000, false, true}, Case{48000, 0, 20, 32000, true, true},
+        Case{48000, 1, 20, 64000, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, application " << c.application << ", "
+                                    << c.frame_ms << " ms, dtx " << c.dtx);
+    Encoder enc(1, c.application, c.rate);
+    WebRtcOpus_SetBitRate(enc.inst, c.bitrate);
+    if (c.dtx)
+      WebRtcOpus_EnableDtx(enc.inst);
+    int error = 0;
+    OpusDecoder* reference = opus_decoder_create(c.rate, 1, &error);
+    ASSERT_EQ(OPUS_OK, error);
+    std::vector<int16_t> pcm(kOpusMaxDecodeSamplesPerChannel);
+    const size_t frame = static_cast<size_t>(c.rate / 1000) * c.frame_ms;
+    // Voiced stretches at a changing f0, gaps of 1, 2, 5 and 30 frames.
+    std::vector<int16_t> signal;
+    const size_t gaps[] = {1, 2, 5, 30, 3};
+    for (int k = 0; k < 5; ++k) {
+      const std::vector<int16_t> voice = Buzz(c.rate, 110 + 25 * k, frame * (12 + k));
+      signal.insert(signal.end(), voice.begin(), voice.end());
+      signal.insert(signal.end(), frame * gaps[k], 0);
+    }
+    float expected = 0.0f;
+    size_t voiced = 0;
+    for (size_t at = 0; at + frame <= signal.size(); at += frame) {
+      uint8_t out[1500];
+      float pitch[2] = {-1, -1};
+      const int n = WebRtcOpus_Encode(enc.inst, signal.data() + at, frame, sizeof(out), out, pitch);
+      ASSERT_GE(n, 0);
+      if (n == 0)  // a DTX frame that is not sent: nothing to follow
+        continue;
+      ASSERT_GE(opus_decode(reference, out, n, pcm.data(), static_cast<int>(pcm.size()), 0), 0);
+      opus_int32 period = 0;
+      opus_decoder_ctl(reference, OPUS_GET_PITCH(&period));
+      if (n <= 2)
+        expected = 0.0f;
+      else if ((out[0] & 0x80) == 0)
+        expected = period == 0 ? 0.0f : static_cast<float>(period) / 48.0f - 2.0f;
+      EXPECT_EQ(expected, pitch[0]) << "frame " << at / frame;
+      voiced += expected != 0.0f;
+    }
+    if (c.silk)
+      EXPECT_GT(voiced, 20u);
+    else
+      EXPECT_EQ(0u, voiced);
+    opus_decoder_destroy(reference);
+  }
+}
+
 TEST(OpusInterfaceTest, DtxPacketsOnTheEncoderSide) {
   Encoder enc(1, 0, 16000);
   WebRtcOpus_EnableDtx(enc.inst);
