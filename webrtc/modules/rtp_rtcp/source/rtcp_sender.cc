@@ -364,6 +364,17 @@ bool RTCPSender::TimeToSendRTCPReport(bool send_keyframe_before_rtp) const {
 
 int32_t RTCPSender::SendRTCP(const FeedbackState& feedback_state, RtcpPacketType packet_type,
                              int32_t nack_size, const uint16_t* nack_list, uint64_t picture_id) {
+  if (packet_type == kRtcpReport) {
+    // A compound sender's report request before any media ends as the
+    // compound path below ends it, without setting and taking a flag: the
+    // process thread asks every 10 ms for a send stream that has not sent.
+    rtc::CritScope lock(&critical_section_rtcp_sender_);
+    if (method_ == RtcpMode::kCompound && sending_ && last_frame_capture_time_ms_ < 0) {
+      ConsumeFlag(kRtcpSr);
+      ConsumeFlag(kRtcpReport);
+      return AllVolatileFlagsConsumed() ? 0 : -1;
+    }
+  }
   return SendCompoundRTCP(feedback_state, std::set<RtcpPacketType>({packet_type}), nack_size, nack_list,
                           picture_id);
 }

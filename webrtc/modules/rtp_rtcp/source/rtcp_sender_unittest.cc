@@ -7,6 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
@@ -14,6 +15,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/fir.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/nack.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/pli.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/receiver_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rpsi.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sdes.h"
@@ -163,6 +165,30 @@ TEST_F(RtcpSenderTest, BeforeMedia) {
   sender->SetRTCPStatus(RtcpMode::kOff);
   EXPECT_EQ(sender->SendRTCP(feedback_state_, kRtcpPli), -1);
   EXPECT_TRUE(log.Contains("Can't send rtcp if it is disabled."));
+}
+
+// A compound sender's report requests before its first frame (every 10 ms pass
+// of a send stream that has not sent) send nothing and allocate nothing; a
+// flag left pending makes them fail, and once media has gone out the same
+// request sends the compound report.
+TEST_F(RtcpSenderTest, CompoundReportRequestsBeforeMedia) {
+  auto sender = MakeSender(false);
+  sender->SetRTCPStatus(RtcpMode::kCompound);
+  sender->SetSendingStatus(feedback_state_, true);
+  {
+    kiv_test::ScopedAllocationCounter allocations;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(0, sender->SendRTCP(feedback_state_, kRtcpReport));
+    EXPECT_EQ(0, allocations.count());
+  }
+  EXPECT_EQ(-1, sender->SendRTCP(feedback_state_, kRtcpPli));  // stays pending
+  EXPECT_EQ(-1, sender->SendRTCP(feedback_state_, kRtcpReport));
+  EXPECT_TRUE(transport_.datagrams.empty());
+  sender->SetLastRtpTime(1, clock_.TimeInMilliseconds(), 100);
+  EXPECT_EQ(0, sender->SendRTCP(feedback_state_, kRtcpReport));
+  EXPECT_THAT(transport_.Types(), ElementsAre(rtcp::SenderReport::kPacketType,
+                                              rtcp::Sdes::kPacketType,
+                                              rtcp::CommonFeedback::kPayloadSpecificType));
 }
 
 TEST_F(RtcpSenderTest, SenderReportTimestampAdvancesWithTheClockRate) {
