@@ -205,6 +205,7 @@ TEST(OpusInterfaceTest, PitchActivityOfAHundredHertzVoice) {
 TEST(OpusInterfaceTest, PitchActivityEqualsAFullRateDecoderOfEveryPacket) {
   struct Case {
     int rate;
+    size_t channels;
     int application;
     size_t frame_ms;
     int bitrate;
@@ -212,45 +213,51 @@ TEST(OpusInterfaceTest, PitchActivityEqualsAFullRateDecoderOfEveryPacket) {
     bool silk;  // SILK or hybrid packets, which carry a pitch
   };
   for (const Case c :
-       {Case{48000, 0, 20, 32000, false, true}, Case{48000, 0, 10, 32000, false, true},
-        Case{16000, 0, 20, 20000, false, true}, Case{48000, 0, 20, 32000, true, true},
-        Case{48000, 1, 20, 64000, false, false}}) {
-    SCOPED_TRACE(testing::Message() << c.rate << " Hz, application " << c.application << ", "
-                                    << c.frame_ms << " ms, dtx " << c.dtx);
-    Encoder enc(1, c.application, c.rate);
+       {Case{48000, 1, 0, 20, 32000, false, true}, Case{48000, 1, 0, 10, 32000, false, true},
+        Case{16000, 1, 0, 20, 20000, false, true}, Case{48000, 1, 0, 20, 32000, true, true},
+        Case{48000, 2, 0, 20, 40000, false, true}, Case{48000, 1, 1, 20, 64000, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels, application "
+                                    << c.application << ", " << c.frame_ms << " ms, dtx " << c.dtx);
+    Encoder enc(c.channels, c.application, c.rate);
     WebRtcOpus_SetBitRate(enc.inst, c.bitrate);
     if (c.dtx)
       WebRtcOpus_EnableDtx(enc.inst);
     int error = 0;
-    OpusDecoder* reference = opus_decoder_create(c.rate, 1, &error);
+    OpusDecoder* reference = opus_decoder_create(c.rate, static_cast<int>(c.channels), &error);
     ASSERT_EQ(OPUS_OK, error);
-    std::vector<int16_t> pcm(kOpusMaxDecodeSamplesPerChannel);
+    std::vector<int16_t> pcm(kOpusMaxDecodeSamplesPerChannel * c.channels);
     const size_t frame = static_cast<size_t>(c.rate / 1000) * c.frame_ms;
     // Voiced stretches at a changing f0, gaps of 1, 2, 5 and 30 frames.
     std::vector<int16_t> signal;
     const size_t gaps[] = {1, 2, 5, 30, 3};
     for (int k = 0; k < 5; ++k) {
-      const std::vector<int16_t> voice = Buzz(c.rate, 110 + 25 * k, frame * (12 + k));
-      signal.insert(signal.end(), voice.begin(), voice.end());
-      signal.insert(signal.end(), frame * gaps[k], 0);
+      // The right channel a third quieter: a stereo frame is silent only whole.
+      for (int16_t v : Buzz(c.rate, 110 + 25 * k, frame * (12 + k))) {
+        signal.push_back(v);
+        if (c.channels == 2)
+          signal.push_back(static_cast<int16_t>(v * 2 / 3));
+      }
+      signal.insert(signal.end(), frame * gaps[k] * c.channels, 0);
     }
     float expected = 0.0f;
     size_t voiced = 0;
-    for (size_t at = 0; at + frame <= signal.size(); at += frame) {
+    for (size_t at = 0; at + frame * c.channels <= signal.size(); at += frame * c.channels) {
       uint8_t out[1500];
       float pitch[2] = {-1, -1};
       const int n = WebRtcOpus_Encode(enc.inst, signal.data() + at, frame, sizeof(out), out, pitch);
       ASSERT_GE(n, 0);
       if (n == 0)  // a DTX frame that is not sent: nothing to follow
         continue;
-      ASSERT_GE(opus_decode(reference, out, n, pcm.data(), static_cast<int>(pcm.size()), 0), 0);
+      ASSERT_GE(opus_decode(reference, out, n, pcm.data(),
+                            static_cast<int>(kOpusMaxDecodeSamplesPerChannel), 0),
+                0);
       opus_int32 period = 0;
       opus_decoder_ctl(reference, OPUS_GET_PITCH(&period));
       if (n <= 2)
         expected = 0.0f;
       else if ((out[0] & 0x80) == 0)
         expected = period == 0 ? 0.0f : static_cast<float>(period) / 48.0f - 2.0f;
-      EXPECT_EQ(expected, pitch[0]) << "frame " << at / frame;
+      EXPECT_EQ(expected, pitch[0]) << "frame " << at / (frame * c.channels);
       voiced += expected != 0.0f;
     }
     if (c.silk)
