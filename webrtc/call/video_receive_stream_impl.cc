@@ -1,5 +1,7 @@
 #include "webrtc/call/video_receive_stream_impl.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <string.h>
 
 #include <set>
@@ -164,7 +166,11 @@ void VideoReceiveStream::Start() {
       protected_by_fec, &stats_proxy_, renderer, clock_);
   process_thread_->RegisterModule(&video_receiver_, RTC_FROM_HERE);
   decode_thread_.Start();
-  decode_thread_.SetPriority(rtc::kHighestPriority);
+  // Ordinary scheduling, whatever its starter's: decoding takes as long as
+  // the picture needs, and at a real-time priority it kept the ordinary
+  // network and worker threads, and so the call's audio, from a core.
+  const sched_param ordinary = {};
+  pthread_setschedparam(decode_thread_.GetThreadRef(), SCHED_OTHER, &ordinary);
   decoding_ = true;
   rtp_video_stream_receiver_.StartReceiving();
 }

@@ -1,6 +1,7 @@
 #include "webrtc/call/video_receive_stream_impl.h"
 
 #include <fcntl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,6 +21,8 @@
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 #include "webrtc/modules/video_coding/test/x264_access_units.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -301,6 +304,7 @@ class CountingFrameObserver : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     frames_.emplace_back(frame.data, frame.data + frame.length);
     key_.push_back(frame.frame_type == VideoFrameType::kKey);
+    policies_.push_back(sched_getscheduler(0));
     seen_.notify_all();
   }
   bool WaitFor(size_t count) {
@@ -315,12 +319,18 @@ class CountingFrameObserver : public EncodedFrameObserver {
     std::lock_guard<std::mutex> lock(mutex_);
     return key_;
   }
+  // The scheduling policy of the thread that saw each frame.
+  std::vector<int> policies() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return policies_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable seen_;
   std::vector<std::vector<uint8_t>> frames_;
   std::vector<bool> key_;
+  std::vector<int> policies_;
 };
 
 // x264's access units over RTP: the pre-decode callback sees each frame
@@ -359,6 +369,43 @@ TEST_F(VideoReceiveStreamImplTest, PreDecodeCallbackAndRecordingSeeEveryFrame) {
   EXPECT_EQ((std::vector<bool>{true, false, false, false, false}), observer.key());
   EXPECT_EQ(seen, kiv_test::ReadIvfFrames(path));
   for (size_t i = 0; i < units.size(); ++i) EXPECT_FALSE(seen[i].empty()) << i;
+}
+
+// Started from a real-time thread where the process may use one, the
+// decoding thread still runs at ordinary scheduling, below the network.
+TEST_F(VideoReceiveStreamImplTest, DecodesAtOrdinarySchedulingWhereRealTimeIsAllowed) {
+  if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const std::vector<std::vector<uint8_t>> units = MakeX264AccessUnits(1, "176x144", "--bframes 0");
+  ASSERT_EQ(1u, units.size());
+  CountingFrameObserver observer;
+  config_.pre_decode_callback = &observer;
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  int starter_policy = -1;
+  {
+    rtc::TaskQueue starter("Starter");
+    rtc::Event started(false, false);
+    starter.PostTask([&] {
+      starter_policy = sched_getscheduler(0);
+      stream->Start();
+      started.Set();
+    });
+    ASSERT_TRUE(started.Wait(10000));
+  }
+  if (starter_policy != SCHED_FIFO) {
+    stream->Stop();
+    GTEST_SKIP() << "this process may not use real-time priority";
+  }
+  H264RtpPacketizer packetizer(0x1234, 96, 100);
+  for (const std::vector<uint8_t>& packet : packetizer.Packetize(units[0], 0, 1000)) {
+    rtp::ReceivedPacket parsed;
+    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+    controller_.OnRtpPacket(parsed);
+  }
+  ASSERT_TRUE(observer.WaitFor(1));
+  stream->Stop();
+  EXPECT_EQ(std::vector<int>{SCHED_OTHER}, observer.policies());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "webrtc/video/vie_encoder.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -101,6 +104,12 @@ ViEEncoder::ViEEncoder(Clock* clock, uint32_t number_of_cores, SendStatisticsPro
       encoder_queue_("EncoderQueue") {
   if (switches_.adapt_resolution_framerate) SetUpLadder(switches_.video_quality_mode);
   encoder_queue_.PostTask([this] {
+    // Encoding takes as long as the picture needs: at the queue's real-time
+    // priority (where the process may have one) it kept the ordinary network
+    // and pacer threads from a core, and a video call's audio left in bursts.
+    // The codec's own threads inherit this.
+    const sched_param ordinary = {};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
     overuse_detector_->BeginChecking();
     video_sender_.RegisterExternalEncoder(settings_.encoder, static_cast<uint8_t>(settings_.payload_type),
                                           settings_.internal_source);

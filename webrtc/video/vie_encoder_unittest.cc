@@ -1,5 +1,7 @@
 #include "webrtc/video/vie_encoder.h"
 
+#include <sched.h>
+
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -13,7 +15,9 @@
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 #include "webrtc/video/send_statistics_proxy.h"
 
@@ -30,13 +34,14 @@ class RecordingEncoder : public FakeVideoEncoder {
     int width;
     int height;
     uint8_t luma_200;  // row 0, column 200
+    int policy;        // the encoding thread's scheduling policy
   };
   RecordingEncoder() : FakeVideoEncoder(&counts_) {}
   int32_t Encode(const VideoFrame& frame, const CodecSpecificFrameInfo* info,
                  const std::vector<VideoFrameType>* types) override {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint8_t luma = frame.video_frame_buffer() ? frame.video_frame_buffer()->ToI420()->DataY()[200] : 0;
-    seen_.push_back({frame.width(), frame.height(), luma});
+    seen_.push_back({frame.width(), frame.height(), luma, sched_getscheduler(0)});
     changed_.notify_all();
     return FakeVideoEncoder::Encode(frame, info, types);
   }
@@ -221,6 +226,27 @@ TEST_F(ViEEncoderTest, FrameWithSameOrOlderNtpTimeIsDroppedAndLoggedOncePerMinut
   vie_encoder_->Stop();
   EXPECT_EQ(1u, encoder_->seen().size());
   vie_encoder_.reset();
+}
+
+// Where the process may use real-time priority (a normal task queue gets
+// it), the encoder still runs at ordinary scheduling, below the network.
+TEST_F(ViEEncoderTest, EncodesAtOrdinarySchedulingWhereRealTimeIsAllowed) {
+  int queue_policy = -1;
+  {
+    rtc::TaskQueue probe("Probe");
+    rtc::Event ran(false, false);
+    probe.PostTask([&] {
+      queue_policy = sched_getscheduler(0);
+      ran.Set();
+    });
+    ASSERT_TRUE(ran.Wait(kTimeoutMs));
+  }
+  if (queue_policy != SCHED_FIFO) GTEST_SKIP() << "this process may not use real-time priority";
+  Create();
+  vie_encoder_->OnBitrateUpdated(1000000, 0, 0, false, 50);
+  vie_encoder_->OnFrame(MakeFrame(320, 240));
+  ASSERT_TRUE(encoder_->WaitForFrames(1));
+  EXPECT_EQ(SCHED_OTHER, encoder_->seen()[0].policy);
 }
 
 TEST_F(ViEEncoderTest, SmallStartBitrateDropsUpToFourLargeFramesEachWithAnAdaptDown) {
