@@ -51,11 +51,12 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
     }
     kiv_test::ScopedTempDir* dir;
   } kept{&dir};
-  // 40 s of a 1 kHz tone at -12 dBFS, 48 kHz mono: longer than the stall
-  // and what is heard around it.
+  // 30 s of a 1 kHz tone at -12 dBFS, 48 kHz mono: longer than the stall
+  // and what is heard around it (2 s before, 3 s after: 25 s), so that the
+  // recording's last seconds are still the tone; the test ends with the push.
   const std::string tone = dir.File("tone.raw");
   kiv_test::RunCommand("sox -V1 -n -r 48000 -e signed -b 16 -c 1 -t raw " + Quoted(tone) +
-                       " synth 40 sine 1000 vol 0.25");
+                       " synth 30 sine 1000 vol 0.25");
   ASSERT_GT(FileSize(tone), 0);
 
   kiv_test::ChildProcess standin(
