@@ -97,14 +97,18 @@ void FFPlayer::StreamSeek(VideoState* is, int64_t pos, int64_t rel, bool by_byte
 }
 
 void FFPlayer::StartBuffering() {
-  if (!buffering_.exchange(true)) {
+  rtc::MutexLock lock(&buffering_mutex_);
+  if (!buffering_) {
+    buffering_ = true;
     Notify(kFfpMsgBufferingStart, 0);
     RTC_LOG(LS_INFO) << "FFPlayer buffering start";
   }
 }
 
 void FFPlayer::EndBuffering() {
-  if (buffering_.exchange(false)) {
+  rtc::MutexLock lock(&buffering_mutex_);
+  if (buffering_) {
+    buffering_ = false;
     Notify(kFfpMsgBufferingEnd, 0);
     RTC_LOG(LS_INFO) << "FFPlayer buffering end";
   }

@@ -128,7 +128,10 @@ void FFPlayer::CloseRun() {
   PlaybackAbort();
   if (VideoState* is = video_state_.exchange(nullptr))
     StreamClose(is);
-  buffering_ = false;
+  {
+    rtc::MutexLock lock(&buffering_mutex_);
+    buffering_ = false;
+  }
   first_frame_ = first_video_frame_ = first_audio_frame_ = convert_logged_ = false;
   video_frames_ = 0;
   video_frames_start_us_ = 0;

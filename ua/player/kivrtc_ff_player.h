@@ -117,7 +117,11 @@ class FFPlayer {
   rtc::Mutex mutex_;
   std::condition_variable_any prepared_;
   char error_text_[256] = {};
-  std::atomic<bool> buffering_{false};
+  // Flipped and notified under one lock: a decoder thread starts a spell and
+  // the read thread ends it, and their notices must reach the handler in the
+  // order of the flips (an end before its start left a spell open forever).
+  rtc::Mutex buffering_mutex_;
+  bool buffering_ RTC_GUARDED_BY(buffering_mutex_) = false;
   std::atomic<int32_t> frame_rate_{0};
   bool initialised_ = false;
   AVDictionary* format_opts_ = nullptr;
