@@ -25,6 +25,7 @@
 #include "test/call_acceptance/video_figures.h"
 #include "test/call_acceptance/video_link_figures.h"
 #include "test/support/frame_number_code.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace kiv_test {
@@ -51,6 +52,18 @@ struct SeeCase {
 // 30 fps: the profile's frame rate caps it.
 int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
 
+// The camera profile published: the case's, but on a clean link a sanitized
+// build publishes 320x240 at 15 fps (profile 4) for the default 640x480 at
+// 15 fps. Under ThreadSanitizer our encoder took a whole core for 640x480 at
+// 9-10 fps and the pictures waited their turn: through coturn, where the
+// start rate is measured and the size kept, a median delay of 215-300 ms;
+// with host candidates, where the start rate steps the size down to 320x240,
+// 100-150 ms. The same checks on a quarter of the pixels.
+int PublishedProfile(const SeeCase& see) {
+  const bool clean = see.loss_percent == 0 && !*see.rates;
+  return kSanitizedBuild && clean && see.video_profile < 0 ? 4 : see.video_profile;
+}
+
 // How long the material runs: a capped link's steps (28 s in all) start
 // once both see pictures, and the freed link's last step runs to its end,
 // in a sanitized build too, since every step is to carry frames.
@@ -75,7 +88,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     TwoApplicationCall::Options options;
     options.connect_mode = GetParam().connect_mode;
     options.video = true;
-    options.video_profile = GetParam().video_profile;
+    options.video_profile = PublishedProfile(GetParam());
     options.publish_loss_percent = GetParam().loss_percent;
     options.publish_rates = GetParam().rates;
     const bool capped = !options.publish_rates.empty();

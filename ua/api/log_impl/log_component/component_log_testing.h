@@ -16,9 +16,11 @@ inline std::mutex& Lock() {
   return lock;
 }
 
+// Never destroyed: a log worker the code detaches may still write a line
+// while the process exits, and the exit must not free the lines under it.
 inline std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
+  static std::vector<std::string>* lines = new std::vector<std::string>;
+  return *lines;
 }
 
 inline void Record(int, const char* text) {
