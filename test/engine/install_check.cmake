@@ -48,8 +48,10 @@ foreach(way package pkg-config)
         "-DCMAKE_EXE_LINKER_FLAGS=${DEMO_FLAGS}")
   endif()
   run("build demo (${way})" "${CMAKE_COMMAND}" --build "${demo_build}")
-  # Two participants at the loopback room server, as `make demo` runs them.
-  run("demo (${way})" "${SOURCE_DIR}/tools/run-demo.sh" "${demo_build}/kiv_demo" --duration 1)
+  # Two participants at the loopback room server, as `make demo` runs them;
+  # their snapshots go to the check's own directory, not to /tmp.
+  run("demo (${way})" "${CMAKE_COMMAND}" -E env "KIV_DEMO_SNAPSHOTS=${demo_build}"
+      "${SOURCE_DIR}/tools/run-demo.sh" "${demo_build}/kiv_demo" --duration 1)
   # Each starts the installed service, joins, leaves and ends cleanly.
   foreach(line "service directory ${prefix}/" "alice [^\n]*code 0 \\(0x0\\), joined"
                "bob [^\n]*code 0 \\(0x0\\), joined" "alice [^\n]*released; done"
