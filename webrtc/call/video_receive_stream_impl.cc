@@ -1,7 +1,5 @@
 #include "webrtc/call/video_receive_stream_impl.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <string.h>
 
 #include <set>
@@ -169,8 +167,7 @@ void VideoReceiveStream::Start() {
   // Ordinary scheduling, whatever its starter's: decoding takes as long as
   // the picture needs, and at a real-time priority it kept the ordinary
   // network and worker threads, and so the call's audio, from a core.
-  const sched_param ordinary = {};
-  pthread_setschedparam(decode_thread_.GetThreadRef(), SCHED_OTHER, &ordinary);
+  rtc::SetOrdinaryScheduling(decode_thread_.GetThreadRef());
   decoding_ = true;
   rtp_video_stream_receiver_.StartReceiving();
 }

@@ -116,6 +116,11 @@ void PlatformThread::Run() {
   } while (AtomicOps::AcquireLoad(&stop_flag_) == 0);
 }
 
+bool SetOrdinaryScheduling(PlatformThreadRef thread) {
+  const sched_param ordinary = {};
+  return pthread_setschedparam(thread, SCHED_OTHER, &ordinary) == 0;
+}
+
 bool PlatformThread::SetPriority(ThreadPriority priority) {
   if (!IsRunning())
     return false;

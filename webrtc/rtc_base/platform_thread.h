@@ -71,6 +71,11 @@ class PlatformThread {
   pthread_t thread_ = 0;
 };
 
+// Puts `thread` back on the platform's ordinary, non-real-time scheduling:
+// for a thread whose work has no bound, which at a real-time priority would
+// keep every ordinary thread from its core. False when the platform refuses.
+bool SetOrdinaryScheduling(PlatformThreadRef thread);
+
 }  // namespace rtc
 
 #endif  // WEBRTC_RTC_BASE_PLATFORM_THREAD_H_

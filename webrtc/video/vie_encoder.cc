@@ -1,8 +1,5 @@
 #include "webrtc/video/vie_encoder.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/video_coding/codec_database/video_codec_initializer.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/platform_thread.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/video/send_statistics_proxy.h"
@@ -108,8 +106,7 @@ ViEEncoder::ViEEncoder(Clock* clock, uint32_t number_of_cores, SendStatisticsPro
     // priority (where the process may have one) it kept the ordinary network
     // and pacer threads from a core, and a video call's audio left in bursts.
     // The codec's own threads inherit this.
-    const sched_param ordinary = {};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+    rtc::SetOrdinaryScheduling(rtc::CurrentThreadRef());
     overuse_detector_->BeginChecking();
     video_sender_.RegisterExternalEncoder(settings_.encoder, static_cast<uint8_t>(settings_.payload_type),
                                           settings_.internal_source);
