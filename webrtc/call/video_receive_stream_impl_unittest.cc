@@ -55,12 +55,14 @@ class VideoReceiveStreamImplTest : public ::testing::Test {
   // opens the stream's statistics, the second is in order.
   void DeliverTwoDeltaPackets() {
     const std::vector<uint8_t> nal = {0x41, 0x9a, 0x55, 0x55};
-    for (uint16_t seq = 1; seq <= 2; ++seq) {
-      const std::vector<uint8_t> packet = MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal);
-      rtp::ReceivedPacket parsed;
-      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-      controller_.OnRtpPacket(parsed);
-    }
+    for (uint16_t seq = 1; seq <= 2; ++seq)
+      DeliverPacket(MakeRtpPacket(0x1234, 96, seq, 90000 * seq, true, nal));
+  }
+
+  void DeliverPacket(const std::vector<uint8_t>& packet) {
+    rtp::ReceivedPacket parsed;
+    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+    controller_.OnRtpPacket(parsed);
   }
 
   RtpStreamReceiverController controller_;
@@ -354,11 +356,8 @@ TEST_F(VideoReceiveStreamImplTest, PreDecodeCallbackAndRecordingSeeEveryFrame) {
   H264RtpPacketizer packetizer(0x1234, 96, 100);
   for (size_t i = 0; i < units.size(); ++i) {
     for (const std::vector<uint8_t>& packet :
-         packetizer.Packetize(units[i], static_cast<uint32_t>(3000 * i), 1000)) {
-      rtp::ReceivedPacket parsed;
-      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-      controller_.OnRtpPacket(parsed);
-    }
+         packetizer.Packetize(units[i], static_cast<uint32_t>(3000 * i), 1000))
+      DeliverPacket(packet);
   }
   ASSERT_TRUE(observer.WaitFor(units.size()));
   // The decode thread records a frame right after its pre-decode callback:
@@ -398,11 +397,8 @@ TEST_F(VideoReceiveStreamImplTest, DecodesAtOrdinarySchedulingWhereRealTimeIsAll
     GTEST_SKIP() << "this process may not use real-time priority";
   }
   H264RtpPacketizer packetizer(0x1234, 96, 100);
-  for (const std::vector<uint8_t>& packet : packetizer.Packetize(units[0], 0, 1000)) {
-    rtp::ReceivedPacket parsed;
-    ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
-    controller_.OnRtpPacket(parsed);
-  }
+  for (const std::vector<uint8_t>& packet : packetizer.Packetize(units[0], 0, 1000))
+    DeliverPacket(packet);
   ASSERT_TRUE(observer.WaitFor(1));
   stream->Stop();
   EXPECT_EQ(std::vector<int>{SCHED_OTHER}, observer.policies());
