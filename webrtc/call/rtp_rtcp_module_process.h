@@ -9,7 +9,7 @@
 namespace webrtc {
 
 // A stream's RTP/RTCP module as a process-thread module.
-class RtpRtcpModuleProcess : public Module {
+class RtpRtcpModuleProcess final : public Module {
  public:
   explicit RtpRtcpModuleProcess(RtpRtcpModule* module) : module_(module) {}
   int64_t TimeUntilNextProcess() override { return module_->TimeUntilNextProcess(); }

@@ -51,7 +51,7 @@ class KeyFrameRequester {
 //
 // One lock guards the lists. The packet path sends its NACKs and key-frame
 // requests with the lock held; the process run sends after it.
-class NackModule : public Module {
+class NackModule final : public Module {
  public:
   // The process-wide switches, borrowed from their owners; null reads 0.
   struct Switches {
