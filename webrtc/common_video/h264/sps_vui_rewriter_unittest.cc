@@ -26,6 +26,21 @@ std::vector<uint8_t> Raw(const std::vector<uint8_t>& escaped) {
   return raw;
 }
 
+SpsFields FourReferenceFrames() {
+  SpsFields f;
+  f.max_num_ref_frames = 4;
+  return f;
+}
+
+// Already forbids reordering for four reference frames: buffering 3, no
+// reordered frames.
+VuiFields NoReorderingVui() {
+  VuiFields vui;
+  vui.restriction = true;
+  vui.max_dec_frame_buffering = 3;
+  return vui;
+}
+
 VuiFields Optimal(VuiFields vui, uint32_t max_num_ref_frames) {
   vui.restriction = true;
   vui.max_num_reorder_frames = 0;
@@ -120,11 +135,8 @@ TEST(SpsVuiRewriterTest, CopiesTheVuiAndRewritesTheRestriction) {
 
 TEST(SpsVuiRewriterTest, LeavesOptimalVuiAndPocType2Alone) {
   kiv_test::CapturingLogSink log;
-  SpsFields f;
-  f.max_num_ref_frames = 4;
-  VuiFields vui;
-  vui.restriction = true;
-  vui.max_dec_frame_buffering = 3;
+  SpsFields f = FourReferenceFrames();
+  const VuiFields vui = NoReorderingVui();
   for (const std::vector<uint8_t>& sps : {SpsPayloadWithVui(f, vui),
                                           SpsPayloadWithVui(f, Optimal(vui, 4))}) {
     std::optional<SpsParser::SpsState> state;
@@ -152,12 +164,7 @@ TEST(SpsVuiRewriterTest, OptimalVuiLogsOneLineAnIntervalThroughASummary) {
   clock.AdvanceTimeMillis(1000);
   rtc::LogSummary summary(10000);
   kiv_test::CapturingLogSink log;
-  SpsFields f;
-  f.max_num_ref_frames = 4;
-  VuiFields vui;
-  vui.restriction = true;
-  vui.max_dec_frame_buffering = 3;
-  const std::vector<uint8_t> sps = SpsPayloadWithVui(f, vui);
+  const std::vector<uint8_t> sps = SpsPayloadWithVui(FourReferenceFrames(), NoReorderingVui());
   for (int i = 0; i < 25; ++i) {
     std::optional<SpsParser::SpsState> state;
     std::vector<uint8_t> out;
