@@ -14,6 +14,9 @@ class RtpRtcpModuleProcess final : public Module {
   explicit RtpRtcpModuleProcess(RtpRtcpModule* module) : module_(module) {}
   int64_t TimeUntilNextProcess() override { return module_->TimeUntilNextProcess(); }
   void Process() override { module_->Process(); }
+  void ProcessThreadAttached(ProcessThread* process_thread) override {
+    module_->AttachProcessThread(process_thread, this);
+  }
 
  private:
   RtpRtcpModule* const module_;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/rtc_base/bitbuffer.h"
@@ -165,7 +166,6 @@ bool CopyAndRewriteVui(const SpsParser::SpsState& sps, rtc::BitBuffer* source,
   RETURN_FALSE_ON_FAIL(source->ReadExponentialGolomb(&max_num_reorder_frames));
   RETURN_FALSE_ON_FAIL(source->ReadExponentialGolomb(&max_dec_frame_buffering));
   if (max_num_reorder_frames == 0 && max_dec_frame_buffering <= sps.max_num_ref_frames) {
-    RTC_LOG(LS_INFO) << "VUI bitstream already contains an optimal VUI.";
     *result = VuiResult::kAlreadyOptimal;
     return true;
   }
@@ -191,7 +191,7 @@ bool CopyRemainingBits(rtc::BitBuffer* source, rtc::BitBufferWriter* destination
 
 SpsVuiRewriter::ParseResult SpsVuiRewriter::ParseAndRewriteSps(
     const uint8_t* buffer, size_t length, std::optional<SpsParser::SpsState>* sps,
-    std::vector<uint8_t>* destination) {
+    std::vector<uint8_t>* destination, rtc::LogSummary* optimal_vui_lines) {
   const std::vector<uint8_t> unescaped = H264ParseRbsp(buffer, length);
   rtc::BitBuffer source(unescaped.data(), unescaped.size());
   const std::optional<SpsParser::SpsState> parsed = SpsParser::ParseSpsUpToVui(&source);
@@ -219,7 +219,15 @@ SpsVuiRewriter::ParseResult SpsVuiRewriter::ParseAndRewriteSps(
     RTC_LOG(LS_ERROR) << "Failed to parse/copy SPS VUI.";
     return ParseResult::kFailure;
   }
-  if (vui_result == VuiResult::kAlreadyOptimal) return ParseResult::kVuiOk;
+  if (vui_result == VuiResult::kAlreadyOptimal) {
+    uint64_t passed_over = 0;
+    if (optimal_vui_lines == nullptr || optimal_vui_lines->Due(&passed_over)) {
+      RTC_LOG(LS_INFO) << "VUI bitstream already contains an optimal VUI."
+                       << (passed_over ? " (" + std::to_string(passed_over) + " more since the last line)"
+                                       : std::string());
+    }
+    return ParseResult::kVuiOk;
+  }
 
   writer.GetCurrentOffset(&byte_offset, &bit_offset);
   if (bit_offset > 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "webrtc/common_video/h264/sps_parser.h"
+#include "webrtc/rtc_base/log_summary.h"
 
 namespace webrtc {
 
@@ -24,10 +25,13 @@ class SpsVuiRewriter {
   // result but kFailure `sps` receives the parsed state. Only kVuiRewritten
   // appends the rewritten, escaped payload to `destination` (required);
   // kPocOk (picture order count type 2 or more) and kVuiOk (the VUI already
-  // forbids reordering) leave it untouched.
+  // forbids reordering) leave it untouched. kVuiOk logs a line, one an
+  // interval through `optimal_vui_lines` when given: a sender may repeat its
+  // SPS in every padding packet.
   static ParseResult ParseAndRewriteSps(const uint8_t* buffer, size_t length,
                                         std::optional<SpsParser::SpsState>* sps,
-                                        std::vector<uint8_t>* destination);
+                                        std::vector<uint8_t>* destination,
+                                        rtc::LogSummary* optimal_vui_lines = nullptr);
 };
 
 }  // namespace webrtc

@@ -7,6 +7,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/h264/h264_test_bits.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
@@ -23,6 +24,21 @@ std::vector<uint8_t> Raw(const std::vector<uint8_t>& escaped) {
   std::vector<uint8_t> raw = H264ParseRbsp(escaped.data(), escaped.size());
   while (!raw.empty() && raw.back() == 0) raw.pop_back();
   return raw;
+}
+
+SpsFields FourReferenceFrames() {
+  SpsFields f;
+  f.max_num_ref_frames = 4;
+  return f;
+}
+
+// Already forbids reordering for four reference frames: buffering 3, no
+// reordered frames.
+VuiFields NoReorderingVui() {
+  VuiFields vui;
+  vui.restriction = true;
+  vui.max_dec_frame_buffering = 3;
+  return vui;
 }
 
 VuiFields Optimal(VuiFields vui, uint32_t max_num_ref_frames) {
@@ -119,11 +135,8 @@ TEST(SpsVuiRewriterTest, CopiesTheVuiAndRewritesTheRestriction) {
 
 TEST(SpsVuiRewriterTest, LeavesOptimalVuiAndPocType2Alone) {
   kiv_test::CapturingLogSink log;
-  SpsFields f;
-  f.max_num_ref_frames = 4;
-  VuiFields vui;
-  vui.restriction = true;
-  vui.max_dec_frame_buffering = 3;
+  SpsFields f = FourReferenceFrames();
+  const VuiFields vui = NoReorderingVui();
   for (const std::vector<uint8_t>& sps : {SpsPayloadWithVui(f, vui),
                                           SpsPayloadWithVui(f, Optimal(vui, 4))}) {
     std::optional<SpsParser::SpsState> state;
@@ -142,6 +155,28 @@ TEST(SpsVuiRewriterTest, LeavesOptimalVuiAndPocType2Alone) {
   EXPECT_TRUE(out.empty());
   ASSERT_TRUE(state);
   EXPECT_EQ(2u, state->pic_order_cnt_type);
+}
+
+// A sender may repeat its SPS in every padding packet: through a summary
+// the line comes once an interval, saying how many it passed over.
+TEST(SpsVuiRewriterTest, OptimalVuiLogsOneLineAnIntervalThroughASummary) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000);
+  rtc::LogSummary summary(10000);
+  kiv_test::CapturingLogSink log;
+  const std::vector<uint8_t> sps = SpsPayloadWithVui(FourReferenceFrames(), NoReorderingVui());
+  for (int i = 0; i < 25; ++i) {
+    std::optional<SpsParser::SpsState> state;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Result::kVuiOk,
+              SpsVuiRewriter::ParseAndRewriteSps(sps.data(), sps.size(), &state, &out, &summary));
+    EXPECT_TRUE(out.empty());
+    clock.AdvanceTimeMillis(1000);
+  }
+  EXPECT_EQ(3, log.Count("VUI bitstream already contains an optimal VUI."));
+  EXPECT_EQ(1, log.CountExact("VUI bitstream already contains an optimal VUI."));
+  EXPECT_EQ(2, log.CountExact("VUI bitstream already contains an optimal VUI. (9 more since the last line)"));
+  EXPECT_EQ(25u, summary.total());
 }
 
 TEST(SpsVuiRewriterTest, TruncatedSpsFails) {

@@ -10,7 +10,7 @@ class CommonVideoReaders : public H264ParameterSetReaders {
   SpsVuiRewriter::ParseResult ParseAndRewriteSps(const uint8_t* buffer, size_t length,
                                                  std::optional<SpsParser::SpsState>* sps,
                                                  std::vector<uint8_t>* destination) const override {
-    return SpsVuiRewriter::ParseAndRewriteSps(buffer, length, sps, destination);
+    return SpsVuiRewriter::ParseAndRewriteSps(buffer, length, sps, destination, &optimal_vui_lines_);
   }
   bool ParseSpsPpsIds(const uint8_t* data, size_t length, uint32_t* pps_id, uint32_t* sps_id) const override {
     return PpsIdParser::ParseSpsPpsIds(data, length, pps_id, sps_id);
@@ -21,6 +21,10 @@ class CommonVideoReaders : public H264ParameterSetReaders {
   bool IsFirstMBOfSlice(const uint8_t* nalu, size_t length) const override {
     return webrtc::IsFirstMBOfSlice(nalu, length);
   }
+
+ private:
+  // Every stream of the process shares these readers.
+  mutable rtc::LogSummary optimal_vui_lines_{10000};
 };
 
 }  // namespace

@@ -181,6 +181,15 @@ bool RTCPSender::Sending() const {
   return sending_;
 }
 
+bool RTCPSender::AwaitsFirstFrame() const {
+  rtc::CritScope lock(&critical_section_rtcp_sender_);
+  return AwaitsFirstFrameLocked();
+}
+
+bool RTCPSender::AwaitsFirstFrameLocked() const {
+  return method_ == RtcpMode::kCompound && sending_ && last_frame_capture_time_ms_ < 0;
+}
+
 int32_t RTCPSender::SetSendingStatus(const FeedbackState& feedback_state, bool sending) {
   bool send_rtcp_bye = false;
   {
@@ -369,7 +378,7 @@ int32_t RTCPSender::SendRTCP(const FeedbackState& feedback_state, RtcpPacketType
     // compound path below ends it, without setting and taking a flag: the
     // process thread asks every 10 ms for a send stream that has not sent.
     rtc::CritScope lock(&critical_section_rtcp_sender_);
-    if (method_ == RtcpMode::kCompound && sending_ && last_frame_capture_time_ms_ < 0) {
+    if (AwaitsFirstFrameLocked()) {
       ConsumeFlag(kRtcpSr);
       ConsumeFlag(kRtcpReport);
       return AllVolatileFlagsConsumed() ? 0 : -1;

@@ -88,6 +88,9 @@ class RTCPSender {
   void SetRTCPStatus(RtcpMode method);
 
   bool Sending() const;
+  // A compound sender that is sending but has had no frame yet: its report
+  // requests end without a packet.
+  bool AwaitsFirstFrame() const;
   // Stopping sends a BYE; its result, else 0.
   int32_t SetSendingStatus(const FeedbackState& feedback_state, bool sending);
 
@@ -149,6 +152,7 @@ class RTCPSender {
   };
   using BuilderFunc = std::unique_ptr<rtcp::RtcpPacket> (RTCPSender::*)(const RtcpContext&);
 
+  bool AwaitsFirstFrameLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(critical_section_rtcp_sender_);
   void PrepareReport(const FeedbackState& feedback_state) RTC_EXCLUSIVE_LOCKS_REQUIRED(critical_section_rtcp_sender_);
   bool AddReportBlock(const FeedbackState& feedback_state, uint32_t ssrc, StreamStatistician* statistician)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(critical_section_rtcp_sender_);

@@ -140,7 +140,10 @@ bool RtpPacketHistory::RefusesResend(StoredPacket* slot, uint16_t sequence_numbe
 std::unique_ptr<rtp::PacketToSend> RtpPacketHistory::GetBestFittingPacket(
     size_t packet_length) const {
   rtc::CritScope lock(&critsect_);
-  if (!store_ || packet_length < kMinPacketRequestBytes || stored_packets_.empty()) {
+  // Slots fill from the first: with that one empty nothing was stored yet
+  // (a started stream before its first frame, asked at every padding request).
+  if (!store_ || packet_length < kMinPacketRequestBytes || stored_packets_.empty() ||
+      !stored_packets_.front().packet) {
     return nullptr;
   }
   const StoredPacket* best = nullptr;

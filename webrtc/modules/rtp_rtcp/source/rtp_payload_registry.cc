@@ -3,6 +3,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <string>
+
 #include "webrtc/modules/audio_coding/codecs/format_conversion/audio_format_conversion.h"
 #include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/rtc_base/logging.h"
@@ -254,9 +256,16 @@ bool RTPPayloadRegistry::RestoreRtxPacket(uint8_t* restored, size_t restored_cap
 
   const uint16_t original_sequence_number =
       ByteReader<uint16_t>::ReadBigEndian(packet + header_length);
-  RTC_LOG(LS_INFO) << " restore seq_num " << header.sequence_number << " -> orig_seq_num "
-                   << original_sequence_number << " ssrc " << header.ssrc << " -> orig_ssrc "
-                   << original_ssrc;
+  // One line an interval: a sender pads with old packets over RTX hundreds of
+  // times a second.
+  uint64_t passed_over = 0;
+  if (restored_lines_.Due(&passed_over)) {
+    RTC_LOG(LS_INFO) << " restore seq_num " << header.sequence_number << " -> orig_seq_num "
+                     << original_sequence_number << " ssrc " << header.ssrc << " -> orig_ssrc "
+                     << original_ssrc
+                     << (passed_over ? " (" + std::to_string(passed_over) + " more since the last line)"
+                                     : std::string());
+  }
   memcpy(restored, packet, header_length);
   memcpy(restored + header_length, packet + header_length + 2, length - header_length - 2);
   *packet_length = length - 2;

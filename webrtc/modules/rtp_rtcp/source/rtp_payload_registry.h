@@ -14,6 +14,7 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_payload.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
 namespace webrtc {
@@ -97,6 +98,7 @@ class RTPPayloadRegistry {
   uint32_t ssrc_rtx_ RTC_GUARDED_BY(crit_sect_) = 0;
   std::map<int, int> rtx_payload_type_map_ RTC_GUARDED_BY(crit_sect_);
   std::set<int> payload_types_with_suppressed_warnings_ RTC_GUARDED_BY(crit_sect_);
+  rtc::LogSummary restored_lines_{10000};
 };
 
 }  // namespace webrtc

@@ -2,12 +2,14 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/rtc_base/byte_io.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
@@ -220,6 +222,31 @@ TEST(RtpPayloadRegistryTest, RestoredPacketIsTheOriginal) {
     EXPECT_EQ(c.padding, original.padding_length);
     EXPECT_EQ(c.marker, original.marker);
   }
+}
+
+// A sender may pad with old packets over RTX hundreds of times a second: one
+// line an interval, saying how many it passed over.
+TEST(RtpPayloadRegistryTest, RestoredPacketsLogOneLineAnInterval) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000);
+  RTPPayloadRegistry registry;
+  registry.SetRtxSsrc(kRtxSsrc);
+  registry.SetRtxPayloadType(97, 0);
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  std::vector<uint8_t> restored(1500);
+  for (int i = 0; i < 250; ++i) {
+    const std::vector<uint8_t> rtx = RtxPacket(static_cast<uint16_t>(i), 7000, 97, false, 160);
+    size_t length = rtx.size();
+    ASSERT_TRUE(registry.RestoreRtxPacket(restored.data(), restored.size(), rtx.data(), &length,
+                                          kMediaSsrc, Parse(rtx)));
+    clock.AdvanceTimeMillis(100);
+  }
+  const std::string tail = " -> orig_seq_num 7000 ssrc " + std::to_string(kRtxSsrc) +
+                           " -> orig_ssrc " + std::to_string(kMediaSsrc);
+  EXPECT_EQ(3, log.Count(" restore seq_num "));
+  EXPECT_EQ(1, log.CountExact(" restore seq_num 0" + tail));
+  EXPECT_EQ(1, log.CountExact(" restore seq_num 100" + tail + " (99 more since the last line)"));
+  EXPECT_EQ(1, log.CountExact(" restore seq_num 200" + tail + " (99 more since the last line)"));
 }
 
 TEST(RtpPayloadRegistryTest, RtxThatCannotBeRestoredIsRefused) {

@@ -74,8 +74,20 @@ RtpRtcpModule::~RtpRtcpModule() = default;
 int64_t RtpRtcpModule::TimeUntilNextProcess() {
   // Passes fall on the clock's 10 ms grid, so that a process thread serving
   // several streams wakes once for all of them rather than once for each.
-  const int64_t due = last_process_time_ + kProcessIntervalMs;
+  // A video send stream before its first frame has bitrates of nothing and
+  // reports it does not send: it comes in for the RTT only, and its first
+  // frame wakes it. An audio call's idle video streams leave their call's
+  // process thread to its controller.
+  const int64_t interval =
+      !audio_ && rtcp_sender_.AwaitsFirstFrame() ? kRttProcessIntervalMs : kProcessIntervalMs;
+  const int64_t due = last_process_time_ + interval;
   return due - due % kProcessIntervalMs - clock_->TimeInMilliseconds();
+}
+
+void RtpRtcpModule::AttachProcessThread(ProcessThread* process_thread, Module* process_module) {
+  rtc::CritScope lock(&process_thread_lock_);
+  process_thread_ = process_thread;
+  process_module_ = process_module;
 }
 
 void RtpRtcpModule::Process() {
@@ -311,12 +323,20 @@ bool RtpRtcpModule::SendOutgoingData(int frame_type, int8_t payload_type, uint32
                                      const RTPFragmentationHeader* fragmentation,
                                      const RTPVideoHeader* video_header, uint32_t* transport_frame_id_out) {
   if (!rtp_sender_) return false;
+  const bool first_frame = !audio_ && rtcp_sender_.AwaitsFirstFrame();
   rtcp_sender_.SetLastRtpTime(timestamp, capture_time_ms, payload_type);
   if (rtcp_sender_.TimeToSendRTCPReport(frame_type == kVideoFrameKey)) {
     rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpReport);
   }
-  return rtp_sender_->SendOutgoingData(frame_type, payload_type, timestamp, capture_time_ms, payload, size,
-                                       fragmentation, video_header, transport_frame_id_out);
+  const bool sent = rtp_sender_->SendOutgoingData(frame_type, payload_type, timestamp, capture_time_ms,
+                                                  payload, size, fragmentation, video_header,
+                                                  transport_frame_id_out);
+  if (first_frame) {
+    // Back on the 10 ms passes from now, not from the next RTT pass.
+    rtc::CritScope lock(&process_thread_lock_);
+    if (process_thread_ != nullptr) process_thread_->WakeUp(process_module_);
+  }
+  return sent;
 }
 
 bool RtpRtcpModule::TimeToSendPacket(uint32_t ssrc, uint16_t sequence_number,

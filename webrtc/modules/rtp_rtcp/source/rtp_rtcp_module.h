@@ -21,6 +21,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/system_wrappers/include/process_thread.h"
 
 namespace webrtc {
 
@@ -82,6 +83,9 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
 
   // Process thread: ms until Process is due (negative when late).
   int64_t TimeUntilNextProcess();
+  // The thread that runs Process, as `process_module` there; null detaches.
+  // A video send stream's first frame wakes it (see TimeUntilNextProcess).
+  void AttachProcessThread(ProcessThread* process_thread, Module* process_module);
   void Process();
 
   // Receiving and sizes. 0, or -1 for a packet the RTCP receiver refused.
@@ -239,6 +243,10 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   RTCPReceiver rtcp_receiver_;
   RtcpRttStats* const rtt_stats_;
   RemoteBitrateEstimator* const remote_bitrate_;
+
+  rtc::CriticalSection process_thread_lock_;
+  ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
+  Module* process_module_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
 
   // Process thread only.
   int64_t last_process_time_;

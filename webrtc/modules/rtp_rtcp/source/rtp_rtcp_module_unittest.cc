@@ -139,6 +139,45 @@ TEST_F(RtpRtcpModuleTest, ProcessRunsOnceAFrame) {
   EXPECT_EQ(-2, module_->TimeUntilNextProcess());
 }
 
+// A started video send stream without frames (an audio call's video) comes
+// in for the RTT only; its first frame wakes it back onto the 10 ms passes.
+TEST_F(RtpRtcpModuleTest, VideoSendStreamWaitsForItsFirstFrameBetweenRttPasses) {
+  class WakeUpRecorder : public ProcessThread {
+   public:
+    void Start() override {}
+    void Stop() override {}
+    void WakeUp(Module* module) override { woken.push_back(module); }
+    void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
+    void RegisterModule(Module*, const rtc::Location&) override {}
+    void DeRegisterModule(Module*) override {}
+    std::vector<Module*> woken;
+  } thread;
+  class ProcessModule : public Module {
+    int64_t TimeUntilNextProcess() override { return 0; }
+    void Process() override {}
+  } process_module;
+  // Audio, and video that does not send, keep their passes.
+  for (bool audio : {true, false}) {
+    CreateModule(audio);
+    module_->SetSendingStatus(audio);
+    module_->Process();
+    EXPECT_EQ(10, module_->TimeUntilNextProcess()) << audio;
+  }
+  CreateModule(false);
+  module_->AttachProcessThread(&thread, &process_module);
+  module_->SetSendingStatus(true);
+  module_->RegisterVideoSendPayload(100, "VP8");
+  module_->Process();
+  EXPECT_EQ(1000, module_->TimeUntilNextProcess());
+  const uint8_t frame[100] = {};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(module_->SendOutgoingData(3, 100, 3000 * i, 1 + 33 * i, frame, sizeof(frame), nullptr,
+                                          nullptr, nullptr));
+  EXPECT_EQ(std::vector<Module*>{&process_module}, thread.woken);
+  EXPECT_EQ(10, module_->TimeUntilNextProcess());
+  module_->AttachProcessThread(nullptr, nullptr);
+}
+
 TEST_F(RtpRtcpModuleTest, ReceiverReportTimeoutIsLoggedOncePerMinuteWithItsCount) {
   CreateModule(false);
   module_->SetSendingStatus(true);
