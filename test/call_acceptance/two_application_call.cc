@@ -264,15 +264,18 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   sides_[kBob].sent_wav = bob_wav;
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   for (Side& side : sides_) {
-    side.heard_raw = dir_.File(side.name + ".heard.raw");
-    if (side.app->Call("record " + side.heard_raw) != 0)
-      return Fail(side.name + " cannot record");
-    if (!video) continue;
+    if (!video) break;
     side.received_video = dir_.File(side.name + ".received.yuv");
     side.received_index = dir_.File(side.name + ".received.txt");
     side.push_times = dir_.File(side.name + ".pushed.txt");
     if (side.app->Call("recordvideo " + side.received_video + " " + side.received_index) != 0)
       return Fail(side.name + " cannot record video");
+  }
+  if (video && options_.warm_video && !WarmVideo()) return false;
+  for (Side& side : sides_) {
+    side.heard_raw = dir_.File(side.name + ".heard.raw");
+    if (side.app->Call("record " + side.heard_raw) != 0)
+      return Fail(side.name + " cannot record");
   }
   std::vector<std::string> raws;
   for (Side& side : sides_) {
@@ -282,11 +285,7 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   for (int i = 0; i < 2; ++i) {
     if (sides_[i].app->Call("push " + raws[i]) != 0) return Fail(sides_[i].name + " cannot push");
-    if (video && sides_[i].app->Call("streamvideo " + video->raw + " 1 " +
-                                     std::to_string(video->width) + " " +
-                                     std::to_string(video->height) + " 0 " +
-                                     sides_[i].push_times) != 0)
-      return Fail(sides_[i].name + " cannot push video");
+    if (video && !StreamVideo(sides_[i], sides_[i].push_times)) return false;
   }
   if (video && !options_.publish_rates.empty()) {
     // The steps measure each sender under a cap: they start once both send
@@ -321,7 +320,7 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   if (!video) return true;
   for (Side& side : sides_) {
-    if (side.app->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty())
+    if (side.app->WaitForEventPrefix("video-pushed:", options_.warm_video ? 2 : 1, kStepMs).empty())
       return Fail(side.name + " did not push all its video");
   }
   // The last frames pushed are on their way.
@@ -329,6 +328,31 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   for (Side& side : sides_) {
     if (side.app->Call("stoprecordvideo") < 0) return Fail(side.name + " recorded no video");
   }
+  return true;
+}
+
+bool TwoApplicationCall::StreamVideo(const Side& side, const std::string& times) {
+  if (side.app->Call("streamvideo " + video_.raw + " 1 " + std::to_string(video_.width) + " " +
+                     std::to_string(video_.height) + " 0 " + times) != 0)
+    return Fail(side.name + " cannot push video");
+  return true;
+}
+
+bool TwoApplicationCall::WarmVideo() {
+  for (Side& side : sides_) {
+    if (!StreamVideo(side, dir_.File(side.name + ".lead_in.txt"))) return false;
+  }
+  for (Side& side : sides_) {
+    const std::string other = &side == &sides_[kAlice] ? "bob" : "alice";
+    if (side.app->WaitForEventPrefix("video:" + other + ":", 1, kStepMs).empty())
+      return Fail(side.name + " saw no video of " + other);
+  }
+  for (Side& side : sides_) {
+    if (side.app->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty())
+      return Fail(side.name + " did not push its first pictures");
+  }
+  // Their last frames arrive before the measured push starts.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   return true;
 }
 
@@ -343,6 +367,7 @@ VideoRun TwoApplicationCall::VideoRunOf(Name listener) const {
   run.push_times = sender.push_times;
   run.received_raw = receiver.received_video;
   run.received_index = receiver.received_index;
+  run.lead_in = options_.warm_video;
   return run;
 }
 

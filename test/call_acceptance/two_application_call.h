@@ -77,6 +77,12 @@ class TwoApplicationCall {
     // no cap), from the instant each viewer sees the other's pictures in
     // PushAndRecord on.
     std::string publish_rates = "";
+    // With video (and no publish_rates): PushAndRecord first pushes the
+    // pictures once as a lead-in, until each has seen the other's and the
+    // last have arrived, so that what it measures follows the senders'
+    // start. The recordings hold the lead-in (its access units make the
+    // stream that follows decodable); the video figures leave it out.
+    bool warm_video = false;
   };
   // The pictures both applications push as their camera (packed I420 at
   // 30 fps, numbered as frame_number_code.h stamps them).
@@ -112,7 +118,8 @@ class TwoApplicationCall {
   // With |video| each also pushes it as its camera from the same instant
   // and records every video frame it receives, until a second past the
   // other's last frame (VideoRunOf). With Options::publish_rates the cap's
-  // steps start once each has seen the other's first frame.
+  // steps start once each has seen the other's first frame; with
+  // Options::warm_video both first push the pictures once as a lead-in.
   bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
                      const PushedVideo* video = nullptr);
   // What |listener| received of the other's pushed video (after
@@ -192,6 +199,12 @@ class TwoApplicationCall {
   // Starts the stand-in's rate steps (Options::publish_rates); true once it
   // has.
   bool StartRateSteps();
+  // Starts |side|'s push of the pictures as its camera, the push times to
+  // |times|.
+  bool StreamVideo(const Side& side, const std::string& times);
+  // Both push the pictures once as a lead-in (Options::warm_video); true
+  // once each saw the other's and a second passed after the last push.
+  bool WarmVideo();
   // What |listener| recorded, as a WAV file.
   std::string HeardWav(Name listener);
   std::string Quoted(const std::string& text) const { return "'" + text + "'"; }

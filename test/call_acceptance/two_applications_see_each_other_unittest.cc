@@ -52,17 +52,40 @@ struct SeeCase {
 // 30 fps: the profile's frame rate caps it.
 int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
 
+// Whether the case's link is clean: no loss, no cap.
+bool CleanLink(const SeeCase& see) { return see.loss_percent == 0 && !*see.rates; }
+
 // The camera profile published: the case's, but on a clean link a sanitized
-// build publishes 320x240 at 15 fps (profile 4) for the default 640x480 at
-// 15 fps. Under ThreadSanitizer our encoder took a whole core for 640x480 at
-// 9-10 fps and the pictures waited their turn: through coturn, where the
-// start rate is measured and the size kept, a median delay of 215-300 ms;
-// with host candidates, where the start rate steps the size down to 320x240,
-// 100-150 ms. The same checks on a quarter of the pixels.
+// build publishes a quarter of the pixels at the same rate: 320x240 at
+// 15 fps (profile 4) for the default 640x480 at 15 fps, 320x180 at 30 fps
+// (profile 3) for profile 8's 640x360 at 30 fps. Under ThreadSanitizer our
+// encoder took a whole core for 640x480 at 9-10 fps and the pictures waited
+// their turn: through coturn, where the start rate is measured and the size
+// kept, a median delay of 215-300 ms; with host candidates, where the start
+// rate steps the size down to 320x240, 100-150 ms. It coded 640x360 in 58 ms
+// a picture on a core of its own (320x180 in 27 ms): at 30 fps the viewer got
+// 6 fps of 640x368, 240 ms late (median), or of 480x272, where the estimate
+// climbed back past the start rate, 15 fps 200-210 ms late. The same checks.
 int PublishedProfile(const SeeCase& see) {
-  const bool clean = see.loss_percent == 0 && !*see.rates;
-  return kSanitizedBuild && clean && see.video_profile < 0 ? 4 : see.video_profile;
+  if (!kSanitizedBuild || !CleanLink(see)) return see.video_profile;
+  return see.video_profile < 0 ? 4 : see.video_profile == 8 ? 3 : see.video_profile;
 }
+
+// Whether the pictures flow once as a lead-in before the measured push: on a
+// clean link in a sanitized build. Under ThreadSanitizer each sender's start
+// of video took 1.4-2.0 s against 50 ms (each of its two camera encoders,
+// the large and the small stream's, is made for 1920x1920 pictures, then
+// brought to the pushed size), the run's five cores at 360-470 %: the first
+// 45-75 pictures pushed found the capture full and were dropped, and the
+// speech heard beside them broke up (the envelope's correlation -0.45 over
+// its first second, 0.94-0.98 after, 0.46-0.92 in all). The same checks on
+// the call that follows.
+bool WarmedFirst(const SeeCase& see) { return kSanitizedBuild && CleanLink(see); }
+
+// The pushed pictures' width (16:9): 640, but profile 3's own 320 where it is
+// published (the engine brings pushed pictures to the profile's size, up as
+// well as down: 320x180 pushed at profile 8 went to the encoder as 640x368).
+int PushedWidth(const SeeCase& see) { return PublishedProfile(see) == 3 ? 320 : kWidth; }
 
 // How long the material runs: a capped link's steps (28 s in all) start
 // once both see pictures, and the freed link's last step runs to its end,
@@ -78,11 +101,11 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
   std::string speech, tone, made;
   ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
   TwoApplicationCall::PushedVideo video;
-  video.raw = MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", kWidth, kHeight,
-                                FramesOf(GetParam()), &made);
+  video.width = PushedWidth(GetParam());
+  video.height = video.width * kHeight / kWidth;
+  video.raw = MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", video.width,
+                                video.height, FramesOf(GetParam()), &made);
   ASSERT_FALSE(video.raw.empty()) << made;
-  video.width = kWidth;
-  video.height = kHeight;
   std::string peer_namespace;
   {
     TwoApplicationCall::Options options;
@@ -92,8 +115,9 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     options.publish_loss_percent = GetParam().loss_percent;
     options.publish_rates = GetParam().rates;
     const bool capped = !options.publish_rates.empty();
-    const bool clean = GetParam().loss_percent == 0 && !capped;
+    const bool clean = CleanLink(GetParam());
     if (!clean) options.standin_pcap = material.File("standin.pcap");
+    options.warm_video = WarmedFirst(GetParam());
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
@@ -138,7 +162,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // ffmpeg without an error line and to our decoder's pictures.
       const Json::Value agreement = DecoderAgreement(call.VideoRunOf(viewer).received_raw);
       printf("%s, ffmpeg beside our decoder: %s\n", who, agreement.toStyledString().c_str());
-      EXPECT_EQ(seen["received"].asInt() + seen["unreadable"].asInt(),
+      EXPECT_EQ(seen["lead_in"].asInt() + seen["received"].asInt() + seen["unreadable"].asInt(),
                 agreement["ffmpeg_pictures"].asInt()) << who;
       EXPECT_EQ(agreement["ffmpeg_pictures"], agreement["our_pictures"]) << who;
       EXPECT_EQ(0, agreement["differing"].asInt()) << who;

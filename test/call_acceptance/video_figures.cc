@@ -149,11 +149,14 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
       ReceivedPictures(run, sizes, scratch, &form, &width, &height, &seen_sizes, why);
   if (!why->empty()) return Json::Value();
   const size_t picture_size = I420Size(width, height);
+  const int64_t first_push = pushed_at.begin()->second;
+  size_t lead_in = 0;
+  while (run.lead_in && lead_in < times.size() && times[lead_in] < first_push) ++lead_in;
   std::vector<long> numbers;
   std::vector<double> delays;
   long unreadable = 0, out_of_order = 0;
   std::string ours, theirs;  // the received frames that read, and what was pushed as each
-  for (size_t i = 0; i < times.size(); ++i) {
+  for (size_t i = lead_in; i < times.size(); ++i) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(pictures.data()) + picture_size * i;
     const std::optional<uint16_t> number =
         ReadFrameNumber(frame, width, height, run.width, run.height);
@@ -170,6 +173,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   Json::Value figures;
   figures["form"] = form;
   figures["pushed"] = static_cast<Json::Int64>(pushed_at.size());
+  figures["lead_in"] = static_cast<Json::UInt64>(lead_in);
   figures["received"] = static_cast<Json::Int64>(numbers.size());
   figures["unreadable"] = static_cast<Json::Int64>(unreadable);
   std::vector<long> distinct = numbers;
@@ -192,10 +196,11 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   figures["height"] = height;
   figures["sizes"] = seen_sizes;
   double longest_gap_ms = 0;
-  for (size_t i = 1; i < times.size(); ++i)
+  for (size_t i = lead_in + 1; i < times.size(); ++i)
     longest_gap_ms = std::max(longest_gap_ms, (times[i] - times[i - 1]) / 1e6);
   figures["longest_gap_ms"] = longest_gap_ms;
-  figures["fps"] = times.size() > 1 ? (times.size() - 1) / ((times.back() - times.front()) / 1e9) : 0;
+  const size_t measured = times.size() - lead_in;
+  figures["fps"] = measured > 1 ? (measured - 1) / ((times.back() - times[lead_in]) / 1e9) : 0;
   figures["delay_ms"] = Spread(delays);
   if (numbers.empty()) {
     *why = "no received frame reads back a pushed number";

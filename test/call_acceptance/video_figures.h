@@ -28,6 +28,9 @@ struct VideoRun {
   std::string push_times;      // "<index> <monotonic ns>" a pushed frame
   std::string received_raw;    // the received frames' bytes, one after another
   std::string received_index;  // "<monotonic ns> <bytes> <track> <user>" a received frame
+  // True: the frames received before the first push are a lead-in (of an
+  // earlier push of the pictures), decoded with the rest but left out.
+  bool lead_in = false;
 };
 
 // The receive time (CLOCK_MONOTONIC ns) and size of each frame of a
@@ -36,13 +39,14 @@ void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
                        std::vector<size_t>* bytes);
 
 // The figures of a run: form ("decoded": the observer got I420 pictures;
-// "h264": access units, decoded here by ffmpeg), pushed, received (frames whose number read back),
+// "h264": access units, decoded here by ffmpeg), pushed, lead_in (frames of
+// the lead-in, VideoRun::lead_in), received (frames whose number read back),
 // unreadable, distinct, received_fraction (distinct / pushed), out_of_order
 // (a number not above the one before), first_number, last_number and steps
 // (how often each difference between consecutive distinct numbers occurs:
 // where the missing frames are), width, height (the first picture's),
-// sizes (how many pictures of each "WxH" arrived), fps (received frames
-// over their span), longest_gap_ms, delay_ms {median, p95, max} (push call to
+// sizes (how many pictures of each "WxH" arrived, the lead-in's too), fps
+// (received frames over their span), longest_gap_ms, delay_ms {median, p95, max} (push call to
 // observer, one CLOCK_MONOTONIC), psnr_db {min, median} and ssim {min,
 // median} of each received frame against the pushed frame of its number
 // (ffmpeg's psnr and ssim filters; the pushed frame cropped and rescaled by
