@@ -112,6 +112,9 @@ TEST_F(AudioMixingMangerTest, VolumesBeforeTheFirstStartApplyAtIt) {
 }
 
 TEST_F(AudioMixingMangerTest, APauseBeforePlayHoldsTheStartedFile) {
+  // A file long enough that its end (104) cannot come before the check: on a
+  // loaded machine the default three pieces had all been read by then.
+  script_->pieces = 1000;
   auto registry = Make();
   ASSERT_EQ(0, registry->Preload(2, "a.wav"));
   EXPECT_EQ(0, registry->Pause(2));
