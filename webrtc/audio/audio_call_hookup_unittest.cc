@@ -38,7 +38,13 @@ class AudioCallHookupTest : public ::testing::Test {
   std::unique_ptr<Call> call_;
 };
 
-using AudioCallHookupDeathTest = AudioCallHookupTest;
+class AudioCallHookupDeathTest : public AudioCallHookupTest {
+ protected:
+  // The engine's threads run by the time the test dies: a forked child would
+  // inherit their locks as held (under ThreadSanitizer it hung), so the
+  // death test runs in a fresh copy of the program.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
 
 // The call given the voice engine's audio state builds the real streams
 // over real channels, and they drive the engine.
