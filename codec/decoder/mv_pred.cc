@@ -53,8 +53,14 @@ void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t
   }
 }
 
-// A reference index read as `value`, validated against list 0.
+// A reference index read as `value`, validated against list 0. Screen
+// content adds the picture being decoded as index `count`, and takes every
+// index of an I slice as that picture.
 int32_t CheckRefIndex(SDecoderContext* ctx, uint32_t value, int32_t count, int8_t* ref) {
+  if (ctx->pParam->bScreenContentMode && (ctx->eSliceType == kSliceI || value == static_cast<uint32_t>(count))) {
+    *ref = static_cast<int8_t>(value);
+    return 0;
+  }
   if (value >= static_cast<uint32_t>(count) || ctx->pRefList[0][value] == nullptr) {
     ctx->bCurMbRefConcealed = true;
     if (ctx->pParam->eErrorConMethod == ERROR_CON_DISABLE) return ERR_REF_INDEX;
@@ -111,7 +117,7 @@ class CavlcInterReader {
     return CheckRefIndex(ctx_, value, count, ref);
   }
 
-  int32_t Mvd(const int8_t* /*ref_cache*/, int32_t /*block*/, int32_t* d) {
+  int32_t Mvd(const int8_t* /*ref_cache*/, int32_t /*block*/, bool /*block_copy*/, int32_t* d) {
     WELS_READ_SE(bs_, d[0]);
     WELS_READ_SE(bs_, d[1]);
     return 0;
@@ -145,10 +151,10 @@ class CabacInterReader {
     return CheckRefIndex(ctx_, static_cast<uint32_t>(value), count, ref);
   }
 
-  int32_t Mvd(const int8_t* ref_cache, int32_t block, int32_t* d) {
+  int32_t Mvd(const int8_t* ref_cache, int32_t block, bool block_copy, int32_t* d) {
     for (int32_t c = 0; c < 2; ++c) {
       int16_t v = 0;
-      const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, c, false, &v);
+      const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, c, block_copy, &v);
       if (ret != 0) return ret;
       d[c] = v;
     }
@@ -184,12 +190,15 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
   int16_t pred[2], mv[2];
   int32_t d[2];
   int8_t refs[4] = {0, 0, 0, 0};
+  // A partition copying from the picture itself predicts and codes its
+  // vector in whole samples.
+  const auto copy = [ctx](int8_t ref) { return IsBlockCopy(ctx, ref); };
   switch (type) {
     case MB_TYPE_16x16: {
       if ((ret = reader->MotionPredFlag()) != 0) return ret;
       if ((ret = reader->RefIndex(ref_cache, 0, count, &refs[0])) != 0) return ret;
-      PredMv(mv_cache, ref_cache, 0, 4, refs[0], pred);
-      if ((ret = reader->Mvd(ref_cache, 0, d)) != 0) return ret;
+      PredMv(mv_cache, ref_cache, 0, 4, refs[0], pred, copy(refs[0]));
+      if ((ret = reader->Mvd(ref_cache, 0, copy(refs[0]), d)) != 0) return ret;
       AddMvd(ctx, pred, d[0], d[1], mv);
       StoreMotion(layer, mv_cache, ref_cache, 7, 4, 4, refs[0], mv);
       reader->StoreMvd(7, 4, 4, d);
@@ -210,11 +219,11 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
       for (int32_t i = 0; i < 2; ++i) {
         const int32_t block = i * second;
         if (wide) {
-          PredMv16x8(mv_cache, ref_cache, block, refs[i], pred);
+          PredMv16x8(mv_cache, ref_cache, block, refs[i], pred, copy(refs[i]));
         } else {
-          PredMv8x16(mv_cache, ref_cache, block, refs[i], pred);
+          PredMv8x16(mv_cache, ref_cache, block, refs[i], pred, copy(refs[i]));
         }
-        if ((ret = reader->Mvd(ref_cache, block, d)) != 0) return ret;
+        if ((ret = reader->Mvd(ref_cache, block, copy(refs[i]), d)) != 0) return ret;
         AddMvd(ctx, pred, d[0], d[1], mv);
         StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], w, h, refs[i], mv);
         reader->StoreMvd(g_kuiCache30ScanIdx[block], w, h, d);
@@ -251,8 +260,8 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
         const int32_t h = info.iCount == 1 || (info.iWidth == 1 && info.iCount == 2) ? 2 : 1;
         for (int32_t j = 0; j < info.iCount; ++j) {
           const int32_t block = 4 * q + j * (info.iCount == 2 && info.iWidth == 2 ? 2 : 1);
-          PredMv(mv_cache, ref_cache, block, info.iWidth, refs[q], pred);
-          if ((ret = reader->Mvd(ref_cache, block, d)) != 0) return ret;
+          PredMv(mv_cache, ref_cache, block, info.iWidth, refs[q], pred, copy(refs[q]));
+          if ((ret = reader->Mvd(ref_cache, block, copy(refs[q]), d)) != 0) return ret;
           AddMvd(ctx, pred, d[0], d[1], mv);
           StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], info.iWidth, h, refs[q], mv);
           reader->StoreMvd(g_kuiCache30ScanIdx[block], info.iWidth, h, d);
@@ -268,46 +277,58 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
 }  // namespace
 
 void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
+  if (IsBlockCopy(ctx, static_cast<int8_t>(ref))) return;  // the picture being decoded
   const PPicture pic = ctx->pRefList[0][ref];
   if (ctx->bRefListError || pic == nullptr || !pic->bComplete) ctx->bCurMbRefConcealed = true;
 }
 
+bool IsBlockCopy(const SDecoderContext* ctx, int8_t ref) {
+  return ctx->pParam->bScreenContentMode && (ctx->eSliceType == kSliceI || ref == 1);
+}
+
 void PredMv(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int32_t width, int8_t ref,
-            int16_t* mv) {
+            int16_t* mv, bool block_copy) {
   const int32_t i = g_kuiCache30ScanIdx[block];
   const int32_t a = i - 1, b = i - 6;
   int32_t c = i - 6 + width;
   if (ref_cache[c] == kRefNotAvailable) c = i - 7;
+  // A block copy's neighbours of another reference stand in as a vector
+  // into the coded area up and left.
+  static const int16_t kOtherReference[2] = {-64, -64};
+  const int16_t* va = block_copy && ref_cache[a] != ref ? kOtherReference : mv_cache[a];
+  const int16_t* vb = block_copy && ref_cache[b] != ref ? kOtherReference : mv_cache[b];
+  const int16_t* vc = block_copy && ref_cache[c] != ref ? kOtherReference : mv_cache[c];
   if (ref_cache[b] == kRefNotAvailable && ref_cache[c] == kRefNotAvailable && ref_cache[a] >= kRefIntraNeighbour) {
-    memcpy(mv, mv_cache[a], 4);
+    memcpy(mv, va, 4);
     return;
   }
   const int32_t matches = (ref_cache[a] == ref) + (ref_cache[b] == ref) + (ref_cache[c] == ref);
   if (matches == 1) {
-    const int32_t from = ref_cache[a] == ref ? a : ref_cache[b] == ref ? b : c;
-    memcpy(mv, mv_cache[from], 4);
+    memcpy(mv, ref_cache[a] == ref ? va : ref_cache[b] == ref ? vb : vc, 4);
     return;
   }
-  mv[0] = Median(mv_cache[a][0], mv_cache[b][0], mv_cache[c][0]);
-  mv[1] = Median(mv_cache[a][1], mv_cache[b][1], mv_cache[c][1]);
+  mv[0] = Median(va[0], vb[0], vc[0]);
+  mv[1] = Median(va[1], vb[1], vc[1]);
 }
 
-void PredMv16x8(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv) {
+void PredMv16x8(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv,
+                bool block_copy) {
   const int32_t from = block == 0 ? 1 : 18;
   if (ref_cache[from] == ref) {
     memcpy(mv, mv_cache[from], 4);
     return;
   }
-  PredMv(mv_cache, ref_cache, block, 4, ref, mv);
+  PredMv(mv_cache, ref_cache, block, 4, ref, mv, block_copy);
 }
 
-void PredMv8x16(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv) {
+void PredMv8x16(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv,
+                bool block_copy) {
   const int32_t from = block == 0 ? 6 : ref_cache[5] == kRefNotAvailable ? 2 : 5;
   if (ref_cache[from] == ref) {
     memcpy(mv, mv_cache[from], 4);
     return;
   }
-  PredMv(mv_cache, ref_cache, block, 2, ref, mv);
+  PredMv(mv_cache, ref_cache, block, 2, ref, mv, block_copy);
 }
 
 void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {

@@ -18,14 +18,22 @@ constexpr int32_t ERR_SUB_MB_TYPE = 0x70410;
 constexpr int32_t ERR_REF_INDEX = 0x70413;
 constexpr int32_t ERR_INTER_LAYER_PRED = 0x70428;
 
+// Whether a partition of reference `ref` copies from the picture being
+// decoded: in screen-content mode every partition of an I slice and
+// reference 1 of a P slice.
+bool IsBlockCopy(const SDecoderContext* ctx, int8_t ref);
+
 // Median prediction of the partition whose first block (decoding order) is
-// `block`, `width` 4x4 blocks wide, with reference `ref`.
+// `block`, `width` 4x4 blocks wide, with reference `ref`; for a block copy
+// the neighbours of another reference count as (-64, -64).
 void PredMv(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int32_t width, int8_t ref,
-            int16_t* mv);
+            int16_t* mv, bool block_copy = false);
 // Directional prediction of the 16x8 (block 0 or 8) and 8x16 (0 or 4)
 // partitions, else PredMv.
-void PredMv16x8(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv);
-void PredMv8x16(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv);
+void PredMv16x8(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv,
+                bool block_copy = false);
+void PredMv8x16(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int8_t ref, int16_t* mv,
+                bool block_copy = false);
 // The P_Skip vector of the layer's current macroblock.
 void PredPSkipMv(PDqLayer layer, const SMbNeighbours* neighbours, int16_t* mv);
 

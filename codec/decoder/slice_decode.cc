@@ -42,6 +42,12 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   slice.iMbCountInSlice = 0;
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
   const bool cabac = layer->pPps->bEntropyCodingModeFlag != 0;
+  const SSliceHeaderExt& ext = slice.sSliceHeaderExt;
+  if (cabac && (ext.bAdaptiveBaseModeFlag || ext.bAdaptiveMotionPredFlag || ext.bAdaptiveResidualPredFlag)) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "WelsDecodeSlice()::::ILP flag exist, not supported with CABAC enabled!");
+    ctx->iErrorCode |= DecodeStatusBitstreamError;
+    return ERR_SLICE_CABAC_INTER_LAYER;
+  }
   const bool constrained = layer->pPps->bConstainedIntraPredFlag != 0;
   ctx->pFillIntraModeCacheFunc = constrained ? FillIntraModeCacheConstrained : FillIntraModeCache;
   ctx->pMapNxNNeighToSampleFunc = constrained ? MapNxNAvailConstrained : MapNxNAvail;
@@ -49,9 +55,12 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   ctx->eSliceType = header.eSliceType;
   slice.eSliceType = static_cast<uint8_t>(header.eSliceType);
   WelsBuildScalingDequantTables(ctx);
+  // Screen content codes I slices with the P-slice syntax, their inter
+  // macroblocks copying from the picture itself.
+  const bool p_syntax = header.eSliceType == kSliceP || (cabac && ctx->pParam->bScreenContentMode);
   int32_t (*decode_mb)(SDecoderContext*, SNalUnit*, bool*) =
-      header.eSliceType == kSliceP ? (cabac ? WelsDecodeMbCabacPSlice : WelsDecodeMbCavlcPSlice)
-                                   : (cabac ? WelsDecodeMbCabacISlice : WelsDecodeMbCavlcISlice);
+      p_syntax ? (cabac ? WelsDecodeMbCabacPSlice : WelsDecodeMbCavlcPSlice)
+               : (cabac ? WelsDecodeMbCabacISlice : WelsDecodeMbCavlcISlice);
   slice.iLastMbQp = header.iSliceQp;
   if (cabac) {
     CabacInitSliceCtx(ctx, header.iCabacInitIdc, header.iSliceQp);

@@ -72,10 +72,12 @@ inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBu
 // decoder's own) and the concealment method (the H.264 decoder wrapper's is
 // 2): the result of each unit, and each output picture handed to
 // on_picture(planes, info). Empty when the decoder cannot start.
+// With `screen_content` the decoder takes the encoder's intra block copy
+// (its screen-content switch).
 template <typename OnPicture>
 std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu,
                                        const wels::SSliceStage* stage, OnPicture on_picture,
-                                       int concealment = 0) {
+                                       int concealment = 0, bool screen_content = false) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
   if (!host_cpu) word.reset(new wels::ScopedCpuFeatureOverrideForTesting(cpu));
   wels::CWelsDecoder decoder;
@@ -83,6 +85,7 @@ std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool 
   wels::SDecodingParam param = {};
   param.uiTargetDqLayer = 255;
   param.eErrorConMethod = concealment;
+  param.bScreenContentMode = screen_content;
   std::vector<int32_t> states;
   if (decoder.Initialize(&param) != 0) return states;
   for (const auto& range : AccessUnitRanges(stream)) {
@@ -98,7 +101,7 @@ std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool 
 // The stream decoded under the CPU word `cpu` (host: the detected one) and
 // the concealment method.
 inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0,
-                                  int concealment = 0) {
+                                  int concealment = 0, bool screen_content = false) {
   DecodedStream out;
   out.states = DecodeAccessUnits(
       stream, host_cpu, cpu, nullptr,
@@ -110,7 +113,7 @@ inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_
     }
     out.md5.push_back(FrameMd5(planes, info));
       },
-      concealment);
+      concealment, screen_content);
   return out;
 }
 

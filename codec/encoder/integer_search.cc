@@ -19,9 +19,15 @@ struct SRange {
   bool Inside(int32_t x, int32_t y) const { return x >= iMinX && x < iMaxX && y >= iMinY && y < iMaxY; }
 };
 
+// The range of the slice's searches: the copy window when they run on the
+// picture being coded.
 SRange InterRange(const SSlice* slice) {
+  if (SearchesItself(slice))
+    return {slice->sIbcMvMin.iMvX, slice->sIbcMvMin.iMvY, slice->sIbcMvMax.iMvX, slice->sIbcMvMax.iMvY};
   return {slice->sMvMin.iMvX, slice->sMvMin.iMvY, slice->sMvMax.iMvX, slice->sMvMax.iMvY};
 }
+
+constexpr uint32_t kDisallowedStart = 0x7FFFFFFF;
 
 int32_t RoundToWhole(int32_t quarter) { return (quarter + 2) >> 2; }
 
@@ -96,17 +102,20 @@ SStart QuarterStart(const SEncoderFuncList* funcs, const SMeBlock* block, const 
 }
 
 // The start among the rounded predictor and the rounded candidates.
+// A block copy evaluates no position outside the coded area.
 SStart WholeStart(const SEncoderFuncList* funcs, const SMeBlock* block, const SSlice* slice, const SRange& r,
                   int32_t candidates, int32_t enc_stride, int32_t ref_stride) {
+  const bool itself = SearchesItself(slice);
   SStart s;
   s.iX = std::clamp(RoundToWhole(block->sPredMv.iMvX), r.iMinX, r.iMaxX);
   s.iY = std::clamp(RoundToWhole(block->sPredMv.iMvY), r.iMinY, r.iMaxY);
-  s.uiCost = WholeCost(funcs, block, enc_stride, ref_stride, s.iX, s.iY);
+  s.uiCost = itself && !BlockCopyAllowed(s.iX, s.iY) ? kDisallowedStart
+                                                     : WholeCost(funcs, block, enc_stride, ref_stride, s.iX, s.iY);
   const int32_t px = s.iX, py = s.iY;
   for (int32_t i = 0; i < candidates; ++i) {
     const int32_t cx = std::clamp(RoundToWhole(slice->sMvCandidates[i].iMvX), r.iMinX, r.iMaxX);
     const int32_t cy = std::clamp(RoundToWhole(slice->sMvCandidates[i].iMvY), r.iMinY, r.iMaxY);
-    if (cx == px && cy == py) continue;
+    if ((cx == px && cy == py) || (itself && !BlockCopyAllowed(cx, cy))) continue;
     const uint32_t cost = WholeCost(funcs, block, enc_stride, ref_stride, cx, cy);
     if (cost < s.uiCost) {
       s.uiCost = cost;
@@ -123,17 +132,23 @@ uint32_t PackRange(int32_t x, int32_t y) {
 
 }  // namespace
 
+bool SearchesItself(const SSlice* slice) {
+  return slice->bIbcActive && slice->pRefPic != nullptr && slice->pRefPic == slice->pCodedPic;
+}
+
 void WelsMotionSearch(sWelsEncCtx*, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block, SSlice* slice) {
   const SWelsSvcCodingParam* param = block->pParam;
   const int32_t enc_stride = layer->iEncStride[0];
   const int32_t ref_stride = layer->iCsStride[0];
-  const bool sub_pel = param->iSubPelRefine > 1 && block->bSubPelSearch;
+  // A block copy moves in whole samples.
+  const bool itself = SearchesItself(slice);
+  const bool sub_pel = param->iSubPelRefine > 1 && block->bSubPelSearch && !itself;
   int32_t candidates = slice->uiMvCandidateNum;
   if (param->bThoroughMe && candidates > 4) candidates = 4;
   const SRange range = InterRange(slice);
   SMbCache* cache = &slice->sMbCacheInfo;
 
-  SStart start = param->iSubPelRefine > 2
+  SStart start = param->iSubPelRefine > 2 && !itself
                      ? QuarterStart(funcs, block, slice, range, candidates, enc_stride, ref_stride,
                                     cache->pBufferInterPredMe)
                      : WholeStart(funcs, block, slice, range, candidates, enc_stride, ref_stride);
@@ -142,13 +157,15 @@ void WelsMotionSearch(sWelsEncCtx*, const SEncoderFuncList* funcs, SDqLayer* lay
     const PSampleSadSatdCostFunc sad = funcs->sDistortionFuncs.pfBlockSad[block->eBlockSize];
     if (funcs->pfCheckDirectionalMv(sad, block, PackRange(range.iMinX, range.iMinY),
                                     PackRange(range.iMaxX, range.iMaxY), enc_stride, ref_stride, &cost) &&
-        static_cast<uint32_t>(cost) < start.uiCost) {
+        static_cast<uint32_t>(cost) < start.uiCost &&
+        (!itself || BlockCopyAllowed(block->sHintMv.iMvX, block->sHintMv.iMvY))) {
       start.iX = block->sHintMv.iMvX;
       start.iY = block->sHintMv.iMvY;
       start.uiCost = static_cast<uint32_t>(cost);
     }
   }
-  block->pRefBlock = block->pColocatedRef + start.iY * ref_stride + start.iX;
+  block->pRefBlock =
+      start.uiCost == kDisallowedStart ? nullptr : block->pColocatedRef + start.iY * ref_stride + start.iX;
   block->sBestMv = Mv(start.iX, start.iY);
   block->iBestCost = start.uiCost;
   if (param->bThoroughMe || static_cast<int64_t>(block->iBestCost) >= block->iSearchThreshold)
@@ -165,6 +182,11 @@ void WelsMotionSearch(sWelsEncCtx*, const SEncoderFuncList* funcs, SDqLayer* lay
     WelsInitSubPelBuffers(&buffers, cache, 0);
     const uint8_t* rounds = g_kuiSubPelRefineRounds[param->iSubPelRefine & 7];
     WelsSubPelRefine(slice, funcs, block, &buffers, nullptr, enc_stride, ref_stride, rounds[0], rounds[1], false);
+    return;
+  }
+  if (block->pRefBlock == nullptr) {
+    block->iBestSatdCost = kDisallowedStart;
+    block->iSearchThreshold = kDisallowedStart;
     return;
   }
   funcs->pfCalculateSatd(funcs->sDistortionFuncs.pfBlockSatd[block->eBlockSize], block, enc_stride, ref_stride);
@@ -197,6 +219,7 @@ void WelsDiamondSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* s
                        int32_t ref_stride) {
   if (block->pRefBlock == nullptr) return;
   const SRange range = InterRange(slice);
+  const bool itself = SearchesItself(slice);
   const PSampleSadCrossFunc cross = funcs->sDistortionFuncs.pfBlockSadCross[block->eBlockSize];
   int32_t x = block->sBestMv.iMvX, y = block->sBestMv.iMvY;
   uint32_t best = block->iBestCost;
@@ -205,6 +228,11 @@ void WelsDiamondSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* s
   for (int32_t round = 0; round < 16 && range.Inside(x, y); ++round) {
     alignas(16) int32_t sads[4];
     cross(block->pEncBlock, enc_stride, block->pColocatedRef + y * ref_stride + x, ref_stride, sads);
+    if (itself) {
+      if (y - 1 < range.iMinY) sads[0] = 0x3FFFFFFF;
+      if (!BlockCopyAllowed(x, y + 1)) sads[1] = 0x3FFFFFFF;
+      if (!BlockCopyAllowed(x + 1, y)) sads[3] = 0x3FFFFFFF;
+    }
     int32_t move = -1;
     for (int32_t m = 0; m < 4; ++m) {
       const uint32_t cost = static_cast<uint32_t>(sads[m]) + MvCostWhole(*block, x + kDx[m], y + kDy[m]);

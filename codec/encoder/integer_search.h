@@ -21,6 +21,13 @@ constexpr uint8_t ME_HEX = 8;
 constexpr uint8_t ME_HEX_CROSS = 17;
 constexpr uint8_t ME_HEX_CROSS_FME = 18;
 
+// Intra block copy: whether the slice's block searches run on the picture
+// being coded, and whether a whole-sample vector of a block of the current
+// macroblock points into what is coded already (the macroblock rows above,
+// or the left part of its own row).
+bool SearchesItself(const SSlice* slice);
+inline bool BlockCopyAllowed(int32_t x, int32_t y) { return y <= -16 || (y <= 0 && x <= -16); }
+
 // The rounds of the block search's refinement by iSubPelRefine 0..7:
 // {half, quarter}.
 extern const uint8_t g_kuiSubPelRefineRounds[8][2];

@@ -74,6 +74,22 @@ void SetMbMv(SMB* mb, SMVUnitXY mv) {
   for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = 0;
 }
 
+// The reference planes at the macroblock.
+void EnterReference(const sWelsEncCtx* context, SSlice* slice, const SMB* mb, SMbCache* cache, const SPicture* ref) {
+  const SDqLayer* layer = context->pCurDqLayer;
+  cache->pRefPic = ref;
+  slice->pRefPic = ref;
+  for (int32_t plane = 0; plane < 3; ++plane) {
+    const int32_t x = plane == 0 ? 16 * mb->iMbCol : 8 * mb->iMbCol;
+    const int32_t y = plane == 0 ? 16 * mb->iMbRow : 8 * mb->iMbRow;
+    cache->pRefMb[plane] = ref->pData[plane] + y * layer->iCsStride[plane] + x;
+  }
+}
+
+void SetRefIndexes(SMB* mb, int8_t ref) {
+  for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = ref;
+}
+
 }  // namespace
 
 void MdInterMbFinish(sWelsEncCtx* context, SSlice* slice, SMB* mb, SMbCache* cache) {
@@ -152,18 +168,19 @@ int32_t Partitions(SWelsMD* md, const SMB* mb, SPartition* out) {
 }
 
 // A partition's predictor from the cache as it stands, which holds the
-// refined vectors of the partitions before it, as a decoder derives it.
-void RepredictMv(SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY* mv) {
+// refined vectors of the partitions before it, as a decoder derives it
+// (with the slice under intra block copy, for the copy's own rule).
+void RepredictMv(SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY* mv, SSlice* slice) {
   const SMvPredCache* pc = &cache->sMvComponents;
   switch (p.uiSize) {
     case BLOCK_16x8:
-      PredictMv16x8(pc, p.iK, ref, mv, nullptr);
+      PredictMv16x8(pc, p.iK, ref, mv, slice);
       return;
     case BLOCK_8x16:
-      PredictMv8x16(pc, p.iK, ref, mv, nullptr);
+      PredictMv8x16(pc, p.iK, ref, mv, slice);
       return;
     default:
-      PredictMv(pc, p.iK, kBlockWidth[p.uiSize] / 4, ref, mv, nullptr);
+      PredictMv(pc, p.iK, kBlockWidth[p.uiSize] / 4, ref, mv, slice);
   }
 }
 
@@ -209,17 +226,22 @@ void MdInterRefine(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SM
   cache->sMvComponents.iRefIndexCache[9] = REF_NOT_AVAIL;
   cache->sMvComponents.iRefIndexCache[21] = REF_NOT_AVAIL;
   int32_t sad_sum = 0, satd_sum = 0;
+  // A block copy keeps its whole-sample vector.
+  const bool copy = param->bEnableIBC && cache->pRefPic == context->pDecPic;
   for (int32_t i = 0; i < count; ++i) {
     const SPartition& p = parts[i];
     SMeBlock* block = p.pBlock;
-    RepredictMv(cache, p, md->iRefIndex, &block->sPredMv);
+    if (param->bEnableIBC) slice->uiMvCandidateNum = 0;
+    RepredictMv(cache, p, md->iRefIndex, &block->sPredMv, param->bEnableIBC ? slice : nullptr);
     SSubPelBuffers buffers;
     WelsInitSubPelBuffers(&buffers, cache, 0);
-    if (param->iSubPelRefine >= 2 && md->bSubPelRefine) {
-      WelsSubPelRefine(slice, funcs, block, &buffers, nullptr, enc_stride, ref_stride, 0,
-                       kRefineQuarterRounds[param->iSubPelRefine & 7], true);
-    } else {
-      WelsSubPelSearchHalfQuarter(funcs, block->pMemPredInterMb, block, &buffers, enc_stride, ref_stride);
+    if (!copy) {
+      if (param->iSubPelRefine >= 2 && md->bSubPelRefine) {
+        WelsSubPelRefine(slice, funcs, block, &buffers, nullptr, enc_stride, ref_stride, 0,
+                         kRefineQuarterRounds[param->iSubPelRefine & 7], true);
+      } else {
+        WelsSubPelSearchHalfQuarter(funcs, block->pMemPredInterMb, block, &buffers, enc_stride, ref_stride);
+      }
     }
     const int32_t w = kBlockWidth[p.uiSize], h = kBlockHeight[p.uiSize];
     PredictLuma(context, cache, p.iX, p.iY, w, h, block->sBestMv, block->pMemPredInterMb);
@@ -235,11 +257,15 @@ void MdInterRefine(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SM
   md->iCostLuma = md->bMdUsingSad ? sad_sum : satd_sum;
 }
 
-// P16x16 without residual at the P_Skip vector is a P_Skip.
-void MdSkipIfPossible(SMB* mb, SMbCache* cache) {
+// P16x16 without residual at the P_Skip vector is a P_Skip; with intra
+// block copy the skip vector is the 16x16 predictor.
+void MdSkipIfPossible(SMB* mb, SMbCache* cache, bool ibc) {
   if (mb->uiMbType != MB_TYPE_16x16 || mb->uiCbp != 0) return;
   SMVUnitXY skip;
-  PredictSkipMv(&cache->sMvComponents, &skip);
+  if (ibc)
+    skip = cache->sMbMvp[0];
+  else
+    PredictSkipMv(&cache->sMvComponents, &skip);
   if (mb->pRefIndex[0] == 0 && mb->sMv[0].iMvX == skip.iMvX && mb->sMv[0].iMvY == skip.iMvY) {
     mb->uiMbType = MB_TYPE_SKIP;
     mb->uiTransformSize8x8Flag = 0;
@@ -345,7 +371,7 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
         distortion.pfSatd16x16Hadamard8x8(enc, enc_stride, cache->pMemPredLuma, 16) <
             distortion.pfBlockSatd[BLOCK_16x16](enc, enc_stride, cache->pMemPredLuma, 16);
     MdInterMbFinish(context, slice, mb, cache);
-    MdSkipIfPossible(mb, cache);
+    MdSkipIfPossible(mb, cache, context->pSvcParam->bEnableIBC);
     return;
   }
   mb->pRefIndex[0] = mb->pRefIndex[1] = mb->pRefIndex[2] = mb->pRefIndex[3] = 0;
@@ -358,19 +384,17 @@ void MdInterFinalDecision(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*
 void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
   const SDqLayer* layer = context->pCurDqLayer;
   SMbCache* cache = &slice->sMbCacheInfo;
-  const SPicture* ref = context->pRefList0[0];
+  // An intra slice with intra block copy copies from itself.
+  const SPicture* ref = context->eSliceType == kSliceTypeI ? context->pDecPic : context->pRefList0[0];
+  if (context->pSvcParam->bEnableIBC) {
+    for (int32_t& gain : slice->iCrossSearchGain) gain = 0;
+  }
   cache->sMvComponents.pCurSkipSad = context->pDecPic->pMbSkipSad + mb->iMbIdx;
   const int8_t* background = context->pVaa != nullptr ? context->pVaa->pVaaBackgroundMbFlag : nullptr;
   context->pFuncList->pfFillInterNeighbourCache(&cache->sMvComponents, mb, layer->iMbWidth,
                                                 background);
-  cache->pRefPic = ref;
-  slice->pRefPic = ref;
+  EnterReference(context, slice, mb, cache, ref);
   slice->pCodedPic = context->pDecPic;
-  for (int32_t plane = 0; plane < 3; ++plane) {
-    const int32_t x = plane == 0 ? 16 * mb->iMbCol : 8 * mb->iMbCol;
-    const int32_t y = plane == 0 ? 16 * mb->iMbRow : 8 * mb->iMbRow;
-    cache->pRefMb[plane] = ref->pData[plane] + y * layer->iCsStride[plane] + x;
-  }
   cache->uiRefMbType = ref->uiRefMbType[mb->iMbIdx];
   cache->bCollocatedPredFlag = false;
   mb->sP16x16Mv = SMVUnitXY{0, 0};
@@ -381,7 +405,57 @@ void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
   slice->sMvMax.iMvX = static_cast<int16_t>(std::min(r, 16 * (layer->iMbWidth - mb->iMbCol)));
   slice->sMvMin.iMvY = static_cast<int16_t>(std::max(-r, -16 * (mb->iMbRow + 1)));
   slice->sMvMax.iMvY = static_cast<int16_t>(std::min(r, 16 * (layer->iMbHeight - mb->iMbRow)));
+  // A block copy of a layer with several slices stays inside its own slice
+  // when that starts a macroblock row, and does not copy otherwise.
+  slice->sIbcMvMin = slice->sMvMin;
+  slice->sIbcMvMax = slice->sMvMax;
+  if (layer->sSliceEncCtx.iSliceTotal > 1) {
+    const int32_t first = slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice;
+    if (first % layer->iMbWidth == 0) {
+      slice->sIbcMvMin.iMvY = static_cast<int16_t>(std::max(-r, 16 * (first / layer->iMbWidth - mb->iMbRow)));
+      if (first == 0) slice->sIbcMvMin.iMvY = slice->sMvMin.iMvY;
+      slice->sIbcMvMax.iMvY = 1;
+    } else {
+      slice->sIbcMvMin = slice->sIbcMvMax = SMVUnitXY{0, 0};
+    }
+  }
 }
+
+namespace {
+
+// The 16x16 search of a P macroblock again with the picture being coded as
+// reference, kept when cheaper than the list's reference found.
+void MdP16x16FromItself(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
+  const SMeBlock first = md->sMe16x16;
+  const int32_t first_cost = md->iCostLuma;
+  const SPicture* first_ref = cache->pRefPic;
+  int32_t quarters[4];
+  for (int32_t q = 0; q < 4; ++q) quarters[q] = md->iSadQuarters[q];
+  // The picture itself is the index after the list's.
+  const int8_t copy_ref = static_cast<int8_t>(slice->sSliceHeaderExt.sSliceHeader.uiNumRefIdxL0Active);
+  EnterReference(context, slice, mb, cache, context->pDecPic);
+  md->iRefIndex = copy_ref;
+  SetRefIndexes(mb, copy_ref);
+  if (!context->pSvcParam->bThoroughMe)
+    md->sMe16x16.iSearchThreshold =
+        WelsPredictSad(cache->sMvComponents.iRefIndexCache, cache->sMvComponents.iNeighbourCost, copy_ref);
+  const int32_t cost = MdP16x16(context, md, slice, mb, cache);
+  if (cost < first_cost) {
+    md->iCostLuma = cost;
+    return;
+  }
+  // The list's reference stays the best.
+  md->sMe16x16 = first;
+  md->iCostLuma = first_cost;
+  for (int32_t q = 0; q < 4; ++q) md->iSadQuarters[q] = quarters[q];
+  mb->sP16x16Mv = first.sBestMv;
+  context->pDecPic->sMvList[mb->iMbIdx] = first.sBestMv;
+  EnterReference(context, slice, mb, cache, first_ref);
+  md->iRefIndex = 0;
+  SetRefIndexes(mb, 0);
+}
+
+}  // namespace
 
 void MdInterMbReset(SWelsMD* md, SMB* mb) {
   for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = 0;
@@ -431,11 +505,15 @@ void MdInterMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCac
       }
     }
   } else {
-    // One reference: the list's first.
+    // The list's first reference, and under intra block copy with the
+    // feature search the picture itself when its copy window reaches up.
     if (!param->bThoroughMe)
       md->sMe16x16.iSearchThreshold =
           WelsPredictSad(cache->sMvComponents.iRefIndexCache, cache->sMvComponents.iNeighbourCost, 0);
     md->iCostLuma = MdP16x16(context, md, slice, mb, cache);
+    if (param->bEnableIBC && slice->bFeatureSearchActive && context->eSliceType == kSliceTypeP &&
+        slice->sIbcMvMin.iMvY < 0)
+      MdP16x16FromItself(context, md, slice, mb, cache);
     mb->uiMbType = MB_TYPE_16x16;
     keep_skip = false;
   }
@@ -458,7 +536,14 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
   const SDqLayer* layer = context->pCurDqLayer;
   const SEncoderFuncList* funcs = context->pFuncList;
   SMVUnitXY mv;
-  PredictSkipMv(&cache->sMvComponents, &mv);
+  PredictSkipVector(&cache->sMvComponents, param->bEnableIBC, slice, &mv);
+  if (cache->pRefPic == context->pDecPic) {
+    // A skip that copies from the picture itself reads coded samples only,
+    // at a whole-sample vector.
+    if (!((mv.iMvX < -60 && mv.iMvY <= 3) || mv.iMvY < -60)) return false;
+    mv.iMvX = static_cast<int16_t>(mv.iMvX & ~3);
+    mv.iMvY = static_cast<int16_t>(mv.iMvY & ~3);
+  }
   const int32_t bx = mv.iMvX / 4 + 16 * mb->iMbCol, by = mv.iMvY / 4 + 16 * mb->iMbRow;
   if (bx < -29 || bx > 16 * layer->iMbWidth + 12 || by < -29 || by > 16 * layer->iMbHeight + 12) return false;
 
@@ -506,7 +591,9 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
 
 bool MdIntraInInter(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache) {
   const int32_t cost = MdI16x16(context->pFuncList, context->pCurDqLayer, cache, md->iLambda);
-  if (cost >= md->iCostLuma) {
+  // Against a copy of the picture itself intra counts half.
+  const int32_t compared = cache->pRefPic == context->pDecPic ? cost / 2 : cost;
+  if (compared >= md->iCostLuma) {
     RestoreInterPredictionBuffers(cache);
     return false;
   }

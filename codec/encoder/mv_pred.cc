@@ -129,6 +129,15 @@ void PredictMv16x8(const SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY* 
   PredictMv(cache, k, 4, ref, mv, slice);
 }
 
+void PredictSkipVector(const SMvPredCache* cache, bool ibc, SSlice* slice, SMVUnitXY* mv) {
+  if (!ibc) {
+    PredictSkipMv(cache, mv);
+    return;
+  }
+  slice->uiMvCandidateNum = 0;
+  PredictMv(cache, 0, 4, 0, mv, slice);
+}
+
 void PredictSkipMv(const SMvPredCache* cache, SMVUnitXY* mv) {
   const Neighbour top = At(cache, 1);
   const Neighbour left = At(cache, 6);

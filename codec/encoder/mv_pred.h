@@ -51,6 +51,9 @@ void PredictMv(const SMvPredCache* cache, int32_t k, int32_t width, int8_t ref, 
 void PredictMv8x16(const SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY* mv, SSlice* slice);
 void PredictMv16x8(const SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY* mv, SSlice* slice);
 void PredictSkipMv(const SMvPredCache* cache, SMVUnitXY* mv);
+// The vector a skip takes: the P_Skip vector, or under intra block copy
+// (ibc) the 16x16 predictor with the slice's candidates started anew.
+void PredictSkipVector(const SMvPredCache* cache, bool ibc, SSlice* slice, SMVUnitXY* mv);
 
 // A decided partition into the macroblock's vectors and the cache; the
 // 16x16, 16x8 and 8x16 forms also set the reference index of the quadrants

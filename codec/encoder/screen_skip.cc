@@ -46,7 +46,7 @@ void CodeStatic(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCa
   const int32_t ref_qp = cache->pRefPic->pRefMbQp[mb->iMbIdx];
   const bool qp_allows = ref_qp - mb->uiLumaQp <= 5 || ref_qp < 27;
   SMVUnitXY skip;
-  PredictSkipMv(&cache->sMvComponents, &skip);
+  PredictSkipVector(&cache->sMvComponents, context->pSvcParam->bEnableIBC, slice, &skip);
   const bool as_skip = qp_allows && skip.iMvX == mv.iMvX && skip.iMvY == mv.iMvY;
   uint8_t* luma = as_skip ? cache->pSkipMb : cache->pMemPredLuma;
   uint8_t* chroma = as_skip ? cache->pSkipMb + 256 : cache->pMemPredChroma;

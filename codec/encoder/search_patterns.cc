@@ -23,11 +23,17 @@ struct SPatternRange {
 };
 
 SPatternRange RangeOf(const SSlice* slice) {
+  if (SearchesItself(slice))
+    return {slice->sIbcMvMin.iMvX, slice->sIbcMvMin.iMvY, slice->sIbcMvMax.iMvX, slice->sIbcMvMax.iMvY};
   return {slice->sMvMin.iMvX, slice->sMvMin.iMvY, slice->sMvMax.iMvX, slice->sMvMax.iMvY};
 }
 
-uint32_t PatternCost(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t enc_stride, int32_t ref_stride,
-                     int32_t x, int32_t y) {
+// A position outside the coded area of a block copy never wins.
+constexpr uint32_t kDisallowedPoint = 0xFFFFFFE;
+
+uint32_t PatternCost(const SEncoderFuncList* funcs, const SMeBlock* block, const SSlice* slice, int32_t enc_stride,
+                     int32_t ref_stride, int32_t x, int32_t y) {
+  if (SearchesItself(slice) && !BlockCopyAllowed(x, y)) return kDisallowedPoint;
   return static_cast<uint32_t>(funcs->sDistortionFuncs.pfBlockSad[block->eBlockSize](
              block->pEncBlock, enc_stride, block->pColocatedRef + y * ref_stride + x, ref_stride)) +
          MvCostWhole(*block, x, y);
@@ -77,7 +83,7 @@ void WelsHexagonSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* s
   // The large hexagon, packed as cost * 8 + code: the start first on ties.
   uint64_t packed = static_cast<uint64_t>(best) << 3;
   for (int32_t i = 0; i < 6; ++i) {
-    const uint64_t p = static_cast<uint64_t>(PatternCost(funcs, block, enc_stride, ref_stride, x + kHexX[i], y + kHexY[i]))
+    const uint64_t p = static_cast<uint64_t>(PatternCost(funcs, block, slice, enc_stride, ref_stride, x + kHexX[i], y + kHexY[i]))
                            << 3 | static_cast<uint64_t>(i + 2);
     packed = std::min(packed, p);
   }
@@ -96,7 +102,7 @@ void WelsHexagonSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* s
       for (int32_t c = 1; c <= 3; ++c) {
         const int32_t d = (h + c - 2 + 6) % 6;
         const uint64_t p =
-            static_cast<uint64_t>(PatternCost(funcs, block, enc_stride, ref_stride, px + kHexX[d], py + kHexY[d])) << 3 |
+            static_cast<uint64_t>(PatternCost(funcs, block, slice, enc_stride, ref_stride, px + kHexX[d], py + kHexY[d])) << 3 |
             static_cast<uint64_t>(c);
         round_best = std::min(round_best, p);
       }
@@ -121,7 +127,7 @@ void WelsHexagonSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* s
   uint64_t square = static_cast<uint64_t>(best) << 4;
   for (int32_t i = 0; i < 8; ++i) {
     const uint64_t p =
-        static_cast<uint64_t>(PatternCost(funcs, block, enc_stride, ref_stride, x + kSquareX[i], y + kSquareY[i])) << 4 |
+        static_cast<uint64_t>(PatternCost(funcs, block, slice, enc_stride, ref_stride, x + kSquareX[i], y + kSquareY[i])) << 4 |
         static_cast<uint64_t>(i + 1);
     square = std::min(square, p);
   }
@@ -159,11 +165,31 @@ void WelsLineSearch_c(const SEncoderFuncList* funcs, SMeBlock* block, int32_t en
   }
 }
 
+// A block copy's lines stop short of the macroblock's own rows and
+// columns: the vertical one 17 rows up, the horizontal one 17 columns left,
+// each narrowed around the best vector for the small blocks of a local
+// search; a horizontal line below row 0 has no coded position.
 void WelsCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
                      int32_t ref_stride) {
-  const SPatternRange range = RangeOf(slice);
+  SPatternRange range = RangeOf(slice);
+  const bool itself = SearchesItself(slice);
+  const uint8_t size = block->eBlockSize;
+  const bool narrow = block->bLocalSearch && slice->bIbcActive &&
+                      (size == BLOCK_4x4 || size == BLOCK_8x4 || size == BLOCK_4x8);
+  const auto narrowed = [](int32_t* min, int32_t* max, int32_t at) {
+    const int32_t d = (*max - *min) >> 2;
+    *max = std::min(*max, at + d);
+    *min = std::max(*min, at - d);
+  };
+  if (itself && range.iMaxY >= -15) range.iMaxY = -16;
+  if (narrow) narrowed(&range.iMinY, &range.iMaxY, block->sBestMv.iMvY);
   funcs->pfVerticalLineSearch(funcs, block, enc_stride, ref_stride, range.iMinY, range.iMaxY, true);
+  if (itself && range.iMaxX >= -15) range.iMaxX = -16;
+  if (narrow) narrowed(&range.iMinX, &range.iMaxX, block->sBestMv.iMvX);
   if (block->iBestCost < block->iEarlyStopCost) return;
+  if (itself && block->bLocalSearch && block->sBestMv.iMvY > 0 &&
+      (size == BLOCK_4x4 || size == BLOCK_8x4 || size == BLOCK_4x8))
+    return;
   funcs->pfHorizontalLineSearch(funcs, block, enc_stride, ref_stride, range.iMinX, range.iMaxX, false);
 }
 

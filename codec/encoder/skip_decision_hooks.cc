@@ -8,6 +8,7 @@
 #include "codec/encoder/md_record.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/mv_pred.h"
+#include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/vaa_frame_info.h"
@@ -40,7 +41,7 @@ bool WelsBackgroundSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* m
     return false;
   if (u > 640 || v > 640) return false;
   SMVUnitXY skip;
-  PredictSkipMv(&cache->sMvComponents, &skip);
+  PredictSkipVector(&cache->sMvComponents, context->pSvcParam->bEnableIBC, slice, &skip);
   MdBackgroundMb(context, md, slice, mb, cache, skip.iMvX == 0 && skip.iMvY == 0);
   return true;
 }

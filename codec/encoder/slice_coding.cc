@@ -1,5 +1,7 @@
 #include "codec/encoder/slice_coding.h"
 
+#include <atomic>
+
 #include "codec/common/trace.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/dynamic_slicing.h"
@@ -19,6 +21,8 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/rc_state.h"
+#include "codec/encoder/screen_block_features.h"
+#include "codec/encoder/screen_feature_storage.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/slice_header.h"
@@ -28,6 +32,10 @@ namespace wels {
 namespace {
 
 constexpr int32_t kSizeLimitedSliceMode = 3;
+
+// Single-slice pictures in a row whose feature-search score stood at 0, for
+// every encoder of the process; past 99 the score is revived.
+std::atomic<int32_t> g_pictures_without_feature_search{0};
 
 typedef int32_t (*PSliceLoopFunc)(sWelsEncCtx* context, SSlice* slice);
 
@@ -70,26 +78,45 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
   int32_t mb_index = slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice;
   int32_t coded = 0;
   if (!cavlc) CabacSliceStart(context, slice);
-  if (!intra) slice->iMbSkipRun = 0;
+
   SWelsMD md = {};
   SMbStepBackState stash = {};
   const int32_t start_bits = cavlc ? entropy.pfGetBsPosition(slice) : 0;
   const int32_t partition = slice->iSliceIdx % (context->iSliceThreadCount < 1 ? 1 : context->iSliceThreadCount);
+  // An intra slice with intra block copy under the feature search decides
+  // its macroblocks as inter ones copying from the picture itself.
+  const bool copying = intra && !size_limited && context->pSvcParam->bEnableIBC && slice->bFeatureSearchActive;
+  const bool gains = !size_limited && context->pSvcParam->bEnableIBC && slice->bFeatureSearchActive;
+  const bool inter = !intra || copying;
+  if (inter) slice->iMbSkipRun = 0;
+  PInterMdFunc decision = funcs->pfInterMd;
+  if (copying) {
+    decision = context->pServices->InterMbDecision();
+    if (decision == nullptr) {
+      WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeISliceMbs(), the inter macroblock decision is not available yet");
+      return ENC_RETURN_MEMALLOCERR;
+    }
+    if (funcs->pfInterMd != decision) context->pFuncList->pfInterMd = decision;
+  }
   while (mb_index >= 0 && mb_index < total && coded < total) {
     SMB* mb = &layer->sMbDataP[mb_index];
     if (cavlc || size_limited) entropy.pfStashMBStatus(&stash, slice, slice->iMbSkipRun);
     rc.pfWelsRcMbInit(context, mb, slice);
     MdIntraMbInit(context, mb, cache);
-    if (!intra) MdInterMbInit(context, slice, mb);
+    if (inter) MdInterMbInit(context, slice, mb);
     int32_t result;
     for (;;) {
-      if (intra) {
+      if (!inter) {
         PrepareMd(context, mb, &md);
         MdIntraMb(context, &md, mb, cache);
       } else {
         PrepareInterMd(context, mb, &md);
-        funcs->pfInterMd(context, &md, slice, mb, cache);
-        funcs->pfStoreMbQp(layer, mb, cache->bCollocatedPredFlag, context->eSliceType);
+        decision(context, &md, slice, mb, cache);
+        if (!intra) funcs->pfStoreMbQp(layer, mb, cache->bCollocatedPredFlag, context->eSliceType);
+      }
+      if (gains && (mb->uiMbType & MB_TYPE_INTER_MASK) != 0 && mb->uiMbType != MB_TYPE_SKIP) {
+        const bool from_itself = cache->pRefPic == context->pDecPic;
+        slice->iFeatureSearchGain += slice->iCrossSearchGain[7 * (from_itself ? 1 : 0) + 3 * (mb->uiMbType != MB_TYPE_16x16 ? 1 : 0)];
       }
       CopyNzcToCache(mb, cache);
       result = entropy.pfWelsSpatialWriteMbSyn(context, slice, mb);
@@ -114,6 +141,10 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
     if (!intra) {
       ReconstructInterMb(context, layer, slice, mb);
       StoreMbResult(context, &md, mb);
+    } else if (!size_limited) {
+      if (context->pSvcParam->bEnableIBC) ReconstructInterMb(context, layer, slice, mb);
+      // The next P picture's static and scroll skips read these QPs.
+      funcs->pfStoreMbQp(layer, mb, copying && cache->bCollocatedPredFlag, kSliceTypeI);
     }
     if (rc.pfWelsRcMbInfoUpdate != nullptr) rc.pfWelsRcMbInfoUpdate(context, mb, slice);
     ++coded;
@@ -124,9 +155,60 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
     }
     mb_index = NextMbInSlice(layer, mb_index);
   }
-  if (cavlc && !intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
+  if (cavlc && inter && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
   if (size_limited) slice->iSliceMbNum = coded;
   return ENC_RETURN_SUCCESS;
+}
+
+// The block features a slice turning the feature search on needs: of a P
+// picture's reference (its kept source under long-term references), then
+// of the picture being coded.
+void ComputeSearchFeatures(sWelsEncCtx* context, SDqLayer* layer, SFeatureSearchPreparation* f) {
+  const SScreenFeatureKernels* kernels = &context->pFuncList->sScreenFeatureFuncs;
+  if (context->eSliceType == kSliceTypeP && layer->pRefPic != nullptr) {
+    const SPicture* from =
+        context->pSvcParam->bEnableLongTermReference && layer->pRefOri[0] != nullptr ? layer->pRefOri[0] : layer->pRefPic;
+    if (layer->pRefPic->pScreenBlockFeatureStorage != nullptr)
+      WelsPrepareFeatureStorage(kernels, from, f->pFeatureOfBlock, layer->pRefPic->pScreenBlockFeatureStorage);
+  }
+  SPicture* current = context->pDecPic;
+  if (current != nullptr && current->pScreenBlockFeatureStorage != nullptr)
+    WelsPrepareFeatureStorage(kernels, current, f->pFeatureOfBlock, current->pScreenBlockFeatureStorage);
+}
+
+// Whether the slice searches by features and codes luma blocks without
+// transform where that pays, from how much transform skip the record's
+// previous slice used: a slice that used much of it turns the search on
+// (computing the features it needs) and raises the frame-to-frame score.
+void DecideFeatureSearch(sWelsEncCtx* context, SDqLayer* layer, SSlice* slice) {
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  SFeatureSearchPreparation* f = layer->pFeatureSearchPreparation;
+  slice->bFeatureSearchActive = false;
+  if (f != nullptr) {
+    uint32_t share = static_cast<uint32_t>(slice->iSkipTransformCount) * 100u /
+                     static_cast<uint32_t>(slice->iPlainTransformCount + 1);
+    // The header still holds the previous slice's type.
+    if (slice->sSliceHeaderExt.sSliceHeader.eSliceType == kSliceTypeI) share *= 2;
+    const bool fast = param->iEncSpeedupIdx == 0;
+    slice->bFeatureSearchActive = fast && f->bFeatureSearchOn != 0;
+    if (fast && share > 199) {
+      if (f->uiFeatureSearchScore <= 19) f->uiFeatureSearchScore += share >= 600 ? 20 : share < 300 ? 8 : 15;
+      if (!slice->bFeatureSearchActive) {
+        slice->bFeatureSearchActive = true;
+        if (!f->bFeatureSearchOn) ComputeSearchFeatures(context, layer, f);
+      }
+    }
+    if (layer->sSliceEncCtx.iSliceTotal <= 1) {
+      if (f->uiFeatureSearchScore != 0) {
+        g_pictures_without_feature_search.store(0, std::memory_order_relaxed);
+      } else if (g_pictures_without_feature_search.fetch_add(1, std::memory_order_relaxed) + 1 > 99) {
+        f->uiFeatureSearchScore = 2;
+      }
+    }
+  }
+  slice->iPlainTransformCount = slice->bFeatureSearchActive ? 0 : 1;
+  slice->iSkipTransformCount = slice->bFeatureSearchActive ? 1 : 0;
+  slice->iFeatureSearchGain = 0;
 }
 
 }  // namespace
@@ -166,17 +248,13 @@ void ReconstructInterMb(sWelsEncCtx* context, const SDqLayer* layer, SSlice* sli
   const SReconstructionKernels& recon = funcs->sReconstructionFuncs;
   const SMbCache& cache = slice->sMbCacheInfo;
   int16_t* coef = cache.pCoeffLevel;
-  // With intra block copy under the feature search the luma is already
-  // reconstructed block by block.
-  if (!(context->pSvcParam->bEnableIBC && slice->bFeatureSearchActive)) {
-    const int32_t stride = layer->iCsStride[0];
-    for (int32_t q = 0; q < 4; ++q) {
-      uint8_t* dec = cache.pDecMb[0] + 8 * (q >> 1) * stride + 8 * (q & 1);
-      if (mb->uiTransformSize8x8Flag)
-        ReconstructViaScratch(dec, stride, dec, stride, coef + 64 * q, recon.pfIDctT8Rec, funcs->sCopyFuncs.pfBlockCopy8x8);
-      else
-        recon.pfIDctFourT4Rec(dec, stride, dec, stride, coef + 64 * q);
-    }
+  const int32_t stride = layer->iCsStride[0];
+  for (int32_t q = 0; q < 4; ++q) {
+    uint8_t* dec = cache.pDecMb[0] + 8 * (q >> 1) * stride + 8 * (q & 1);
+    if (mb->uiTransformSize8x8Flag)
+      ReconstructViaScratch(dec, stride, dec, stride, coef + 64 * q, recon.pfIDctT8Rec, funcs->sCopyFuncs.pfBlockCopy8x8);
+    else
+      recon.pfIDctFourT4Rec(dec, stride, dec, stride, coef + 64 * q);
   }
   for (int32_t component = 1; component <= 2; ++component) {
     uint8_t* dec = cache.pDecMb[component];
@@ -199,6 +277,8 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
         tid == 0 || layer->pRefPic == nullptr ? 0 : static_cast<uint8_t>(tid - layer->pRefPic->uiTemporalId);
   }
   slice->bIbcActive = param->bEnableIBC;
+  layer->bEnableIBC = param->bEnableIBC;
+  if (param->bEnableIBC) DecideFeatureSearch(context, layer, slice);
   slice->bCollectMvCandidates = param->SCCOpt;
   InitSliceHeader(context, layer, slice, param);
   const SWelsSvcRc& rc = context->pWelsSvcRc[d];

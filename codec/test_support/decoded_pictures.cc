@@ -36,14 +36,18 @@ int32_t DecodeAndKeepSlice(wels::SDecoderContext* ctx, bool fresh_layer, wels::S
 
 }  // namespace
 
-DecodedPictures DecodeWithOurDecoder(const std::vector<uint8_t>& stream) {
+DecodedPictures DecodeWithOurDecoder(const std::vector<uint8_t>& stream, bool screen_content) {
   DecodedPictures out;
   static const wels::SSliceStage kKeepingStage = {DecodeAndKeepSlice,
                                                   wels::DefaultSliceStage()->pfTargetSliceConstruction,
                                                   wels::DefaultSliceStage()->pfConcealPicture};
   g_decoding = &out;
   out.states = DecodeAccessUnits(stream, true, 0, &kKeepingStage,
-                                 [&](unsigned char* const*, const wels::SWelsDecBufferInfo&) { ++out.pictures; });
+                                 [&](unsigned char* const* planes, const wels::SWelsDecBufferInfo& info) {
+                                   ++out.pictures;
+                                   out.md5.push_back(FrameMd5(planes, info));
+                                 },
+                                 0, screen_content);
   g_decoding = nullptr;
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 namespace wels_test {
@@ -27,11 +28,13 @@ struct DecodedMb {
 struct DecodedPictures {
   std::vector<int32_t> states;  // the decoder's result per access unit
   int32_t pictures = 0;         // pictures output
+  std::vector<std::string> md5;  // of each picture output, as ffmpeg's framemd5 writes it
   std::vector<std::vector<DecodedMb>> slices;  // per slice parsed, every macroblock of its picture
 };
 
-// The stream decoded access unit by access unit under this processor's word.
-DecodedPictures DecodeWithOurDecoder(const std::vector<uint8_t>& stream);
+// The stream decoded access unit by access unit under this processor's word;
+// with `screen_content` taking the encoder's intra block copy.
+DecodedPictures DecodeWithOurDecoder(const std::vector<uint8_t>& stream, bool screen_content = false);
 
 }  // namespace wels_test
 

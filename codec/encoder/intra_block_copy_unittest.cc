@@ -1,0 +1,102 @@
+// Intra block copy on screen content: our decoder, with its screen-content
+// switch, decodes the streams to the encoder's reconstruction frame for
+// frame, and the copies save bytes against the same stream without them.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/api/codec_app_def.h"
+#include "codec/encoder/core_run_test_support.h"
+#include "codec/encoder/inter_mb_decision.h"
+#include "codec/encoder/screen_test_sources.h"
+#include "codec/test_support/decoded_pictures.h"
+#include "gtest/gtest.h"
+#include "test/support/video_tools.h"
+
+namespace wels {
+namespace {
+
+using wels_test::CoreRun;
+
+constexpr int kFrames = 10;
+
+// The screen-content parameters at a fixed QP, CABAC, with or without
+// intra block copy.
+SWelsEncParamExt ScreenParams(int qp, bool ibc) {
+  SWelsEncParamExt p = CoreRun::Coded(352, 288, qp, LOW_COMPLEXITY, SM_SINGLE_SLICE, 1);
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.iEntropyCodingModeFlag = 1;
+  p.sSpatialLayers[0].uiProfileIdc = 77;
+  p.SCCOpt = true;
+  p.bEnableIBC = ibc;
+  return p;
+}
+
+struct SScreenRun {
+  std::vector<std::string> reconstruction;
+  std::vector<std::string> decoded;
+  std::vector<int32_t> states;
+  std::vector<int64_t> bytes;  // per picture
+  int64_t total = 0;
+  int copied_in_idr = 0;  // inter macroblocks of the IDR picture
+};
+
+void RunScreen(const std::string& source, int qp, bool ibc, SScreenRun* out) {
+  CoreRun run;
+  run.inter_decision = MdInterMb;
+  ASSERT_TRUE(run.Encode(ScreenParams(qp, ibc), source, kFrames)) << run.error << run.log.Dump();
+  for (int f = 0; f < kFrames; ++f) {
+    ASSERT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    out->bytes.push_back(static_cast<int64_t>(run.results[f].bytes.size()));
+    out->total += out->bytes.back();
+  }
+  std::vector<uint8_t> stream;
+  for (const auto& r : run.results) stream.insert(stream.end(), r.bytes.begin(), r.bytes.end());
+  for (std::string md5 : run.Dumped()) out->reconstruction.push_back(md5.substr(md5.find_first_not_of(' ')));
+  const wels_test::DecodedPictures parsed = wels_test::DecodeWithOurDecoder(stream, ibc);
+  out->decoded = parsed.md5;
+  out->states = parsed.states;
+  ASSERT_FALSE(parsed.slices.empty());
+  for (const wels_test::DecodedMb& mb : parsed.slices[0])
+    if (mb.type & 0x1F8) ++out->copied_in_idr;
+}
+
+struct SSource {
+  const char* name;
+  std::string (*graph)();
+  int qp;
+};
+
+class IntraBlockCopyTest : public ::testing::TestWithParam<SSource> {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
+TEST_P(IntraBlockCopyTest, DecodesToTheReconstructionAndSavesBytes) {
+  const SSource& s = GetParam();
+  SScreenRun with, without;
+  RunScreen(s.graph(), s.qp, true, &with);
+  RunScreen(s.graph(), s.qp, false, &without);
+  ASSERT_EQ(static_cast<size_t>(kFrames), with.reconstruction.size());
+  EXPECT_EQ(with.reconstruction, with.decoded);
+  for (int32_t state : with.states) EXPECT_EQ(0, state);
+  EXPECT_EQ(without.reconstruction, without.decoded);
+  // The IDR picture copies from itself: the glyphs repeat.
+  EXPECT_GT(with.copied_in_idr, 0);
+  EXPECT_EQ(0, without.copied_in_idr);
+  EXPECT_LT(with.total, without.total) << "IDR " << with.bytes[0] << " against " << without.bytes[0];
+}
+
+const SSource kSources[] = {
+    {"ScrollingTextWindow", wels_test::ScrollingTextWindow, 30},
+    {"MovedTextWindow", wels_test::MovedTextWindow, 30},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, IntraBlockCopyTest, ::testing::ValuesIn(kSources),
+                         [](const ::testing::TestParamInfo<SSource>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace wels
