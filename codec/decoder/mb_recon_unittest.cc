@@ -200,6 +200,34 @@ TEST(MvPredTest, SkipAtTheTopEdgeStandsStill) {
   EXPECT_EQ(0, mv[1]);
 }
 
+// Inter-layer prediction has no CABAC form here: each adaptive flag of the
+// scalable header refuses a CABAC slice before any macroblock, while a
+// CAVLC slice goes on to its macroblocks.
+TEST(SliceLoopTest, CabacSliceAskingForInterLayerPredictionIsRefused) {
+  for (int32_t flag = 0; flag < 3; ++flag) {
+    for (bool cabac : {true, false}) {
+      MbHarness h(2, 1);
+      h.Start(kSliceP, "");
+      h.ext().sSliceHeader.iFirstMbInSlice = 2;
+      h.pps().bEntropyCodingModeFlag = cabac;
+      (flag == 0 ? h.ext().bAdaptiveBaseModeFlag
+                 : flag == 1 ? h.ext().bAdaptiveMotionPredFlag : h.ext().bAdaptiveResidualPredFlag) = true;
+      h.ctx()->iErrorCode = 0;
+      const int32_t ret = WelsDecodeSlice(h.ctx(), true, nullptr);
+      const bool refused = h.trace().Has("Error:WelsDecodeSlice()::::ILP flag exist, not supported with CABAC enabled!");
+      if (cabac) {
+        EXPECT_EQ(ERR_SLICE_CABAC_INTER_LAYER, ret) << flag;
+        EXPECT_EQ(DecodeStatusBitstreamError, h.ctx()->iErrorCode & DecodeStatusBitstreamError) << flag;
+        EXPECT_TRUE(refused) << flag;
+      } else {
+        EXPECT_EQ(0, ret) << flag;
+        EXPECT_EQ(0, h.ctx()->iErrorCode) << flag;
+        EXPECT_FALSE(refused) << flag;
+      }
+    }
+  }
+}
+
 TEST(SliceLoopTest, FirstMacroblockAtThePictureSizeParsesNothing) {
   MbHarness h(2, 1);
   h.Start(kSliceI, "");

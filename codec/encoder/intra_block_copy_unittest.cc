@@ -9,7 +9,11 @@
 
 #include "codec/api/codec_app_def.h"
 #include "codec/encoder/core_run_test_support.h"
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
 #include "codec/encoder/inter_mb_decision.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/ref_list.h"
 #include "codec/encoder/screen_test_sources.h"
 #include "codec/test_support/decoded_pictures.h"
 #include "gtest/gtest.h"
@@ -41,6 +45,7 @@ struct SScreenRun {
   std::vector<int64_t> bytes;  // per picture
   int64_t total = 0;
   int copied_in_idr = 0;  // inter macroblocks of the IDR picture
+  std::vector<std::string> decoded_as_standard;  // without the decoder's screen-content switch
 };
 
 void RunScreen(const std::string& source, int qp, bool ibc, SScreenRun* out) {
@@ -58,6 +63,7 @@ void RunScreen(const std::string& source, int qp, bool ibc, SScreenRun* out) {
   const wels_test::DecodedPictures parsed = wels_test::DecodeWithOurDecoder(stream, ibc);
   out->decoded = parsed.md5;
   out->states = parsed.states;
+  out->decoded_as_standard = wels_test::DecodeWithOurDecoder(stream, false).md5;
   ASSERT_FALSE(parsed.slices.empty());
   for (const wels_test::DecodedMb& mb : parsed.slices[0])
     if (mb.type & 0x1F8) ++out->copied_in_idr;
@@ -85,6 +91,8 @@ TEST_P(IntraBlockCopyTest, DecodesToTheReconstructionAndSavesBytes) {
   EXPECT_EQ(with.reconstruction, with.decoded);
   for (int32_t state : with.states) EXPECT_EQ(0, state);
   EXPECT_EQ(without.reconstruction, without.decoded);
+  // Only the screen-content switch parses the copies of an I slice.
+  EXPECT_NE(with.reconstruction, with.decoded_as_standard);
   // The IDR picture copies from itself: the glyphs repeat.
   EXPECT_GT(with.copied_in_idr, 0);
   EXPECT_EQ(0, without.copied_in_idr);
@@ -97,6 +105,27 @@ const SSource kSources[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Screens, IntraBlockCopyTest, ::testing::ValuesIn(kSources),
                          [](const ::testing::TestParamInfo<SSource>& info) { return std::string(info.param.name); });
+
+// The first P picture after an IDR takes the QPs its static and scroll
+// skips compare from the IDR picture: every macroblock of it holds its own.
+TEST(ScreenIntraPictureTest, KeepsTheQpOfEachMacroblockForTheNextPicture) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  constexpr int kQp = 33;
+  for (bool ibc : {false, true}) {
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    std::vector<int> kept;
+    run.before_frame = [&](sWelsEncCtx* context, int frame) {
+      if (frame != 1) return;
+      const SDqLayer* layer = context->ppDqLayerList[0];
+      const SPicture* idr = context->ppRefPicListExt[0]->pShortRefList[0];
+      for (int32_t mb = 0; mb < layer->iMbWidth * layer->iMbHeight; ++mb) kept.push_back(idr->pRefMbQp[mb]);
+    };
+    ASSERT_TRUE(run.Encode(ScreenParams(kQp, ibc), wels_test::ScrollingTextWindow(), 2, false)) << run.error;
+    ASSERT_EQ(static_cast<size_t>(22 * 18), kept.size());
+    for (size_t mb = 0; mb < kept.size(); ++mb) ASSERT_EQ(kQp, kept[mb]) << "ibc " << ibc << " macroblock " << mb;
+  }
+}
 
 }  // namespace
 }  // namespace wels
