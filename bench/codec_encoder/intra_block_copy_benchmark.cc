@@ -24,35 +24,22 @@
 #include "codec/encoder/screen_test_sources.h"
 #include "codec/encoder/source_picture_test_support.h"
 #include "codec/test_support/decoded_pictures.h"
-#include "test/support/scoped_temp_dir.h"
+#include "bench/codec_encoder/lavfi_source.h"
 #include "test/support/video_tools.h"
 
 namespace wels {
 namespace {
 
 constexpr int kWidth = 352, kHeight = 288, kFrames = 30, kQp = 30;
-constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
 
-struct STextSource {
-  kiv_test::ScopedTempDir dir;
-  std::string yuv = dir.File("source.yuv");
-  std::vector<uint8_t> bytes;
-  explicit STextSource(const std::string& graph) {
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
-                       std::to_string(kFrames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", yuv});
-    bytes = kiv_test::ReadFileBytes(yuv);
-  }
-  bool ok() const { return bytes.size() == kFrameBytes * kFrames; }
-};
-
-STextSource& Source(int which) {
-  static STextSource scrolling(wels_test::ScrollingTextWindow());
-  static STextSource moved(wels_test::MovedTextWindow());
+SLavfiSource& Source(int which) {
+  static SLavfiSource scrolling(wels_test::ScrollingTextWindow(), kWidth, kHeight, kFrames);
+  static SLavfiSource moved(wels_test::MovedTextWindow(), kWidth, kHeight, kFrames);
   return which == 0 ? scrolling : moved;
 }
 
 void BM_IntraBlockCopy(benchmark::State& state) {
-  STextSource& source = Source(static_cast<int>(state.range(0)));
+  SLavfiSource& source = Source(static_cast<int>(state.range(0)));
   const bool ibc = state.range(1) == 1;
   ISVCEncoder* encoder = nullptr;
   if (!source.ok() || WelsCreateEncoder(&encoder) != 0) {
@@ -88,7 +75,7 @@ void BM_IntraBlockCopy(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
-      const SWelsSourcePicture pic = wels_test::I420Picture(source.bytes.data() + kFrameBytes * f, kWidth, kHeight,
+      const SWelsSourcePicture pic = wels_test::I420Picture(source.Frame(f), kWidth, kHeight,
                                                             static_cast<int64_t>(f) * 1000 / 30);
       SWelsFrameBsInfo info = {};
       const auto start = std::chrono::steady_clock::now();
@@ -98,13 +85,7 @@ void BM_IntraBlockCopy(benchmark::State& state) {
         state.SkipWithError("a frame failed");
         break;
       }
-      for (int l = 0; l < info.iLayerNum; ++l) {
-        const SLayerBsInfo& layer = info.sLayerInfo[l];
-        size_t n = 0;
-        for (int k = 0; k < layer.iNalCount; ++k) n += static_cast<size_t>(layer.pNalLengthInByte[k]);
-        stream.insert(stream.end(), layer.pBsBuf, layer.pBsBuf + n);
-        (f == 0 ? idr_bytes : p_bytes) += static_cast<int64_t>(n);
-      }
+      (f == 0 ? idr_bytes : p_bytes) += static_cast<int64_t>(AppendFrameBytes(info, &stream));
     }
   }
   encoder->Uninitialize();

@@ -24,41 +24,30 @@
 #include "codec/api/codec_api.h"
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
+#include "bench/codec_encoder/lavfi_source.h"
 #include "codec/encoder/source_picture_test_support.h"
-#include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 
 namespace wels {
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kFrames = 60, kQp = 26;
-constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
 
-struct SScreenSource {
-  kiv_test::ScopedTempDir dir;
-  std::string yuv = dir.File("source.yuv");
-  std::vector<uint8_t> bytes;
-  explicit SScreenSource(const std::string& graph) {
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
-                       std::to_string(kFrames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", yuv});
-    bytes = kiv_test::ReadFileBytes(yuv);
-  }
-  bool ok() const { return bytes.size() == kFrameBytes * kFrames; }
-};
-
-SScreenSource& Source(int which) {
-  static SScreenSource scrolled(
-      "cellauto=size=1280x720:rate=30:seed=7,trim=end_frame=1,loop=loop=-1:size=1,scroll=vertical=0.003");
-  static SScreenSource window(
+SLavfiSource& Source(int which) {
+  static SLavfiSource scrolled(
+      "cellauto=size=1280x720:rate=30:seed=7,trim=end_frame=1,loop=loop=-1:size=1,scroll=vertical=0.003", kWidth,
+      kHeight, kFrames);
+  static SLavfiSource window(
       "color=c=0x303030:size=1280x720:rate=30[bg];testsrc2=size=320x240:rate=30[w];"
-      "[bg][w]overlay=x='mod(6*n,960)':y='mod(3*n,480)'");
+      "[bg][w]overlay=x='mod(6*n,960)':y='mod(3*n,480)'",
+      kWidth, kHeight, kFrames);
   return which == 0 ? scrolled : window;
 }
 
 // PSNR-Y of ffmpeg's decoding of `stream` against the source, frame for
 // frame in decoding output order (both read as raw pictures, so that no
 // time stamps pair them).
-double PsnrY(const std::string& stream, const SScreenSource& source) {
+double PsnrY(const std::string& stream, const SLavfiSource& source) {
   const std::string decoded = stream + ".yuv";
   kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", stream, "-pix_fmt", "yuv420p",
                      "-f", "rawvideo", "-y", decoded});
@@ -91,7 +80,7 @@ SWelsEncParamExt ScreenRunParams(ISVCEncoder* encoder, bool screen_tools) {
 }
 
 void BM_OursScreenTools(benchmark::State& state) {
-  SScreenSource& source = Source(static_cast<int>(state.range(0)));
+  SLavfiSource& source = Source(static_cast<int>(state.range(0)));
   const bool tools = state.range(1) == 1;
   ISVCEncoder* encoder = nullptr;
   if (!source.ok() || WelsCreateEncoder(&encoder) != 0) {
@@ -116,7 +105,7 @@ void BM_OursScreenTools(benchmark::State& state) {
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
       const SWelsSourcePicture pic =
-          wels_test::I420Picture(source.bytes.data() + kFrameBytes * f, kWidth, kHeight, static_cast<int64_t>(f) * 1000 / 30);
+          wels_test::I420Picture(source.Frame(f), kWidth, kHeight, static_cast<int64_t>(f) * 1000 / 30);
       SWelsFrameBsInfo info = {};
       const auto start = std::chrono::steady_clock::now();
       const int result = encoder->EncodeFrame(&pic, &info);
@@ -125,13 +114,9 @@ void BM_OursScreenTools(benchmark::State& state) {
         state.SkipWithError("a frame failed");
         break;
       }
-      for (int l = 0; l < info.iLayerNum; ++l) {
-        const SLayerBsInfo& layer = info.sLayerInfo[l];
-        size_t n = 0;
-        for (int k = 0; k < layer.iNalCount; ++k) n += static_cast<size_t>(layer.pNalLengthInByte[k]);
-        fwrite(layer.pBsBuf, 1, n, out);
-        bytes += static_cast<int64_t>(n);
-      }
+      std::vector<uint8_t> frame;
+      bytes += static_cast<int64_t>(AppendFrameBytes(info, &frame));
+      fwrite(frame.data(), 1, frame.size(), out);
       ++frames;
     }
   }
@@ -150,7 +135,7 @@ void BM_OursScreenTools(benchmark::State& state) {
 BENCHMARK(BM_OursScreenTools)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_X264Screen(benchmark::State& state) {
-  SScreenSource& source = Source(static_cast<int>(state.range(0)));
+  SLavfiSource& source = Source(static_cast<int>(state.range(0)));
   if (!source.ok() || !kiv_test::HaveVideoTools()) {
     state.SkipWithError("ffmpeg or x264 missing");
     return;
