@@ -6,7 +6,8 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <mutex>
+
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -14,13 +15,13 @@ constexpr int kUploadDayShiftSeconds = 28800;
 constexpr time_t kComponentLogLifetime = 1209600;  // 14 days
 constexpr char kComponentLogPrefix[] = "LogComponent_";
 
-std::mutex g_files_lock;
-std::string g_data_base;             // under g_files_lock
-FILE* g_component_log = nullptr;     // under g_files_lock
+rtc::Mutex g_files_lock;
+std::string g_data_base RTC_GUARDED_BY(g_files_lock);
+FILE* g_component_log RTC_GUARDED_BY(g_files_lock) = nullptr;
 std::atomic<bool> g_exiting{false};
 
 std::string DataBase() {
-  std::lock_guard<std::mutex> lock(g_files_lock);
+  rtc::MutexLock lock(&g_files_lock);
   return g_data_base;
 }
 
@@ -170,7 +171,7 @@ void RecoverEventCacheFiles() {
 
 bool OpenComponentLogFile() {
   std::string data = GetDataDir();
-  std::lock_guard<std::mutex> lock(g_files_lock);
+  rtc::MutexLock lock(&g_files_lock);
   if (g_component_log) return true;
   if (data.empty()) return false;
   std::string path = data + kComponentLogPrefix + MakeLogTimeName() + ".log";
@@ -179,7 +180,7 @@ bool OpenComponentLogFile() {
 }
 
 FILE* ComponentLogFile() {
-  std::lock_guard<std::mutex> lock(g_files_lock);
+  rtc::MutexLock lock(&g_files_lock);
   return g_component_log;
 }
 
@@ -188,7 +189,7 @@ bool LogComponentExiting() { return g_exiting.load(); }
 void SetLogComponentExiting() { g_exiting.store(true); }
 
 void SetLogComponentDataBaseForTesting(const std::string& base) {
-  std::lock_guard<std::mutex> lock(g_files_lock);
+  rtc::MutexLock lock(&g_files_lock);
   g_data_base = base;
   if (g_component_log) {
     fclose(g_component_log);

@@ -3,16 +3,16 @@
 
 // Test-only: the component log's lines of every level, as written.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/log_impl/log_component/component_log.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace component_log_testing {
 
-inline std::mutex& Lock() {
-  static std::mutex lock;
+inline rtc::Mutex& Lock() {
+  static rtc::Mutex lock;
   return lock;
 }
 
@@ -24,7 +24,7 @@ inline std::vector<std::string>& Lines() {
 }
 
 inline void Record(int, const char* text) {
-  std::lock_guard<std::mutex> lock(Lock());
+  rtc::MutexLock lock(&Lock());
   Lines().push_back(text);
 }
 
@@ -43,11 +43,11 @@ class Recorder {
     return false;
   }
   std::vector<std::string> Snapshot() const {
-    std::lock_guard<std::mutex> lock(Lock());
+    rtc::MutexLock lock(&Lock());
     return Lines();
   }
   static void Clear() {
-    std::lock_guard<std::mutex> lock(Lock());
+    rtc::MutexLock lock(&Lock());
     Lines().clear();
   }
 };

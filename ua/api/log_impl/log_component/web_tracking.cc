@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <set>
 
 #include "ua/api/log_impl/log_component/component_log.h"
 #include "ua/api/log_impl/log_component_files.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ constexpr char kLogStore[] = "client";
 constexpr long kConnectTimeoutMs = 5000;
 constexpr long kTransferTimeoutMs = 10000;
 
-std::mutex g_lock;
+rtc::Mutex g_lock;
 // A deployment setting: without one, no report leaves the machine.
-std::string g_endpoint_host;  // under g_lock
-std::set<int> g_reported_codes;                         // under g_lock
+std::string g_endpoint_host RTC_GUARDED_BY(g_lock);
+std::set<int> g_reported_codes RTC_GUARDED_BY(g_lock);
 
 size_t DiscardBody(void* bytes, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(static_cast<char*>(bytes),
@@ -29,12 +29,12 @@ size_t DiscardBody(void* bytes, size_t size, size_t count, void* out) {
 }  // namespace
 
 void SetWebTrackingEndpointHost(const std::string& host) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  rtc::MutexLock lock(&g_lock);
   g_endpoint_host = host;
 }
 
 std::string WebTrackingEndpointHost() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  rtc::MutexLock lock(&g_lock);
   return g_endpoint_host;
 }
 
@@ -82,7 +82,7 @@ void reportSendError(int code, const std::string& request_id,
                      const std::string& message, const std::string& session_id,
                      const std::string& key_id) {
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    rtc::MutexLock lock(&g_lock);
     if (!g_reported_codes.insert(code).second) return;
   }
   componentLog(kComponentLogTag, 3, "send log error %d, requestId %s, message: %s", code,
@@ -131,6 +131,6 @@ void reportUploadAttempt(const std::string& session_id,
 }
 
 void ForgetReportedSendErrorsForTesting() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  rtc::MutexLock lock(&g_lock);
   g_reported_codes.clear();
 }
