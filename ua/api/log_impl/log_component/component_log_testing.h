@@ -11,9 +11,10 @@
 
 namespace component_log_testing {
 
+// Never destroyed, as the lines below.
 inline rtc::Mutex& Lock() {
-  static rtc::Mutex lock;
-  return lock;
+  static rtc::Mutex* const lock = new rtc::Mutex;
+  return *lock;
 }
 
 // Never destroyed: a log worker the code detaches may still write a line
