@@ -8,8 +8,11 @@ its DEPS; its tests, fuzzers, benchmarks and programs (*_unittest.cc,
 without kiv_module) may also use everything else the directory's CMakeLists
 links. The modules named in DEPS must form no cycle, and no module of a
 layer names one of a higher layer (LAYERS, the one statement of the layer
-order), so nothing includes upward. Prints one line per fault and exits 1
-when there is any.
+order), so nothing includes upward. The SDK's sources (under ua/, all but
+its tests, fuzzers and benchmarks) take their locks from the runtime base
+(rtc::Mutex and its kin), which the thread-safety analysis checks: a
+standard mutex or lock holder there is a fault. Prints one line per fault
+and exits 1 when there is any.
 
   check-module-graph.py [<source root>]    (default: the tree holding this script)
   check-module-graph.py --self-test        plants faults in a scratch tree
@@ -53,6 +56,12 @@ SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 CALL = re.compile(r"\b(kiv_module|kiv_benchmark|add_library|add_executable|target_link_libraries)"
                   r"\s*\(([^)]*)\)", re.S)
+# Where a standard lock is refused, and what it looks like. std::condition_variable
+# waits on a std::mutex alone; std::condition_variable_any waits on rtc::Mutex.
+LOCK_RULE_ROOTS = ("ua/",)
+LOCK_RULE_EXEMPT = re.compile(r"_(unittest|fuzzer|benchmark)\.cc$")
+BARE_LOCK = re.compile(r"\bstd::(?:(?:recursive_|shared_)?(?:timed_)?mutex|lock_guard|unique_lock|"
+                       r"scoped_lock|shared_lock|condition_variable)\b")
 KEYWORDS = {"SHARED", "STATIC", "OBJECT", "INTERFACE", "PUBLIC", "PRIVATE", "NAME", "DEPS",
             "TEST_DEPS", "DIRS", "EXCLUDE", "NO_UNITY"}
 
@@ -132,6 +141,19 @@ def resolve(root, including, header, include_dirs):
     return None
 
 
+def bare_locks(path, text):
+    """One fault per line of an SDK source that names a standard lock."""
+    if not path.startswith(LOCK_RULE_ROOTS) or LOCK_RULE_EXEMPT.search(path):
+        return []
+    faults = []
+    for number, line in enumerate(text.splitlines(), 1):
+        found = BARE_LOCK.search(line.split("//")[0])
+        if found:
+            faults.append(f"{path}:{number}: {found.group(0)} is a standard lock; "
+                          f"use rtc::Mutex and its kin (webrtc/rtc_base/mutex.h)")
+    return faults
+
+
 def check(root):
     modules = read_modules(root)
     by_target = {t: m for m in modules.values() for t in m.targets}
@@ -154,6 +176,7 @@ def check(root):
                     text = open(os.path.join(root, path), errors="replace").read()
                     includes[path] = [(h, resolve(root, path, h, include_dirs))
                                       for h in INCLUDE.findall(text)]
+                    faults.extend(bare_locks(path, text))
         side = {p for p in includes if SIDE_SOURCE.search(p) or not module.has_library}
 
         def reach(starts):
@@ -229,6 +252,12 @@ def self_test():
         "ua/api/side/side_check.h": '#include "test/helpers/helpers.h"\n',  # a test helper: allowed
         "test/helpers/CMakeLists.txt": "kiv_module(NAME helpers DEPS up)\n",
         "test/helpers/helpers.h": "",
+        # Standard locks: refused in the SDK's sources, its test helpers
+        # included; allowed in its tests, in comments and outside ua/.
+        "ua/api/side/side_lock.h": "#include <mutex>\nstd::recursive_mutex m;  // not rtc::Mutex\n",
+        "ua/api/side/side_wait.cc": "std::condition_variable_any a;  // not std::mutex\nstd::condition_variable c;\n",
+        "ua/api/side/side_lock_unittest.cc": "std::mutex m;\nstd::lock_guard<std::mutex> l(m);\n",
+        "webrtc/rtc_base/base_lock.h": "std::mutex m;\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -243,10 +272,13 @@ def self_test():
         "webrtc/modules/mid (media modules and ICE transport) names media",  # upward TEST_DEPS
         "webrtc/stray: in no layer",
         "dependency cycle: ",                                           # low <-> up
+        "ua/api/side/side_lock.h:2: std::recursive_mutex is a standard lock",
+        "ua/api/side/side_wait.cc:2: std::condition_variable is a standard lock",
     ]
     missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
     wrong = [f for f in faults if "side_unittest" in f or "side_check" in f or "low.cc" in f
-             or f.startswith(("ua/api/up", "test/", "webrtc/media "))]
+             or f.startswith(("ua/api/up", "test/", "webrtc/media ", "ua/api/side/side_lock_unittest",
+                              "ua/api/side/side_wait.cc:1:", "webrtc/rtc_base/base_lock"))]
     for line in missing:
         print("self-test: not reported:", line)
     for line in wrong:

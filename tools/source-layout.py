@@ -5,7 +5,10 @@ Every product directory holding a CMakeLists.txt (below PRODUCT_ROOTS) has
 one row in the table between the two markers, and every row names such a
 directory. --write adds the missing rows (described by the leading comment
 of their CMakeLists.txt, to be edited by hand) and drops the stale ones,
-keeping every other row as it stands.
+keeping every other row as it stands. Every double-quoted text of the page
+that says "not available yet" must be one the code still gives: each of its
+pieces (split at "...") is in a string literal of a product source, tests
+left out, so the page cannot go on naming an answer the code no longer gives.
 
   source-layout.py [--check|--write] [<source root>]   (default --check, the tree holding this script)
   source-layout.py --self-test                         plants faults in a scratch tree
@@ -21,6 +24,11 @@ PAGE = os.path.join("docs", "source-layout.md")
 BEGIN = "<!-- module table: tools/source-layout.py --write -->"
 END = "<!-- end of module table -->"
 ROW = re.compile(r"^\| `([^`]+)/` \| (.*) \|$")
+NOT_AVAILABLE = "not available yet"
+QUOTED = re.compile(r'"([^"]*)"')
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# Adjacent literals are one string to the compiler.
+ADJACENT_LITERALS = re.compile(r'"\s*\n\s*"')
 
 
 def product_directories(root):
@@ -54,14 +62,43 @@ def split_page(text):
     return head, rows, tail
 
 
+def product_literals(root):
+    """The string literals of the product's sources (tests left out), one a line."""
+    literals = []
+    for top in PRODUCT_ROOTS:
+        for directory, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if name.endswith((".cc", ".h")) and not name.endswith("_unittest.cc"):
+                    text = open(os.path.join(directory, name), errors="replace").read()
+                    literals += LITERAL.findall(ADJACENT_LITERALS.sub("", text))
+    return "\n".join(literals)
+
+
+def stale_answers(root, page_text):
+    """The page's quoted "not available yet" texts that no product literal gives."""
+    # A quotation may run across the page's line breaks.
+    quoted = [" ".join(q.split()) for q in QUOTED.findall(page_text)]
+    quoted = [q for q in quoted if NOT_AVAILABLE in q]
+    if not quoted:
+        return []
+    literals = product_literals(root)
+    faults = []
+    for text in quoted:
+        pieces = [p.strip() for p in text.split("...") if p.strip()]
+        if not all(p in literals for p in pieces):
+            faults.append(f'{PAGE}: quotes "{text}", which no product source gives any more')
+    return faults
+
+
 def check(root):
-    _, rows, _ = split_page(open(os.path.join(root, PAGE)).read())
+    page_text = open(os.path.join(root, PAGE)).read()
+    _, rows, _ = split_page(page_text)
     directories = product_directories(root)
     faults = [f"{PAGE}: no row for {d}/ (run tools/source-layout.py --write, then describe it)"
               for d in directories if d not in rows]
     faults += [f"{PAGE}: a row for {d}/, which holds no module" for d in sorted(rows)
                if d not in directories]
-    return faults
+    return faults + stale_answers(root, page_text)
 
 
 def write(root):
@@ -80,15 +117,25 @@ def self_test():
             os.makedirs(os.path.join(root, directory))
             with open(os.path.join(root, directory, "CMakeLists.txt"), "w") as f:
                 f.write("# The added module.\nkiv_module(NAME x)\n")
+        # What the code still gives, split over two literals and a line; a
+        # test's text does not count.
+        with open(os.path.join(root, "webrtc/kept/kept.cc"), "w") as f:
+            f.write('RTC_LOG(LS_ERROR) << "Kept sender not "\n    "available yet: " << n << " frames.";\n')
+        with open(os.path.join(root, "webrtc/kept/kept_unittest.cc"), "w") as f:
+            f.write('EXPECT_TRUE(log.Contains("the tested engine is not available yet"));\n')
         os.makedirs(os.path.join(root, "docs"))
         with open(os.path.join(root, PAGE), "w") as f:
-            f.write(f"# Page\n{BEGIN}\n| `webrtc/kept/` | kept text |\n| `webrtc/gone/` | old |\n{END}\n")
+            f.write(f"# Page\n{BEGIN}\n| `webrtc/kept/` | kept text |\n| `webrtc/gone/` | old |\n{END}\n"
+                    'It logs "Kept sender not available\nyet: ... frames." and "the lost engine is not '
+                    'available yet", or "the tested engine is not available yet"; "other texts" pass.\n')
         faults = check(root)
-        expected = ["no row for webrtc/added/", "a row for webrtc/gone/"]
+        expected = ["no row for webrtc/added/", "a row for webrtc/gone/",
+                    'quotes "the lost engine is not available yet"',
+                    'quotes "the tested engine is not available yet"']
         missing = [e for e in expected if not any(e in f for f in faults)]
         write(root)
         after = open(os.path.join(root, PAGE)).read()
-        wrong = len(faults) != 2 or check(root) or "kept text" not in after or \
+        wrong = len(faults) != 4 or len(check(root)) != 2 or "kept text" not in after or \
             "| `webrtc/added/` | The added module. |" not in after or "gone" in after
     for line in missing:
         print("self-test: not reported:", line)

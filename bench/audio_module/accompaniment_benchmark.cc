@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void BM_AccompanimentMinute(benchmark::State& state) {
     for (bool ended = false; !ended;) {
       streams.Read(frame.data(), frame.size() * 2);
       if (frame[240] == 0) usleep(1000);
-      std::lock_guard<std::mutex> hold(script->mutex);
+      rtc::MutexLock hold(&script->mutex);
       ended = script->rewinds > 0;
     }
     accompaniment.StopAudioMixingInternal();

@@ -4,13 +4,13 @@
 #include <json/json.h>
 
 #include <memory>
-#include <mutex>
 
 #include "ua/base/curl_transfer.h"
 #include "ua/base/sts_utils.h"
 #include "webrtc/rtc_base/base64.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/messagedigest.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -21,13 +21,14 @@ constexpr long kTimeoutMs = 5000;
 constexpr char kLogProject[] = "kiv-rtc-sz";
 constexpr char kLogStore[] = "client";
 
-std::mutex& SettingsLock() {
-  static std::mutex* const lock = new std::mutex;
-  return *lock;
-}
-StsSettings& Settings() {
-  static StsSettings* const settings = new StsSettings;
-  return *settings;
+// The process's settings, made once and never destroyed.
+struct ProcessSettings {
+  rtc::Mutex lock;
+  StsSettings settings RTC_GUARDED_BY(lock);
+};
+ProcessSettings& Process() {
+  static ProcessSettings* const process = new ProcessSettings;
+  return *process;
 }
 
 #define STS_LOG_ERROR RTC_LOG_TAG(LS_ERROR, kModuleTag, kLogTag)
@@ -99,13 +100,15 @@ bool RequestAnswer(const Kind& kind, const std::string& client_id,
 }  // namespace
 
 void SetStsSettings(const StsSettings& settings) {
-  std::lock_guard<std::mutex> lock(SettingsLock());
-  Settings() = settings;
+  ProcessSettings& process = Process();
+  rtc::MutexLock lock(&process.lock);
+  process.settings = settings;
 }
 
 StsSettings GetStsSettings() {
-  std::lock_guard<std::mutex> lock(SettingsLock());
-  return Settings();
+  ProcessSettings& process = Process();
+  rtc::MutexLock lock(&process.lock);
+  return process.settings;
 }
 
 bool RequestVeskStsToken(const std::string& client_id, VeskStsInfo* info) {

@@ -24,12 +24,12 @@ VideoRenderDataObserverProxy::VideoRenderDataObserverProxy() {
 VideoRenderDataObserverProxy::~VideoRenderDataObserverProxy() {
   Looper::Clear(&handle_);
   looper_.Stop(true);
-  std::lock_guard<std::recursive_mutex> lock(observer_mutex_);
+  rtc::MutexLock lock(&observer_mutex_);
   observer_ = nullptr;
 }
 
 int VideoRenderDataObserverProxy::QueueFrame(const RawVideoFrame& frame) {
-  std::lock_guard<std::mutex> lock(frame_mutex_);
+  rtc::MutexLock lock(&frame_mutex_);
   if (frames_.size() >= kMaxWaiting) {
     OBSERVER_PROXY_LOG(LS_ERROR) << "Current frame size " << frames_.size()
                                  << " , skip incoming frame";
@@ -65,17 +65,25 @@ int VideoRenderDataObserverProxy::QueueFrame(const RawVideoFrame& frame) {
 int VideoRenderDataObserverProxy::SetObserver(const char* call_id,
                                               VideoRenderDataObserver* observer) {
   if (!call_id) return kInvalidCallId;
-  std::lock_guard<std::recursive_mutex> lock(observer_mutex_);
+  rtc::MutexLock lock(&observer_mutex_);
   call_id_ = call_id;
   observer_ = observer;
+  WaitForObserverCallLocked();
   return 0;
 }
 
 int VideoRenderDataObserverProxy::ClearObserver(const char* call_id) {
-  std::lock_guard<std::recursive_mutex> lock(observer_mutex_);
+  rtc::MutexLock lock(&observer_mutex_);
   if (!call_id || call_id_ != call_id) return kInvalidCallId;
   observer_ = nullptr;
+  WaitForObserverCallLocked();
   return 0;
+}
+
+void VideoRenderDataObserverProxy::WaitForObserverCallLocked() {
+  // The observer itself may change or clear the registration.
+  if (looper_.IsCurrent()) return;
+  while (observer_called_) observer_call_ended_.wait(observer_mutex_);
 }
 
 int VideoRenderDataObserverProxy::SetRotation(int rotation) {
@@ -149,7 +157,7 @@ rtc::scoped_refptr<webrtc::I420Buffer> VideoRenderDataObserverProxy::MirrorAndRo
 void VideoRenderDataObserverProxy::CallBackData() {
   Waiting frame;
   {
-    std::lock_guard<std::mutex> lock(frame_mutex_);
+    rtc::MutexLock lock(&frame_mutex_);
     if (frames_.empty()) {
       OBSERVER_PROXY_LOG(LS_ERROR) << "render frame buffer empty";
       return;
@@ -186,10 +194,21 @@ void VideoRenderDataObserverProxy::CallBackData() {
     OBSERVER_PROXY_LOG(LS_ERROR) << "convert to rgba failed";
     return;
   }
-  std::lock_guard<std::recursive_mutex> lock(observer_mutex_);
-  if (observer_) {
-    observer_->OnRenderData(call_id_, rgba_.data(), VideoRenderDataObserver::kRgbaFormat,
-                            static_cast<int32_t>(width_), static_cast<int32_t>(height_),
-                            static_cast<int32_t>(width_), 0, 0);
+  VideoRenderDataObserver* observer;
+  std::string call_id;
+  {
+    rtc::MutexLock lock(&observer_mutex_);
+    if (!observer_) return;
+    observer = observer_;
+    call_id = call_id_;
+    observer_called_ = true;
   }
+  observer->OnRenderData(call_id, rgba_.data(), VideoRenderDataObserver::kRgbaFormat,
+                         static_cast<int32_t>(width_), static_cast<int32_t>(height_),
+                         static_cast<int32_t>(width_), 0, 0);
+  {
+    rtc::MutexLock lock(&observer_mutex_);
+    observer_called_ = false;
+  }
+  observer_call_ended_.notify_all();
 }

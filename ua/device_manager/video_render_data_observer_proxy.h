@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "ua/device_manager/video_sink/data_observer_sink/video_render_data_observer.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/i420_buffer_pool.h"
+#include "webrtc/rtc_base/mutex.h"
 
 // A display window as the SDK core's render operations take it.
 struct RenderWindowConfig {
@@ -85,13 +86,20 @@ class VideoRenderDataObserverProxy : public SdkVideoSink {
   rtc::scoped_refptr<webrtc::I420Buffer> MirrorAndRotate(const webrtc::I420Buffer& frame,
                                                          int32_t rotation);
 
-  std::recursive_mutex observer_mutex_;  // held during the observer call
-  VideoRenderDataObserver* observer_ = nullptr;
-  std::string call_id_;
+  // Off the looper thread, waits for the observer call in progress to end.
+  void WaitForObserverCallLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(observer_mutex_);
 
-  std::mutex frame_mutex_;
-  std::deque<Waiting> frames_;
-  webrtc::I420BufferPool copies_{kMaxWaiting + 1};  // under frame_mutex_
+  // The observer is called with no lock held, with the call id it was set
+  // with; `observer_called_` marks the call in progress.
+  rtc::Mutex observer_mutex_;
+  std::condition_variable_any observer_call_ended_;
+  VideoRenderDataObserver* observer_ RTC_GUARDED_BY(observer_mutex_) = nullptr;
+  std::string call_id_ RTC_GUARDED_BY(observer_mutex_);
+  bool observer_called_ RTC_GUARDED_BY(observer_mutex_) = false;
+
+  rtc::Mutex frame_mutex_;
+  std::deque<Waiting> frames_ RTC_GUARDED_BY(frame_mutex_);
+  webrtc::I420BufferPool copies_ RTC_GUARDED_BY(frame_mutex_){kMaxWaiting + 1};
 
   // The looper thread's: changed by its tasks, read by CallBackData.
   bool mirror_ = false;

@@ -3,12 +3,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/ffmpeg_raw_video.h"
+#include "test/support/poll_until.h"
 #include "test/support/recorded_lines.h"
 #include "ua/provider/test_support/test_picture.h"
 
@@ -157,6 +161,66 @@ TEST(VideoRenderDataObserverProxyTest, AnObserverLetGoIsNotCalledAgain) {
   const size_t seen = observer.frames.Size();
   proxy.Uninit();  // every queued task has run or never will
   EXPECT_EQ(seen, observer.frames.Size());
+}
+
+// Lets itself go inside its first call.
+class SelfClearingObserver : public VideoRenderDataObserver {
+ public:
+  explicit SelfClearingObserver(VideoRenderDataObserverProxy* proxy) : proxy_(proxy) {}
+  void OnRenderData(const std::string& call_id, const uint8_t*, int32_t, int32_t, int32_t, int32_t,
+                    int32_t, int32_t) override {
+    ++calls;
+    cleared = proxy_->ClearObserver(call_id.c_str());
+  }
+  std::atomic<int> calls{0};
+  std::atomic<int> cleared{-1};
+
+ private:
+  VideoRenderDataObserverProxy* const proxy_;
+};
+
+// Waits inside its call until released.
+class BlockingObserver : public VideoRenderDataObserver {
+ public:
+  void OnRenderData(const std::string&, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                    int32_t) override {
+    entered.set_value();
+    release.wait();
+    returned = true;
+  }
+  std::promise<void> entered;
+  std::shared_future<void> release;
+  std::atomic<bool> returned{false};
+};
+
+TEST(VideoRenderDataObserverProxyTest, ClearObserverWaitsForTheCallInProgressWhichMayClearItself) {
+  const std::string bytes = TestPicture("testsrc2", 64, 32, "yuv420p");
+  {
+    // The observer is called with no lock held: it may let itself go.
+    VideoRenderDataObserverProxy proxy;
+    SelfClearingObserver observer(&proxy);
+    ASSERT_EQ(0, proxy.SetObserver("mine", &observer));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, proxy.QueueFrame(Frame(bytes, 64, 32, 0)));
+    proxy.Init(VideoRenderConfig());
+    ASSERT_TRUE(kiv_test::PollUntil([&] { return observer.cleared.load() == 0; }, 5000));
+    proxy.Uninit();
+    EXPECT_EQ(1, observer.calls.load());
+  }
+  // Another thread's ClearObserver returns once the call in progress has.
+  VideoRenderDataObserverProxy proxy;
+  BlockingObserver observer;
+  std::promise<void> release;
+  observer.release = release.get_future().share();
+  ASSERT_EQ(0, proxy.SetObserver("mine", &observer));
+  proxy.Init(VideoRenderConfig());
+  ASSERT_EQ(0, proxy.QueueFrame(Frame(bytes, 64, 32, 0)));
+  observer.entered.get_future().wait();
+  std::future<int> cleared = std::async(std::launch::async, [&] { return proxy.ClearObserver("mine"); });
+  EXPECT_EQ(std::future_status::timeout, cleared.wait_for(std::chrono::milliseconds(100)))
+      << "ClearObserver returned while the observer ran";
+  release.set_value();
+  EXPECT_EQ(0, cleared.get());
+  EXPECT_TRUE(observer.returned);
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ class CallFactory : public CallFactoryInterface {
     dependencies.transport =
         CreateSendTransportController(clock, config.event_log, config.switches, services_);
     if (!config.audio_state)
-      RTC_LOG(LS_WARNING) << "CreateCall: no audio state, so the call makes no audio streams; "
-                             "its video streams are not available yet.";
+      RTC_LOG(LS_WARNING) << "CreateCall: no audio state, so the call makes no audio streams.";
     if (!services_.audio_control)
       RTC_LOG(LS_WARNING) << "CreateCall: no audio dynamic control; audio takes no share of the "
                              "estimate.";

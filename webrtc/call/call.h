@@ -148,7 +148,7 @@ std::unique_ptr<SendTransportController> CreateSendTransportController(
 
 // The production call factory: real calls on the delay-based and BBR
 // send-side controllers. Its audio streams come from the audio state of its
-// configuration; the video streams are not available yet (null).
+// configuration.
 std::unique_ptr<CallFactoryInterface> CreateCallFactory(const CallFactoryServices& services);
 
 }  // namespace webrtc

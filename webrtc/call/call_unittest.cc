@@ -95,7 +95,7 @@ TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
   ASSERT_TRUE(factory);
   std::unique_ptr<Call> call = factory->CreateCall(Call::Config{});
   ASSERT_TRUE(call);
-  EXPECT_TRUE(log.Contains("not available yet"));
+  EXPECT_TRUE(log.Contains("CreateCall: no audio state, so the call makes no audio streams."));
   EXPECT_TRUE(log.Contains("CreateCall: no audio dynamic control"));
   EXPECT_EQ(nullptr, call->CreateAudioSendStream(AudioSendStream::Config()));
   EXPECT_TRUE(log.Contains("Call::CreateAudioSendStream: audio streams are not available yet"));

@@ -18,9 +18,8 @@ namespace cricket {
 // and destroyed on the worker thread, reached through blocking invokes; the
 // supported lists are read on the caller's thread.
 //
-// Either engine may be missing (the media engine is not available yet in
-// production): the lists stay empty and creation answers null with a log
-// line.
+// Either engine may be missing (a factory made without one): the lists stay
+// empty and creation answers null with a log line.
 class ChannelManager : public ChannelManagerInterface {
  public:
   ChannelManager(std::unique_ptr<MediaEngineInterface> media_engine,

@@ -8,21 +8,21 @@
 #include <string.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "ua/api/audio_module/audio_accompaniment.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
 struct Script {
-  std::mutex mutex;
+  rtc::Mutex mutex;
   std::vector<int32_t> reads;
-  size_t next = 0;
+  size_t next RTC_GUARDED_BY(mutex) = 0;
   bool done() {
-    std::lock_guard<std::mutex> hold(mutex);
+    rtc::MutexLock hold(&mutex);
     return next >= reads.size();
   }
 };
@@ -51,7 +51,7 @@ class FuzzedDecoder : public AudioFileDecoder {
     memset(buffer, 0x5a, bytes);
     format->channels = info_.channels;
     format->sample_rate = info_.sample_rate;
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     if (script_->next >= script_->reads.size()) return 0;
     return script_->reads[script_->next++];
   }

@@ -10,11 +10,11 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/audio_module/audio_file_decoder.h"
+#include "webrtc/rtc_base/mutex.h"
 
 // A state record as the recording listener writes it.
 inline std::string PlayingStateEvent(int state, int sound_id) {
@@ -41,20 +41,22 @@ struct DecoderScript {
   int rewinds = 0, closes = 0;
   bool paused = false;
 
-  std::mutex mutex;
-  std::condition_variable changed;
+  // Held by the decoder while it records; a test reads the records once
+  // the decoder is closed, or through the waits below.
+  rtc::Mutex mutex;
+  std::condition_variable_any changed;
 
   // Waits (real time, bounded) until the decoder has been read `n` times.
   bool WaitForReads(size_t n) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(10), [&] { return read_sizes.size() >= n; });
+    rtc::MutexLock hold(&mutex);
+    return changed.wait_for(mutex, std::chrono::seconds(10), [&] { return read_sizes.size() >= n; });
   }
   bool WaitForRewinds(int n) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(10), [&] { return rewinds >= n; });
+    rtc::MutexLock hold(&mutex);
+    return changed.wait_for(mutex, std::chrono::seconds(10), [&] { return rewinds >= n; });
   }
   size_t reads() {
-    std::lock_guard<std::mutex> hold(mutex);
+    rtc::MutexLock hold(&mutex);
     return read_sizes.size();
   }
 };
@@ -69,7 +71,7 @@ class ScriptedAudioFileDecoder : public AudioFileDecoder {
   }
 
   int32_t Open(const std::string& path, const AudioFileFormat& target) override {
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     script_->opened_paths.push_back(path);
     script_->opened_targets.push_back(target);
     position_ = 0;
@@ -84,12 +86,12 @@ class ScriptedAudioFileDecoder : public AudioFileDecoder {
   }
   int32_t Stop() override { return 0; }
   int32_t Pause() override {
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     script_->paused = true;
     return 0;
   }
   int32_t Resume() override {
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     script_->paused = false;
     return 0;
   }
@@ -97,7 +99,7 @@ class ScriptedAudioFileDecoder : public AudioFileDecoder {
   int64_t GetCurrentPosition() override { return 0; }
   int32_t SetPosition(int64_t) override { return 0; }
   int32_t Rewind() override {
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     position_ = 0;
     ++script_->rewinds;
     script_->changed.notify_all();
@@ -107,13 +109,13 @@ class ScriptedAudioFileDecoder : public AudioFileDecoder {
     std::function<void(int)> hook;
     int count;
     {
-      std::lock_guard<std::mutex> hold(script_->mutex);
+      rtc::MutexLock hold(&script_->mutex);
       script_->read_sizes.push_back(bytes);
       count = static_cast<int>(script_->read_sizes.size());
       hook = script_->on_read;
     }
     if (hook) hook(count);
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     script_->changed.notify_all();
     format->channels = script_->info.channels;
     format->sample_rate = script_->info.sample_rate;
@@ -130,7 +132,7 @@ class ScriptedAudioFileDecoder : public AudioFileDecoder {
     return static_cast<int32_t>(bytes);
   }
   int32_t Close() override {
-    std::lock_guard<std::mutex> hold(script_->mutex);
+    rtc::MutexLock hold(&script_->mutex);
     ++script_->closes;
     return 0;
   }

@@ -6,7 +6,8 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <mutex>
+
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -14,14 +15,23 @@ constexpr int kUploadDayShiftSeconds = 28800;
 constexpr time_t kComponentLogLifetime = 1209600;  // 14 days
 constexpr char kComponentLogPrefix[] = "LogComponent_";
 
-std::mutex g_files_lock;
-std::string g_data_base;             // under g_files_lock
-FILE* g_component_log = nullptr;     // under g_files_lock
+// Never destroyed: a detached log worker may still write while the process
+// exits.
+struct ComponentFiles {
+  rtc::Mutex lock;
+  std::string data_base RTC_GUARDED_BY(lock);
+  FILE* component_log RTC_GUARDED_BY(lock) = nullptr;
+};
+ComponentFiles& Files() {
+  static ComponentFiles* const files = new ComponentFiles;
+  return *files;
+}
 std::atomic<bool> g_exiting{false};
 
 std::string DataBase() {
-  std::lock_guard<std::mutex> lock(g_files_lock);
-  return g_data_base;
+  ComponentFiles& files = Files();
+  rtc::MutexLock lock(&files.lock);
+  return files.data_base;
 }
 
 std::string MadeDir(const std::string& path) {
@@ -170,17 +180,19 @@ void RecoverEventCacheFiles() {
 
 bool OpenComponentLogFile() {
   std::string data = GetDataDir();
-  std::lock_guard<std::mutex> lock(g_files_lock);
-  if (g_component_log) return true;
+  ComponentFiles& files = Files();
+  rtc::MutexLock lock(&files.lock);
+  if (files.component_log) return true;
   if (data.empty()) return false;
   std::string path = data + kComponentLogPrefix + MakeLogTimeName() + ".log";
-  g_component_log = fopen(path.c_str(), "a+");
-  return g_component_log != nullptr;
+  files.component_log = fopen(path.c_str(), "a+");
+  return files.component_log != nullptr;
 }
 
 FILE* ComponentLogFile() {
-  std::lock_guard<std::mutex> lock(g_files_lock);
-  return g_component_log;
+  ComponentFiles& files = Files();
+  rtc::MutexLock lock(&files.lock);
+  return files.component_log;
 }
 
 bool LogComponentExiting() { return g_exiting.load(); }
@@ -188,10 +200,11 @@ bool LogComponentExiting() { return g_exiting.load(); }
 void SetLogComponentExiting() { g_exiting.store(true); }
 
 void SetLogComponentDataBaseForTesting(const std::string& base) {
-  std::lock_guard<std::mutex> lock(g_files_lock);
-  g_data_base = base;
-  if (g_component_log) {
-    fclose(g_component_log);
-    g_component_log = nullptr;
+  ComponentFiles& files = Files();
+  rtc::MutexLock lock(&files.lock);
+  files.data_base = base;
+  if (files.component_log) {
+    fclose(files.component_log);
+    files.component_log = nullptr;
   }
 }

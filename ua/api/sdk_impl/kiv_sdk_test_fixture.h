@@ -14,6 +14,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace sdk_test {
 
@@ -25,7 +26,7 @@ class SdkCoreTest : public ::testing::Test {
     KivSDKInterfaceImpl::SetLogRootPath(root_.path());
     KivSDKInterfaceImpl::SetHostResolverForTesting(
         [this](const std::string& url, std::vector<std::string>* addresses) {
-          std::lock_guard<std::mutex> hold(dns_mutex_);
+          rtc::MutexLock hold(&dns_mutex_);
           dns_queries_.push_back(url);
           auto it = dns_answers_.find(url);
           if (it == dns_answers_.end()) return false;
@@ -62,11 +63,11 @@ class SdkCoreTest : public ::testing::Test {
   }
 
   void AnswerDns(const std::string& url, const std::vector<std::string>& addresses) {
-    std::lock_guard<std::mutex> hold(dns_mutex_);
+    rtc::MutexLock hold(&dns_mutex_);
     dns_answers_[url] = addresses;
   }
   std::vector<std::string> DnsQueries() {
-    std::lock_guard<std::mutex> hold(dns_mutex_);
+    rtc::MutexLock hold(&dns_mutex_);
     return dns_queries_;
   }
 
@@ -108,9 +109,9 @@ class SdkCoreTest : public ::testing::Test {
   ProviderScript script_;
   RecordingListener listener_;
   KivSDKInterfaceImpl* sdk_ = nullptr;
-  std::mutex dns_mutex_;
-  std::map<std::string, std::vector<std::string>> dns_answers_;
-  std::vector<std::string> dns_queries_;
+  rtc::Mutex dns_mutex_;
+  std::map<std::string, std::vector<std::string>> dns_answers_ RTC_GUARDED_BY(dns_mutex_);
+  std::vector<std::string> dns_queries_ RTC_GUARDED_BY(dns_mutex_);
 };
 
 }  // namespace sdk_test

@@ -9,7 +9,6 @@
 #include <stdint.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "ua/device_manager/video_sink/video_sink_manager.h"
 #include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 #include "ua/provider/modules/video_source_factory.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace kiv_test {
 
@@ -86,21 +86,21 @@ class RecordingRenderFactory : public SinkFactory {
     if (kind != SdkVideoSink::kRendererKind) return nullptr;
     auto lines = std::make_shared<RecordedLines>();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      rtc::MutexLock lock(&mutex_);
       made_.push_back(lines);
     }
     return std::unique_ptr<VideoRenderProxy>(new VideoRenderProxy(
         std::unique_ptr<VideoRenderInterface>(new RecordingVideoRender(lines, script_))));
   }
   std::vector<std::shared_ptr<RecordedLines>> made() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     return made_;
   }
 
  private:
   const RecordingVideoRender::Script script_;
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<RecordedLines>> made_;
+  rtc::Mutex mutex_;
+  std::vector<std::shared_ptr<RecordedLines>> made_ RTC_GUARDED_BY(mutex_);
 };
 
 // The sink manager over recording renderers; it keeps the configurations
@@ -110,19 +110,19 @@ class RecordingSinks : public KivSDKVideoSinkManager {
   using KivSDKVideoSinkManager::KivSDKVideoSinkManager;
   std::shared_ptr<VideoRenderProxy> GetOrCreateVideoRender(const RenderEntry& entry) override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      rtc::MutexLock lock(&mutex_);
       asked_.push_back(entry.config);
     }
     return KivSDKVideoSinkManager::GetOrCreateVideoRender(entry);
   }
   DisplayWindowConfig last_asked() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     return asked_.back();
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<DisplayWindowConfig> asked_;
+  rtc::Mutex mutex_;
+  std::vector<DisplayWindowConfig> asked_ RTC_GUARDED_BY(mutex_);
 };
 
 // A device manager of virtual cameras and recording renderers.

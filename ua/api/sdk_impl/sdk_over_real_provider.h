@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/shared_data.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_codec.h"
 #include "webrtc/voice_engine/include/voe_file.h"
@@ -42,7 +42,7 @@ class BlockRecorder : public AudioObserver {
   explicit BlockRecorder(std::function<void()> on_block = nullptr) : on_block_(std::move(on_block)) {}
   void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel, int64_t,
                    int64_t channels, int64_t sample_rate, int32_t) override {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     int peak = 0;
     for (int64_t i = 0; i < samples_per_channel * channels; ++i)
       peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
@@ -61,20 +61,23 @@ class BlockRecorder : public AudioObserver {
   };
   // Waits (real time: the device's pump runs in real time) for `count` blocks.
   std::vector<Block> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    arrived_.wait_for(hold, std::chrono::seconds(20), [&] { return blocks_.size() >= count; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    rtc::MutexLock hold(&mutex_);
+    while (blocks_.size() < count &&
+           arrived_.wait_until(mutex_, deadline) != std::cv_status::timeout) {
+    }
     return blocks_;
   }
   void Clear() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     blocks_.clear();
   }
 
  private:
   const std::function<void()> on_block_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Block> blocks_;
+  rtc::Mutex mutex_;
+  std::condition_variable_any arrived_;
+  std::vector<Block> blocks_ RTC_GUARDED_BY(mutex_);
 };
 
 // The SDK core over the real provider, its taps registered at creation.

@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace sdk_test {
 
@@ -54,12 +54,12 @@ class ProviderScript {
     if (on_call) on_call(call.operation);
   }
   int CodeFor(const std::string& operation) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     auto it = codes_.find(operation);
     return it == codes_.end() ? 0 : it->second;
   }
   void SetCode(const std::string& operation, int code) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     codes_[operation] = code;
   }
   std::vector<Call> calls() { return calls_.All(); }
@@ -103,8 +103,8 @@ class ProviderScript {
   }
 
   kiv_test::Recorded<Call> calls_;
-  std::mutex mutex_;  // guards codes_
-  std::map<std::string, int> codes_;
+  rtc::Mutex mutex_;
+  std::map<std::string, int> codes_ RTC_GUARDED_BY(mutex_);
 };
 
 // The provider the factory hands out, bound to the current script.

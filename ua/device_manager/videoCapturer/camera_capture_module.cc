@@ -1,15 +1,21 @@
 #include "ua/device_manager/videoCapturer/camera_capture_module.h"
 
-#include <mutex>
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
 constexpr int32_t kNV12 = 14;
 
 // Captures nothing: Start and Stop switch `running_`, the capabilities are
-// fixed. Frames a device layer hands in reach the frame callback under
-// `delivery_mutex_`, which Stop and Close take too: once they return, no
-// callback runs, so the owner may destroy what the callback reaches.
+// fixed. Frames a device layer hands in reach the frame callback with no
+// lock held; Stop, Close and SetFrameCallback wait for a callback in
+// progress on another thread, so once they return no callback runs and the
+// owner may destroy what the callback reaches.
 class BuiltinCameraCaptureModule : public CameraCaptureModule {
  public:
   int32_t Init(const CameraCaptureConfig&) override { return 0; }
@@ -26,7 +32,7 @@ class BuiltinCameraCaptureModule : public CameraCaptureModule {
     return 0;
   }
   bool IsRunning() override {
-    std::lock_guard<std::mutex> lock(delivery_mutex_);
+    rtc::MutexLock lock(&delivery_mutex_);
     return running_;
   }
   int32_t GetCaptureType() override { return 0; }
@@ -40,9 +46,10 @@ class BuiltinCameraCaptureModule : public CameraCaptureModule {
   }
   std::vector<int32_t> GetFrameRates() override { return {1}; }
   int32_t SetFrameCallback(CapturedFrameCallback callback, void* user) override {
-    std::lock_guard<std::mutex> lock(delivery_mutex_);
+    rtc::MutexLock lock(&delivery_mutex_);
     frame_callback_ = callback;
     frame_user_ = user;
+    WaitForDeliveriesLocked();
     return 0;
   }
   int32_t SetStatusCallback(CaptureStatusCallback callback, void* user) override {
@@ -52,24 +59,50 @@ class BuiltinCameraCaptureModule : public CameraCaptureModule {
   }
   void DeliverCapturedFrame(uint8_t* data, uint64_t length, int32_t width, int32_t height,
                             const int32_t* strides, int64_t timestamp) override {
-    std::lock_guard<std::mutex> lock(delivery_mutex_);
-    if (!running_ || !frame_callback_) return;
-    frame_callback_(data, length, width, height, strides, kNV12, timestamp, 0, frame_user_);
+    CapturedFrameCallback callback;
+    void* user;
+    {
+      rtc::MutexLock lock(&delivery_mutex_);
+      if (!running_ || !frame_callback_) return;
+      callback = frame_callback_;
+      user = frame_user_;
+      delivering_.push_back(std::this_thread::get_id());
+    }
+    callback(data, length, width, height, strides, kNV12, timestamp, 0, user);
+    {
+      rtc::MutexLock lock(&delivery_mutex_);
+      delivering_.erase(std::find(delivering_.begin(), delivering_.end(),
+                                  std::this_thread::get_id()));
+    }
+    delivery_ended_.notify_all();
   }
 
  private:
   void SetRunning(bool running) {
-    std::lock_guard<std::mutex> lock(delivery_mutex_);
+    rtc::MutexLock lock(&delivery_mutex_);
     running_ = running;
+    WaitForDeliveriesLocked();
+  }
+  // Waits for the callbacks of other threads (the callback itself may stop
+  // the module).
+  void WaitForDeliveriesLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(delivery_mutex_) {
+    const std::thread::id self = std::this_thread::get_id();
+    while (std::any_of(delivering_.begin(), delivering_.end(),
+                       [self](std::thread::id caller) { return caller != self; })) {
+      delivery_ended_.wait(delivery_mutex_);
+    }
   }
 
   // Kept for the device layer's status notices; the built-in module sends none.
   CaptureStatusCallback status_callback_ = nullptr;
   void* status_user_ = nullptr;
-  std::mutex delivery_mutex_;
-  CapturedFrameCallback frame_callback_ = nullptr;
-  void* frame_user_ = nullptr;
-  bool running_ = false;
+  rtc::Mutex delivery_mutex_;
+  std::condition_variable_any delivery_ended_;
+  CapturedFrameCallback frame_callback_ RTC_GUARDED_BY(delivery_mutex_) = nullptr;
+  void* frame_user_ RTC_GUARDED_BY(delivery_mutex_) = nullptr;
+  bool running_ RTC_GUARDED_BY(delivery_mutex_) = false;
+  // The threads inside a frame callback, one entry per callback.
+  std::vector<std::thread::id> delivering_ RTC_GUARDED_BY(delivery_mutex_);
 };
 
 }  // namespace

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +68,53 @@ TEST(CameraCaptureModuleTest, DeliveredFramesReachTheCallbackOnlyWhileRunning) {
   module->Stop();
   module->DeliverCapturedFrame(picture, sizeof(picture), 6, 4, strides, 0);
   EXPECT_EQ(1, delivered.count);
+}
+
+// A frame callback that waits inside its call until released.
+struct BlockingCall {
+  std::promise<void> entered;
+  std::shared_future<void> release;
+  std::atomic<bool> returned{false};
+};
+
+void BlockInCall(uint8_t*, uint64_t, int32_t, int32_t, const int32_t*, int32_t, int64_t, int32_t,
+                 void* user) {
+  BlockingCall* call = static_cast<BlockingCall*>(user);
+  call->entered.set_value();
+  call->release.wait();
+  call->returned = true;
+}
+
+void StopInCall(uint8_t*, uint64_t, int32_t, int32_t, const int32_t*, int32_t, int64_t, int32_t,
+                void* user) {
+  static_cast<CameraCaptureModule*>(user)->Stop();
+}
+
+TEST(CameraCaptureModuleTest, StopWaitsForTheCallbackInProgressWhichMayStopTheModuleItself) {
+  std::unique_ptr<CameraCaptureModule> module = CreateCameraCaptureModule(false);
+  uint8_t picture[6 * 4 * 3 / 2] = {};
+  const int32_t strides[3] = {6, 6, 0};
+  // The callback runs with no lock held: it may stop its own module.
+  module->SetFrameCallback(&StopInCall, module.get());
+  module->Start();
+  module->DeliverCapturedFrame(picture, sizeof(picture), 6, 4, strides, 0);
+  EXPECT_FALSE(module->IsRunning());
+
+  // Another thread's Stop returns once the callback in progress has.
+  BlockingCall call;
+  std::promise<void> release;
+  call.release = release.get_future().share();
+  module->SetFrameCallback(&BlockInCall, &call);
+  module->Start();
+  std::thread device([&] { module->DeliverCapturedFrame(picture, sizeof(picture), 6, 4, strides, 0); });
+  call.entered.get_future().wait();
+  std::future<void> stopped = std::async(std::launch::async, [&] { module->Stop(); });
+  EXPECT_EQ(std::future_status::timeout, stopped.wait_for(std::chrono::milliseconds(100)))
+      << "Stop returned while the callback ran";
+  release.set_value();
+  stopped.wait();
+  EXPECT_TRUE(call.returned);
+  device.join();
 }
 
 TEST(ExternalCaptureModuleTest, BuiltInModuleOffersNoSourcesAtFiveFramesASecond) {

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_camera_pattern.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_device_info.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace kiv_test {
 
@@ -59,7 +59,7 @@ class VirtualCameraModule : public CameraCaptureModule {
 
   // What the last Init was given.
   CameraCaptureConfig init_config() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     return init_config_;
   }
   int inits() const { return inits_; }
@@ -71,7 +71,7 @@ class VirtualCameraModule : public CameraCaptureModule {
 
   int32_t Init(const CameraCaptureConfig& config) override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      rtc::MutexLock lock(&mutex_);
       init_config_ = config;
     }
     ++inits_;
@@ -127,8 +127,8 @@ class VirtualCameraModule : public CameraCaptureModule {
 
   const Script script_;
   const std::unique_ptr<CameraCaptureModule> inner_;
-  std::mutex mutex_;
-  CameraCaptureConfig init_config_;
+  rtc::Mutex mutex_;
+  CameraCaptureConfig init_config_ RTC_GUARDED_BY(mutex_);
   std::atomic<int> inits_{0};
   std::atomic<int> handed_{0};
   std::atomic<int> next_picture_{0};

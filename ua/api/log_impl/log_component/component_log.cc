@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "ua/api/log_impl/log_component_files.h"
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr int kTextLimit = 2047;
-std::mutex g_open_lock;
 std::atomic<ComponentLogObserver> g_observer{nullptr};
 
 }  // namespace
@@ -26,10 +24,8 @@ void componentLog(const char* tag, int level, const char* format, ...) {
   va_end(args);
   if (ComponentLogObserver observer = g_observer.load()) observer(level, text);
   if (level != kComponentLogWritten) return;
-  {
-    std::lock_guard<std::mutex> lock(g_open_lock);
-    if (!OpenComponentLogFile()) return;
-  }
+  // The opening serialises itself under the files' lock.
+  if (!OpenComponentLogFile()) return;
   FILE* file = ComponentLogFile();
   if (!file) return;
   time_t now = time(nullptr);

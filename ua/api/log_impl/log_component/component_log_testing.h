@@ -3,17 +3,18 @@
 
 // Test-only: the component log's lines of every level, as written.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/log_impl/log_component/component_log.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace component_log_testing {
 
-inline std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+// Never destroyed, as the lines below.
+inline rtc::Mutex& Lock() {
+  static rtc::Mutex* const lock = new rtc::Mutex;
+  return *lock;
 }
 
 // Never destroyed: a log worker the code detaches may still write a line
@@ -24,7 +25,7 @@ inline std::vector<std::string>& Lines() {
 }
 
 inline void Record(int, const char* text) {
-  std::lock_guard<std::mutex> lock(Lock());
+  rtc::MutexLock lock(&Lock());
   Lines().push_back(text);
 }
 
@@ -43,11 +44,11 @@ class Recorder {
     return false;
   }
   std::vector<std::string> Snapshot() const {
-    std::lock_guard<std::mutex> lock(Lock());
+    rtc::MutexLock lock(&Lock());
     return Lines();
   }
   static void Clear() {
-    std::lock_guard<std::mutex> lock(Lock());
+    rtc::MutexLock lock(&Lock());
     Lines().clear();
   }
 };

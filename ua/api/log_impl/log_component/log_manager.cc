@@ -48,7 +48,7 @@ void LogManagerImp::release() {
   releasing_.store(true);
   bool started;
   {
-    std::lock_guard<std::mutex> lock(loop_lock_);
+    rtc::MutexLock lock(&loop_lock_);
     started = loop_started_;
   }
   if (!started) {
@@ -86,41 +86,41 @@ void LogManagerImp::release() {
 
 void LogManagerImp::setAppId(const char* app_id) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.app_id = TextOf(app_id);
 }
 
 void LogManagerImp::setSessionId(const char* session_id) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.session_id = TextOf(session_id);
 }
 
 void LogManagerImp::setUuid(const char* uuid) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.uuid = TextOf(uuid);
 }
 
 void LogManagerImp::setProjectAndLogstore(const char* project,
                                           const char* logstore) {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.project = TextOf(project);
   texts_.logstore = TextOf(logstore);
 }
 
 void LogManagerImp::setBucket(const char* bucket) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.bucket = TextOf(bucket);
 }
 
 void LogManagerImp::setNtpTimeOffset(int offset) {
   {
-    std::lock_guard<std::mutex> lock(text_lock_);
+    rtc::MutexLock lock(&text_lock_);
     ntp_time_offset_ = offset;
   }
-  std::lock_guard<std::mutex> lock(producer_lock_);
+  rtc::MutexLock lock(&producer_lock_);
   if (producer_config_) {
     log_producer_config_set_ntp_time_offset(producer_config_, offset);
   }
@@ -134,13 +134,13 @@ void LogManagerImp::resetAccessToken(const char* key_id,
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(producer_lock_);
+    rtc::MutexLock lock(&producer_lock_);
     if (producer_config_) {
       log_producer_config_reset_security_token(producer_config_, key_id,
                                                key_secret, token);
     }
   }
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   texts_.key_id = key_id;
   texts_.key_secret = key_secret;
   texts_.token = token;
@@ -152,74 +152,74 @@ int LogManagerImp::getId() { return LogComponentExiting() ? -1 : id_; }
 
 void LogManagerImp::setEnabled(int mode) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   enabled_ = true;
   mode_ = mode;
 }
 
 void LogManagerImp::disable() {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   enabled_ = false;
 }
 
 void LogManagerImp::setLocalLevel(int level) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   local_level_ = level;
 }
 
 void LogManagerImp::setUploadLevel(int level) {
   if (LogComponentExiting()) return;
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   upload_level_ = level;
 }
 
 void LogManagerImp::setRemoveAfterUpload(bool remove) {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   remove_after_upload_ = remove;
 }
 
 void LogManagerImp::setMaxUploadFileSize(int64_t bytes) {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   max_upload_file_size_ = bytes;
 }
 
 int LogManagerImp::mode() const {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   return mode_;
 }
 
 int LogManagerImp::uploadLevel() const {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   return upload_level_;
 }
 
 int LogManagerImp::ntpOffset() const {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   return ntp_time_offset_;
 }
 
 int64_t LogManagerImp::maxUploadFileSize() const {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   return max_upload_file_size_;
 }
 
 void LogManagerImp::getAccessInfo(std::string* key_id, std::string* key_secret,
                                   std::string* token) {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   *key_id = texts_.key_id;
   *key_secret = texts_.key_secret;
   *token = texts_.token;
 }
 
 void LogManagerImp::getSessionId(std::string* session_id) {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   *session_id = texts_.session_id;
 }
 
 LogManagerImp::Texts LogManagerImp::texts() const {
-  std::lock_guard<std::mutex> lock(text_lock_);
+  rtc::MutexLock lock(&text_lock_);
   return texts_;
 }
 
@@ -227,6 +227,6 @@ void LogManagerImp::cancelUpload() {
   worker_->clear();
   worker_->invalidateAll();
   sync_cancelled_.store(true);
-  std::lock_guard<std::mutex> lock(upload_control_lock_);
+  rtc::MutexLock lock(&upload_control_lock_);
   if (upload_control_) upload_control_->abort_flag.store(1);
 }

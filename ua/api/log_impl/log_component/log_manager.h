@@ -9,10 +9,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/api/log_impl/log_component/log_task_worker.h"
+#include "webrtc/rtc_base/mutex.h"
 
 struct brx_http_controller;
 struct log_producer;
@@ -177,27 +177,28 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
                 const std::string& session_id, bool resumable);
 
   const int id_;
-  mutable std::mutex text_lock_;
-  Texts texts_;  // under text_lock_
-  int mode_ = 2;          // under text_lock_
-  int local_level_ = 0;   // under text_lock_
-  int upload_level_ = 0;  // under text_lock_
-  bool enabled_ = true;   // under text_lock_
-  bool remove_after_upload_ = false;     // under text_lock_
-  int64_t max_upload_file_size_ = 5169950;  // under text_lock_
-  int ntp_time_offset_ = 0;               // under text_lock_
+  mutable rtc::Mutex text_lock_;
+  Texts texts_ RTC_GUARDED_BY(text_lock_);
+  int mode_ RTC_GUARDED_BY(text_lock_) = 2;
+  int local_level_ RTC_GUARDED_BY(text_lock_) = 0;
+  int upload_level_ RTC_GUARDED_BY(text_lock_) = 0;
+  bool enabled_ RTC_GUARDED_BY(text_lock_) = true;
+  bool remove_after_upload_ RTC_GUARDED_BY(text_lock_) = false;
+  int64_t max_upload_file_size_ RTC_GUARDED_BY(text_lock_) = 5169950;
+  int ntp_time_offset_ RTC_GUARDED_BY(text_lock_) = 0;
   const int upload_retry_count_ = 6;
 
-  std::mutex producer_lock_;  // creation and use of the three below
-  std::atomic<bool> producer_created_{false};
-  log_producer_config* producer_config_ = nullptr;
-  log_producer* producer_ = nullptr;
-  log_producer_client* producer_client_ = nullptr;
+  rtc::Mutex producer_lock_;  // creation of the producer, use of its configuration
+  log_producer_config* producer_config_ RTC_GUARDED_BY(producer_lock_) = nullptr;
+  log_producer* producer_ RTC_GUARDED_BY(producer_lock_) = nullptr;
+  // Set once, last, under producer_lock_ when the producer is whole; read
+  // without the lock from then on.
+  std::atomic<log_producer_client*> producer_client_{nullptr};
 
-  std::mutex upload_control_lock_;
-  brx_http_controller* upload_control_ = nullptr;  // under its lock
-  std::mutex loop_lock_;
-  bool loop_started_ = false;  // under loop_lock_
+  rtc::Mutex upload_control_lock_;
+  brx_http_controller* upload_control_ RTC_GUARDED_BY(upload_control_lock_) = nullptr;
+  rtc::Mutex loop_lock_;
+  bool loop_started_ RTC_GUARDED_BY(loop_lock_) = false;
   std::atomic<bool> releasing_{false};
   // `uploadLogFile` runs are valid until the first `cancelUpload`.
   std::atomic<bool> sync_cancelled_{false};

@@ -81,16 +81,16 @@ int LogManagerImp::addRawLogBuffer(size_t raw_length, size_t packed_length,
   if (LogComponentExiting()) return kExiting;
   if (raw_length == 0 || packed_length == 0 || !bytes) return kRefused;
   if (ensureProducer(nullptr) != 0) return kNoProducer;
-  return log_producer_client_send_raw(producer_client_, raw_length,
+  return log_producer_client_send_raw(producer_client_.load(), raw_length,
                                       packed_length, bytes);
 }
 
 int LogManagerImp::ensureProducer(bool* created) {
   if (created) *created = false;
-  if (producer_created_.load()) return 0;
+  if (producer_client_.load()) return 0;
   // Under the lock, so racing first adds make one producer.
-  std::lock_guard<std::mutex> lock(producer_lock_);
-  if (producer_created_.load()) return 0;
+  rtc::MutexLock lock(&producer_lock_);
+  if (producer_client_.load()) return 0;
   free_log_producer_config(producer_config_);  // a failed earlier try
   producer_config_ = new_log_producer_config();
   if (!producer_config_) {
@@ -100,7 +100,7 @@ int LogManagerImp::ensureProducer(bool* created) {
   const Texts t = texts();
   int offset;
   {
-    std::lock_guard<std::mutex> text_lock(text_lock_);
+    rtc::MutexLock text_lock(&text_lock_);
     offset = ntp_time_offset_;
   }
   log_producer_config* config = producer_config_;
@@ -134,12 +134,12 @@ int LogManagerImp::ensureProducer(bool* created) {
     componentLog(kComponentLogTag, 3, "create log producer by config failed!");
     return kNoProducer;
   }
-  producer_client_ = get_log_producer_client(producer_);
-  if (!producer_client_) {
+  log_producer_client* client = get_log_producer_client(producer_);
+  if (!client) {
     componentLog(kComponentLogTag, 3, "create log producer client failed!");
     return kNoProducer;
   }
-  producer_created_.store(true);
+  producer_client_.store(client);
   if (created) *created = true;
   return 0;
 }
@@ -149,13 +149,14 @@ int LogManagerImp::addRecord(int level, Record record, int flush) {
   bool enabled;
   Texts t;
   {
-    std::lock_guard<std::mutex> lock(text_lock_);
+    rtc::MutexLock lock(&text_lock_);
     mode = mode_;
     upload_level = upload_level_;
     enabled = enabled_;
     t = texts_;
   }
-  if (!producer_client_ || !enabled) return kRefused;
+  log_producer_client* const client = producer_client_.load();
+  if (!client || !enabled) return kRefused;
   if (!t.session_id.empty()) record["sessionId"] = t.session_id;
   if (!t.uuid.empty()) record["uuid"] = t.uuid;
   // Mode 1 and any level below the upload level discard the record: records
@@ -171,7 +172,7 @@ int LogManagerImp::addRecord(int level, Record record, int flush) {
     value_lengths.push_back(strlen(pair.second.c_str()));
   }
   const int result = log_producer_client_add_log_with_array(
-      producer_client_, static_cast<int>(keys.size()), keys.data(),
+      client, static_cast<int>(keys.size()), keys.data(),
       key_lengths.data(), values.data(), value_lengths.data(), flush);
   if (result != LOG_PRODUCER_OK) {
     reportSendError(result, "", kDropMessage, t.session_id, t.key_id);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_config.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_object.h"
@@ -87,7 +86,7 @@ int LogManagerImp::checkUpload(bool log_empty_info) {
 
 void LogManagerImp::startLoop() {
   {
-    std::lock_guard<std::mutex> lock(loop_lock_);
+    rtc::MutexLock lock(&loop_lock_);
     if (!loop_started_) {
       if (!StartTransport()) {
         componentLog(kComponentLogTag, 3, "Init log upload failed!!!!!");
@@ -383,7 +382,7 @@ void LogManagerImp::uploadOneLogFile(const std::string& path,
     if (ret == 0) {
       bool remove_after;
       {
-        std::lock_guard<std::mutex> lock(text_lock_);
+        rtc::MutexLock lock(&text_lock_);
         remove_after = remove_after_upload_;
       }
       if (remove_after) {
@@ -463,7 +462,7 @@ bool LogManagerImp::stillValid(uint64_t sequence) const {
 
 void LogManagerImp::publishUploadControl(uint64_t sequence,
                                          brx_http_controller* controller) {
-  std::lock_guard<std::mutex> lock(upload_control_lock_);
+  rtc::MutexLock lock(&upload_control_lock_);
   upload_control_ = controller;
   // A cancel that came before the control was published still stops it.
   if (controller && !stillValid(sequence)) controller->abort_flag.store(1);

@@ -21,7 +21,7 @@ void LogTaskWorker::start() { thread_ = std::thread(Loop, state_); }
 void LogTaskWorker::post(std::shared_ptr<LogTask> task) {
   if (state_->quit.load()) return;
   task->sequence = state_->posted.fetch_add(1) + 1;
-  std::lock_guard<std::mutex> lock(state_->lock);
+  rtc::MutexLock lock(&state_->lock);
   if (state_->stopped) return;
   state_->queue.push_back(std::move(task));
   state_->wake.notify_one();
@@ -30,7 +30,7 @@ void LogTaskWorker::post(std::shared_ptr<LogTask> task) {
 void LogTaskWorker::stop() {
   std::deque<std::shared_ptr<LogTask>> dropped;
   {
-    std::lock_guard<std::mutex> lock(state_->lock);
+    rtc::MutexLock lock(&state_->lock);
     state_->stopped = true;
     dropped.swap(state_->queue);
     state_->wake.notify_one();
@@ -45,7 +45,7 @@ void LogTaskWorker::stopAndQuit() {
 
 void LogTaskWorker::clear() {
   std::deque<std::shared_ptr<LogTask>> dropped;
-  std::lock_guard<std::mutex> lock(state_->lock);
+  rtc::MutexLock lock(&state_->lock);
   dropped.swap(state_->queue);
 }
 
@@ -61,9 +61,9 @@ void LogTaskWorker::Loop(std::shared_ptr<State> state) {
   while (!state->quit.load()) {
     std::shared_ptr<LogTask> task;
     {
-      std::unique_lock<std::mutex> lock(state->lock);
+      rtc::MutexLock lock(&state->lock);
       while (state->queue.empty() && !state->stopped) {
-        state->wake.wait_for(lock, kIdleCheck);
+        state->wake.wait_for(state->lock, kIdleCheck);
       }
       if (state->queue.empty()) return;
       task = std::move(state->queue.front());

@@ -8,9 +8,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "webrtc/rtc_base/mutex.h"
 
 // A named unit of work of a log manager; it gets its sequence number when
 // posted and owns what its function captured.
@@ -46,10 +47,10 @@ class LogTaskWorker {
 
  private:
   struct State {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::shared_ptr<LogTask>> queue;  // under lock
-    bool stopped = false;                        // under lock
+    rtc::Mutex lock;
+    std::condition_variable_any wake;
+    std::deque<std::shared_ptr<LogTask>> queue RTC_GUARDED_BY(lock);
+    bool stopped RTC_GUARDED_BY(lock) = false;
     std::atomic<bool> quit{false};
     std::atomic<uint64_t> posted{0};
     // Read by running tasks without the lock, hence atomic.

@@ -29,7 +29,7 @@ LogManagerImp* LogUtilImp::createLogManager(const char* key_id,
                                             const char* key_secret,
                                             const char* token,
                                             const char* endpoint) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   if (LogComponentExiting()) return nullptr;
   const int id = static_cast<int>(next_id_ & 0xffffffffu);
   auto manager =
@@ -49,7 +49,7 @@ void LogUtilImp::releaseLogManager(int id) {
                id);
   std::shared_ptr<LogManagerImp> manager;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    rtc::MutexLock lock(&lock_);
     auto found = registry_.find(id);
     if (found == registry_.end()) {
       componentLog(kComponentLogTag, 0,
@@ -71,7 +71,7 @@ void LogUtilImp::releaseLogManager(int id) {
 void LogUtilImp::releaseAllLogManagers() {
   std::vector<int> ids;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    rtc::MutexLock lock(&lock_);
     for (const auto& entry : registry_) ids.push_back(entry.first);
   }
   for (int id : ids) releaseLogManager(id);
@@ -82,7 +82,7 @@ bool LogUtilImp::findManagerContext(const void* manager,
                                     std::string* key_id) {
   std::shared_ptr<LogManagerImp> held;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    rtc::MutexLock lock(&lock_);
     for (const auto& entry : registry_) {
       if (entry.second.get() == manager) held = entry.second;
     }
@@ -100,49 +100,49 @@ void LogUtilImp::writeAll(Write write) {
 }
 
 void LogUtilImp::enableAll(int mode) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   enabled_for_all_ = true;
   mode_ = mode;
   writeAll([mode](LogManagerImp& m) { m.setEnabled(mode); });
 }
 
 void LogUtilImp::disableAll() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   enabled_for_all_ = false;
   writeAll([](LogManagerImp& m) { m.disable(); });
 }
 
 void LogUtilImp::setLocalLevel(int level) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   local_level_ = level;
   writeAll([level](LogManagerImp& m) { m.setLocalLevel(level); });
 }
 
 void LogUtilImp::setUploadLevel(int level) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   upload_level_ = level;
   writeAll([level](LogManagerImp& m) { m.setUploadLevel(level); });
 }
 
 void LogUtilImp::setRemoveAfterUpload(bool remove) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   remove_after_upload_ = remove;
   writeAll([remove](LogManagerImp& m) { m.setRemoveAfterUpload(remove); });
 }
 
 void LogUtilImp::setMaxUploadFileSize(int64_t bytes) {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   max_upload_file_size_ = bytes;
   writeAll([bytes](LogManagerImp& m) { m.setMaxUploadFileSize(bytes); });
 }
 
 void LogUtilImp::cancelAllUploads() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   writeAll([](LogManagerImp& m) { m.cancelUpload(); });
 }
 
 int LogUtilImp::initLogService() {
-  std::lock_guard<std::mutex> lock(service_lock_);
+  rtc::MutexLock lock(&service_lock_);
   if (!service_started_) {
     service_outcome_ = vesk_log_init();
     service_started_ = true;
@@ -155,13 +155,13 @@ bool LogUtilImp::isLogServiceReady() {
 }
 
 void LogUtilImp::cleanupLogService() {
-  std::lock_guard<std::mutex> lock(service_lock_);
+  rtc::MutexLock lock(&service_lock_);
   if (service_started_) vesk_log_destroy();
   service_started_ = false;
 }
 
 size_t LogUtilImp::managerCount() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   return registry_.size();
 }
 

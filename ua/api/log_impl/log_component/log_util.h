@@ -5,10 +5,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/api/log_impl/log_component/log_manager.h"
+#include "webrtc/rtc_base/mutex.h"
 
 // The process-wide registry of log managers: numbers them, owns them,
 // copies its settings into each new one and pushes changes into every live
@@ -45,20 +45,20 @@ class LogUtilImp {
  private:
   LogUtilImp();
   template <typename Write>
-  void writeAll(Write write);
+  void writeAll(Write write) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
-  std::mutex lock_;
-  uint64_t next_id_ = 0;                                // under lock_
-  std::map<int, std::shared_ptr<LogManagerImp>> registry_;  // under lock_
-  bool enabled_for_all_ = true;                         // under lock_
-  int mode_ = 2;                                        // under lock_
-  int upload_level_ = 0;                                // under lock_
-  int local_level_ = 0;                                 // under lock_
-  bool remove_after_upload_ = false;                    // under lock_
-  int64_t max_upload_file_size_ = 5169950;              // under lock_
-  std::mutex service_lock_;
-  bool service_started_ = false;  // under service_lock_
-  int service_outcome_ = 0;       // under service_lock_
+  rtc::Mutex lock_;
+  uint64_t next_id_ RTC_GUARDED_BY(lock_) = 0;
+  std::map<int, std::shared_ptr<LogManagerImp>> registry_ RTC_GUARDED_BY(lock_);
+  bool enabled_for_all_ RTC_GUARDED_BY(lock_) = true;
+  int mode_ RTC_GUARDED_BY(lock_) = 2;
+  int upload_level_ RTC_GUARDED_BY(lock_) = 0;
+  int local_level_ RTC_GUARDED_BY(lock_) = 0;
+  bool remove_after_upload_ RTC_GUARDED_BY(lock_) = false;
+  int64_t max_upload_file_size_ RTC_GUARDED_BY(lock_) = 5169950;
+  rtc::Mutex service_lock_;
+  bool service_started_ RTC_GUARDED_BY(service_lock_) = false;
+  int service_outcome_ RTC_GUARDED_BY(service_lock_) = 0;
 };
 
 // The component's exit handler: from now on every operation answers -1 or

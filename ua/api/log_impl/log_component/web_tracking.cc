@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <set>
 
 #include "ua/api/log_impl/log_component/component_log.h"
 #include "ua/api/log_impl/log_component_files.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -15,10 +15,18 @@ constexpr char kLogStore[] = "client";
 constexpr long kConnectTimeoutMs = 5000;
 constexpr long kTransferTimeoutMs = 10000;
 
-std::mutex g_lock;
-// A deployment setting: without one, no report leaves the machine.
-std::string g_endpoint_host;  // under g_lock
-std::set<int> g_reported_codes;                         // under g_lock
+// Never destroyed: a detached log worker may still report while the process
+// exits.
+struct Tracking {
+  rtc::Mutex lock;
+  // A deployment setting: without one, no report leaves the machine.
+  std::string endpoint_host RTC_GUARDED_BY(lock);
+  std::set<int> reported_codes RTC_GUARDED_BY(lock);
+};
+Tracking& Process() {
+  static Tracking* const tracking = new Tracking;
+  return *tracking;
+}
 
 size_t DiscardBody(void* bytes, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(static_cast<char*>(bytes),
@@ -29,13 +37,15 @@ size_t DiscardBody(void* bytes, size_t size, size_t count, void* out) {
 }  // namespace
 
 void SetWebTrackingEndpointHost(const std::string& host) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_endpoint_host = host;
+  Tracking& tracking = Process();
+  rtc::MutexLock lock(&tracking.lock);
+  tracking.endpoint_host = host;
 }
 
 std::string WebTrackingEndpointHost() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_endpoint_host;
+  Tracking& tracking = Process();
+  rtc::MutexLock lock(&tracking.lock);
+  return tracking.endpoint_host;
 }
 
 std::string WebTrackingUrl(const std::map<std::string, std::string>& fields) {
@@ -82,8 +92,9 @@ void reportSendError(int code, const std::string& request_id,
                      const std::string& message, const std::string& session_id,
                      const std::string& key_id) {
   {
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_reported_codes.insert(code).second) return;
+    Tracking& tracking = Process();
+    rtc::MutexLock lock(&tracking.lock);
+    if (!tracking.reported_codes.insert(code).second) return;
   }
   componentLog(kComponentLogTag, 3, "send log error %d, requestId %s, message: %s", code,
                request_id.c_str(), message.c_str());
@@ -131,6 +142,7 @@ void reportUploadAttempt(const std::string& session_id,
 }
 
 void ForgetReportedSendErrorsForTesting() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_reported_codes.clear();
+  Tracking& tracking = Process();
+  rtc::MutexLock lock(&tracking.lock);
+  tracking.reported_codes.clear();
 }

@@ -34,13 +34,13 @@ Kiv_Log_Impl::~Kiv_Log_Impl() {
   bool enabled;
   LogManagerImp* manager;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     enabled = upload_enabled_;
     manager = manager_;
   }
   if (enabled) UpLoadLogFile(current, /*is_destroy=*/true);
   {
-    std::lock_guard<std::mutex> hold(writer_lock_);
+    rtc::MutexLock hold(&writer_lock_);
     writer_.reset();
   }
   current.reset();
@@ -54,19 +54,19 @@ void Kiv_Log_Impl::OpenWriter(const std::string& root) {
   }
   auto made = std::make_shared<LogFileWriter>(root);
   log_source_->AddListener(made.get(), made);
-  std::lock_guard<std::mutex> hold(writer_lock_);
+  rtc::MutexLock hold(&writer_lock_);
   writer_ = std::move(made);
 }
 
 bool Kiv_Log_Impl::HasWriter() { return writer() != nullptr; }
 
 std::shared_ptr<LogFileWriter> Kiv_Log_Impl::writer() {
-  std::lock_guard<std::mutex> hold(writer_lock_);
+  rtc::MutexLock hold(&writer_lock_);
   return writer_;
 }
 
 LogManagerImp* Kiv_Log_Impl::manager() {
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   return manager_;
 }
 
@@ -80,7 +80,7 @@ int Kiv_Log_Impl::WriteLog(const char* file, int line, int level, const char* ta
 
 int Kiv_Log_Impl::SetLogLevel(int level) {
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     level_ = level;
   }
   if (log_source_) log_source_->SetLevel(level);
@@ -88,12 +88,12 @@ int Kiv_Log_Impl::SetLogLevel(int level) {
 }
 
 int Kiv_Log_Impl::GetLogLevel() {
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   return level_;
 }
 
 void Kiv_Log_Impl::SetUploadEnabled(bool enabled) {
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   upload_enabled_ = enabled;
 }
 
@@ -102,7 +102,7 @@ void Kiv_Log_Impl::SetUploadAppID(const std::string& app_id) {
   if (app_id.empty()) return;
   LogManagerImp* manager;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     app_id_ = app_id;
     manager = manager_;
   }
@@ -117,7 +117,7 @@ void Kiv_Log_Impl::SetUploadSessionID(const std::string& session_id) {
     return;
   }
   UPLOADER_LOG(LS_INFO, kLogTag) << "Kiv_Log_Impl::SetUploadSessionID sessionID = " << session_id;
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   session_id_ = session_id;
 }
 
@@ -125,12 +125,12 @@ void Kiv_Log_Impl::SetSecurityToken(const std::string& key_id, const std::string
                                     const std::string& security_token,
                                     const std::string& endpoint, const std::string& bucket) {
   UPLOADER_LOG(LS_INFO, kLogTag) << "Kiv_Log_Impl::SetSecurityToken Get STS";
-  std::lock_guard<std::mutex> creating(manager_creation_lock_);
+  rtc::MutexLock creating(&manager_creation_lock_);
   LogManagerImp* manager;
   std::string app_id;
   bool enabled;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     key_id_ = key_id;
     key_secret_ = key_secret;
     security_token_ = security_token;
@@ -157,7 +157,7 @@ void Kiv_Log_Impl::SetSecurityToken(const std::string& key_id, const std::string
   if (!app_id.empty()) manager->setAppId(app_id.c_str());
   LogUtilImp::instance().setRemoveAfterUpload(false);
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     manager_ = manager;
   }
   SetNtpTimeOffset(writer());
@@ -169,7 +169,7 @@ void Kiv_Log_Impl::SetNtpTimeOffset(const std::shared_ptr<LogFileWriter>& curren
   LogManagerImp* manager;
   bool send;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     send = !ntp_offset_sent_ && manager_ != nullptr;
     manager = manager_;
     ntp_offset_sent_ = true;
@@ -188,7 +188,7 @@ std::string Kiv_Log_Impl::GetLogRootPath() {
 void Kiv_Log_Impl::SetUploadFileSizeLimit(int bytes) {
   if (bytes > kMaxUploadFileSize) bytes = kMaxUploadFileSize;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     upload_size_limit_ = bytes;
   }
   LogUtilImp::instance().setMaxUploadFileSize(bytes);
@@ -196,7 +196,7 @@ void Kiv_Log_Impl::SetUploadFileSizeLimit(int bytes) {
 }
 
 int Kiv_Log_Impl::GetUploadFileSizeLimit() {
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   return upload_size_limit_;
 }
 
@@ -205,7 +205,7 @@ void Kiv_Log_Impl::FinishSessionLog() {
   if (current) log_source_->RemoveListener(current.get());
   UpLoadLogFile(current, /*is_destroy=*/false);
   {
-    std::lock_guard<std::mutex> hold(writer_lock_);
+    rtc::MutexLock hold(&writer_lock_);
     if (writer_ == current) writer_.reset();
   }
   // The file closes here, with no lock held.
@@ -218,7 +218,7 @@ void Kiv_Log_Impl::UpLoadLogFile(const std::shared_ptr<LogFileWriter>& current,
   std::string session_id;
   int size_limit;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     if (!upload_enabled_) return;
     manager = manager_;
     session_id = session_id_;
@@ -251,7 +251,7 @@ void Kiv_Log_Impl::UploadCurrentSessionLog() {
   LogManagerImp* manager;
   std::string session_id;
   {
-    std::lock_guard<std::mutex> hold(state_lock_);
+    rtc::MutexLock hold(&state_lock_);
     manager = manager_;
     session_id = session_id_;
   }
@@ -273,7 +273,7 @@ void Kiv_Log_Impl::CheckDisabled() {
 }
 
 void Kiv_Log_Impl::ResetNtpTimeOffsetFlag() {
-  std::lock_guard<std::mutex> hold(state_lock_);
+  rtc::MutexLock hold(&state_lock_);
   ntp_offset_sent_ = false;
 }
 

@@ -2,10 +2,10 @@
 #define UA_API_LOG_IMPL_LOG_SERIALIZE_KIV_LOG_IMPL_H_
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
+#include "webrtc/rtc_base/mutex.h"
 
 class LogFileWriter;
 class LogManagerImp;
@@ -61,21 +61,26 @@ class Kiv_Log_Impl : public LogUpLoader {
   void SetNtpTimeOffset(const std::shared_ptr<LogFileWriter>& writer);
 
   ServerNtpTimeImpl* const server_time_;
-  std::mutex writer_lock_;
-  std::shared_ptr<LogFileWriter> writer_;  // under writer_lock_
+  rtc::Mutex writer_lock_;
+  std::shared_ptr<LogFileWriter> writer_ RTC_GUARDED_BY(writer_lock_);
   std::shared_ptr<LoggerSource> log_source_;  // set once, before any other call
 
-  std::mutex state_lock_;
-  int level_ = 3;
-  bool upload_enabled_ = true;
-  std::string app_id_;
-  std::string session_id_;
-  int upload_size_limit_ = 0;
-  std::string key_id_, key_secret_, security_token_, endpoint_, bucket_;
-  bool ntp_offset_sent_ = false;
-  LogManagerImp* manager_ = nullptr;
-  // Serialises the making of the manager (two first tokens make one).
-  std::mutex manager_creation_lock_;
+  rtc::Mutex state_lock_;
+  int level_ RTC_GUARDED_BY(state_lock_) = 3;
+  bool upload_enabled_ RTC_GUARDED_BY(state_lock_) = true;
+  std::string app_id_ RTC_GUARDED_BY(state_lock_);
+  std::string session_id_ RTC_GUARDED_BY(state_lock_);
+  int upload_size_limit_ RTC_GUARDED_BY(state_lock_) = 0;
+  std::string key_id_ RTC_GUARDED_BY(state_lock_);
+  std::string key_secret_ RTC_GUARDED_BY(state_lock_);
+  std::string security_token_ RTC_GUARDED_BY(state_lock_);
+  std::string endpoint_ RTC_GUARDED_BY(state_lock_);
+  std::string bucket_ RTC_GUARDED_BY(state_lock_);
+  bool ntp_offset_sent_ RTC_GUARDED_BY(state_lock_) = false;
+  LogManagerImp* manager_ RTC_GUARDED_BY(state_lock_) = nullptr;
+  // Serialises the making of the manager (two first tokens make one); taken
+  // before state_lock_.
+  rtc::Mutex manager_creation_lock_;
 };
 
 // The process-wide log root (kept beside the process's uploader).

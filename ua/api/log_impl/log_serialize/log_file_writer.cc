@@ -100,7 +100,7 @@ LogFileWriter::LogFileWriter(const std::string& root_path) {
 }
 
 LogFileWriter::~LogFileWriter() {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   CloseStream();
 }
 
@@ -143,7 +143,7 @@ std::string LogFileWriter::MakeTimeName() {
 }
 
 void LogFileWriter::OnLogMessage(const std::string& line) {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   if (directory_.empty()) return;
   // A failed write (a full disk for a moment) must not cost every later
   // line once the re-opens are spent: each line starts from a clear state.
@@ -160,7 +160,7 @@ void LogFileWriter::OnLogMessage(const std::string& line) {
 }
 
 bool LogFileWriter::CloseAndRename(const std::string& session_id, bool is_destroy) {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   CloseStream();
   if (directory_.empty()) return false;
   const std::string from = directory_ + name_ + ".log";
@@ -182,7 +182,7 @@ int LogFileWriter::ChangeDir(const std::string& path) {
   std::string name;
   int result;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    rtc::MutexLock hold(&lock_);
     if (directory.empty()) {
       status_ = kMoveNoDirectory;
       status_text_ = "Create log dir failed with path: " + path;
@@ -201,7 +201,7 @@ int LogFileWriter::ChangeDir(const std::string& path) {
 }
 
 void LogFileWriter::TakeError(int* code, std::string* text) {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   *code = status_;
   *text = status_text_;
   status_ = 0;
@@ -209,21 +209,21 @@ void LogFileWriter::TakeError(int* code, std::string* text) {
 }
 
 void LogFileWriter::SetNtpOffset(int seconds) {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   ntp_offset_ = seconds;
 }
 
 std::string LogFileWriter::directory() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   return directory_;
 }
 
 std::string LogFileWriter::file_name() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   return name_ + ".log";
 }
 
 int LogFileWriter::status() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  rtc::MutexLock hold(&lock_);
   return status_;
 }

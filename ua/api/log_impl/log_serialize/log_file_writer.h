@@ -4,10 +4,10 @@
 #include <time.h>
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "ua/base/rtc_logger.h"
+#include "webrtc/rtc_base/mutex.h"
 
 // The local log file of one session, a listener of the process's log source:
 // every line of the process is appended to "<directory><time name>.log",
@@ -55,24 +55,24 @@ class LogFileWriter : public LoggerSource::Listener {
 
  private:
   // The name, made from the current time when none is set yet.
-  std::string MakeTimeName();
+  std::string MakeTimeName() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Opens directory + name + ".log" for appending and sets the status from
   // the outcome (0 or kFileNotCreated); whether it worked.
-  bool OpenCurrentFile();
-  void OpenStream();
-  void CloseStream();
+  bool OpenCurrentFile() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void OpenStream() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void CloseStream() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Writes and flushes; nothing without a stream.
-  void Write(const std::string& text);
+  void Write(const std::string& text) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
-  mutable std::mutex lock_;
-  FILE* stream_ = nullptr;  // appending
-  std::string name_;
-  std::string directory_;
-  int ntp_offset_ = 0;
-  int status_ = 0;
-  std::string status_text_;
-  int reopen_count_ = 0;
-  std::string current_path_;
+  mutable rtc::Mutex lock_;
+  FILE* stream_ RTC_GUARDED_BY(lock_) = nullptr;  // appending
+  std::string name_ RTC_GUARDED_BY(lock_);
+  std::string directory_ RTC_GUARDED_BY(lock_);
+  int ntp_offset_ RTC_GUARDED_BY(lock_) = 0;
+  int status_ RTC_GUARDED_BY(lock_) = 0;
+  std::string status_text_ RTC_GUARDED_BY(lock_);
+  int reopen_count_ RTC_GUARDED_BY(lock_) = 0;
+  std::string current_path_ RTC_GUARDED_BY(lock_);
 };
 
 bool IsRegularFile(const std::string& path);

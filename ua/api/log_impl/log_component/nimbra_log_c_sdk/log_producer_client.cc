@@ -3,13 +3,30 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include <mutex>
 #include <vector>
 
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_clock.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_console.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_manager.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_sender.h"
+
+namespace {
+
+// Counts a call in while the client is valid; the call then uses the
+// manager and ends with Leave.
+bool Enter(log_producer_client* client) {
+  rtc::MutexLock lock(&client->users_lock);
+  if (!client->valid) return false;
+  ++client->users;
+  return true;
+}
+
+void Leave(log_producer_client* client) {
+  rtc::MutexLock lock(&client->users_lock);
+  if (--client->users == 0) client->users_left.notify_all();
+}
+
+}  // namespace
 
 int log_producer_result_is_ok(log_producer_result result) {
   return result == LOG_PRODUCER_OK ? 1 : 0;
@@ -24,7 +41,10 @@ log_producer* create_log_producer(log_producer_config* config,
   client->manager = create_log_producer_manager(config);
   client->manager->send_done = callback;
   client->manager->user_param = user_param;
-  client->valid_flag.store(1);
+  {
+    rtc::MutexLock lock(&client->users_lock);
+    client->valid = true;
+  }
   auto* producer = new log_producer;
   producer->root_client = client;
   aos_debug_log("create producer client success, config : %s",
@@ -36,12 +56,13 @@ void destroy_log_producer(log_producer* producer) {
   if (!producer) return;
   log_producer_client* client = producer->root_client;
   {
-    std::unique_lock<std::shared_mutex> lock(client->users);
-    client->valid_flag.store(0);
+    rtc::MutexLock lock(&client->users_lock);
+    client->valid = false;
+    while (client->users > 0) client->users_left.wait(client->users_lock);
   }
   destroy_log_producer_manager(client->manager);
   // A call that came in during the drain has left before the client goes.
-  { std::unique_lock<std::shared_mutex> lock(client->users); }
+  { rtc::MutexLock lock(&client->users_lock); }
   free_log_producer_config(client->config);
   delete client;
   delete producer;
@@ -56,11 +77,11 @@ log_producer_result log_producer_client_add_log_with_array(
     const size_t* key_lengths, const char* const* values,
     const size_t* value_lengths, int flush) {
   if (!client) return LOG_PRODUCER_INVALID;
-  std::shared_lock<std::shared_mutex> lock(client->users);
-  if (!client->valid_flag.load()) return LOG_PRODUCER_INVALID;
-  return log_producer_manager_add_log(client->manager, pair_count, keys,
-                                      key_lengths, values, value_lengths,
-                                      flush);
+  if (!Enter(client)) return LOG_PRODUCER_INVALID;
+  const log_producer_result result = log_producer_manager_add_log(
+      client->manager, pair_count, keys, key_lengths, values, value_lengths, flush);
+  Leave(client);
+  return result;
 }
 
 log_producer_result log_producer_client_add_log(log_producer_client* client,
@@ -87,8 +108,7 @@ log_producer_result log_producer_client_send_raw(log_producer_client* client,
                                                  size_t packed_length,
                                                  const unsigned char* bytes) {
   if (!client || !bytes) return LOG_PRODUCER_INVALID;
-  std::shared_lock<std::shared_mutex> lock(client->users);
-  if (!client->valid_flag.load()) return LOG_PRODUCER_INVALID;
+  if (!Enter(client)) return LOG_PRODUCER_INVALID;
   auto buffer = std::make_unique<log_send_buffer>();
   buffer->data.assign(bytes, bytes + packed_length);
   buffer->packed_length = packed_length;
@@ -96,5 +116,6 @@ log_producer_result log_producer_client_send_raw(log_producer_client* client,
   log_producer_send_fun(create_log_producer_send_param(
       client->config, client->manager, std::move(buffer),
       static_cast<uint32_t>(log_producer_now_sec()), false));
+  Leave(client);
   return LOG_PRODUCER_OK;
 }

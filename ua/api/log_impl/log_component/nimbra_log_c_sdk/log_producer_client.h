@@ -3,21 +3,23 @@
 
 #include <stddef.h>
 
-#include <atomic>
-#include <shared_mutex>
+#include <condition_variable>
 
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_define.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_config.h"
+#include "webrtc/rtc_base/mutex.h"
 
 struct log_producer_manager;
 
 // What a user of the log-producer client holds: the client is valid from
 // creation until destruction starts; calls on it then answer `invalid`.
 struct log_producer_client {
-  std::atomic<int> valid_flag{0};
-  // Held shared by every call that uses the manager, exclusively by the
-  // destruction when it clears the flag, so no call outlives the manager.
-  std::shared_mutex users;
+  rtc::Mutex users_lock;
+  std::condition_variable_any users_left;
+  bool valid RTC_GUARDED_BY(users_lock) = false;
+  // The calls using the manager now: the destruction clears `valid` and
+  // waits for none to be left, so no call outlives the manager.
+  int users RTC_GUARDED_BY(users_lock) = 0;
   log_producer_manager* manager = nullptr;
   log_producer_config* config = nullptr;
 };

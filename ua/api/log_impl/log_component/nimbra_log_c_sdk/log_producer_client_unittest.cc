@@ -134,8 +134,10 @@ TEST(LogProducerConfigTest, CopiedCredentialsAreNeverMixed) {
   stop.store(true);
   resetter.join();
   log_producer_config_reset_security_token(config, nullptr, nullptr, "tokC");
-  EXPECT_EQ(config->access_key_id.substr(0, 2), "id");
-  EXPECT_EQ(config->security_token, "tokC");
+  log_producer_credentials last;
+  log_producer_config_copy_credentials(config, &last);
+  EXPECT_EQ(last.key_id.substr(0, 2), "id");
+  EXPECT_EQ(last.token, "tokC");
   free_log_producer_config(config);
 }
 

@@ -57,14 +57,14 @@ void log_producer_config_set_logstore(log_producer_config* config,
 void log_producer_config_set_access_id(log_producer_config* config,
                                        const char* access_id) {
   if (!config || !access_id) return;
-  std::lock_guard<std::mutex> lock(config->credential_lock);
+  rtc::MutexLock lock(&config->credential_lock);
   config->access_key_id = access_id;
 }
 
 void log_producer_config_set_access_key(log_producer_config* config,
                                         const char* access_key) {
   if (!config || !access_key) return;
-  std::lock_guard<std::mutex> lock(config->credential_lock);
+  rtc::MutexLock lock(&config->credential_lock);
   config->access_key_secret = access_key;
 }
 
@@ -157,7 +157,7 @@ void log_producer_config_reset_security_token(log_producer_config* config,
                                               const char* key_secret,
                                               const char* token) {
   if (!config) return;
-  std::lock_guard<std::mutex> lock(config->credential_lock);
+  rtc::MutexLock lock(&config->credential_lock);
   if (key_id) config->access_key_id = key_id;
   if (key_secret) config->access_key_secret = key_secret;
   if (token) config->security_token = token;
@@ -165,7 +165,7 @@ void log_producer_config_reset_security_token(log_producer_config* config,
 
 void log_producer_config_copy_credentials(log_producer_config* config,
                                           log_producer_credentials* out) {
-  std::lock_guard<std::mutex> lock(config->credential_lock);
+  rtc::MutexLock lock(&config->credential_lock);
   out->key_id = config->access_key_id;
   out->key_secret = config->access_key_secret;
   out->token = config->security_token;
@@ -183,7 +183,7 @@ int log_producer_config_is_valid(log_producer_config* config) {
   }
   bool authority;
   {
-    std::lock_guard<std::mutex> lock(config->credential_lock);
+    rtc::MutexLock lock(&config->credential_lock);
     authority = !config->access_key_secret.empty() &&
                 !config->access_key_id.empty();
   }

@@ -3,10 +3,12 @@
 
 #include <stdint.h>
 
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "webrtc/rtc_base/mutex.h"
 
 // The configuration of one producer. Texts are owned copies (empty: unset),
 // changed only through the setters, which ignore a null record, a null text
@@ -32,12 +34,13 @@ struct log_producer_config {
   int32_t destroy_flusher_wait_sec = 1;
   int32_t destroy_sender_wait_sec = 1;
   int32_t compress_type = 1;
-  int32_t ntp_time_offset = 0;
+  // Changed while the producer's threads send.
+  std::atomic<int32_t> ntp_time_offset{0};
 
-  std::mutex credential_lock;
-  std::string access_key_id;      // under credential_lock
-  std::string access_key_secret;  // under credential_lock
-  std::string security_token;     // under credential_lock
+  rtc::Mutex credential_lock;
+  std::string access_key_id RTC_GUARDED_BY(credential_lock);
+  std::string access_key_secret RTC_GUARDED_BY(credential_lock);
+  std::string security_token RTC_GUARDED_BY(credential_lock);
 };
 
 // One consistent set of credentials for one request.

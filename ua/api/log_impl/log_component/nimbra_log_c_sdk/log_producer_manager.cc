@@ -40,7 +40,7 @@ void ReportGroup(log_producer_manager* manager, log_group_builder* builder,
 void SerializeGroup(log_producer_manager* manager, log_group_builder* builder) {
   log_producer_config* config = manager->config;
   {
-    std::lock_guard<std::mutex> lock(manager->lock);
+    rtc::MutexLock lock(&manager->lock);
     manager->buffered_bytes -= builder->byte_count;
   }
   for (const auto& tag : config->tags) {
@@ -64,7 +64,7 @@ void SerializeGroup(log_producer_manager* manager, log_group_builder* builder) {
   }
   uint32_t total;
   {
-    std::lock_guard<std::mutex> lock(manager->lock);
+    rtc::MutexLock lock(&manager->lock);
     manager->buffered_bytes += buffer->packed_length;
     total = manager->buffered_bytes;
   }
@@ -86,8 +86,8 @@ void log_producer_flush_thread(log_producer_manager* manager) {
   const uint64_t ring_slots = manager->send_ring.size();
   while (!manager->shutdown.load()) {
     {
-      std::unique_lock<std::mutex> lock(manager->lock);
-      manager->condition.wait_for(lock,
+      rtc::MutexLock lock(&manager->lock);
+      manager->condition.wait_for(manager->lock,
                                   std::chrono::milliseconds(kFlusherWaitMs));
     }
     while (manager->ring_write.load() - manager->ring_read.load() <
@@ -117,7 +117,7 @@ void log_producer_flush_thread(log_producer_manager* manager) {
 }
 
 void _push_last_loggroup(log_producer_manager* manager) {
-  std::lock_guard<std::mutex> lock(manager->lock);
+  rtc::MutexLock lock(&manager->lock);
   log_group_builder* builder = manager->builder;
   if (!builder) return;
   manager->builder = nullptr;
@@ -148,7 +148,7 @@ void _try_flush_loggroup(log_producer_manager* manager) {
   int64_t now = log_producer_now_sec();
   log_group_builder* builder = nullptr;
   {
-    std::lock_guard<std::mutex> lock(manager->lock);
+    rtc::MutexLock lock(&manager->lock);
     if (manager->builder &&
         now - manager->first_log_time >
             manager->config->package_timeout_ms / 1000) {
@@ -169,7 +169,7 @@ void _try_flush_loggroup(log_producer_manager* manager) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(manager->lock);
+    rtc::MutexLock lock(&manager->lock);
     manager->buffered_bytes += builder->byte_count;
   }
   manager->condition.notify_one();
@@ -220,7 +220,7 @@ log_producer_result log_producer_manager_add_log(
   if (manager->buffered_bytes.load() > config->max_buffer_bytes) {
     return LOG_PRODUCER_DROP_ERROR;
   }
-  std::lock_guard<std::mutex> lock(manager->lock);
+  rtc::MutexLock lock(&manager->lock);
   int64_t now = log_producer_now_sec();
   if (!manager->builder) {
     if (manager->loggroup_queue->is_full()) return LOG_PRODUCER_DROP_ERROR;

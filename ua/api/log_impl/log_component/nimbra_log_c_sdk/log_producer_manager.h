@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_group_builder.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_config.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_queue.h"
+#include "webrtc/rtc_base/mutex.h"
 
 struct log_producer_send_param;
 
@@ -27,8 +27,8 @@ struct log_producer_send_param;
 struct log_producer_manager {
   log_producer_config* config = nullptr;
   std::atomic<bool> shutdown{false};
-  std::mutex lock;
-  std::condition_variable condition;
+  rtc::Mutex lock;
+  std::condition_variable_any condition;
   // Bytes held: open and sealed groups by byte count, send jobs by packed
   // length; changed under `lock`.
   std::atomic<uint32_t> buffered_bytes{0};
@@ -41,8 +41,8 @@ struct log_producer_manager {
   std::unique_ptr<log_producer_queue> sender_queue;  // with sender threads
   std::vector<std::thread> sender_threads;
   std::thread flush_thread;
-  log_group_builder* builder = nullptr;  // under `lock`
-  int64_t first_log_time = 0;            // under `lock`, seconds
+  log_group_builder* builder RTC_GUARDED_BY(lock) = nullptr;
+  int64_t first_log_time RTC_GUARDED_BY(lock) = 0;  // seconds
   std::string source;
   std::string pack_prefix;
   uint64_t pack_index = 0;  // flusher thread only

@@ -70,7 +70,7 @@ class LogProducerManagerStandinTest : public ::testing::Test {
         client_, 1, &key, &key_length, &text, &value_length, flush);
   }
   bool GroupOpen() {
-    std::lock_guard<std::mutex> lock(manager_->lock);
+    rtc::MutexLock lock(&manager_->lock);
     return manager_->builder != nullptr;
   }
 

@@ -2,21 +2,21 @@
 
 #include <chrono>
 
-log_producer_queue::log_producer_queue(int capacity) : slots_(capacity) {}
+log_producer_queue::log_producer_queue(int capacity) : capacity_(capacity), slots_(capacity) {}
 
 bool log_producer_queue::is_full() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   return write_ - read_ == slots_.size();
 }
 
 int64_t log_producer_queue::size() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   return static_cast<int64_t>(write_ - read_);
 }
 
 int log_producer_queue::push(void* item) {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    rtc::MutexLock lock(&lock_);
     if (write_ - read_ == slots_.size()) return -1;
     slots_[write_ % slots_.size()] = item;
     ++write_;
@@ -26,15 +26,15 @@ int log_producer_queue::push(void* item) {
 }
 
 void* log_producer_queue::try_pop() {
-  std::lock_guard<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   if (write_ == read_) return nullptr;
   return slots_[read_++ % slots_.size()];
 }
 
 void* log_producer_queue::pop(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(lock_);
+  rtc::MutexLock lock(&lock_);
   if (write_ == read_) {
-    condition_.wait_for(lock, std::chrono::milliseconds(timeout_ms));
+    condition_.wait_for(lock_, std::chrono::milliseconds(timeout_ms));
   }
   if (write_ == read_) return nullptr;
   return slots_[read_++ % slots_.size()];

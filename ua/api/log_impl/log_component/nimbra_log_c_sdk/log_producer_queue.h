@@ -4,8 +4,9 @@
 #include <stdint.h>
 
 #include <condition_variable>
-#include <mutex>
 #include <vector>
+
+#include "webrtc/rtc_base/mutex.h"
 
 // A bounded ring of borrowed pointers with its own lock and condition; it
 // never frees what it holds.
@@ -24,14 +25,15 @@ class log_producer_queue {
   // When empty, waits once on the condition up to `timeout_ms`; then the
   // oldest item or null.
   void* pop(int timeout_ms);
-  int capacity() const { return static_cast<int>(slots_.size()); }
+  int capacity() const { return static_cast<int>(capacity_); }
 
  private:
-  std::mutex lock_;
-  std::condition_variable condition_;
-  std::vector<void*> slots_;
-  uint64_t write_ = 0;
-  uint64_t read_ = 0;
+  const size_t capacity_;
+  rtc::Mutex lock_;
+  std::condition_variable_any condition_;
+  std::vector<void*> slots_ RTC_GUARDED_BY(lock_);
+  uint64_t write_ RTC_GUARDED_BY(lock_) = 0;
+  uint64_t read_ RTC_GUARDED_BY(lock_) = 0;
 };
 
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_NIMBRA_LOG_C_SDK_LOG_PRODUCER_QUEUE_H_

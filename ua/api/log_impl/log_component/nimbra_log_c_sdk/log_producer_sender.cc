@@ -83,7 +83,7 @@ void Finish(log_producer_send_param* param, int send_class,
   const log_send_buffer& buffer = *param->buffer;
   uint32_t total = 0;
   if (manager) {
-    std::lock_guard<std::mutex> lock(manager->lock);
+    rtc::MutexLock lock(&manager->lock);
     if (param->counted) manager->buffered_bytes -= buffer.packed_length;
     total = manager->buffered_bytes;
   }
