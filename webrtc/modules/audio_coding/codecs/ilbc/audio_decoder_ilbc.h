@@ -35,7 +35,8 @@ class AudioDecoderIlbcImpl final : public AudioDecoder {
   // Back to the 30 ms mode, the whole state as at creation.
   void Reset() override;
   // 160 per 38 bytes or 240 per 50 bytes for a payload of one to three
-  // frames (what a decode writes), -2 for any other length.
+  // frames, -2 for any other length: what a decode writes, so that each
+  // frame tells its caller the room it needs and Decode refuses less.
   int PacketDuration(const uint8_t* encoded, size_t encoded_len) const override;
   int SampleRateHz() const override;
   size_t Channels() const override;
