@@ -3,6 +3,11 @@
 // speech; references: ffmpeg's iLBC decoder on the same frames (an RFC 3952
 // file through "ffmpeg -benchmark ... -f null -", its user time including its
 // start-up) and opus_encode of the same sentences at 16 kHz and 16 kbps.
+// Then 30 ms of the 8 kHz speech per iteration as a call codes it: the iLBC
+// encoder class (three 10 ms blocks into one 50-byte packet), the iLBC
+// decoder class (one packet parsed and its frame decoded, as the jitter
+// buffer does) and, beside them, the Opus encoder class made for opus/8000/1
+// as the encoder factory makes it (three 10 ms blocks, its 20 ms packets).
 
 #include <opus.h>
 #include <stdio.h>
@@ -16,8 +21,12 @@
 #include "test/support/audio_material.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "webrtc/api/audio_codecs/encoded_audio_frame.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_decoder_ilbc.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_encoder_ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_frame_mode.h"
+#include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
 
 namespace {
 
@@ -147,5 +156,61 @@ void BM_OpusEncode16kHz16kbps(benchmark::State& state) {
   kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 BENCHMARK(BM_OpusEncode16kHz16kbps);
+
+// Three 10 ms blocks of the 8 kHz speech into `encoder` per iteration.
+void EncodeThirtyMilliseconds(benchmark::State& state, webrtc::AudioEncoder* encoder) {
+  const std::vector<int16_t>& speech = Speech(8000);
+  if (speech.size() < 240) {
+    state.SkipWithError("no speech from espeak-ng");
+    return;
+  }
+  rtc::Buffer out;
+  uint32_t timestamp = 0;
+  size_t at = 0;
+  for (auto _ : state) {
+    for (int block = 0; block < 3; ++block) {
+      if (at + 80 > speech.size()) at = 0;
+      out.SetSize(0);
+      encoder->Encode(timestamp, &speech[at], 80, &out);
+      at += 80;
+      timestamp += 80;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.03);
+}
+
+void BM_AudioEncoderIlbc30Ms(benchmark::State& state) {
+  webrtc::AudioEncoderIlbc encoder(webrtc::AudioEncoderIlbc::Config{});
+  EncodeThirtyMilliseconds(state, &encoder);
+}
+BENCHMARK(BM_AudioEncoderIlbc30Ms);
+
+void BM_AudioDecoderIlbcImpl30Ms(benchmark::State& state) {
+  const std::string frames = Encoded(kIlbcMode30Ms);
+  if (frames.empty()) {
+    state.SkipWithError("no speech from espeak-ng");
+    return;
+  }
+  webrtc::AudioDecoderIlbcImpl decoder;
+  int16_t out[kIlbcMaxBlockLength];
+  size_t at = 0;
+  for (auto _ : state) {
+    if (at + 50 > frames.size()) at = 0;
+    auto parsed = decoder.ParsePayload(
+        rtc::Buffer(reinterpret_cast<const uint8_t*>(frames.data()) + at, 50), 0);
+    benchmark::DoNotOptimize(parsed[0].frame->Decode(out));
+    at += 50;
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.03);
+}
+BENCHMARK(BM_AudioDecoderIlbcImpl30Ms);
+
+void BM_AudioEncoderOpus8kHz(benchmark::State& state) {
+  webrtc::AudioEncoderOpus encoder(
+      111, webrtc::AudioSdpFormat("opus", 8000, 1, {{"minptime", "10"}, {"useinbandfec", "1"}}));
+  EncodeThirtyMilliseconds(state, &encoder);
+}
+BENCHMARK(BM_AudioEncoderOpus8kHz);
 
 }  // namespace

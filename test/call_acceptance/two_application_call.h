@@ -55,6 +55,11 @@ class TwoApplicationCall {
     // False: the stand-in answers each publish as a standards-conformant
     // server does (aiortc's own answer: opus, PCMU, PCMA, no RED).
     bool server_accepts_red = true;
+    // Not empty ("ILBC/8000"): the stand-in answers each publish with the
+    // publisher's audio format of that name and clock rate alone, and
+    // offers the subscriptions that one (forwarding_standin.py's
+    // --audio-answer); a publish that offers none is refused.
+    std::string audio_answer = {};
     // True: the statistics go to a collector stand-in (stats_collector()):
     // the room server's log credentials name it as the log service, and the
     // applications track their log events to it.

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module_impl.h"
 #include "webrtc/modules/audio_coding/acm2/rent_a_codec.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_decoder_ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/opus/test/ogg_opus_file.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
@@ -42,6 +44,7 @@ const CodecInst kOpus16 = Inst(120, "opus", 16000, 640, 1, 16000);
 const CodecInst kOpus48 = Inst(121, "opus", 48000, 960, 1, 64000);
 const CodecInst kL16Mono32 = Inst(109, "L16", 32000, 320, 1, 512000);
 const CodecInst kRed = Inst(127, "red", 8000, 0, 1, 0);
+const CodecInst kIlbc30 = Inst(102, "ILBC", 8000, 240, 1, 13300);
 
 // Every packet the module delivers.
 struct SentPacket {
@@ -372,6 +375,7 @@ TEST(AcmReceiverTest, RegistersBuiltInDecodersByKind) {
       {Inst(121, "opus", 48000, 960, 2, 64000), opus_stereo},              // kind 30
       {Inst(121, "opus", 48000, 960, 1, 64000), AudioSdpFormat("opus", 48000, 2)},  // kind 28
       {kOpus16, AudioSdpFormat("opus", 16000, 1)},                         // kind 29
+      {kIlbc30, AudioSdpFormat("ilbc", 8000, 1)},                          // kind 4
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.codec.plname) + " " + std::to_string(c.codec.channels));
@@ -685,6 +689,30 @@ class LoopbackTransport : public PacketizationCallback {
   uint16_t sequence_number_ = 1;
 };
 
+// Every 10 ms: one block of `audio` (mono at `rate`) into `a`, then 10 ms
+// played by `b` at the same rate; what `b` played, or less where a call
+// failed.
+std::vector<int16_t> SendAndPlay(AudioCodingModule* a, AudioCodingModule* b,
+                                 rtc::ScopedFakeClock* clock, const std::vector<int16_t>& audio,
+                                 int rate) {
+  const size_t block = static_cast<size_t>(rate / 100);
+  std::vector<int16_t> played;
+  AudioFrame in;
+  AudioFrame out;
+  for (size_t at = 0; at + block <= audio.size(); at += block) {
+    in.UpdateFrame(static_cast<uint32_t>(at), &audio[at], block, rate, AudioFrame::kNormalSpeech,
+                   AudioFrame::kVadActive, 1);
+    if (a->Add10MsData(in) < 0 || b->PlayoutData10Ms(rate, &out) != 0 ||
+        out.samples_per_channel_ != block) {
+      ADD_FAILURE() << "10 ms at " << at << " not sent or played";
+      break;
+    }
+    played.insert(played.end(), out.data(), out.data() + block);
+    clock->AdvanceTimeMillis(10);
+  }
+  return played;
+}
+
 std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
   kiv_test::ChildProcess tool(argv, true);
   EXPECT_TRUE(tool.started()) << argv[0];
@@ -707,18 +735,8 @@ TEST(AudioCodingModuleEndToEndTest, AToneThroughOpus16kKeepsItsFrequencyAndLevel
 
   const std::vector<int16_t> tone = kiv_test::SoxSine(48000, 1000, 10000, 4);
   ASSERT_EQ(4u * 48000, tone.size());
-  std::vector<int16_t> played;
-  AudioFrame in;
-  AudioFrame out;
-  for (size_t at = 0; at + 480 <= tone.size(); at += 480) {
-    in.UpdateFrame(static_cast<uint32_t>(at), &tone[at], 480, 48000, AudioFrame::kNormalSpeech,
-                   AudioFrame::kVadActive, 1);
-    ASSERT_GE(a->Add10MsData(in), 0);
-    ASSERT_EQ(0, b->PlayoutData10Ms(48000, &out));
-    ASSERT_EQ(480u, out.samples_per_channel_);
-    played.insert(played.end(), out.data(), out.data() + 480);
-    clock.AdvanceTimeMillis(10);
-  }
+  const std::vector<int16_t> played = SendAndPlay(a.get(), b.get(), &clock, tone, 48000);
+  ASSERT_EQ(tone.size(), played.size());
   const size_t skip = 48000;  // The first second settles.
   const double in_db = 20 * log10(kiv_test::ToneAmplitude(&tone[skip], tone.size() - 2 * skip, 48000, 1000));
   const double out_db =
@@ -755,6 +773,48 @@ TEST(AudioCodingModuleEndToEndTest, AToneThroughOpus16kKeepsItsFrequencyAndLevel
               20 * log10(kiv_test::ToneAmplitude(&decoded.samples[skip], decoded.samples.size() - 2 * skip,
                                                  48000, 1000)),
               1.0);
+}
+
+// Speech through iLBC in 30 ms packets: the receiving module's jitter
+// buffer decodes every packet as it comes, so that what it plays at 8 kHz is
+// sample for sample what the decoder makes of the packets, a constant delay
+// later, and nothing is concealed or stretched.
+TEST(AudioCodingModuleEndToEndTest, SpeechThroughIlbcPlaysAsTheDecoderDecodesIt) {
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(kStartNs);
+  std::unique_ptr<AudioCodingModule> a = MakeModule();
+  std::unique_ptr<AudioCodingModule> b = MakeModule();
+  ASSERT_EQ(0, a->RegisterSendCodec(kIlbc30));
+  ASSERT_EQ(0, b->RegisterReceiveCodec(kIlbc30));
+  LoopbackTransport transport(b.get());
+  a->SetPacketizationCallback(&transport);
+
+  const std::vector<int16_t> speech = kiv_test::EspeakSpeech(
+      8000, "Please call me back tomorrow morning at nine o'clock, I will be waiting by the phone.");
+  ASSERT_GT(speech.size(), 3u * 8000);
+  const std::vector<int16_t> played = SendAndPlay(a.get(), b.get(), &clock, speech, 8000);
+  ASSERT_EQ(speech.size() / 80 * 80, played.size());
+  ASSERT_EQ(speech.size() / 240, transport.payloads.size());
+  AudioDecoderIlbcImpl decoder;
+  std::vector<int16_t> decoded;
+  for (const auto& payload : transport.payloads) {
+    ASSERT_EQ(50u, payload.size());
+    int16_t samples[240];
+    AudioDecoder::SpeechType type;
+    ASSERT_EQ(240, decoder.Decode(payload.data(), payload.size(), 8000, sizeof(samples), samples, &type));
+    decoded.insert(decoded.end(), samples, samples + 240);
+  }
+  // The delay: where the played speech first matches a decoded second.
+  const std::vector<int16_t> second(decoded.begin() + 8000, decoded.begin() + 16000);
+  const auto found = std::search(played.begin(), played.end(), second.begin(), second.end());
+  ASSERT_NE(played.end(), found);
+  const size_t delay = static_cast<size_t>(found - played.begin()) - 8000;
+  // From there on to the last packet played, each sample as decoded.
+  const size_t length = std::min(decoded.size(), played.size() - delay);
+  EXPECT_TRUE(std::equal(decoded.begin() + 8000, decoded.begin() + length, played.begin() + delay + 8000));
+  VoiceNetworkStatistics statistics;
+  ASSERT_EQ(0, b->ReceiveNetworkStatistics(&statistics));
+  EXPECT_EQ(0, statistics.packet_loss_rate);
 }
 
 }  // namespace

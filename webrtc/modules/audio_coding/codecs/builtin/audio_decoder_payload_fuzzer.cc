@@ -23,6 +23,7 @@ const webrtc::AudioSdpFormat kFormats[] = {
     {"opus", 48000, 2, {{"stereo", "1"}}},
     {"opus", 16000, 1},
     {"opus", 8000, 1},
+    {"ILBC", 8000, 1},
 };
 
 }  // namespace

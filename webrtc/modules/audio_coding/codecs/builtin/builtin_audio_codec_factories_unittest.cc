@@ -38,7 +38,7 @@ class SwitchesFixture : public ::testing::Test {
 };
 
 TEST_F(SwitchesFixture, SwitchesChooseTheOpusFormatsOffered) {
-  const std::vector<std::string> rest = {"PCMU/8000/1", "PCMA/8000/1"};
+  const std::vector<std::string> rest = {"ILBC/8000/1", "PCMU/8000/1", "PCMA/8000/1"};
   const struct {
     const char* name;
     bool nb, wb, fb, stereo;
@@ -71,9 +71,9 @@ TEST_F(SwitchesFixture, ProviderRuleSetsTheSwitches) {
   EXPECT_TRUE(s.opus_fb_only && s.opus_stereo_only);
 }
 
-TEST(BuiltinAudioDecoderFactoryTest, SixSupportedDecoders) {
+TEST(BuiltinAudioDecoderFactoryTest, SevenSupportedDecoders) {
   const auto& specs = BuiltinAudioDecoderFactory::SupportedDecoders();
-  ASSERT_EQ(6u, specs.size());
+  ASSERT_EQ(7u, specs.size());
   const struct {
     std::string format;
     int rate;
@@ -85,6 +85,7 @@ TEST(BuiltinAudioDecoderFactoryTest, SixSupportedDecoders) {
       {"opus/8000/1", 8000, 1, 12288, 8192, 49152, false},
       {"opus/48000/2", 48000, 1, 48000, 8192, 49152, false},
       {"opus/48000/2 stereo=1", 48000, 2, 64000, 8192, 65536, false},
+      {"ILBC/8000/1", 8000, 1, 13300, 13300, 13300, true},
       {"PCMU/8000/1", 8000, 1, 64000, 64000, 64000, true},
       {"PCMA/8000/1", 8000, 1, 64000, 64000, 64000, true},
   };
@@ -119,6 +120,10 @@ TEST(BuiltinAudioDecoderFactoryTest, WhichFormatsMakeDecoders) {
       {{"PCMU", 16000, 1}, false, 0},
       {{"pcma", 8000, 2}, true, 2},
       {{"G722", 8000, 1}, false, 0},
+      {{"ILBC", 8000, 1}, true, 1},
+      {{"iLBC", 8000, 1, {{"mode", "20"}}}, true, 1},
+      {{"ILBC", 8000, 2}, false, 0},
+      {{"ILBC", 16000, 1}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.name + "/" + std::to_string(c.format.clockrate_hz));
@@ -130,8 +135,6 @@ TEST(BuiltinAudioDecoderFactoryTest, WhichFormatsMakeDecoders) {
       EXPECT_EQ(c.format.clockrate_hz, decoder->SampleRateHz());
     }
   }
-  EXPECT_FALSE(BuiltinAudioDecoderFactory::SupportsDecoder({"ILBC", 8000, 1}));
-  EXPECT_EQ(nullptr, BuiltinAudioDecoderFactory::CreateDecoder({"ILBC", 8000, 1}));
 }
 
 TEST(BuiltinAudioEncoderFactoryTest, MakesTheEncodersItOffers) {
@@ -153,7 +156,7 @@ TEST(BuiltinAudioEncoderFactoryTest, MakesTheEncodersItOffers) {
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(102, {"ILBC", 8000, 2}));
   KivGlobalConfig::SetEngineMode(engine);
   const auto decoders = CreateAudioDecoderFactory();
-  EXPECT_EQ(6u, decoders->GetSupportedDecoders().size());
+  EXPECT_EQ(7u, decoders->GetSupportedDecoders().size());
 }
 
 // What goes into an SDP is what the factories can make: every format

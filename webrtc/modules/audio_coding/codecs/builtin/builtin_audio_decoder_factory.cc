@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "webrtc/modules/audio_coding/codecs/g711/audio_decoder_pcm.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_decoder_ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_decoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/pcm16b/audio_decoder_pcm16b.h"
 #include "webrtc/rtc_base/checks.h"
@@ -47,6 +48,10 @@ const DecoderKind kDecoderKinds[] = {
      [](const AudioSdpFormat& f) -> std::unique_ptr<AudioDecoder> {
        return std::make_unique<AudioDecoderPcmA>(f.num_channels);
      }},
+    {"ilbc", [](const AudioSdpFormat& f) { return f.clockrate_hz == 8000 && f.num_channels == 1; },
+     [](const AudioSdpFormat&) -> std::unique_ptr<AudioDecoder> {
+       return std::make_unique<AudioDecoderIlbcImpl>();
+     }},
     // 10 ms at the clock rate must be whole samples.
     {"l16",
      [](const AudioSdpFormat& f) {
@@ -86,6 +91,7 @@ const std::vector<AudioCodecSpec>& BuiltinAudioDecoderFactory::SupportedDecoders
         Spec({"opus", 8000, 1, fec}, {8000, 1, 12288, 8192, 49152}, true),
         Spec({"opus", 48000, 2, fec}, {48000, 1, 48000, 8192, 49152}, true),
         Spec({"opus", 48000, 2, stereo}, {48000, 2, 64000, 8192, 65536}, true),
+        Spec({"ILBC", 8000, 1}, {8000, 1, 13300}, false),
         Spec({"PCMU", 8000, 1}, {8000, 1, 64000}, false),
         Spec({"PCMA", 8000, 1}, {8000, 1, 64000}, false),
     };

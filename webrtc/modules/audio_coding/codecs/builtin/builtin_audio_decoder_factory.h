@@ -9,11 +9,10 @@
 
 namespace webrtc {
 
-// The decoders of PCMU, PCMA, L16 and Opus. iLBC is neither offered nor
-// accepted until its decoder can be made.
+// The decoders of PCMU, PCMA, iLBC, L16 and Opus.
 class BuiltinAudioDecoderFactory : public AudioDecoderFactory {
  public:
-  // The six formats offered for decoding, each one it can make.
+  // The seven formats offered for decoding, each one it can make.
   static const std::vector<AudioCodecSpec>& SupportedDecoders();
   static bool SupportsDecoder(const AudioSdpFormat& format);
   static std::unique_ptr<AudioDecoder> CreateDecoder(const AudioSdpFormat& format);

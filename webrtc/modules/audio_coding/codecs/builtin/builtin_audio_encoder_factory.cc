@@ -28,6 +28,7 @@ std::unique_ptr<AudioEncoder> MakePcm(int payload_type, const AudioSdpFormat& fo
 }
 
 const EncoderKind kEncoderKinds[] = {
+    {"ILBC", AudioEncoderIlbc::QueryAudioEncoder, MakePcm<AudioEncoderIlbc>},
     {"opus", AudioEncoderOpus::QueryAudioEncoder,
      [](int payload_type, const AudioSdpFormat& format) -> std::unique_ptr<AudioEncoder> {
        if (!AudioEncoderOpus::SdpToConfig(format))
@@ -37,7 +38,6 @@ const EncoderKind kEncoderKinds[] = {
     {"L16", AudioEncoderPcm16B::QueryAudioEncoder, MakePcm<AudioEncoderPcm16B>},
     {"PCMA", AudioEncoderPcmA::QueryAudioEncoder, MakePcm<AudioEncoderPcmA>},
     {"PCMU", AudioEncoderPcmU::QueryAudioEncoder, MakePcm<AudioEncoderPcmU>},
-    {"ILBC", AudioEncoderIlbc::QueryAudioEncoder, MakePcm<AudioEncoderIlbc>},
 };
 
 const EncoderKind* FindKind(const AudioSdpFormat& format) {
@@ -75,7 +75,8 @@ std::vector<AudioCodecSpec> BuiltinAudioEncoderFactory::SupportedEncoders() {
         {"minptime", "10"}, {"stereo", "1"}, {"useinbandfec", "1"}};
     return std::vector<AudioSdpFormat>{
         {"opus", 16000, 1, fec}, {"opus", 48000, 2, fec}, {"opus", 48000, 2, stereo},
-        {"opus", 8000, 1, fec},  {"PCMU", 8000, 1},       {"PCMA", 8000, 1},
+        {"opus", 8000, 1, fec},  {"ILBC", 8000, 1},       {"PCMU", 8000, 1},
+        {"PCMA", 8000, 1},
     };
   }();
   std::vector<AudioCodecSpec> specs;

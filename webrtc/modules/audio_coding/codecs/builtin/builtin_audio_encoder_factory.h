@@ -10,9 +10,8 @@
 
 namespace webrtc {
 
-// The encoders of Opus, L16, PCMA, PCMU and iLBC (iLBC is made on request but
-// not offered until the decoder factory can decode it); the Opus formats
-// offered follow the process-wide format switches.
+// The encoders of iLBC, Opus, L16, PCMA and PCMU; the Opus formats offered
+// follow the process-wide format switches.
 class BuiltinAudioEncoderFactory : public AudioEncoderFactory {
  public:
   static std::vector<AudioCodecSpec> SupportedEncoders();

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_frame_mode.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
 namespace {
 
-constexpr int kIlbcRateHz = 8000;
 constexpr size_t kSamplesPer10Ms = 80;
 constexpr int kMinFrameMs = 20;
 constexpr int kMaxFrameMs = 60;
@@ -57,7 +57,7 @@ AudioEncoderIlbc::~AudioEncoderIlbc() { RTC_CHECK_EQ(0, WebRtcIlbcfix_EncoderFre
 
 std::optional<AudioEncoderIlbc::Config> AudioEncoderIlbc::SdpToConfig(const AudioSdpFormat& format,
                                                                       int payload_type) {
-  if (strcasecmp(format.name.c_str(), "ilbc") != 0 || format.clockrate_hz != kIlbcRateHz ||
+  if (strcasecmp(format.name.c_str(), "ilbc") != 0 || format.clockrate_hz != kIlbcSampleRateHz ||
       format.num_channels != 1) {
     return std::nullopt;
   }
@@ -72,10 +72,10 @@ std::optional<AudioEncoderIlbc::Config> AudioEncoderIlbc::SdpToConfig(const Audi
 std::optional<AudioCodecCaps> AudioEncoderIlbc::QueryAudioEncoder(const AudioSdpFormat& format) {
   const std::optional<Config> config = SdpToConfig(format, 0);
   if (!config) return std::nullopt;
-  return AudioCodecCaps(kIlbcRateHz, 1, BitrateOf(config->frame_size_ms));
+  return AudioCodecCaps(kIlbcSampleRateHz, 1, BitrateOf(config->frame_size_ms));
 }
 
-int AudioEncoderIlbc::SampleRateHz() const { return kIlbcRateHz; }
+int AudioEncoderIlbc::SampleRateHz() const { return kIlbcSampleRateHz; }
 size_t AudioEncoderIlbc::NumChannels() const { return 1; }
 size_t AudioEncoderIlbc::Num10MsFramesInNextPacket() const { return num_10ms_frames_per_packet_; }
 size_t AudioEncoderIlbc::Max10MsFramesInAPacket() const { return num_10ms_frames_per_packet_; }

@@ -7,6 +7,7 @@
 #include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "test/support/child_process.h"
+#include "test/support/ilbc_reference/ilbc_reference.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_bit_stream.h"
@@ -19,25 +20,11 @@ namespace {
 using kiv_test::ChildProcess;
 using kiv_test::ScopedTempDir;
 
-// ffmpeg's decode of an RFC 3952 storage file ("#!iLBC20\n" or "#!iLBC30\n",
-// then the frames).
-// Decodes silently: nothing on stdout or stderr.
+// ffmpeg's decode of the frames, which it takes silently.
 std::vector<int16_t> FfmpegDecode(int frame_ms, const std::string& frames) {
-  ScopedTempDir dir;
-  const std::string in =
-      dir.Write("in.lbc", std::string("#!iLBC") + std::to_string(frame_ms) + "\n" + frames);
-  ChildProcess tool({"ffmpeg", "-nostdin", "-v", "error", "-f", "ilbc", "-i", in, "-f", "s16le",
-                     dir.File("out.raw")},
-                    /*merge_stderr=*/true);
-  EXPECT_TRUE(tool.started());
-  EXPECT_EQ("", tool.ReadAll(60000));
-  EXPECT_EQ(0, tool.Wait(60000));
-  const std::string bytes = dir.Read("out.raw");
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  }
+  std::string error;
+  const std::vector<int16_t> samples = kiv_test::FfmpegIlbcDecode(frame_ms, frames, &error);
+  EXPECT_EQ("", error);
   return samples;
 }
 
@@ -61,23 +48,6 @@ std::string FrameOf(IlbcBits bits, const IlbcFrameMode& mode) {
   WebRtcIlbcfix_PackBits(words, &bits, mode);
   WebRtcIlbcfix_SwapBytes(words, mode.no_of_words, wire);
   return std::string(reinterpret_cast<const char*>(wire), mode.no_of_bytes);
-}
-
-// Our decoder's output of the frames, concatenated.
-std::vector<int16_t> OurDecode(const IlbcFrameMode& mode, const std::string& frames,
-                               int use_enhancer = 0) {
-  IlbcDecoder* decoder = nullptr;
-  EXPECT_EQ(0, WebRtcIlbcfix_DecoderCreate(&decoder));
-  WebRtcIlbcfix_DecoderInitMode(decoder, mode, use_enhancer);
-  const size_t count = frames.size() / mode.no_of_bytes;
-  std::vector<int16_t> out(count * mode.blockl);
-  for (size_t f = 0; f < count; ++f) {
-    uint16_t words[kIlbcMaxFrameWords];
-    memcpy(words, frames.data() + f * mode.no_of_bytes, mode.no_of_bytes);
-    EXPECT_EQ(0, WebRtcIlbcfix_DecodeImpl(&out[f * mode.blockl], words, decoder, 1));
-  }
-  WebRtcIlbcfix_DecoderFree(decoder);
-  return out;
 }
 
 // The split vectors nearest to the LSFs of the flat filter, k pi / 11.
@@ -130,7 +100,7 @@ TEST(IlbcFfmpegTest, DecodesHandMadeFramesAsFfmpegDoes) {
         }
         const std::string frames = FrameOf(quiet, *mode) + FrameOf(quiet, *mode) +
                                    FrameOf(quiet, *mode) + FrameOf(bits, *mode);
-        const std::vector<int16_t> ours = OurDecode(*mode, frames);
+        const std::vector<int16_t> ours = kiv_test::IlbcDecodeFrames(mode->mode, frames, false);
         const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, frames);
         ASSERT_EQ(ours.size(), theirs.size());
         const size_t last = 3 * mode->blockl;
@@ -158,45 +128,6 @@ std::vector<int16_t> Speech() {
   return speech;
 }
 
-// The lag within +-80 samples at which `b` best matches `a` (b[n + lag] ~ a[n]).
-int BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  int best = 0;
-  double best_corr = -1e300;
-  for (int lag = -80; lag <= 80; ++lag) {
-    double corr = 0;
-    for (size_t n = 80; n + 80 < a.size() && n + 80 < b.size(); ++n) corr += double(a[n]) * b[n + lag];
-    if (corr > best_corr) {
-      best_corr = corr;
-      best = lag;
-    }
-  }
-  return best;
-}
-
-// Segmental SNR (dB) of `test` (shifted by `lag`) against `reference` over the
-// 20 ms segments where `active` (the encoder input) is speech, each segment's
-// SNR limited to -10..60 dB.
-double SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& test,
-                    int lag, const std::vector<int16_t>& active) {
-  double sum = 0;
-  int segments = 0;
-  for (size_t start = 160; start + 320 < reference.size() && start + 320 < active.size(); start += 160) {
-    if (kiv_test::RmsDbfs(&active[start], 160) < -45) continue;
-    double signal = 0, noise = 0;
-    for (size_t n = start; n < start + 160; ++n) {
-      const double r = reference[n];
-      const double t = test[n + lag];
-      signal += r * r;
-      noise += (r - t) * (r - t);
-    }
-    double snr = noise == 0 ? 60 : 10 * log10(signal / noise);
-    snr = snr < -10 ? -10 : (snr > 60 ? 60 : snr);
-    sum += snr;
-    ++segments;
-  }
-  return segments ? sum / segments : -100;
-}
-
 // Our encoder's frames of the speech, concatenated.
 std::string OurEncode(const IlbcFrameMode& mode, const std::vector<int16_t>& speech) {
   IlbcEncoderInstance* encoder = nullptr;
@@ -219,12 +150,12 @@ TEST(IlbcFfmpegTest, EnhancedOutputLagsThePlainPathByOneOrTwoSubframes) {
   ASSERT_GT(speech.size(), 15u * 8000);
   for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
     const std::string stream = OurEncode(*mode, speech);
-    const std::vector<int16_t> plain = OurDecode(*mode, stream, 0);
-    const std::vector<int16_t> enhanced = OurDecode(*mode, stream, 1);
-    const int lag = BestLag(plain, enhanced);
-    const double against_plain = SegmentalSnr(plain, enhanced, lag, speech);
-    const double against_input = SegmentalSnr(speech, enhanced, BestLag(speech, enhanced), speech);
-    const double plain_against_input = SegmentalSnr(speech, plain, BestLag(speech, plain), speech);
+    const std::vector<int16_t> plain = kiv_test::IlbcDecodeFrames(mode->mode, stream, false);
+    const std::vector<int16_t> enhanced = kiv_test::IlbcDecodeFrames(mode->mode, stream, true);
+    const int lag = kiv_test::IlbcBestLag(plain, enhanced);
+    const double against_plain = kiv_test::IlbcSegmentalSnrDb(plain, enhanced, lag, speech);
+    const double against_input = kiv_test::IlbcSegmentalSnrDb(speech, enhanced, kiv_test::IlbcBestLag(speech, enhanced), speech);
+    const double plain_against_input = kiv_test::IlbcSegmentalSnrDb(speech, plain, kiv_test::IlbcBestLag(speech, plain), speech);
     printf("%d ms: enhanced lags %d, %.1f dB from the plain path; against the input %.1f dB (plain %.1f dB)\n",
            mode->mode, lag, against_plain, against_input, plain_against_input);
     EXPECT_EQ(mode->mode == 20 ? 40 : 80, lag);
@@ -242,21 +173,21 @@ TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
   for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
     const std::string stream = OurEncode(*mode, speech);
     const size_t frames = stream.size() / mode->no_of_bytes;
-    const std::vector<int16_t> ours = OurDecode(*mode, stream);
+    const std::vector<int16_t> ours = kiv_test::IlbcDecodeFrames(mode->mode, stream, false);
     const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, stream);
     ASSERT_EQ(frames * mode->blockl, theirs.size());
     EXPECT_EQ("codec_name=ilbc\nsample_rate=8000\nchannels=1\nbit_rate=" +
                   std::string(mode->mode == 20 ? "15200" : "13333") + "\n",
               FfprobeStream(mode->mode, stream));
-    const int lag = BestLag(ours, theirs);
-    const double between = SegmentalSnr(ours, theirs, lag, speech);
-    const double ours_vs_input = SegmentalSnr(speech, ours, BestLag(speech, ours), speech);
-    const double theirs_vs_input = SegmentalSnr(speech, theirs, BestLag(speech, theirs), speech);
-    const std::vector<int16_t> enhanced = OurDecode(*mode, stream, 1);
-    const int enhanced_lag = BestLag(enhanced, theirs);
+    const int lag = kiv_test::IlbcBestLag(ours, theirs);
+    const double between = kiv_test::IlbcSegmentalSnrDb(ours, theirs, lag, speech);
+    const double ours_vs_input = kiv_test::IlbcSegmentalSnrDb(speech, ours, kiv_test::IlbcBestLag(speech, ours), speech);
+    const double theirs_vs_input = kiv_test::IlbcSegmentalSnrDb(speech, theirs, kiv_test::IlbcBestLag(speech, theirs), speech);
+    const std::vector<int16_t> enhanced = kiv_test::IlbcDecodeFrames(mode->mode, stream, true);
+    const int enhanced_lag = kiv_test::IlbcBestLag(enhanced, theirs);
     printf("%d ms: ffmpeg vs ours %.1f dB (lag %d), vs ours enhanced %.1f dB (lag %d); against the "
            "input: ours %.1f dB, ffmpeg %.1f dB\n",
-           mode->mode, between, lag, SegmentalSnr(enhanced, theirs, enhanced_lag, speech), enhanced_lag,
+           mode->mode, between, lag, kiv_test::IlbcSegmentalSnrDb(enhanced, theirs, enhanced_lag, speech), enhanced_lag,
            ours_vs_input, theirs_vs_input);
     EXPECT_GE(between, 20) << mode->mode;
     EXPECT_NEAR(ours_vs_input, theirs_vs_input, 3) << mode->mode;

@@ -19,6 +19,7 @@ struct IlbcFrameMode {
 constexpr IlbcFrameMode kIlbcMode20Ms = {20, 160, 4, 2, 38, 19, 1, 57};
 constexpr IlbcFrameMode kIlbcMode30Ms = {30, 240, 6, 4, 50, 25, 2, 58};
 
+constexpr int kIlbcSampleRateHz = 8000;
 constexpr size_t kIlbcSubframeLength = 40;
 constexpr size_t kIlbcStateLength = 80;
 constexpr size_t kIlbcLpcOrder = 10;
