@@ -1,13 +1,18 @@
 // The SDK core's video observers over the video process container's list
 // and filter controls, scripted here.
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/api/sdk_impl/sdk_window_test_support.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
+#include "ua/device_manager/rgba_frames_test_support.h"
 #include "ua/video_process/video_process_container.h"
 
 namespace sdk_test {
@@ -115,12 +120,68 @@ TEST_F(SdkVideoObserversTest, TextureAndDetectObserversGoToTheirFilterControls) 
   EXPECT_FALSE(devices_.controls.filters[1].detect_on);
 }
 
-TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
-  auto* rgb = reinterpret_cast<VideoRGBObserver*>(0x30);
+// The service's views draw nothing: an RGB observer of a view gets its
+// frames as RGBA pixels, the local view's with an empty call id, a remote
+// view's with its call, until it is unregistered.
+TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
+  const kiv_test::TestsrcFrame picture(64, 32, 0);
+  ASSERT_FALSE(picture.bytes.empty());
+  const std::string theirs = picture.FfmpegRgba("");
+  kiv_test::RecordingRgbaObserver local, remote;
   kiv_test::CapturingLogSink log;
-  EXPECT_EQ(-1, sdk_->RegistVideoRGBObserver("nobody", 0, rgb));
-  EXPECT_EQ(-1, sdk_->UnRegistVideoRGBObserver("nobody", 0));
+
+  struct Refusal {
+    const char* call_id;
+    int type;
+  };
+  // No stream of the call; the publish stream without a local screen view.
+  for (const Refusal& r : {Refusal{"nobody", 0}, Refusal{"", 2}}) {
+    SCOPED_TRACE(r.call_id);
+    EXPECT_EQ(-1, sdk_->RegistVideoRGBObserver(r.call_id, r.type, &local));
+    EXPECT_EQ(-1, sdk_->UnRegistVideoRGBObserver(r.call_id, r.type));
+  }
   EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:-1,type:0"));
+
+  // A local camera window shows the local preview: its view takes type 0.
+  ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, sdk_test::View(1)));
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("", 0, &local));
+  EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:0,type:0"));
+  std::shared_ptr<VideoRenderProxy> local_view = devices_.GetSinkManager()->FindRenderProxyByRenderId(1);
+  ASSERT_TRUE(local_view);
+  local_view->OnFrame(picture.frame);
+  ASSERT_TRUE(local.frames.WaitForSize(1));
+  EXPECT_EQ("", local.frames.All()[0].call_id);
+  EXPECT_EQ((std::vector<int32_t>{5, 64, 32, 64, 0, 0}), local.frames.All()[0].args);
+  EXPECT_LE(kiv_test::LargestChannelDifference(theirs, local.frames.All()[0].pixels),
+            kiv_test::kLargestRgbaRoundingDifference);
+
+  // bob's stream in a remote window.
+  auto stream = std::make_shared<SdkSubscribeStream>(nullptr, "bob", &devices_);
+  SdkSubscribeConfig request;
+  request.stream_label = "bob-stream";
+  request.camera_large_label = "large";
+  SubscribeConfig record;
+  ASSERT_EQ(0, stream->ConvertSubscribeConfig(request, &record));
+  stream->SetLocalCallID("sub-bob");
+  sdk_->stream_manager_for_testing()->AddOrUpdateSubscribeStream("bob", stream);
+  ASSERT_EQ(0, sdk_->AddRemoteDisplayWindow("bob", 0, sdk_test::View(2)));
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("bob", 0, &remote));
+  std::shared_ptr<VideoRenderProxy> remote_view = devices_.GetSinkManager()->FindRenderProxyByRenderId(2);
+  ASSERT_TRUE(remote_view);
+  remote_view->OnFrame(picture.frame);
+  ASSERT_TRUE(remote.frames.WaitForSize(1));
+  EXPECT_EQ("bob", remote.frames.All()[0].call_id);
+  EXPECT_EQ(theirs.size(), remote.frames.All()[0].pixels.size());
+
+  // Unregistered, the observer is not called again.
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("bob", 0));
+  EXPECT_TRUE(log.Contains("UnRegistVideoRGBObserver ret:0,type:0"));
+  remote_view->OnFrame(picture.frame);
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("", 0));
+  local_view->OnFrame(picture.frame);
+  EXPECT_EQ(1u, remote.frames.Size());
+  EXPECT_EQ(1u, local.frames.Size());
+  sdk_->stream_manager_for_testing()->RemoveSubscribeStream();
 }
 
 // The SDK core's own video process container: observers are listed there,

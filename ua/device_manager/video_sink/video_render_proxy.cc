@@ -137,6 +137,35 @@ std::shared_ptr<DeviceMonitor> VideoRenderProxy::GetDeviceMonitor() {
   return device_monitor_;
 }
 
+int32_t VideoRenderProxy::AddRGBObserver(const std::string& call_id,
+                                         VideoRenderDataObserver* observer) {
+  SINK_PROXY_LOG(LS_INFO) << "AddRGBObserver call_id:" << call_id << ",observer:" << observer;
+  if (!observer) return -1;
+  rtc::MutexLock lock(&rgb_mutex_);
+  if (!rgb_observer_) {
+    rgb_observer_ = std::make_unique<VideoRenderDataObserverProxy>();
+    VideoRenderConfig config;
+    config.name = name_;
+    rgb_observer_->Init(config);
+  }
+  return rgb_observer_->SetObserver(call_id.c_str(), observer);
+}
+
+int32_t VideoRenderProxy::RemoveRGBObserver(const std::string& call_id) {
+  SINK_PROXY_LOG(LS_INFO) << "RemoveRGBObserver call_id:" << call_id;
+  std::unique_ptr<VideoRenderDataObserverProxy> removed;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    if (!rgb_observer_) return VideoRenderDataObserverProxy::kInvalidCallId;
+    const int result = rgb_observer_->ClearObserver(call_id.c_str());
+    if (result != 0) return result;
+    removed = std::move(rgb_observer_);
+  }
+  // Its looper is stopped and joined outside the lock, which frames take.
+  removed.reset();
+  return 0;
+}
+
 void VideoRenderProxy::SetActiveTrackLabel(const std::string& label) {
   rtc::MutexLock lock(&label_mutex_);
   active_track_label_ = label;
@@ -177,6 +206,11 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
     SINK_PROXY_LOG(LS_INFO) << "OnFrame: first frame coming";
   }
   const int32_t result = render_ ? render_->RenderFrame(frame) : 0;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    // Undecoded (pass-through) frames have no pixels to give.
+    if (rgb_observer_ && frame.type == RawVideoType::kI420) rgb_observer_->QueueFrame(frame);
+  }
   std::shared_ptr<DeviceMonitor> monitor = GetDeviceMonitor();
   if (!monitor) return;
   if (webrtc::KivGlobalConfig::enable_avsync_verifier_.load() && !monitor->remote_call_id().empty())
