@@ -141,27 +141,38 @@ int32_t VideoRenderProxy::AddRGBObserver(const std::string& call_id,
                                          VideoRenderDataObserver* observer) {
   SINK_PROXY_LOG(LS_INFO) << "AddRGBObserver call_id:" << call_id << ",observer:" << observer;
   if (!observer) return -1;
-  rtc::MutexLock lock(&rgb_mutex_);
-  if (!rgb_observer_) {
-    rgb_observer_ = std::make_unique<VideoRenderDataObserverProxy>();
-    VideoRenderConfig config;
-    config.name = name_;
-    rgb_observer_->Init(config);
+  rtc::MutexLock ops(&rgb_ops_mutex_);
+  VideoRenderDataObserverProxy* converter;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    converter = rgb_observer_.get();
   }
-  return rgb_observer_->SetObserver(call_id.c_str(), observer);
+  if (converter) {
+    rgb_call_id_ = call_id;
+    return converter->SetObserver(call_id.c_str(), observer);
+  }
+  auto made = std::make_unique<VideoRenderDataObserverProxy>();
+  VideoRenderConfig config;
+  config.name = name_;
+  made->Init(config);
+  const int32_t result = made->SetObserver(call_id.c_str(), observer);
+  rgb_call_id_ = call_id;
+  rtc::MutexLock lock(&rgb_mutex_);
+  rgb_observer_ = std::move(made);
+  return result;
 }
 
 int32_t VideoRenderProxy::RemoveRGBObserver(const std::string& call_id) {
   SINK_PROXY_LOG(LS_INFO) << "RemoveRGBObserver call_id:" << call_id;
+  rtc::MutexLock ops(&rgb_ops_mutex_);
   std::unique_ptr<VideoRenderDataObserverProxy> removed;
   {
     rtc::MutexLock lock(&rgb_mutex_);
-    if (!rgb_observer_) return VideoRenderDataObserverProxy::kInvalidCallId;
-    const int result = rgb_observer_->ClearObserver(call_id.c_str());
-    if (result != 0) return result;
+    if (!rgb_observer_ || call_id != rgb_call_id_)
+      return VideoRenderDataObserverProxy::kInvalidCallId;
     removed = std::move(rgb_observer_);
   }
-  // Its looper is stopped and joined outside the lock, which frames take.
+  // Stops and joins its looper: its observer is not called again.
   removed.reset();
   return 0;
 }

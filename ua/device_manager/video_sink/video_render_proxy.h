@@ -104,10 +104,14 @@ class VideoRenderProxy : public SdkVideoSink {
   int32_t rotation_ = 0;
   std::atomic<int64_t> render_id_{0};
   std::atomic<bool> local_view_{false};
-  // Held while a frame is queued for the RGB observer, so that a removal
-  // ends the converter after the last frame handed to it.
+  // The RGB observer's converter. Its operations run under rgb_ops_mutex_
+  // (so none ends it meanwhile) but outside rgb_mutex_, which frames take to
+  // queue into it: the frame thread never waits for the application's
+  // observer, whose call the converter's observer lock spans.
+  rtc::Mutex rgb_ops_mutex_;
   rtc::Mutex rgb_mutex_;
   std::unique_ptr<VideoRenderDataObserverProxy> rgb_observer_ RTC_GUARDED_BY(rgb_mutex_);
+  std::string rgb_call_id_ RTC_GUARDED_BY(rgb_ops_mutex_);
   rtc::Mutex label_mutex_;
   std::string active_track_label_ RTC_GUARDED_BY(label_mutex_);
   bool waiting_for_track_ RTC_GUARDED_BY(label_mutex_) = true;
