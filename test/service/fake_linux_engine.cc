@@ -88,7 +88,8 @@ FakeLinuxEngine::~FakeLinuxEngine() {
                         " sockets=" + std::to_string(OpenSockets()));
   if (listener_) listener_->OnEngineError(kDestroyedCode);
   // Sent only when the producer is ended: by the exit handler, moments later.
-  if (event_log_) Trace("EventLog", "add=" + std::to_string(event_log_->addLevel1Log("engine destroyed")));
+  if (event_log_)
+    Trace("EventLog", "add=" + std::to_string(event_log_->addLevel1Log("engine destroyed")));
   if (trace_) fclose(trace_);
 }
 

@@ -114,11 +114,10 @@ int KivSDKInterfaceImpl::RegistVideoRGBObserver(const std::string& call_id, int 
                                                 VideoRenderDataObserver* observer) {
   rtc::MutexLock hold(&video_inputs_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
-  int result = -1;
-  if (FindMediaStream(call_id)) {
-    if (std::shared_ptr<VideoRenderProxy> render = FindViewRender(device_manager_->GetSinkManager(), call_id, type))
-      result = render->AddRGBObserver(call_id, observer);
-  }
+  std::shared_ptr<VideoRenderProxy> render =
+      FindMediaStream(call_id) ? FindViewRender(device_manager_->GetSinkManager(), call_id, type)
+                               : nullptr;
+  const int result = render ? render->AddRGBObserver(call_id, observer) : -1;
   SDK_LOG(LS_INFO) << "RegistVideoRGBObserver ret:" << result << ",type:" << type;
   return result;
 }
@@ -126,11 +125,10 @@ int KivSDKInterfaceImpl::RegistVideoRGBObserver(const std::string& call_id, int 
 int KivSDKInterfaceImpl::UnRegistVideoRGBObserver(const std::string& call_id, int type) {
   rtc::MutexLock hold(&video_inputs_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
-  int result = -1;
-  if (FindMediaStream(call_id)) {
-    if (std::shared_ptr<VideoRenderProxy> render = FindViewRender(device_manager_->GetSinkManager(), call_id, type))
-      result = render->RemoveRGBObserver(call_id);
-  }
+  std::shared_ptr<VideoRenderProxy> render =
+      FindMediaStream(call_id) ? FindViewRender(device_manager_->GetSinkManager(), call_id, type)
+                               : nullptr;
+  const int result = render ? render->RemoveRGBObserver(call_id) : -1;
   SDK_LOG(LS_INFO) << "UnRegistVideoRGBObserver ret:" << result << ",type:" << type;
   return result;
 }

@@ -146,7 +146,8 @@ TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
   ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, sdk_test::View(1)));
   ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("", 0, &local));
   EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:0,type:0"));
-  std::shared_ptr<VideoRenderProxy> local_view = devices_.GetSinkManager()->FindRenderProxyByRenderId(1);
+  KivSDKVideoSinkManager* views = devices_.GetSinkManager();
+  std::shared_ptr<VideoRenderProxy> local_view = views->FindRenderProxyByRenderId(1);
   ASSERT_TRUE(local_view);
   local_view->OnFrame(picture.frame);
   ASSERT_TRUE(local.frames.WaitForSize(1));
@@ -166,7 +167,7 @@ TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
   sdk_->stream_manager_for_testing()->AddOrUpdateSubscribeStream("bob", stream);
   ASSERT_EQ(0, sdk_->AddRemoteDisplayWindow("bob", 0, sdk_test::View(2)));
   ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("bob", 0, &remote));
-  std::shared_ptr<VideoRenderProxy> remote_view = devices_.GetSinkManager()->FindRenderProxyByRenderId(2);
+  std::shared_ptr<VideoRenderProxy> remote_view = views->FindRenderProxyByRenderId(2);
   ASSERT_TRUE(remote_view);
   remote_view->OnFrame(picture.frame);
   ASSERT_TRUE(remote.frames.WaitForSize(1));
