@@ -13,6 +13,7 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/rgba_frames_test_support.h"
+#include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 #include "ua/video_process/video_process_container.h"
 
 namespace sdk_test {
@@ -183,6 +184,61 @@ TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
   EXPECT_EQ(1u, remote.frames.Size());
   EXPECT_EQ(1u, local.frames.Size());
   sdk_->stream_manager_for_testing()->RemoveSubscribeStream();
+}
+
+// The virtual camera as the device manager's camera.
+class CameraDevices : public DeviceManager {
+ public:
+  KivSDKVideoSourceManager* GetSourceManager() override { return &sources; }
+  kiv_test::VirtualCameraSources sources;
+};
+
+class SdkCameraRgbObserverTest : public SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    DeviceManager::SetInstanceForTesting(&devices_);
+    DeviceManager::SetCameraEnumeratorForTesting(kiv_test::VirtualCameraDevices);
+    ASSERT_NE(nullptr, Create());
+  }
+  void TearDown() override {
+    SdkCoreTest::TearDown();
+    DeviceManager::SetCameraEnumeratorForTesting(nullptr);
+    DeviceManager::SetInstanceForTesting(nullptr);
+  }
+  CameraDevices devices_;
+};
+
+// The camera's pictures reach the local window's view through the source's
+// frame path, and from it an RGB observer: whole opaque pictures of the
+// camera's moving ramps, one size for all.
+TEST_F(SdkCameraRgbObserverTest, TheLocalWindowHandsTheCamerasPicturesToAnRgbObserver) {
+  ASSERT_FALSE(sdk_->EnumerateCaptureDevices().empty());
+  ASSERT_EQ(0, sdk_->SetCaptureDeviceByName(sdk_->EnumerateCaptureDevices()[0].name));
+  ASSERT_EQ(0, sdk_->OpenCamera(CameraCaptureSettings()));
+  ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, sdk_test::View(1)));
+  kiv_test::RecordingRgbaObserver observer;
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("", 0, &observer));
+  ASSERT_TRUE(observer.frames.WaitForSize(3));
+  const std::vector<kiv_test::DeliveredRgba> got = observer.frames.All();
+  const int32_t width = got[0].args[1];
+  const int32_t height = got[0].args[2];
+  EXPECT_GE(width, 320);
+  EXPECT_GE(height, 240);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ("", got[i].call_id);
+    EXPECT_EQ((std::vector<int32_t>{5, width, height, width, 0, 0}), got[i].args);
+    const std::string& pixels = got[i].pixels;
+    size_t opaque = 0;
+    for (size_t alpha = 3; alpha < pixels.size(); alpha += 4) opaque += pixels[alpha] == '\xff';
+    EXPECT_EQ(static_cast<size_t>(width) * height, opaque);
+    // The ramps: the first row's ends differ.
+    EXPECT_NE(pixels.substr(0, 3), pixels.substr((width - 1) * 4, 3));
+  }
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("", 0));
+  EXPECT_EQ(0, sdk_->RemoveLocalDisplayWindow(0));
+  EXPECT_EQ(0, sdk_->CloseCamera());
 }
 
 // The SDK core's own video process container: observers are listed there,
