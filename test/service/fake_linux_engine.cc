@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "test/support/live_threads.h"
+#include "ua/api/log_impl/log_component/log_manager.h"
+#include "ua/api/log_impl/log_component/log_util.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "webrtc/rtc_base/flags.h"
 #include "webrtc/rtc_base/thread.h"
@@ -69,6 +71,11 @@ FakeLinuxEngine::FakeLinuxEngine(LinuxEngineEventListener* listener, const std::
       script_[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
   }
   trace_ = fopen((dir + "/" + kTraceFile).c_str(), "a");
+  if (const int port = Script("EventLogPort")) {
+    event_log_ = createLogManager("fake-key-id", "fake-key-secret", "",
+                                  ("http://localhost:" + std::to_string(port)).c_str());
+    if (event_log_) event_log_->setProjectAndLogstore("fake-project", "fake-events");
+  }
   looper_->SetName("KivRTCSDKLooper", nullptr);
   looper_->Start();
   Trace("Created");
@@ -80,6 +87,9 @@ FakeLinuxEngine::~FakeLinuxEngine() {
   Trace("Destroyed", std::string("worker_alive=") + (kiv_test::LiveThreadsNamed("LinuxEngineHandler") > 0 ? "1" : "0") +
                         " sockets=" + std::to_string(OpenSockets()));
   if (listener_) listener_->OnEngineError(kDestroyedCode);
+  // Sent only when the producer is ended: by the exit handler, moments later.
+  if (event_log_)
+    Trace("EventLog", "add=" + std::to_string(event_log_->addLevel1Log("engine destroyed")));
   if (trace_) fclose(trace_);
 }
 

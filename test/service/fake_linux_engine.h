@@ -10,6 +10,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 
 class LinuxEngineEventListener;
+class LogManagerImp;
 namespace rtc {
 class Thread;
 }
@@ -31,6 +32,11 @@ class Thread;
 //   LeaveChannel=<code>    what LeaveChannel returns (0: result follows)
 //   LeaveResult=<code>     the leave result reported later
 //   PublishResult=<code>   reported as a publish change when set
+//   EventLogPort=<port>    at creation, makes a log manager of the log
+//                          service at localhost:<port>; at destruction,
+//                          adds one record "engine destroyed" to it and
+//                          leaves the manager to the log component, as the
+//                          log uploader leaves its own
 //   <Operation>=<code>     what any other operation returns
 // When destroyed it traces "Destroyed" with whether the thread
 // "LinuxEngineHandler" still runs and how many sockets the process holds,
@@ -103,6 +109,7 @@ class FakeLinuxEngine : public KivRtcLinuxEngine {
 
   LinuxEngineEventListener* const listener_;
   std::map<std::string, int> script_;
+  LogManagerImp* event_log_ = nullptr;  // the log component's
   std::mutex trace_mutex_;
   FILE* trace_ = nullptr;
   std::unique_ptr<rtc::Thread> looper_;

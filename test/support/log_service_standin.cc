@@ -50,6 +50,18 @@ std::vector<Json::Value> LogServiceStandin::Groups() const {
   return Parsed("GROUP ");
 }
 
+std::vector<std::string> LogServiceStandin::RecordValues(const std::string& key) const {
+  std::vector<std::string> values;
+  for (const Json::Value& group : Groups()) {
+    for (const Json::Value& log : group["logs"]) {
+      for (const Json::Value& pair : log["contents"]) {
+        if (pair[0].asString() == key) values.push_back(pair[1].asString());
+      }
+    }
+  }
+  return values;
+}
+
 std::vector<Json::Value> LogServiceStandin::Tracks() const {
   return Parsed("TRACK ");
 }

@@ -38,6 +38,9 @@ class LogServiceStandin {
   // Accepted groups ("GROUP" lines) and tracking requests ("TRACK" lines).
   std::vector<Json::Value> Groups() const;
   std::vector<Json::Value> Tracks() const;
+  // The values of `key` in the records of the accepted groups, in arrival
+  // order.
+  std::vector<std::string> RecordValues(const std::string& key) const;
   bool WaitForGroups(size_t count, int timeout_ms = 10000) const;
   bool WaitForTracks(size_t count, int timeout_ms = 10000) const;
   size_t Rejects() const { return drain_->lines().CountPrefix("REJECT "); }

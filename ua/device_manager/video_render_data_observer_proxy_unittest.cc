@@ -1,7 +1,5 @@
 #include "ua/device_manager/video_render_data_observer_proxy.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,50 +12,17 @@
 #include "test/support/ffmpeg_raw_video.h"
 #include "test/support/poll_until.h"
 #include "test/support/recorded_lines.h"
+#include "ua/device_manager/rgba_frames_test_support.h"
 #include "ua/provider/test_support/test_picture.h"
 
 namespace {
 
-struct Delivered {
-  std::string call_id;
-  const uint8_t* rgba;
-  std::vector<int32_t> args;  // format, width, height, row, the two reserved
-  std::string pixels;
-};
+using Delivered = kiv_test::DeliveredRgba;
+using RecordingObserver = kiv_test::RecordingRgbaObserver;
+using kiv_test::LargestChannelDifference;
 
-class RecordingObserver : public VideoRenderDataObserver {
- public:
-  void OnRenderData(const std::string& call_id, const uint8_t* rgba, int32_t format, int32_t width,
-                    int32_t height, int32_t row_pixels, int32_t reserved1,
-                    int32_t reserved2) override {
-    frames.Add({call_id, rgba, {format, width, height, row_pixels, reserved1, reserved2},
-                std::string(reinterpret_cast<const char*>(rgba),
-                            static_cast<size_t>(row_pixels) * height * 4)});
-  }
-  kiv_test::Recorded<Delivered> frames;
-};
-
-// An I420 frame record over `bytes` (testsrc2 when none are given).
 RawVideoFrame Frame(const std::string& bytes, int width, int height, int rotation) {
-  RawVideoFrame frame;
-  frame.type = RawVideoType::kI420;
-  frame.width = width;
-  frame.height = height;
-  frame.rotation = rotation;
-  const uint8_t* y = reinterpret_cast<const uint8_t*>(bytes.data());
-  frame.planes[0] = y;
-  frame.planes[1] = y + width * height;
-  frame.planes[2] = frame.planes[1] + (width / 2) * (height / 2);
-  frame.strides[0] = width;
-  frame.strides[1] = frame.strides[2] = width / 2;
-  return frame;
-}
-
-int LargestChannelDifference(const std::string& a, const std::string& b) {
-  int largest = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    largest = std::max(largest, abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])));
-  return largest;
+  return kiv_test::I420FrameOver(bytes, width, height, rotation);
 }
 
 TEST(VideoRenderDataObserverProxyTest, ThreeFramesWaitForTheLooper) {
@@ -116,9 +81,7 @@ TEST(VideoRenderDataObserverProxyTest, FramesArriveTurnedMirroredAndAsFfmpegConv
     ASSERT_EQ(theirs.size(), got.pixels.size());
     const int difference = LargestChannelDifference(theirs, got.pixels);
     largest = std::max(largest, difference);
-    // libyuv and libswscale round their YUV to RGB differently: 3 at most
-    // in the first runs.
-    EXPECT_LE(difference, 4) << c.filter;
+    EXPECT_LE(difference, kiv_test::kLargestRgbaRoundingDifference) << c.filter;
   }
   RecordProperty("largest_rgba_channel_difference", largest);
 }

@@ -223,7 +223,8 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   stats_report_ = statistics.report;
   credentials_->SetStatsReport(stats_report_.get());
   turn_reports_ = std::make_unique<TurnProbeReportForwarder>(
-      stats_report_.get(), [this](int quality) { proxy->onLastmileDetectResultWithQuality(quality); });
+      [this](const TurnRttSample& sample) { ReportVideoStatsValue(sample); },
+      [this](int quality) { NotifyLastmileDetectResult(quality); });
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
                                           credentials_.get());
   AudioDeviceMonitor::GetInstance()->SetListener(this);

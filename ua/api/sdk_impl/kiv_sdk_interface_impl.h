@@ -77,7 +77,7 @@ class SdkImplAudio;
 class SdkImplAudioDevice;
 class VideoDataObserver;
 class VideoDetectObserver;
-class VideoRGBObserver;
+class VideoRenderDataObserver;
 class VideoTextureObserver;
 struct AudioDataConfig;
 struct SdkWatermarkConfig;
@@ -274,8 +274,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int UnRegistVideoTextureObserver(const std::string& id, int type);
   int RegistVideoDetectObserver(int type, VideoDetectObserver* observer);
   int UnRegistVideoDetectObserver(int type);
-  // -1 when no stream has the call id.
-  int RegistVideoRGBObserver(const std::string& call_id, int type, VideoRGBObserver* observer);
+  // The frames of the view of `type` showing the stream of `call_id` (empty:
+  // the local view) reach `observer` as RGBA pixels: the view's answer, or -1
+  // when no stream has the call id or no such view exists.
+  int RegistVideoRGBObserver(const std::string& call_id, int type,
+                             VideoRenderDataObserver* observer);
+  // Detaches it: the view's answer, or -1 as above.
   int UnRegistVideoRGBObserver(const std::string& call_id, int type);
   int AddVideoWatermark(int source_type, const std::string& image_url,
                         const SdkWatermarkConfig& config);
@@ -494,8 +498,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int StopLastmileDetect();
   // Tests: the prober the lastmile operations use (construction leaves none).
   void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
-  // What a TURN prober of this SDK core reports to: its round-trip samples go
-  // to the statistics' window, its last-mile quality to the application.
+  // One round-trip sample into the statistics' TURN window, its text as the
+  // server address; any thread, no lock.
+  void ReportVideoStatsValue(const TurnRttSample& sample);
+  // The last-mile quality to the listener's onLastmileDetectResultWithQuality.
+  void NotifyLastmileDetectResult(int quality);
+  // What a TURN prober of this SDK core reports to: ReportVideoStatsValue for
+  // its round-trip samples, NotifyLastmileDetectResult for its quality.
   TurnProberListener* turn_prober_listener() { return turn_reports_.get(); }
   SdkStreamManager* stream_manager_for_testing() const { return stream_manager_.get(); }
 

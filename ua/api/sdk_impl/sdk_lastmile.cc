@@ -3,7 +3,9 @@
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/server_prober/turn_prober.h"
+#include "ua/api/stats_impl/stats_report.h"
 
 std::shared_ptr<TurnProber> KivSDKInterfaceImpl::CurrentTurnProber() {
   rtc::MutexLock hold(&turn_prober_mutex_);
@@ -36,4 +38,12 @@ int KivSDKInterfaceImpl::StopLastmileDetect() {
     return -1;
   }
   return prober->Stop();
+}
+
+void KivSDKInterfaceImpl::ReportVideoStatsValue(const TurnRttSample& sample) {
+  stats_report_->AddTurnRttSample(sample);
+}
+
+void KivSDKInterfaceImpl::NotifyLastmileDetectResult(int quality) {
+  proxy->onLastmileDetectResultWithQuality(quality);
 }

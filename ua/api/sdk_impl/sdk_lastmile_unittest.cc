@@ -8,6 +8,10 @@
 #include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/server_prober/turn_prober.h"
 #include "ua/api/server_prober/turn_server_prober.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/stats_impl/stats_msg.h"
+#include "ua/api/stats_impl/stats_report.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
@@ -131,6 +135,66 @@ TEST_F(LastmileReportsTest, TheProbersReportsReachTheWindowAndTheApplication) {
                                       "AddTurnRttSample 10.0.0.8:3478 0"}),
             reports_.lines.lines());
   EXPECT_TRUE(listener_.WaitFor("onLastmileDetectResultWithQuality 3"));
+}
+
+// The real statistics report under the SDK core, its TURN window's reports
+// (type 58) kept as they are sent; the core's other reports go unseen.
+class TurnWindowReports : public StatsReport {
+ public:
+  void SendAvStatsReport(const StatsEventMap& record, int report_type) override {
+    if (report_type != kTurnRttReportType) return;
+    rtc::MutexLock hold(&mutex_);
+    sent_.push_back(ConvertKeyMap(record));
+  }
+  std::vector<StatsEvent> sent() {
+    rtc::MutexLock hold(&mutex_);
+    return sent_;
+  }
+  static constexpr int kTurnRttReportType = 58;
+
+ private:
+  rtc::Mutex mutex_;
+  std::vector<StatsEvent> sent_ RTC_GUARDED_BY(mutex_);
+};
+
+class ReportVideoStatsValueTest : public sdk_test::SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    SetSdkStatisticsFactory([this] {
+      SdkStatistics statistics;
+      statistics.report = report_;
+      return statistics;
+    });
+    ASSERT_NE(nullptr, Create());
+  }
+  void TearDown() override {
+    SdkCoreTest::TearDown();
+    SetSdkStatisticsFactory(nullptr);
+  }
+  std::shared_ptr<TurnWindowReports> report_ = std::make_shared<TurnWindowReports>();
+};
+
+TEST_F(ReportVideoStatsValueTest, EachValueIsOneSampleOfTheTurnWindow) {
+  std::string values;
+  for (int i = 0; i < 29; ++i) {
+    sdk_->ReportVideoStatsValue({i == 0 ? "10.0.0.8:3478" : "10.0.0.9:3478", 40 + i});
+    values += std::to_string(40 + i) + ",";
+  }
+  EXPECT_TRUE(report_->sent().empty()) << "the window holds 30 samples";
+  // The prober's reports take the same road.
+  sdk_->turn_prober_listener()->OnProbeRtt({"10.0.0.9:3478", 7});
+  values += "7";
+  const std::vector<StatsEvent> sent = report_->sent();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(values, sent[0].at("turnrtt"));
+  EXPECT_EQ("10.0.0.8:3478", sent[0].at("turnip")) << "the server of the window's first sample";
+  EXPECT_NE(0, std::stoll(sent[0].at("ctm")));
+}
+
+TEST_F(ReportVideoStatsValueTest, TheLastmileQualityReachesTheListener) {
+  sdk_->NotifyLastmileDetectResult(4);
+  EXPECT_TRUE(listener_.WaitFor("onLastmileDetectResultWithQuality 4"));
 }
 
 }  // namespace

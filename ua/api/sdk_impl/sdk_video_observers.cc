@@ -1,8 +1,11 @@
+#include <memory>
 #include <string>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
+#include "ua/api/sdk_impl/modules/video_profile_info.h"
+#include "ua/api/sdk_impl/sdk_render_ctl.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/device_manager/device_manager.h"
 
@@ -25,6 +28,25 @@ ExternalFilterUpdate DetectUpdate(VideoDetectObserver* observer) {
   update.detect_on = observer != nullptr;
   update.detect_observer = observer;
   return update;
+}
+
+// The view of `type` of a remote call, or for an empty call id the local
+// view of the type (a camera's is the local preview's).
+std::shared_ptr<VideoRenderProxy> FindViewRender(KivSDKVideoSinkManager* sinks,
+                                                 const std::string& call_id, int type) {
+  RenderEntry key;
+  key.kind = RenderEntryKind::kRender;
+  uint32_t view_type = static_cast<uint32_t>(type);
+  if (call_id.empty()) {
+    key.config.is_local_view = 1;
+    if (view_type == kSdkVideoSourceCameraLarge || view_type == kSdkVideoSourceCameraSmall)
+      view_type = kSdkVideoSourceLocalPreview;
+  }
+  key.config.render_name = GetRenderName(view_type);
+  key.config.call_id = call_id;
+  std::shared_ptr<VideoRenderProxy> render = sinks->FindRenderProxy(key);
+  SDK_LOG(LS_INFO) << "FindRenderProxy render_proxy:" << render.get();
+  return render;
 }
 
 }  // namespace
@@ -88,16 +110,14 @@ int KivSDKInterfaceImpl::UnRegistVideoDetectObserver(int type) {
   return filter ? filter->UpdateFilter(DetectUpdate(nullptr)) : -1;
 }
 
-// A stream's renders take RGB observers once the render proxy converts
-// frames for them; until then a found stream answers -1 as well.
 int KivSDKInterfaceImpl::RegistVideoRGBObserver(const std::string& call_id, int type,
-                                                VideoRGBObserver*) {
+                                                VideoRenderDataObserver* observer) {
   rtc::MutexLock hold(&video_inputs_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
-  if (FindMediaStream(call_id))
-    SDK_LOG(LS_ERROR) << "RegistVideoRGBObserver: the render proxy's RGB observers are not "
-                      << "available yet";
-  const int result = -1;
+  std::shared_ptr<VideoRenderProxy> render =
+      FindMediaStream(call_id) ? FindViewRender(device_manager_->GetSinkManager(), call_id, type)
+                               : nullptr;
+  const int result = render ? render->AddRGBObserver(call_id, observer) : -1;
   SDK_LOG(LS_INFO) << "RegistVideoRGBObserver ret:" << result << ",type:" << type;
   return result;
 }
@@ -105,10 +125,10 @@ int KivSDKInterfaceImpl::RegistVideoRGBObserver(const std::string& call_id, int 
 int KivSDKInterfaceImpl::UnRegistVideoRGBObserver(const std::string& call_id, int type) {
   rtc::MutexLock hold(&video_inputs_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
-  if (FindMediaStream(call_id))
-    SDK_LOG(LS_ERROR) << "UnRegistVideoRGBObserver: the render proxy's RGB observers are not "
-                      << "available yet";
-  const int result = -1;
+  std::shared_ptr<VideoRenderProxy> render =
+      FindMediaStream(call_id) ? FindViewRender(device_manager_->GetSinkManager(), call_id, type)
+                               : nullptr;
+  const int result = render ? render->RemoveRGBObserver(call_id) : -1;
   SDK_LOG(LS_INFO) << "UnRegistVideoRGBObserver ret:" << result << ",type:" << type;
   return result;
 }

@@ -1,13 +1,19 @@
 // The SDK core's video observers over the video process container's list
 // and filter controls, scripted here.
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/api/sdk_impl/sdk_window_test_support.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
+#include "ua/device_manager/rgba_frames_test_support.h"
+#include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 #include "ua/video_process/video_process_container.h"
 
 namespace sdk_test {
@@ -115,12 +121,124 @@ TEST_F(SdkVideoObserversTest, TextureAndDetectObserversGoToTheirFilterControls) 
   EXPECT_FALSE(devices_.controls.filters[1].detect_on);
 }
 
-TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
-  auto* rgb = reinterpret_cast<VideoRGBObserver*>(0x30);
+// The service's views draw nothing: an RGB observer of a view gets its
+// frames as RGBA pixels, the local view's with an empty call id, a remote
+// view's with its call, until it is unregistered.
+TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
+  const kiv_test::TestsrcFrame picture(64, 32, 0);
+  ASSERT_FALSE(picture.bytes.empty());
+  const std::string theirs = picture.FfmpegRgba("");
+  kiv_test::RecordingRgbaObserver local, remote;
   kiv_test::CapturingLogSink log;
-  EXPECT_EQ(-1, sdk_->RegistVideoRGBObserver("nobody", 0, rgb));
-  EXPECT_EQ(-1, sdk_->UnRegistVideoRGBObserver("nobody", 0));
+
+  struct Refusal {
+    const char* call_id;
+    int type;
+  };
+  // No stream of the call; the publish stream without a local screen view.
+  for (const Refusal& r : {Refusal{"nobody", 0}, Refusal{"", 2}}) {
+    SCOPED_TRACE(r.call_id);
+    EXPECT_EQ(-1, sdk_->RegistVideoRGBObserver(r.call_id, r.type, &local));
+    EXPECT_EQ(-1, sdk_->UnRegistVideoRGBObserver(r.call_id, r.type));
+  }
   EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:-1,type:0"));
+
+  // A local camera window shows the local preview: its view takes type 0.
+  ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, sdk_test::View(1)));
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("", 0, &local));
+  EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:0,type:0"));
+  KivSDKVideoSinkManager* views = devices_.GetSinkManager();
+  std::shared_ptr<VideoRenderProxy> local_view = views->FindRenderProxyByRenderId(1);
+  ASSERT_TRUE(local_view);
+  local_view->OnFrame(picture.frame);
+  ASSERT_TRUE(local.frames.WaitForSize(1));
+  EXPECT_EQ("", local.frames.All()[0].call_id);
+  EXPECT_EQ((std::vector<int32_t>{5, 64, 32, 64, 0, 0}), local.frames.All()[0].args);
+  EXPECT_LE(kiv_test::LargestChannelDifference(theirs, local.frames.All()[0].pixels),
+            kiv_test::kLargestRgbaRoundingDifference);
+
+  // bob's stream in a remote window.
+  auto stream = std::make_shared<SdkSubscribeStream>(nullptr, "bob", &devices_);
+  SdkSubscribeConfig request;
+  request.stream_label = "bob-stream";
+  request.camera_large_label = "large";
+  SubscribeConfig record;
+  ASSERT_EQ(0, stream->ConvertSubscribeConfig(request, &record));
+  stream->SetLocalCallID("sub-bob");
+  sdk_->stream_manager_for_testing()->AddOrUpdateSubscribeStream("bob", stream);
+  ASSERT_EQ(0, sdk_->AddRemoteDisplayWindow("bob", 0, sdk_test::View(2)));
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("bob", 0, &remote));
+  std::shared_ptr<VideoRenderProxy> remote_view = views->FindRenderProxyByRenderId(2);
+  ASSERT_TRUE(remote_view);
+  remote_view->OnFrame(picture.frame);
+  ASSERT_TRUE(remote.frames.WaitForSize(1));
+  EXPECT_EQ("bob", remote.frames.All()[0].call_id);
+  EXPECT_EQ(theirs.size(), remote.frames.All()[0].pixels.size());
+
+  // Unregistered, the observer is not called again.
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("bob", 0));
+  EXPECT_TRUE(log.Contains("UnRegistVideoRGBObserver ret:0,type:0"));
+  remote_view->OnFrame(picture.frame);
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("", 0));
+  local_view->OnFrame(picture.frame);
+  EXPECT_EQ(1u, remote.frames.Size());
+  EXPECT_EQ(1u, local.frames.Size());
+  sdk_->stream_manager_for_testing()->RemoveSubscribeStream();
+}
+
+// The virtual camera as the device manager's camera.
+class CameraDevices : public DeviceManager {
+ public:
+  KivSDKVideoSourceManager* GetSourceManager() override { return &sources; }
+  kiv_test::VirtualCameraSources sources;
+};
+
+class SdkCameraRgbObserverTest : public SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    DeviceManager::SetInstanceForTesting(&devices_);
+    DeviceManager::SetCameraEnumeratorForTesting(kiv_test::VirtualCameraDevices);
+    ASSERT_NE(nullptr, Create());
+  }
+  void TearDown() override {
+    SdkCoreTest::TearDown();
+    DeviceManager::SetCameraEnumeratorForTesting(nullptr);
+    DeviceManager::SetInstanceForTesting(nullptr);
+  }
+  CameraDevices devices_;
+};
+
+// The camera's pictures reach the local window's view through the source's
+// frame path, and from it an RGB observer: whole opaque pictures of the
+// camera's moving ramps, one size for all.
+TEST_F(SdkCameraRgbObserverTest, TheLocalWindowHandsTheCamerasPicturesToAnRgbObserver) {
+  ASSERT_FALSE(sdk_->EnumerateCaptureDevices().empty());
+  ASSERT_EQ(0, sdk_->SetCaptureDeviceByName(sdk_->EnumerateCaptureDevices()[0].name));
+  ASSERT_EQ(0, sdk_->OpenCamera(CameraCaptureSettings()));
+  ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, sdk_test::View(1)));
+  kiv_test::RecordingRgbaObserver observer;
+  ASSERT_EQ(0, sdk_->RegistVideoRGBObserver("", 0, &observer));
+  ASSERT_TRUE(observer.frames.WaitForSize(3));
+  const std::vector<kiv_test::DeliveredRgba> got = observer.frames.All();
+  const int32_t width = got[0].args[1];
+  const int32_t height = got[0].args[2];
+  EXPECT_GE(width, 320);
+  EXPECT_GE(height, 240);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ("", got[i].call_id);
+    EXPECT_EQ((std::vector<int32_t>{5, width, height, width, 0, 0}), got[i].args);
+    const std::string& pixels = got[i].pixels;
+    size_t opaque = 0;
+    for (size_t alpha = 3; alpha < pixels.size(); alpha += 4) opaque += pixels[alpha] == '\xff';
+    EXPECT_EQ(static_cast<size_t>(width) * height, opaque);
+    // The ramps: the first row's ends differ.
+    EXPECT_NE(pixels.substr(0, 3), pixels.substr((width - 1) * 4, 3));
+  }
+  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("", 0));
+  EXPECT_EQ(0, sdk_->RemoveLocalDisplayWindow(0));
+  EXPECT_EQ(0, sdk_->CloseCamera());
 }
 
 // The SDK core's own video process container: observers are listed there,

@@ -15,19 +15,22 @@ class TurnRttWindow {
   virtual void AddTurnRttSample(const TurnRttSample& sample) = 0;
 };
 
-// What the SDK core does with the prober's reports: rtt samples into the
-// window, the last-mile quality to |on_quality|.
+// What the SDK core does with the prober's reports: rtt samples to
+// |on_rtt|, the last-mile quality to |on_quality|.
 class TurnProbeReportForwarder : public TurnProberListener {
  public:
-  TurnProbeReportForwarder(TurnRttWindow* window, std::function<void(int)> on_quality)
-      : window_(window), on_quality_(std::move(on_quality)) {}
+  TurnProbeReportForwarder(std::function<void(const TurnRttSample&)> on_rtt,
+                           std::function<void(int)> on_quality)
+      : on_rtt_(std::move(on_rtt)), on_quality_(std::move(on_quality)) {}
   void OnLastmileQuality(int quality) override {
     if (on_quality_) on_quality_(quality);
   }
-  void OnProbeRtt(const TurnRttSample& sample) override { window_->AddTurnRttSample(sample); }
+  void OnProbeRtt(const TurnRttSample& sample) override {
+    if (on_rtt_) on_rtt_(sample);
+  }
 
  private:
-  TurnRttWindow* const window_;
+  const std::function<void(const TurnRttSample&)> on_rtt_;
   const std::function<void(int)> on_quality_;
 };
 

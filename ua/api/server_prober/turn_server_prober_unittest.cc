@@ -372,7 +372,9 @@ TEST_F(TurnServerProberTest, AProberDestroyedRightAfterItsLookupLeavesNoResolver
 TEST_F(TurnServerProberTest, ThirtyCallSamplesFillOneRttWindow) {
   RecordingTurnRttWindow window;
   std::vector<int> qualities;
-  TurnProbeReportForwarder forwarder(&window, [&](int q) { qualities.push_back(q); });
+  TurnProbeReportForwarder forwarder(
+      [&](const TurnRttSample& sample) { window.AddTurnRttSample(sample); },
+      [&](int q) { qualities.push_back(q); });
   listener_override_ = &forwarder;
   Make();
   prober_->SetSessionInfo("u", "a", "room", "s");

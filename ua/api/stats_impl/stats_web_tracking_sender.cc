@@ -13,8 +13,17 @@ namespace {
 constexpr int kMaxAttempt = 10;
 constexpr long kTransferTimeoutMs = 5000;
 
-rtc::Mutex g_settings_mutex;
-WebTrackingSettings g_settings RTC_GUARDED_BY(g_settings_mutex);
+// The process-wide settings. Never destroyed: a tracking sender's thread
+// (the library's life-cycle reporter keeps one to the end) may still read
+// them while the process exits.
+struct SettingsStore {
+  rtc::Mutex mutex;
+  WebTrackingSettings settings RTC_GUARDED_BY(mutex);
+};
+SettingsStore& Settings() {
+  static SettingsStore* const store = new SettingsStore;
+  return *store;
+}
 
 // One GET of the URL: false when the transfer failed (no answer, no
 // connection, time-out), true for any complete answer.
@@ -69,13 +78,15 @@ void ApplyWebTrackingEnvironment() {
 }
 
 void SetWebTrackingSettings(const WebTrackingSettings& settings) {
-  rtc::MutexLock lock(&g_settings_mutex);
-  g_settings = settings;
+  SettingsStore& store = Settings();
+  rtc::MutexLock lock(&store.mutex);
+  store.settings = settings;
 }
 
 WebTrackingSettings GetWebTrackingSettings() {
-  rtc::MutexLock lock(&g_settings_mutex);
-  return g_settings;
+  SettingsStore& store = Settings();
+  rtc::MutexLock lock(&store.mutex);
+  return store.settings;
 }
 
 StatsWebTrackingSender::StatsWebTrackingSender()

@@ -137,6 +137,46 @@ std::shared_ptr<DeviceMonitor> VideoRenderProxy::GetDeviceMonitor() {
   return device_monitor_;
 }
 
+int32_t VideoRenderProxy::AddRGBObserver(const std::string& call_id,
+                                         VideoRenderDataObserver* observer) {
+  SINK_PROXY_LOG(LS_INFO) << "AddRGBObserver call_id:" << call_id << ",observer:" << observer;
+  if (!observer) return -1;
+  rtc::MutexLock ops(&rgb_ops_mutex_);
+  VideoRenderDataObserverProxy* converter;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    converter = rgb_observer_.get();
+  }
+  if (converter) {
+    rgb_call_id_ = call_id;
+    return converter->SetObserver(call_id.c_str(), observer);
+  }
+  auto made = std::make_unique<VideoRenderDataObserverProxy>();
+  VideoRenderConfig config;
+  config.name = name_;
+  made->Init(config);
+  const int32_t result = made->SetObserver(call_id.c_str(), observer);
+  rgb_call_id_ = call_id;
+  rtc::MutexLock lock(&rgb_mutex_);
+  rgb_observer_ = std::move(made);
+  return result;
+}
+
+int32_t VideoRenderProxy::RemoveRGBObserver(const std::string& call_id) {
+  SINK_PROXY_LOG(LS_INFO) << "RemoveRGBObserver call_id:" << call_id;
+  rtc::MutexLock ops(&rgb_ops_mutex_);
+  std::unique_ptr<VideoRenderDataObserverProxy> removed;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    if (!rgb_observer_ || call_id != rgb_call_id_)
+      return VideoRenderDataObserverProxy::kInvalidCallId;
+    removed = std::move(rgb_observer_);
+  }
+  // Stops and joins its looper: its observer is not called again.
+  removed.reset();
+  return 0;
+}
+
 void VideoRenderProxy::SetActiveTrackLabel(const std::string& label) {
   rtc::MutexLock lock(&label_mutex_);
   active_track_label_ = label;
@@ -177,6 +217,11 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
     SINK_PROXY_LOG(LS_INFO) << "OnFrame: first frame coming";
   }
   const int32_t result = render_ ? render_->RenderFrame(frame) : 0;
+  {
+    rtc::MutexLock lock(&rgb_mutex_);
+    // Undecoded (pass-through) frames have no pixels to give.
+    if (rgb_observer_ && frame.type == RawVideoType::kI420) rgb_observer_->QueueFrame(frame);
+  }
   std::shared_ptr<DeviceMonitor> monitor = GetDeviceMonitor();
   if (!monitor) return;
   if (webrtc::KivGlobalConfig::enable_avsync_verifier_.load() && !monitor->remote_call_id().empty())

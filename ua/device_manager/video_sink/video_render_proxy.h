@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ua/device_manager/sdk_video_sink.h"
+#include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/device_manager/video_sink/video_render_interface.h"
 #include "ua/provider/modules/stream_track_tuple.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -32,8 +33,10 @@ struct ViewSettings {
 // once an active track label is set, shows only that track's frames after
 // its first one has arrived. While the A/V sync verifier is on, a remote
 // view reports each colour mark when it ends to the verifier on the
-// provider's signalling thread. Frames arrive on the delivering thread,
-// the operations on the SDK's threads.
+// provider's signalling thread. While an RGB observer is attached, every
+// frame the view gets also goes to it as RGBA pixels, converted on a looper
+// of its own so that the frame thread never waits. Frames arrive on the
+// delivering thread, the operations on the SDK's threads.
 class VideoRenderProxy : public SdkVideoSink {
  public:
   static constexpr int32_t kInitEvent = 4;
@@ -78,6 +81,13 @@ class VideoRenderProxy : public SdkVideoSink {
   int32_t UpdateScrollView(int32_t left, int32_t top, int32_t right, int32_t bottom);
   virtual void SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor);
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override;
+  // From the next frame on, the view's frames reach `observer` as RGBA
+  // pixels with `call_id`, replacing an observer attached before; 0, or -1
+  // for a null observer.
+  int32_t AddRGBObserver(const std::string& call_id, VideoRenderDataObserver* observer);
+  // Detaches the observer attached with `call_id`: 0, and it is not called
+  // again once this returns; kInvalidCallId for another call id or none.
+  int32_t RemoveRGBObserver(const std::string& call_id);
   // The track whose frames are shown; waits for its first frame again.
   void SetActiveTrackLabel(const std::string& label);
   std::string GetActiveTrackLabel();
@@ -94,6 +104,14 @@ class VideoRenderProxy : public SdkVideoSink {
   int32_t rotation_ = 0;
   std::atomic<int64_t> render_id_{0};
   std::atomic<bool> local_view_{false};
+  // The RGB observer's converter. Its operations run under rgb_ops_mutex_
+  // (so none ends it meanwhile) but outside rgb_mutex_, which frames take to
+  // queue into it: the frame thread never waits for the application's
+  // observer, whose call the converter's observer lock spans.
+  rtc::Mutex rgb_ops_mutex_;
+  rtc::Mutex rgb_mutex_;
+  std::unique_ptr<VideoRenderDataObserverProxy> rgb_observer_ RTC_GUARDED_BY(rgb_mutex_);
+  std::string rgb_call_id_ RTC_GUARDED_BY(rgb_ops_mutex_);
   rtc::Mutex label_mutex_;
   std::string active_track_label_ RTC_GUARDED_BY(label_mutex_);
   bool waiting_for_track_ RTC_GUARDED_BY(label_mutex_) = true;

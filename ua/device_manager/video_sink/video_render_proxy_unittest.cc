@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/base/device_monitor.h"
+#include "ua/device_manager/rgba_frames_test_support.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/test/avsync_verifier/avsync_verifier.h"
@@ -223,6 +224,51 @@ TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
   EXPECT_TRUE(log.on_signaling[0]);
   EXPECT_EQ(pending_video, verifier.pending_video());
   EXPECT_EQ(0u, verifier.pending_audio());
+}
+
+// The service's views draw nothing, yet an RGB observer gets every frame of
+// its view turned upright and converted as ffmpeg converts it, until it is
+// removed with its own call id.
+TEST(VideoRenderProxyTest, AnRgbObserverSeesTheViewsFramesAsFfmpegConvertsThem) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 360;
+  const kiv_test::TestsrcFrame picture(kWidth, kHeight, 90);
+  ASSERT_FALSE(picture.bytes.empty());
+  VideoRenderProxy proxy{nullptr};
+  EXPECT_EQ(0, proxy.Init("Render( CameraLargre )", 0, ViewSettings()));
+  kiv_test::RecordingRgbaObserver first, second;
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, proxy.AddRGBObserver("bob", nullptr));
+  EXPECT_EQ(VideoRenderDataObserverProxy::kInvalidCallId, proxy.RemoveRGBObserver("bob"))
+      << "none attached";
+  proxy.OnFrame(picture.frame);  // before any observer: nobody converts it
+
+  ASSERT_EQ(0, proxy.AddRGBObserver("bob", &first));
+  EXPECT_TRUE(log.Contains("AddRGBObserver call_id:bob,observer:"));
+  proxy.OnFrame(picture.frame);
+  ASSERT_TRUE(first.frames.WaitForSize(1));
+  const kiv_test::DeliveredRgba got = first.frames.All()[0];
+  EXPECT_EQ("bob", got.call_id);
+  EXPECT_EQ((std::vector<int32_t>{5, kHeight, kWidth, kHeight, 0, 0}), got.args);
+  const std::string theirs = picture.FfmpegRgba("transpose=clock");
+  ASSERT_EQ(theirs.size(), got.pixels.size());
+  const int difference = kiv_test::LargestChannelDifference(theirs, got.pixels);
+  EXPECT_LE(difference, kiv_test::kLargestRgbaRoundingDifference);
+  RecordProperty("largest_rgba_channel_difference", difference);
+
+  // A second observer replaces the first; a removal under another call id
+  // leaves it attached.
+  ASSERT_EQ(0, proxy.AddRGBObserver("carol", &second));
+  EXPECT_EQ(VideoRenderDataObserverProxy::kInvalidCallId, proxy.RemoveRGBObserver("bob"));
+  proxy.OnFrame(picture.frame);
+  ASSERT_TRUE(second.frames.WaitForSize(1));
+  EXPECT_EQ("carol", second.frames.All()[0].call_id);
+  EXPECT_EQ(0, proxy.RemoveRGBObserver("carol"));
+  EXPECT_TRUE(log.Contains("RemoveRGBObserver call_id:carol"));
+  // The converter is gone with the observer: nothing can reach it later.
+  proxy.OnFrame(picture.frame);
+  EXPECT_EQ(1u, first.frames.Size());
+  EXPECT_EQ(1u, second.frames.Size());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/api/log_impl/log_component/log_util.h"
 #include "ua/api/log_impl/log_component/web_tracking.h"
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
@@ -123,6 +124,9 @@ void OnReleaseCarrier(EndOfService* end, int code) {
 int main(int argc, char* argv[]) {
   // The trace is read through a pipe: one flush per line.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // However main ends, the exit hands the log component's managers back:
+  // their queued events are sent and their uploads told to stop.
+  RegisterLogComponentAtExit();
 
   // The service lives only as long as the program that started it, connected
   // or not. Its parent's pid is checked between the waits below rather than

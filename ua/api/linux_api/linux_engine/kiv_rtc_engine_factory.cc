@@ -11,6 +11,7 @@
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
+#include "ua/api/log_impl/log_component/log_util.h"
 #include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
@@ -37,6 +38,11 @@ bool IsUsablePortRange(int32_t min_port, int32_t max_port) {
 extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     KivRTCEngineEventHandler* observer, int32_t min_port, int32_t max_port, const char* log_path,
     const char* service_dir, bool h5_mode) {
+  // Registered on the first call rather than at load: the library's own
+  // initialisers run before those of the log component linked into it, so
+  // a handler registered then would run after the component's objects are
+  // destroyed.
+  RegisterLogComponentAtExit();
   const std::string base_log_path =
       (log_path != nullptr && log_path[0] != '\0') ? std::string(log_path) : "/tmp";
   const std::string log_dir = base_log_path + "/Kiv_RTC_Log_Agent";

@@ -1,5 +1,7 @@
 #include "ua/api/log_impl/log_component/log_util.h"
 
+#include <stdlib.h>
+
 #include <vector>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
@@ -168,6 +170,11 @@ size_t LogUtilImp::managerCount() {
 void LogComponentAtExit() {
   SetLogComponentExiting();
   LogUtilImp::instance().releaseAllLogManagers();
+}
+
+bool RegisterLogComponentAtExit() {
+  static const bool registered = atexit(&LogComponentAtExit) == 0;
+  return registered;
 }
 
 LogManagerImp* createLogManager(const char* key_id, const char* key_secret,

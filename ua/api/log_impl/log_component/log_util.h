@@ -64,6 +64,12 @@ class LogUtilImp {
 // The component's exit handler: from now on every operation answers -1 or
 // does nothing; then every manager no task holds is destroyed.
 void LogComponentAtExit();
+// Registers LogComponentAtExit with the process-exit handlers, once per
+// process however often it is called; whether that succeeded. Handlers run
+// in the reverse order of their registration, so it runs before the
+// destructors of the objects made before the first call: each deliverable
+// calls it once the component's own objects exist.
+bool RegisterLogComponentAtExit();
 
 LogManagerImp* createLogManager(const char* key_id, const char* key_secret,
                                 const char* token, const char* endpoint);
