@@ -80,9 +80,11 @@ class CoreRun {
     p.sSpatialLayers[0].iSpatialBitrate = 500000;
     return p;
   }
-  // The defaults at a fixed QP with a complexity mode and a slice layout.
+  // The defaults at a fixed QP with a complexity mode and a slice layout:
+  // without adaptive quantisation, which moves a P picture's QP.
   static SWelsEncParamExt Coded(int width, int height, int qp, int complexity, int slice_mode, int slices) {
     SWelsEncParamExt p = Defaults(width, height);
+    p.bEnableAdaptiveQuant = false;
     p.sSpatialLayers[0].iDLayerQp = qp;
     p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(complexity);
     p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(slice_mode);

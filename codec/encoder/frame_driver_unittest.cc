@@ -691,6 +691,45 @@ TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
   }
 }
 
+// Rate control off with adaptive quantisation: a P picture's QP moves by
+// the analysis's average offset in hundredths, one step down whenever the
+// analysis ran (its macroblock weights lie within 0.3..3, their offsets
+// within 0.15..1.5), within the application's QP range; the IDR keeps the
+// layer's QP, as every picture does without adaptive quantisation. Each
+// stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, RateControlOffMovesPPicturesByTheAdaptiveOffset) {
+  constexpr int kLayerQp = 30;
+  const struct Case {
+    bool aq;
+    int min_qp, max_qp;  // 0, 51: the defaults
+    int idr_qp, p_qp;
+  } cases[] = {
+      {false, 0, 51, kLayerQp, kLayerQp},
+      {true, 0, 51, kLayerQp, kLayerQp - 1},
+      {true, 33, 40, kLayerQp, 33},
+      {true, 20, 27, kLayerQp, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "adaptive quantisation " << c.aq << ", QP range " << c.min_qp << ".."
+                                    << c.max_qp);
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.bEnableAdaptiveQuant = c.aq;
+    p.iMinQp = c.min_qp;
+    p.iMaxQp = c.max_qp;
+    p.sSpatialLayers[0].iDLayerQp = kLayerQp;
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.error << run.log.Dump();
+    std::vector<int64_t> qps;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("slice_qp_delta")) qps.push_back(26 + *s.Get("slice_qp_delta"));
+    }
+    EXPECT_EQ((std::vector<int64_t>{c.idr_qp, c.p_qp, c.p_qp, c.p_qp, c.p_qp}), qps);
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
+  }
+}
+
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
 TEST_F(FrameDriverTest, SliceQpDeltaFollowsTheLayerQp) {
   for (int qp : {26, 40}) {
