@@ -38,6 +38,22 @@ struct SFrameResult {
   std::vector<uint8_t> bytes;                 // every layer's NAL units
 };
 
+// ffmpeg's PSNR-Y of each picture of an H.264 stream, decoded with
+// -xerror, against the I420 picture of `size` in the same place of `source`;
+// `stats` is the file ffmpeg writes them to.
+inline std::vector<double> FfmpegStreamPsnrY(const std::string& stream, const std::string& source,
+                                             const std::string& size, const std::string& stats) {
+  kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-xerror", "-f", "h264", "-i", stream, "-f",
+                     "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", source, "-lavfi", "psnr=stats_file=" + stats,
+                     "-f", "null", "-"});
+  std::vector<double> values;
+  const std::vector<uint8_t> text = kiv_test::ReadFileBytes(stats);
+  const std::string all(text.begin(), text.end());
+  for (size_t at = all.find("psnr_y:"); at != std::string::npos; at = all.find("psnr_y:", at + 1))
+    values.push_back(atof(all.c_str() + at + 7));
+  return values;
+}
+
 // An encoder core over a temporary directory: the source pattern made by
 // ffmpeg, the stream and the reconstruction dump written there.
 class CoreRun {
@@ -64,9 +80,11 @@ class CoreRun {
     p.sSpatialLayers[0].iSpatialBitrate = 500000;
     return p;
   }
-  // The defaults at a fixed QP with a complexity mode and a slice layout.
+  // The defaults at a fixed QP with a complexity mode and a slice layout:
+  // without adaptive quantisation, which moves a P picture's QP.
   static SWelsEncParamExt Coded(int width, int height, int qp, int complexity, int slice_mode, int slices) {
     SWelsEncParamExt p = Defaults(width, height);
+    p.bEnableAdaptiveQuant = false;
     p.sSpatialLayers[0].iDLayerQp = qp;
     p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(complexity);
     p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(slice_mode);
@@ -145,16 +163,7 @@ class CoreRun {
   }
   // ffmpeg's per-frame PSNR-Y of the decoded stream against the source.
   std::vector<double> FfmpegPsnrY() const {
-    const std::string stats = dir_ + "/psnr.txt";
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", StreamPath(), "-f", "rawvideo",
-                       "-pix_fmt", "yuv420p", "-s", Size(), "-i", SourcePath(), "-lavfi", "psnr=stats_file=" + stats,
-                       "-f", "null", "-"});
-    std::vector<double> values;
-    const std::vector<uint8_t> text = kiv_test::ReadFileBytes(stats);
-    const std::string all(text.begin(), text.end());
-    for (size_t at = all.find("psnr_y:"); at != std::string::npos; at = all.find("psnr_y:", at + 1))
-      values.push_back(atof(all.c_str() + at + 7));
-    return values;
+    return FfmpegStreamPsnrY(StreamPath(), SourcePath(), Size(), dir_ + "/psnr.txt");
   }
 
   wels_test::LogRecorder log;

@@ -189,6 +189,8 @@ void UpdateInPlace(SWelsSvcCodingParam* o, SWelsSvcCodingParam* n) {
   o->iNumRefFrame = n->iNumRefFrame;
   o->uiGopSize = n->uiGopSize;
   o->iGopStages = n->iGopStages;
+  // A new temporal layer count starts each layer's GOP over.
+  const bool temporal_layers_changed = o->iTemporalLayerNum != n->iTemporalLayerNum;
   o->iTemporalLayerNum = n->iTemporalLayerNum;
   // The filter settings, from the denoiser to the fractional search switch.
   CopyRange(o, *n, offsetof(SWelsEncParamExt, bEnableDenoise), offsetof(SWelsEncParamExt, bEnableBackgroundDetection));
@@ -218,10 +220,18 @@ void UpdateInPlace(SWelsSvcCodingParam* o, SWelsSvcCodingParam* n) {
     lo.uiProfileIdc = ln.uiProfileIdc;
     lo.iDLayerQp = ln.iDLayerQp;
     lo.fFrameRate = ln.fFrameRate;
-    // The temporal settings; the IDR picture id runs on.
-    const uint16_t idr_pic_id = o->sLayerInternals[d].uiIdrPicId;
-    o->sLayerInternals[d] = n->sLayerInternals[d];
-    o->sLayerInternals[d].uiIdrPicId = idr_pic_id;
+    // Only the temporal settings: the picture counters, the IDR picture id
+    // and the dump file run on, or the pictures after the change would
+    // restart frame_num and the picture order without an IDR picture.
+    SSpatialLayerInternal& io = o->sLayerInternals[d];
+    const SSpatialLayerInternal& in = n->sLayerInternals[d];
+    io.fInputFrameRate = in.fInputFrameRate;
+    io.fOutputFrameRate = in.fOutputFrameRate;
+    io.iTemporalResolution = in.iTemporalResolution;
+    io.iDecompositionStages = in.iDecompositionStages;
+    memcpy(io.uiCodingIdx2TemporalId, in.uiCodingIdx2TemporalId, sizeof io.uiCodingIdx2TemporalId);
+    io.iHighestTemporalId = in.iHighestTemporalId;
+    if (temporal_layers_changed) io.iCodingIndex = 0;
   }
 }
 

@@ -7,8 +7,8 @@
 // and the pre-processing object. The memory set-up and the lifecycle call
 // them at fixed points; each stage keeps its own records' layout.
 //
-// The default services answer "not available yet" (a log line and code 1)
-// for every stage still to be built, so no encoder is ever set up in part.
+// The default services are the built stages themselves; tests hand in
+// their own to make one stage fail or to count its calls.
 
 #include <stdint.h>
 

@@ -300,25 +300,51 @@ const SCabacCase kCabacRuns[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverCabacTest, ::testing::ValuesIn(kCabacRuns),
                          [](const ::testing::TestParamInfo<SCabacCase>& info) { return std::string(info.param.name); });
 
-// Noise at the lowest QPs: every picture is coded and decodes to our
-// reconstruction, or the writer's bounded buffer answers 64 (fatal for the
-// interface class, so the run stops there).
-TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
+// Noise in every plane, an IDR of 176x144: at the lowest QPs the picture
+// takes more than the frame's bitstream buffer (1.5 bytes per sample plus
+// 803, rounded down to a multiple of 4) even as x264 codes it, and the
+// writer's bounded buffer answers 64 with nothing put out (fatal for the
+// interface class, so the run stops there); at QP 36, where x264 needs less
+// than two thirds of it (the room the NAL units' emulation prevention may
+// need), the pictures are coded and decode to our reconstruction.
+TEST_F(FrameDriverTest, RandomPlanesOverflowAtTheLowestQpsAndDecodeAbove) {
+  constexpr int kBufferBytes = (3 * 176 * 144 / 2 + 803) / 4 * 4;
+  const struct Case {
+    int qp;
+    bool overflows;
+  } cases[] = {{3, true}, {6, true}, {36, false}};
   for (int cabac : {0, 1}) {
-    for (int qp = 0; qp <= 6; qp += 3) {
-      SCOPED_TRACE(testing::Message() << (cabac ? "CABAC" : "CAVLC") << " QP " << qp);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (cabac ? "CABAC" : "CAVLC") << " QP " << c.qp);
       SWelsEncParamExt p = CoreRun::Defaults(176, 144);
       p.iEntropyCodingModeFlag = cabac;
-      p.sSpatialLayers[0].iDLayerQp = qp;
+      p.sSpatialLayers[0].iDLayerQp = c.qp;
       p.uiIntraPeriod = 1;
       CoreRun run;
       run.stop_at_failure = true;
       ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
-      const SFrameResult& last = run.results.back();
-      ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND);
-      if (last.iResult == 0) {
+      // x264's first picture of the same planes at the same QP, all intra.
+      const std::string reference = run.SourcePath() + ".x264.264";
+      kiv_test::RunTool({"x264", "--quiet", "--threads", "1", "--input-res", "176x144", "--frames", "1", "--qp",
+                         std::to_string(c.qp), "--keyint", "1", "--profile", "baseline", "--preset", "ultrafast",
+                         "-o", reference, run.SourcePath()});
+      const size_t x264_bytes = kiv_test::ReadFileBytes(reference).size();
+      ASSERT_GT(x264_bytes, 0u);
+      printf("%s QP %d: x264 %zu bytes, buffer %d bytes\n", cabac ? "CABAC" : "CAVLC", c.qp, x264_bytes,
+             kBufferBytes);
+      if (c.overflows) {
+        ASSERT_GT(x264_bytes, static_cast<size_t>(kBufferBytes));
+        ASSERT_EQ(1u, run.results.size());
+        EXPECT_EQ(ENC_RETURN_VLCOVERFLOWFOUND, run.results[0].iResult);
+        EXPECT_TRUE(run.results[0].bytes.empty());
+      } else {
+        ASSERT_LT(3 * x264_bytes, 2u * kBufferBytes);
+        ASSERT_EQ(2u, run.results.size());
+        for (const SFrameResult& r : run.results) EXPECT_EQ(0, r.iResult);
         EXPECT_EQ("", run.DecodeErrors());
-        EXPECT_EQ(run.Dumped(), run.Decoded());
+        const std::vector<std::string> dumped = run.Dumped();
+        EXPECT_EQ(2u, dumped.size());
+        EXPECT_EQ(dumped, run.Decoded());
       }
     }
   }
@@ -686,6 +712,45 @@ TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
       EXPECT_EQ(3, ref_idc[i]);
       EXPECT_EQ(0, marking[i]);
     }
+    EXPECT_EQ("", run.DecodeErrors());
+    EXPECT_EQ(run.Dumped(), run.Decoded());
+  }
+}
+
+// Rate control off with adaptive quantisation: a P picture's QP moves by
+// the analysis's average offset in hundredths, one step down whenever the
+// analysis ran (its macroblock weights lie within 0.3..3, their offsets
+// within 0.15..1.5), within the application's QP range; the IDR keeps the
+// layer's QP, as every picture does without adaptive quantisation. Each
+// stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, RateControlOffMovesPPicturesByTheAdaptiveOffset) {
+  constexpr int kLayerQp = 30;
+  const struct Case {
+    bool aq;
+    int min_qp, max_qp;  // 0, 51: the defaults
+    int idr_qp, p_qp;
+  } cases[] = {
+      {false, 0, 51, kLayerQp, kLayerQp},
+      {true, 0, 51, kLayerQp, kLayerQp - 1},
+      {true, 33, 40, kLayerQp, 33},
+      {true, 20, 27, kLayerQp, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "adaptive quantisation " << c.aq << ", QP range " << c.min_qp << ".."
+                                    << c.max_qp);
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.bEnableAdaptiveQuant = c.aq;
+    p.iMinQp = c.min_qp;
+    p.iMaxQp = c.max_qp;
+    p.sSpatialLayers[0].iDLayerQp = kLayerQp;
+    CoreRun run;
+    run.inter_decision = MdInterMb;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.error << run.log.Dump();
+    std::vector<int64_t> qps;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("slice_qp_delta")) qps.push_back(26 + *s.Get("slice_qp_delta"));
+    }
+    EXPECT_EQ((std::vector<int64_t>{c.idr_qp, c.p_qp, c.p_qp, c.p_qp, c.p_qp}), qps);
     EXPECT_EQ("", run.DecodeErrors());
     EXPECT_EQ(run.Dumped(), run.Decoded());
   }

@@ -55,7 +55,8 @@ struct Slot {
 
 #define SLOT(field) #field, [](const SEncoderFuncList& l) { return Address(l.field); }
 
-// Each slot this table's own rules fill, with its forms in override order.
+// Each slot with its forms in override order, as the table's rules name them
+// (and, for a few distortion slots, the distortion installer's rules).
 const std::vector<Slot>& Slots() {
   static const std::vector<Slot> kSlots = {
       {SLOT(sExpandPicFunc.pfExpandLumaBorder),
@@ -137,6 +138,83 @@ const std::vector<Slot>& Slots() {
          {CPU_FEATURE_SSE2, Address(WelsSetMemZero64Aligned_sse2)}}}},
       {SLOT(pfSetMemZeroSize64),
        {{{0, Address(WelsSetMemZero_c)}, {CPU_FEATURE_MMXEX, Address(WelsSetMemZero64_mmx)}}}},
+      // Intra prediction: MMXEXT forms of the six diagonal 4x4 predictors and the
+      // chroma horizontal one, SSE2 forms of the others but the DC variants.
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[0]), {{{0, Address(WelsPredIntra4x4V_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra4x4V_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[1]), {{{0, Address(WelsPredIntra4x4H_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra4x4H_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[2]), {{{0, Address(WelsPredIntra4x4Dc_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra4x4Dc_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[3]), {{{0, Address(WelsPredIntra4x4DDL_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4DDL_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[4]), {{{0, Address(WelsPredIntra4x4DDR_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4DDR_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[5]), {{{0, Address(WelsPredIntra4x4VR_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4VR_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[6]), {{{0, Address(WelsPredIntra4x4HD_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4HD_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[7]), {{{0, Address(WelsPredIntra4x4VL_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4VL_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[8]), {{{0, Address(WelsPredIntra4x4HU_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntra4x4HU_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[9]), {{{0, Address(WelsPredIntra4x4DcLeft_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[10]), {{{0, Address(WelsPredIntra4x4DcTop_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[11]), {{{0, Address(WelsPredIntra4x4Dc128_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[12]), {{{0, Address(WelsPredIntra4x4DDLTop_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra4x4[13]), {{{0, Address(WelsPredIntra4x4VLTop_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[0]), {{{0, Address(WelsPredIntra16x16V_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra16x16V_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[1]), {{{0, Address(WelsPredIntra16x16H_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra16x16H_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[2]), {{{0, Address(WelsPredIntra16x16Dc_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra16x16Dc_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[3]), {{{0, Address(WelsPredIntra16x16Plane_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntra16x16Plane_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[4]), {{{0, Address(WelsPredIntra16x16DcLeft_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[5]), {{{0, Address(WelsPredIntra16x16DcTop_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntra16x16[6]), {{{0, Address(WelsPredIntra16x16Dc128_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[0]), {{{0, Address(WelsPredIntraChromaDc_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntraChromaDc_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[1]), {{{0, Address(WelsPredIntraChromaH_c)}, {CPU_FEATURE_MMXEX, Address(WelsPredIntraChromaH_mmx)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[2]), {{{0, Address(WelsPredIntraChromaV_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntraChromaV_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[3]), {{{0, Address(WelsPredIntraChromaPlane_c)}, {CPU_FEATURE_SSE2, Address(WelsPredIntraChromaPlane_sse2)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[4]), {{{0, Address(WelsPredIntraChromaDcLeft_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[5]), {{{0, Address(WelsPredIntraChromaDcTop_c)}}}},
+      {SLOT(sIntraPredFuncs.pfPredIntraChroma[6]), {{{0, Address(WelsPredIntraChromaDc128_c)}}}},
+      // Run costs, scans, last non-zero positions and quantisation.
+      {SLOT(sQuantFuncs.pfCalculateSingleCtr4x4), {{{0, Address(WelsCalculateSingleCtr4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsCalculateSingleCtr4x4_sse2)}}}},
+      {SLOT(sQuantFuncs.pfCalculateSingleCtr8x8), {{{0, Address(WelsCalculateSingleCtr8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsCalculateSingleCtr8x8_sse2)}, {CPU_FEATURE_AVX2, Address(WelsCalculateSingleCtr8x8_avx2)}}}},
+      {SLOT(sScanFuncs.pfScan4x4), {{{0, Address(WelsScan4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsScan4x4_sse2)}, {CPU_FEATURE_SSSE3, Address(WelsScan4x4_ssse3)}}}},
+      {SLOT(sScanFuncs.pfScan4x4Ext), {{{0, Address(WelsScan4x4_c)}}}},
+      {SLOT(sScanFuncs.pfScan4x4TransformSkip), {{{0, Address(WelsScan4x4TransformSkip_c)}}}},
+      {SLOT(sScanFuncs.pfScan4x4Ac), {{{0, Address(WelsScan4x4Ac_c)}, {CPU_FEATURE_SSE2, Address(WelsScan4x4Ac_sse2)}}}},
+      {SLOT(sScanFuncs.pfScan8x8), {{{0, Address(WelsScan8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsScan8x8_sse2)}, {CPU_FEATURE_SSSE3, Address(WelsScan8x8_ssse3)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[0]), {{{0, Address(WelsGetLastNonZero16_c)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[1]), {{{0, Address(WelsGetLastNonZero15_c)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[2]), {{{0, Address(WelsGetLastNonZero16_c)}, {CPU_FEATURE_SSE2, Address(WelsGetLastNonZero16_sse2)}, {CPU_FEATURE_SSE42, Address(WelsGetLastNonZero16_sse42)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[3]), {{{0, Address(WelsGetLastNonZero4_c)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[4]), {{{0, Address(WelsGetLastNonZero15_c)}}}},
+      {SLOT(sQuantFuncs.pfGetLastNonZero[5]), {{{0, Address(WelsGetLastNonZero64_c)}, {CPU_FEATURE_SSE2, Address(WelsGetLastNonZero64_sse2)}, {CPU_FEATURE_SSE42, Address(WelsGetLastNonZero64_sse42)}, {CPU_FEATURE_AVX2, Address(WelsGetLastNonZero64_avx2)}}}},
+      {SLOT(sTrellisFuncs.pfTrellisQuant4x4), {{{0, Address(WelsTrellisQuant4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsTrellisQuant4x4_sse2)}, {CPU_FEATURE_SSSE3, Address(WelsTrellisQuant4x4_ssse3)}}}},
+      {SLOT(sTrellisFuncs.pfTrellisQuant8x8), {{{0, Address(WelsTrellisQuant8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsTrellisQuant8x8_sse2)}, {CPU_FEATURE_SSSE3, Address(WelsTrellisQuant8x8_ssse3)}}}},
+      {SLOT(sTrellisFuncs.pfTrellisQuantDc), {{{0, Address(WelsTrellisQuantDc_c)}, {CPU_FEATURE_SSE2, Address(WelsTrellisQuantDc_sse2)}, {CPU_FEATURE_SSSE3, Address(WelsTrellisQuantDc_ssse3)}}}},
+      {SLOT(sQuantFuncs.pfQuant4x4Flat), {{{0, Address(WelsQuant4x4Flat_c)}}}},
+      {SLOT(sQuantFuncs.pfQuant4x4), {{{0, Address(WelsQuant4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsQuant4x4_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuant4x4_avx2)}}}},
+      {SLOT(sQuantFuncs.pfQuantFour4x4), {{{0, Address(WelsQuantFour4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsQuantFour4x4_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuantFour4x4_avx2)}}}},
+      {SLOT(sQuantFuncs.pfQuant4x4Dc), {{{0, Address(WelsQuant4x4Dc_c)}, {CPU_FEATURE_SSE2, Address(WelsQuant4x4Dc_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuant4x4Dc_avx2)}}}},
+      {SLOT(sQuantFuncs.pfQuantFour4x4Max), {{{0, Address(WelsQuantFour4x4Max_c)}, {CPU_FEATURE_SSE2, Address(WelsQuantFour4x4Max_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuantFour4x4Max_avx2)}}}},
+      {SLOT(sQuantFuncs.pfHadamardQuant2x2), {{{0, Address(WelsHadamardQuant2x2_c)}, {CPU_FEATURE_MMXEX, Address(WelsHadamardQuant2x2_mmx)}}}},
+      {SLOT(sQuantFuncs.pfHadamardQuant2x2Skip), {{{0, Address(WelsHadamardQuant2x2Skip_c)}, {CPU_FEATURE_MMXEX, Address(WelsHadamardQuant2x2Skip_mmx)}}}},
+      {SLOT(sQuantFuncs.pfQuant8x8), {{{0, Address(WelsQuant8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsQuant8x8_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuant8x8_avx2)}}}},
+      {SLOT(sQuantFuncs.pfGetNoneZeroCount), {{{0, Address(WelsGetNoneZeroCount_c)}, {CPU_FEATURE_SSE2, Address(WelsGetNoneZeroCount_sse2)}, {CPU_FEATURE_SSE42, Address(WelsGetNoneZeroCount_sse42)}}}},
+      // Deblocking: the eight edge filters, and the one-plane chroma filters
+      // (the decoder's) in portable form.
+      {SLOT(sDeblockingFuncs.pfLumaLt4V), {{{0, Address(WelsDeblockLumaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4V_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaEq4V), {{{0, Address(WelsDeblockLumaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4V_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaLt4H), {{{0, Address(WelsDeblockLumaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4H_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaEq4H), {{{0, Address(WelsDeblockLumaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4H_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaLt4V), {{{0, Address(WelsDeblockChromaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4V_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaEq4V), {{{0, Address(WelsDeblockChromaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4V_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaLt4H), {{{0, Address(WelsDeblockChromaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4H_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaEq4H), {{{0, Address(WelsDeblockChromaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4H_ssse3)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaPlaneLt4V), {{{0, Address(WelsDeblockChromaPlaneLt4V_c)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaPlaneEq4V), {{{0, Address(WelsDeblockChromaPlaneEq4V_c)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaPlaneLt4H), {{{0, Address(WelsDeblockChromaPlaneLt4H_c)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaPlaneEq4H), {{{0, Address(WelsDeblockChromaPlaneEq4H_c)}}}},
+      {SLOT(pfNonZeroCountToFlags), {{{0, Address(WelsNonZeroCountToFlags_c)}, {CPU_FEATURE_SSE2, Address(WelsNonZeroCountToFlags_sse2)}}}},
+      // The distortion installer's: slots whose forms the cache line does not
+      // change.
+      {SLOT(sDistortionFuncs.pfBlockSatd[BLOCK_16x16]), {{{0, Address(WelsSampleSatd16x16_c)}, {CPU_FEATURE_SSE2, Address(WelsSampleSatd16x16_sse2)}, {CPU_FEATURE_SSE41, Address(WelsSampleSatd16x16_sse41)}, {CPU_FEATURE_AVX2, Address(WelsSampleSatd16x16_avx2)}}}},
+      {SLOT(sDistortionFuncs.pfBlockSatd[BLOCK_4x4]), {{{0, Address(WelsSampleSatd4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsSampleSatd4x4_sse2)}, {CPU_FEATURE_SSE41, Address(WelsSampleSatd4x4_sse41)}}}},
+      {SLOT(sDistortionFuncs.pfBlockSad[BLOCK_8x8]), {{{0, Address(WelsSampleSad8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsSampleSad8x8_sse2)}}}},
+      {SLOT(sDistortionFuncs.pfIntraCost4x4Satd), {{{0, nullptr}, {CPU_FEATURE_SSE2, Address(WelsIntraCost4x4Satd_sse2)}}}},
   };
   return kSlots;
 }
@@ -228,33 +306,17 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
   }
 }
 
-// The kernel blocks are their families' choices for the word, with and
-// without the 64-byte cache line.
-TEST(FunctionTableTest, KernelBlocksHoldTheirFamiliesChoice) {
+// The slots hold the forms of their word, whether or not the word has the
+// 64-byte cache line; the combined intra costs stay null below their sets.
+TEST(FunctionTableTest, KernelSlotsIgnoreTheCacheLine) {
   for (uint32_t base : kWords) {
     for (uint32_t word : {base, base | CPU_FEATURE_CACHE_LINE_64}) {
       SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word);
       Encoder encoder;
       WelsInitFunctionTable(&encoder.context, &encoder.param, word);
-      SEncoderFuncList expected;
-      memset(&expected, 0, sizeof expected);
-      WelsInitIntraPredFuncs(&expected.sIntraPredFuncs, word);
-      WelsInitDistortionFuncs(&expected.sDistortionFuncs, word);
-      WelsInitScanFuncs(&expected.sScanFuncs, word);
-      WelsInitQuantisationFuncs(&expected.sQuantFuncs, word);
-      WelsInitTrellisQuantFuncs(&expected.sTrellisFuncs, word);
-      WelsInitDeblockFuncs(&expected.sDeblockingFuncs, word);
-      WelsInitNonZeroCountToFlagsFunc(&expected.pfNonZeroCountToFlags, word);
+      for (const Slot& slot : Slots()) EXPECT_EQ(slot.forms.For(base), slot.get(encoder.list)) << slot.name;
       const SEncoderFuncList& actual = encoder.list;
-      EXPECT_EQ(0, memcmp(&expected.sIntraPredFuncs, &actual.sIntraPredFuncs, sizeof(SIntraPredKernels)));
-      EXPECT_EQ(0, memcmp(&expected.sDistortionFuncs, &actual.sDistortionFuncs, sizeof(SDistortionKernels)));
-      EXPECT_EQ(0, memcmp(&expected.sScanFuncs, &actual.sScanFuncs, sizeof(SScanKernels)));
-      EXPECT_EQ(0, memcmp(&expected.sQuantFuncs, &actual.sQuantFuncs, sizeof(SQuantisationKernels)));
-      EXPECT_EQ(0, memcmp(&expected.sTrellisFuncs, &actual.sTrellisFuncs, sizeof(STrellisQuantKernels)));
-      EXPECT_EQ(0, memcmp(&expected.sDeblockingFuncs, &actual.sDeblockingFuncs, sizeof(SDeblockKernelTable)));
-      EXPECT_EQ(Address(expected.pfNonZeroCountToFlags), Address(actual.pfNonZeroCountToFlags));
       EXPECT_EQ(Address(ComputeInterBs), Address(actual.pfMbBoundaryStrength));
-      // The combined intra choices stay null below their sets.
       EXPECT_EQ((word & CPU_FEATURE_SSE2) == 0, actual.sDistortionFuncs.pfIntraCost4x4Satd == nullptr);
       EXPECT_EQ((word & CPU_FEATURE_SSE41) == 0, actual.sDistortionFuncs.pfIntraCost16x16Satd == nullptr);
       EXPECT_EQ((word & CPU_FEATURE_SSSE3) == 0, actual.sDistortionFuncs.pfIntraCost16x16Sad == nullptr);

@@ -6,6 +6,7 @@
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/intra_residual.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_coding_steps.h"
 #include "codec/encoder/quant_tables.h"
 #include "codec/encoder/rdoq.h"
 #include "codec/encoder/residual_kernels.h"
@@ -95,9 +96,7 @@ void QuantiseLuma8x8(const SEncoderFuncList* funcs, const SInterLumaCoding& codi
       memcpy(levels + 64 * b, scanned, sizeof scanned);
       continue;
     }
-    // CAVLC codes an 8x8 block as four 4x4 blocks taking every fourth level.
-    for (int32_t k = 0; k < 4; ++k)
-      for (int32_t j = 0; j < 16; ++j) levels[64 * b + 16 * k + j] = scanned[4 * j + k];
+    SplitTransform8x8ForCavlc(levels + 64 * b, scanned);
   }
 }
 

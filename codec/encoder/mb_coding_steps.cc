@@ -32,13 +32,8 @@ void CopyNzcToCache(const SMB* mb, SMbCache* cache) {
   for (int32_t i = 0; i < 24; ++i) cache->iNonZeroCoeffCount[kCacheEntry[i]] = static_cast<uint8_t>(mb->pNonZeroCount[i]);
 }
 
-void SplitTransform8x8ForCavlc(int16_t* blocks, const int16_t* levels_8x8, uint8_t* nonzero) {
-  for (int32_t b = 0; b < 4; ++b) nonzero[b] = 0;
-  for (int32_t k = 0; k < 64; ++k) {
-    const int32_t block = k & 3;
-    blocks[16 * block + (k >> 2)] = levels_8x8[k];
-    if (levels_8x8[k] != 0) nonzero[block] = 1;
-  }
+void SplitTransform8x8ForCavlc(int16_t* blocks, const int16_t* levels_8x8) {
+  for (int32_t k = 0; k < 64; ++k) blocks[16 * (k & 3) + (k >> 2)] = levels_8x8[k];
 }
 
 }  // namespace wels

@@ -23,8 +23,8 @@ void RaiseMbQp(SMB* mb, int32_t chroma_qp_offset);
 void CopyNzcToCache(const SMB* mb, SMbCache* cache);
 
 // Level k of an 8x8 block (in its scan order) becomes level k / 4 of 4x4
-// block k mod 4; nonzero[b] tells whether block b has a level.
-void SplitTransform8x8ForCavlc(int16_t* blocks, const int16_t* levels_8x8, uint8_t* nonzero);
+// block k mod 4, the four blocks CAVLC codes for it.
+void SplitTransform8x8ForCavlc(int16_t* blocks, const int16_t* levels_8x8);
 
 }  // namespace wels
 

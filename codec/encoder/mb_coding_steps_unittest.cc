@@ -1,5 +1,6 @@
 // The macroblock loops' small steps: lambdas, the QP retry step, the
-// non-zero counts for the writer and the CAVLC regrouping of 8x8 levels.
+// non-zero counts for the writer and the CAVLC regrouping of 8x8 levels
+// that the residual coding calls.
 
 #include "codec/encoder/mb_coding_steps.h"
 
@@ -63,22 +64,17 @@ TEST(CopyNzcToCache, LumaRasterAndChromaBesideIt) {
   EXPECT_EQ(0, cache.iNonZeroCoeffCount[13]);
 }
 
-TEST(SplitTransform8x8ForCavlc, LevelKToBlockKMod4AtKDiv4) {
+// The standard's rule for CAVLC: 4x4 block i4x4 of an 8x8 block takes its
+// level i from level 4 i + i4x4 of the 8x8 block.
+TEST(SplitTransform8x8ForCavlc, BlockI4x4TakesLevel4IPlusI4x4) {
   int16_t levels[64];
-  for (int k = 0; k < 64; ++k) levels[k] = static_cast<int16_t>(k + 1);
+  for (int k = 0; k < 64; ++k) levels[k] = static_cast<int16_t>(k % 2 ? -(k + 1) : k + 1);
   int16_t blocks[64];
-  uint8_t nonzero[4];
-  SplitTransform8x8ForCavlc(blocks, levels, nonzero);
-  for (int k = 0; k < 64; ++k) EXPECT_EQ(k + 1, blocks[16 * (k % 4) + k / 4]) << k;
-  for (int b = 0; b < 4; ++b) EXPECT_EQ(1, nonzero[b]);
-
-  // Only level 6 set: block 2 alone, at its position 1.
-  memset(levels, 0, sizeof(levels));
-  levels[6] = -3;
-  SplitTransform8x8ForCavlc(blocks, levels, nonzero);
-  EXPECT_EQ(-3, blocks[16 * 2 + 1]);
-  const uint8_t expected[4] = {0, 0, 1, 0};
-  EXPECT_EQ(0, memcmp(expected, nonzero, 4));
+  memset(blocks, 0x55, sizeof blocks);
+  SplitTransform8x8ForCavlc(blocks, levels);
+  for (int i4x4 = 0; i4x4 < 4; ++i4x4) {
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(levels[4 * i + i4x4], blocks[16 * i4x4 + i]) << i4x4 << " " << i;
+  }
 }
 
 }  // namespace

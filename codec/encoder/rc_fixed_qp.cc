@@ -1,5 +1,6 @@
 // Rate control off: every macroblock of a picture at the layer's QP, moved
-// by the temporal layer.
+// by the temporal layer and, with adaptive quantisation, by the analysis's
+// offsets; the delivery-driven mode steps the picture QP instead.
 
 #include "codec/encoder/chroma_qp.h"
 #include "codec/encoder/encoder_context.h"
@@ -12,7 +13,16 @@
 namespace wels {
 namespace {
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+// The lower bound wins: without rate control the QP range is not checked.
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+  v = v > hi ? hi : v;
+  return v < lo ? lo : v;
+}
+
+// Whether the analysis's adaptive-quantisation offsets move this picture.
+bool AdaptiveQuantP(const sWelsEncCtx* context) {
+  return context->pSvcParam->bEnableAdaptiveQuant && context->eSliceType == kSliceTypeP;
+}
 
 }  // namespace
 
@@ -23,14 +33,20 @@ int32_t WelsRcTlQpOffset(const sWelsEncCtx* context, int32_t qp) {
   return Clamp(tid > 0 ? qp + tid - stages : qp - stages - 2, 1, 51);
 }
 
-// Adaptive quantisation would move a P picture's QP by the analysis's
-// average offset; the analysis that makes the offsets is not built, so the
-// picture keeps the layer's QP.
+// With adaptive quantisation a P picture's QP moves by the analysis's
+// average offset, taken as hundredths here (so any offset above 0 lowers it
+// by one), within the layer's QP range.
 void WelsRcPictureInitDisable(sWelsEncCtx* context, int64_t) {
   const int32_t layer = context->uiDependencyId;
-  const int32_t qp = Clamp(WelsRcTlQpOffset(context, context->pSvcParam->sSpatialLayers[layer].iDLayerQp), 0, 51);
+  SWelsSvcRc& rc = context->pWelsSvcRc[layer];
+  int32_t qp = WelsRcTlQpOffset(context, context->pSvcParam->sSpatialLayers[layer].iDLayerQp);
+  if (AdaptiveQuantP(context)) {
+    const float average = context->pVaa->sAdaptiveQuantParam.fAverMotionTextureIndexToDeltaQp;
+    qp = Clamp(static_cast<int32_t>((100.0f * qp - average) / 100.0f), rc.iMinQp, rc.iMaxQp);
+  }
+  qp = Clamp(qp, 0, 51);
   context->iGlobalQp = qp;
-  context->pWelsSvcRc[layer].iAverageFrameQp = qp;
+  rc.iAverageFrameQp = qp;
 }
 
 // Delivery-driven: a step down after a good delivery, two up otherwise,
@@ -44,8 +60,18 @@ void WelsRcPictureInitDelivery(sWelsEncCtx* context, int64_t) {
   context->iGlobalQp = rc.iMinFrameQp = rc.iMaxFrameQp = rc.iAverageFrameQp = q;
 }
 
+// With adaptive quantisation a P picture's macroblock moves by its own
+// offset of the analysis, within the layer's QP range.
 void WelsRcMbInitFixedQp(sWelsEncCtx* context, SMB* mb, SSlice*) {
-  mb->uiLumaQp = static_cast<uint8_t>(Clamp(context->iGlobalQp, 0, 51));
+  int32_t qp = Clamp(context->iGlobalQp, 0, 51);
+  if (AdaptiveQuantP(context)) {
+    const auto* offsets =
+        static_cast<const float*>(context->pVaa->sAdaptiveQuantParam.pMotionTextureIndexToDeltaQp);
+    const SWelsSvcRc& rc = context->pWelsSvcRc[context->uiDependencyId];
+    const float offset = offsets != nullptr ? offsets[mb->iMbIdx] : 0.0f;
+    qp = Clamp(Clamp(static_cast<int32_t>(context->iGlobalQp + offset), rc.iMinQp, rc.iMaxQp), 0, 51);
+  }
+  mb->uiLumaQp = static_cast<uint8_t>(qp);
   mb->uiChromaQp = WelsChromaQp(mb->uiLumaQp, context->pSvcParam->iChromaQpOffset);
 }
 

@@ -8,11 +8,14 @@
 #include <string.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "codec/encoder/core_run_test_support.h"
 #include "gtest/gtest.h"
+#include "test/support/video_tools.h"
 
 namespace wels {
 namespace {
@@ -564,6 +567,127 @@ TEST(SvcEncoderEntryTest, StatisticsCarryTheMotionOfTheLastPicture) {
   EXPECT_EQ(0, stats.iDiagonalMvPercent);
   EXPECT_EQ(0, encoder->Uninitialize());
   WelsDestroyEncoder(encoder);
+}
+
+// A picture counter check for a bitrate-only change: the pictures after it
+// are P pictures that go on from the ones before (frame_num and picture
+// order), so ffmpeg, stopping at its first error, decodes the whole stream,
+// each picture in its place.
+class BitrateChangeRun {
+ public:
+  static constexpr int kFrames = 12;
+  static constexpr int kChangeAt = 6;
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 240;
+
+  BitrateChangeRun() {
+    char dir[] = "/tmp/enc_rate_change_XXXXXX";
+    if (mkdtemp(dir) != nullptr) dir_ = dir;
+  }
+  ~BitrateChangeRun() {
+    if (!dir_.empty()) kiv_test::RunTool({"rm", "-rf", dir_});
+  }
+
+  // Encodes kFrames pictures of moving waves; `change` runs before picture
+  // kChangeAt. False when a step failed.
+  bool Encode(ISVCEncoder* encoder, const std::function<int()>& change) {
+    std::vector<uint8_t> pixels, stream, source;
+    for (int f = 0; f < kFrames; ++f) {
+      if (f == kChangeAt && change() != 0) return false;
+      SWelsSourcePicture picture = MovingWaves(kWidth, kHeight, 3, 2, f, &pixels);
+      source.insert(source.end(), pixels.begin(), pixels.end());
+      SWelsFrameBsInfo out = {};
+      if (encoder->EncodeFrame(&picture, &out) != 0) return false;
+      frame_types.push_back(out.eFrameType);
+      for (int l = 0; l < out.iLayerNum; ++l) {
+        const SLayerBsInfo& layer = out.sLayerInfo[l];
+        int bytes = 0;
+        for (int n = 0; n < layer.iNalCount; ++n) bytes += layer.pNalLengthInByte[n];
+        stream.insert(stream.end(), layer.pBsBuf, layer.pBsBuf + bytes);
+      }
+    }
+    return kiv_test::WriteFileBytes(StreamPath(), stream) && kiv_test::WriteFileBytes(SourcePath(), source);
+  }
+
+  std::string StreamPath() const { return dir_ + "/ours.264"; }
+  std::string SourcePath() const { return dir_ + "/source.yuv"; }
+  std::string ReconPath() const { return dir_ + "/rec.yuv"; }
+  std::vector<std::string> Decoded() const { return kiv_test::FrameMd5(StreamPath(), {"-xerror", "-f", "h264"}); }
+  std::vector<std::string> Reconstructed() const {
+    return kiv_test::FrameMd5(ReconPath(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "320x240"});
+  }
+  std::string DecodeErrors() const {
+    return kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-xerror", "-f", "h264", "-i", StreamPath(),
+                              "-f", "null", "-"});
+  }
+  // ffmpeg's PSNR-Y of each decoded picture against the source picture in
+  // the same place.
+  std::vector<double> PsnrY() const {
+    return wels_test::FfmpegStreamPsnrY(StreamPath(), SourcePath(), "320x240", dir_ + "/psnr.txt");
+  }
+
+  std::vector<int> frame_types;
+
+ private:
+  std::string dir_;
+};
+
+// A bitrate-only change through the extended record keeps the running
+// encoder: ffmpeg decodes the whole stream to the reconstruction.
+TEST(SvcEncoderEntryTest, ABitrateChangeThroughTheExtendedRecordKeepsThePictureCounters) {
+  BitrateChangeRun run;
+  SWelsEncParamExt p;
+  ISVCEncoder* encoder = ProductionEncoder(BitrateChangeRun::kWidth, BitrateChangeRun::kHeight, &p);
+  ASSERT_NE(nullptr, encoder);
+  p.bEnableFrameSkip = false;
+  p.bEnableReconDump = true;
+  ASSERT_EQ(0, encoder->InitializeExt(&p));
+  const std::string recon = run.ReconPath();
+  SReconDumpFile dump = {0, recon.c_str()};
+  ASSERT_EQ(0, encoder->SetOption(ENCODER_OPTION_RECON_DUMP_FILE, &dump));
+  ASSERT_TRUE(run.Encode(encoder, [&] {
+    p.iTargetBitrate *= 2;
+    p.sSpatialLayers[0].iSpatialBitrate = p.iTargetBitrate;
+    return encoder->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p);
+  }));
+  EXPECT_EQ(0, encoder->Uninitialize());
+  WelsDestroyEncoder(encoder);
+  for (int f = 0; f < BitrateChangeRun::kFrames; ++f)
+    EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.frame_types[f]) << f;
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<std::string> reconstructed = run.Reconstructed();
+  EXPECT_EQ(static_cast<size_t>(BitrateChangeRun::kFrames), reconstructed.size());
+  EXPECT_EQ(reconstructed, run.Decoded());
+}
+
+// The same through the base record, which carries no dump setting: each
+// decoded picture matches the source picture in its place.
+TEST(SvcEncoderEntryTest, ABitrateChangeThroughTheBaseRecordKeepsThePictureCounters) {
+  constexpr double kLeastPsnrY = 30;
+  BitrateChangeRun run;
+  SWelsEncParamExt ext;
+  ISVCEncoder* encoder = ProductionEncoder(BitrateChangeRun::kWidth, BitrateChangeRun::kHeight, &ext);
+  ASSERT_NE(nullptr, encoder);
+  SWelsEncParamBase base = {};
+  base.iUsageType = CAMERA_VIDEO_REAL_TIME;
+  base.iPicWidth = BitrateChangeRun::kWidth;
+  base.iPicHeight = BitrateChangeRun::kHeight;
+  base.iTargetBitrate = 1000000;
+  base.iRCMode = RC_BITRATE_MODE;
+  base.fMaxFrameRate = 30;
+  ASSERT_EQ(0, encoder->Initialize(&base));
+  ASSERT_TRUE(run.Encode(encoder, [&] {
+    base.iTargetBitrate *= 2;
+    return encoder->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_BASE, &base);
+  }));
+  EXPECT_EQ(0, encoder->Uninitialize());
+  WelsDestroyEncoder(encoder);
+  for (int f = 0; f < BitrateChangeRun::kFrames; ++f)
+    EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.frame_types[f]) << f;
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<double> psnr = run.PsnrY();
+  ASSERT_EQ(static_cast<size_t>(BitrateChangeRun::kFrames), psnr.size());
+  for (int f = 0; f < BitrateChangeRun::kFrames; ++f) EXPECT_GT(psnr[f], kLeastPsnrY) << "picture " << f;
 }
 
 // Two screen encoders with intra block copy on two threads at once: each

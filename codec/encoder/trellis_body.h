@@ -300,7 +300,7 @@ int32_t QuantDc(const int32_t* unquant, const uint8_t* scan, uint32_t lambda2, i
 }  // namespace trellis
 }  // namespace wels
 
-// Defines the three kernels of one form from its totals.
+// Defines the three kernels of one form, and its totals step, from its totals.
 #define WELS_DEFINE_TRELLIS_FORMS(suffix, Form)                                                                   \
   int32_t WelsTrellisQuant4x4_##suffix(const int32_t* unquant, const uint8_t* scan, uint32_t lambda2, int32_t last, \
                                        const int16_t* orig, const int16_t* quant, int16_t* dct, const uint8_t* sig, \
@@ -322,6 +322,10 @@ int32_t QuantDc(const int32_t* unquant, const uint8_t* scan, uint32_t lambda2, i
                                       const uint8_t* level_8_9, int32_t highest) {                                 \
     return trellis::QuantDc<Form>(unquant, scan, lambda2, last, orig, quant, dct, sig, last_states, level_0_7,     \
                                   level_8_9, highest);                                                             \
+  }                                                                                                                \
+  void WelsTrellisTotals_##suffix(const uint64_t* score, const uint32_t* rate, const uint64_t* dist,               \
+                                  uint32_t lambda2, uint64_t* total) {                                             \
+    Form::Totals(score, rate, dist, lambda2, total);                                                               \
   }
 
 #endif  // CODEC_ENCODER_TRELLIS_BODY_H_

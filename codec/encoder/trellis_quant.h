@@ -36,6 +36,13 @@ struct STrellisQuantKernels {
 // under CPU_FEATURE_SSE2 and the SSSE3 forms under CPU_FEATURE_SSSE3.
 void WelsInitTrellisQuantFuncs(STrellisQuantKernels* kernels, uint32_t cpu_features);
 
+// The one step in which the forms differ: the scores of the eight nodes
+// after a level, total[k] = score[k] + dist[k] + ((rate[k] * lambda2) >> 4)
+// in 64-bit wrapping arithmetic. Exposed for the harness that checks each
+// form against that rule.
+typedef void (*PTrellisTotalsFunc)(const uint64_t score[8], const uint32_t rate[8], const uint64_t dist[8],
+                                   uint32_t lambda2, uint64_t total[8]);
+
 #define WELS_TRELLIS_FORMS(suffix)                                                                              \
   int32_t WelsTrellisQuant4x4_##suffix(const int32_t*, const uint8_t*, uint32_t, int32_t, const int16_t*,     \
                                        const int16_t*, int16_t*, const uint8_t*, const uint8_t*, const uint8_t*, \
@@ -45,7 +52,8 @@ void WelsInitTrellisQuantFuncs(STrellisQuantKernels* kernels, uint32_t cpu_featu
                                        const uint8_t*, int32_t);                                               \
   int32_t WelsTrellisQuantDc_##suffix(const int32_t*, const uint8_t*, uint32_t, int32_t, const int16_t*,      \
                                       const int16_t*, int16_t*, const uint8_t*, const uint8_t*, const uint8_t*,  \
-                                      const uint8_t*, int32_t);
+                                      const uint8_t*, int32_t);                                                 \
+  void WelsTrellisTotals_##suffix(const uint64_t*, const uint32_t*, const uint64_t*, uint32_t, uint64_t*);
 WELS_TRELLIS_FORMS(c)
 WELS_TRELLIS_FORMS(sse2)
 WELS_TRELLIS_FORMS(ssse3)

@@ -147,9 +147,6 @@ struct Block {
     }
   }
   int32_t argument() const { return kind == k4x4 ? start : kind == k8x8 ? 0 : n - 1; }
-  PTrellisQuantFunc Portable() const {
-    return kind == k4x4 ? WelsTrellisQuant4x4_c : kind == k8x8 ? WelsTrellisQuant8x8_c : WelsTrellisQuantDc_c;
-  }
   int32_t Run(PTrellisQuantFunc fn, int16_t* out) const {
     memcpy(out, dct, sizeof dct);
     return fn(unquant, scan, lambda2, last, orig, quant, out, sig, last_states, levels, levels + 8, argument());
@@ -244,9 +241,30 @@ std::vector<int> Magnitudes(const Block& b, const int16_t* out) {
   return m;
 }
 
+// The forms of each kernel: portable, SSE2, SSSE3.
+constexpr int kForms = 3;
+const char* const kFormNames[kForms] = {"portable", "sse2", "ssse3"};
+
+PTrellisQuantFunc FormOf(Kind kind, int form) {
+  const PTrellisQuantFunc k4x4_forms[kForms] = {WelsTrellisQuant4x4_c, WelsTrellisQuant4x4_sse2,
+                                                WelsTrellisQuant4x4_ssse3};
+  const PTrellisQuantFunc k8x8_forms[kForms] = {WelsTrellisQuant8x8_c, WelsTrellisQuant8x8_sse2,
+                                                WelsTrellisQuant8x8_ssse3};
+  const PTrellisQuantFunc dc_forms[kForms] = {WelsTrellisQuantDc_c, WelsTrellisQuantDc_sse2, WelsTrellisQuantDc_ssse3};
+  return kind == k4x4 ? k4x4_forms[form] : kind == k8x8 ? k8x8_forms[form] : dc_forms[form];
+}
+
+bool HostRunsForm(int form) {
+  return form == 0 || (form == 1 && HostRuns("WelsTrellisQuant*_sse2", CPU_FEATURE_SSE2)) ||
+         (form == 2 && HostRuns("WelsTrellisQuant*_ssse3", CPU_FEATURE_SSSE3));
+}
+
 // Blocks of one or two levels: the trellis keeps no path that another
-// with the same contexts beats, so it finds the cheapest choice of all.
-TEST(TrellisQuantTest, ChoosesTheCheapestLevelsOfSparseBlocks) {
+// with the same contexts beats, so each form finds the cheapest choice of
+// all, by the cost model above; lambdas up to 2^32 - 1 make the rate
+// products pass 32 bits.
+void ExpectCheapestLevelsOfSparseBlocks(int form) {
+  SCOPED_TRACE(kFormNames[form]);
   KernelRandom random;
   const Kind kinds[] = {k4x4, k8x8, kLumaDc, kChromaDc};
   int dropped = 0, lowered = 0, kept = 0;
@@ -263,9 +281,12 @@ TEST(TrellisQuantTest, ChoosesTheCheapestLevelsOfSparseBlocks) {
     b.Quantise(random, step);
     if (b.last < 0)
       continue;
-    b.lambda2 = static_cast<uint32_t>(random.Uniform(0, 3) == 0 ? 0 : random.Uniform(1, 1 << random.Uniform(4, 20)));
+    const int lambda_kind = random.Uniform(0, 7);
+    b.lambda2 = lambda_kind == 0   ? 0
+                : lambda_kind == 1 ? 0xffffffffu - static_cast<uint32_t>(random.Uniform(0, 1 << 20))
+                                   : static_cast<uint32_t>(random.Uniform(1, 1 << random.Uniform(4, 20)));
     alignas(16) int16_t out[64];
-    const int32_t result = b.Run(b.Portable(), out);
+    const int32_t result = b.Run(FormOf(b.kind, form), out);
     // Every combination of the candidates of the non-zero levels.
     std::vector<int> at;
     for (int i = b.start; i <= b.last; ++i)
@@ -313,7 +334,56 @@ TEST(TrellisQuantTest, ChoosesTheCheapestLevelsOfSparseBlocks) {
   EXPECT_GT(kept, 100);
 }
 
-TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
+// The step in which the forms differ, against its rule written out here:
+// total = score + dist + ((rate * lambda2) >> 4), 64-bit and wrapping, node
+// by node, on seeded inputs with the extremes mixed in (unreached scores of
+// all ones, rates and lambdas up to 2^32 - 1).
+TEST(TrellisQuantTest, EveryFormTotalsItsNodesByTheRule) {
+  const PTrellisTotalsFunc totals[kForms] = {WelsTrellisTotals_c, WelsTrellisTotals_sse2, WelsTrellisTotals_ssse3};
+  KernelRandom random;
+  auto pick64 = [&random] {
+    switch (random.Uniform(0, 3)) {
+      case 0: return ~uint64_t{0};
+      case 1: return static_cast<uint64_t>(random.Next() >> random.Uniform(0, 31));
+      default: return static_cast<uint64_t>(random.Next()) << 32 | random.Next();
+    }
+  };
+  auto pick32 = [&random] {
+    return random.Uniform(0, 3) == 0 ? 0xffffffffu - static_cast<uint32_t>(random.Uniform(0, 7))
+                                     : random.Next() >> random.Uniform(0, 31);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    uint64_t score[8], dist[8], want[8];
+    uint32_t rate[8];
+    const uint32_t lambda2 = pick32();
+    for (int k = 0; k < 8; ++k) {
+      score[k] = pick64();
+      dist[k] = pick64();
+      rate[k] = pick32();
+      want[k] = score[k] + dist[k] + ((static_cast<uint64_t>(rate[k]) * lambda2) >> 4);
+    }
+    for (int form = 0; form < kForms; ++form) {
+      if (!HostRunsForm(form))
+        continue;
+      uint64_t got[8];
+      totals[form](score, rate, dist, lambda2, got);
+      for (int k = 0; k < 8; ++k)
+        ASSERT_EQ(want[k], got[k]) << kFormNames[form] << " node " << k << " round " << round;
+    }
+  }
+}
+
+TEST(TrellisQuantTest, EveryFormChoosesTheCheapestLevelsOfSparseBlocks) {
+  for (int form = 0; form < kForms; ++form) {
+    if (HostRunsForm(form))
+      ExpectCheapestLevelsOfSparseBlocks(form);
+  }
+}
+
+// Dense blocks of real residuals: no level above one is dropped, and
+// without a rate term every level takes the magnitude of least distortion.
+void ExpectLevelsAboveOneStayAndLeastDistortionWithoutRate(int form) {
+  SCOPED_TRACE(kFormNames[form]);
   KernelRandom random;
   const Kind kinds[] = {k4x4, k8x8, kLumaDc, kChromaDc};
   for (int round = 0; round < 2000; ++round) {
@@ -326,7 +396,7 @@ TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
     const bool no_rate = round % 2 == 0;
     b.lambda2 = no_rate ? 0 : static_cast<uint32_t>(random.Uniform(1, 1 << 18));
     alignas(16) int16_t out[64];
-    const std::vector<int> chosen = b.Run(b.Portable(), out) == 0 ? std::vector<int>(b.n, 0) : Magnitudes(b, out);
+    const std::vector<int> chosen = b.Run(FormOf(b.kind, form), out) == 0 ? std::vector<int>(b.n, 0) : Magnitudes(b, out);
     for (int i = b.start; i <= b.last; ++i) {
       const int q = std::abs(b.quant[i]), pos = b.scan[i];
       if (q >= 2) {
@@ -342,6 +412,13 @@ TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
         ASSERT_EQ(chosen[i], dl < du ? lower[i] : upper[i]) << "round " << round << " position " << pos;
       }
     }
+  }
+}
+
+TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
+  for (int form = 0; form < kForms; ++form) {
+    if (HostRunsForm(form))
+      ExpectLevelsAboveOneStayAndLeastDistortionWithoutRate(form);
   }
 }
 
@@ -407,41 +484,6 @@ TEST(TrellisQuantTest, TheLastIndexOfABlockCodesNoFlags) {
     at_three.push_back(score());
   }
   EXPECT_GT(std::set<uint64_t>(at_three.begin(), at_three.end()).size(), 1u);
-}
-
-TEST(TrellisQuantTest, EveryFormGivesThePortableLevels) {
-  struct Forms {
-    Kind kind;
-    PTrellisQuantFunc portable, sse2, ssse3;
-  };
-  const Forms forms[] = {
-      {k4x4, WelsTrellisQuant4x4_c, WelsTrellisQuant4x4_sse2, WelsTrellisQuant4x4_ssse3},
-      {k8x8, WelsTrellisQuant8x8_c, WelsTrellisQuant8x8_sse2, WelsTrellisQuant8x8_ssse3},
-      {kLumaDc, WelsTrellisQuantDc_c, WelsTrellisQuantDc_sse2, WelsTrellisQuantDc_ssse3},
-      {kChromaDc, WelsTrellisQuantDc_c, WelsTrellisQuantDc_sse2, WelsTrellisQuantDc_ssse3},
-  };
-  KernelRandom random;
-  const uint32_t lambdas[] = {0, 40, 900, 25000, 400000, 0xffffffffu};
-  for (int round = 0; round < 1500; ++round) {
-    const Forms& f = forms[round % 4];
-    Block b(f.kind, random);
-    b.start = f.kind == k4x4 ? random.Uniform(0, 1) : 0;
-    RealResidual(b, random);
-    b.Quantise(random, random.Uniform(2, 40));
-    if (b.last < 0)
-      continue;
-    b.lambda2 = lambdas[random.Uniform(0, 5)];
-    alignas(16) int16_t want[64], got[64];
-    const int32_t result = b.Run(f.portable, want);
-    if (HostRuns("WelsTrellisQuant*_sse2", CPU_FEATURE_SSE2)) {
-      ASSERT_EQ(b.Run(f.sse2, got), result);
-      ASSERT_TRUE(wels_test::SameValues(want, got, b.n)) << "sse2 kind " << f.kind;
-    }
-    if (HostRuns("WelsTrellisQuant*_ssse3", CPU_FEATURE_SSSE3)) {
-      ASSERT_EQ(b.Run(f.ssse3, got), result);
-      ASSERT_TRUE(wels_test::SameValues(want, got, b.n)) << "ssse3 kind " << f.kind;
-    }
-  }
 }
 
 TEST(TrellisQuantTest, TableHasAFormForEveryWord) {
