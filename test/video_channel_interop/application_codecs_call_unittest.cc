@@ -69,15 +69,24 @@ struct CodecCounts {
 // call's size codes to, or a picture without pixels.
 enum class Failure { kNone, kErrorAnswer, kOversizeAccessUnit, kPictureWithoutPixels };
 
-// An application's encoder: ours, counting the frames it codes, failing
-// on its `failing_frame`-th frame.
+// How one application codec fails: `failure` on its `failing_frame`-th
+// frame (counted from 1; never when 0), its counts in `counts`.
+struct FailureScript {
+  // Counts a frame; whether it is the failing one.
+  bool FailsNow() { return ++frames == failing_frame; }
+
+  CodecCounts* counts;
+  int failing_frame;
+  Failure failure;
+  int frames = 0;
+};
+
+// An application's encoder: ours, counting the frames it codes, failing as
+// scripted.
 class CountingEncoder : public webrtc::VideoEncoder {
  public:
-  CountingEncoder(const VideoCodec& codec, CodecCounts* counts, int failing_frame, Failure failure)
-      : encoder_(webrtc::CreateH264Encoder(codec.name, codec.params)),
-        counts_(counts),
-        failing_frame_(failing_frame),
-        failure_(failure) {}
+  CountingEncoder(const VideoCodec& codec, const FailureScript& script)
+      : encoder_(webrtc::CreateH264Encoder(codec.name, codec.params)), script_(script) {}
   int32_t InitEncode(const webrtc::VideoCodecSettings* settings, int32_t cores,
                      size_t max_payload_size) override {
     return encoder_->InitEncode(settings, cores, max_payload_size);
@@ -89,8 +98,8 @@ class CountingEncoder : public webrtc::VideoEncoder {
   int32_t Release() override { return encoder_->Release(); }
   int32_t Encode(const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* info,
                  const std::vector<webrtc::VideoFrameType>* frame_types) override {
-    if (++frames_ == failing_frame_) {
-      if (failure_ == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
+    if (script_.FailsNow()) {
+      if (script_.failure == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
       webrtc::EncodedVideoImage image;
       image.encoded_width = kWidth;
       image.encoded_height = kHeight;
@@ -102,7 +111,7 @@ class CountingEncoder : public webrtc::VideoEncoder {
       return webrtc::kVideoCodecOk;
     }
     const int32_t result = encoder_->Encode(frame, info, frame_types);
-    if (result == webrtc::kVideoCodecOk) ++counts_->frames_encoded;
+    if (result == webrtc::kVideoCodecOk) ++script_.counts->frames_encoded;
     return result;
   }
   int32_t SetChannelParameters(uint32_t packet_loss, int64_t rtt_ms) override {
@@ -122,37 +131,31 @@ class CountingEncoder : public webrtc::VideoEncoder {
 
  private:
   const std::unique_ptr<webrtc::VideoEncoder> encoder_;
-  CodecCounts* const counts_;
-  const int failing_frame_;
-  const Failure failure_;
+  FailureScript script_;
   webrtc::EncodeCompleteCallback* callback_ = nullptr;
-  int frames_ = 0;
 };
 
 // An application's decoder: ours, counting the frames it decodes, failing
-// on its `failing_frame`-th frame.
+// as scripted.
 class CountingDecoder : public webrtc::VideoDecoder {
  public:
-  CountingDecoder(CodecCounts* counts, int failing_frame, Failure failure)
-      : decoder_(webrtc::CreateH264Decoder()),
-        counts_(counts),
-        failing_frame_(failing_frame),
-        failure_(failure) {}
+  explicit CountingDecoder(const FailureScript& script)
+      : decoder_(webrtc::CreateH264Decoder()), script_(script) {}
   int32_t InitDecode(const webrtc::VideoCodecSettings* settings, int32_t cores) override {
     return decoder_->InitDecode(settings, cores);
   }
   int32_t Decode(const webrtc::EncodedVideoImage& image, bool missing_frames,
                  const webrtc::RTPFragmentationHeader* fragmentation,
                  const webrtc::CodecSpecificFrameInfo* info, int64_t render_time_ms) override {
-    if (++frames_ == failing_frame_) {
-      if (failure_ == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
+    if (script_.FailsNow()) {
+      if (script_.failure == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
       webrtc::VideoFrame empty(rtc::scoped_refptr<webrtc::VideoFrameBuffer>(), webrtc::kVideoRotation_0, 0);
       empty.set_timestamp(image.timestamp);
       callback_->Decoded(empty);
       return webrtc::kVideoCodecOk;
     }
     const int32_t result = decoder_->Decode(image, missing_frames, fragmentation, info, render_time_ms);
-    if (result == webrtc::kVideoCodecOk) ++counts_->frames_decoded;
+    if (result == webrtc::kVideoCodecOk) ++script_.counts->frames_decoded;
     return result;
   }
   int32_t RegisterDecodeCompleteCallback(webrtc::DecodeCompleteCallback* callback) override {
@@ -169,55 +172,44 @@ class CountingDecoder : public webrtc::VideoDecoder {
 
  private:
   const std::unique_ptr<webrtc::VideoDecoder> decoder_;
-  CodecCounts* const counts_;
-  const int failing_frame_;
-  const Failure failure_;
+  FailureScript script_;
   webrtc::DecodeCompleteCallback* callback_ = nullptr;
-  int frames_ = 0;
 };
 
 class CountingEncoderFactory : public WebRtcVideoEncoderFactory {
  public:
-  CountingEncoderFactory(CodecCounts* counts, int failing_frame, Failure failure)
-      : codecs_({InternalEncoderFactory(true).supported_codecs().front()}),
-        counts_(counts),
-        failing_frame_(failing_frame),
-        failure_(failure) {}
+  explicit CountingEncoderFactory(const FailureScript& script)
+      : codecs_({InternalEncoderFactory(true).supported_codecs().front()}), script_(script) {}
   webrtc::VideoEncoder* CreateVideoEncoder(const VideoCodec& codec) override {
-    ++counts_->encoders_made;
-    return new CountingEncoder(codec, counts_, failing_frame_, failure_);
+    ++script_.counts->encoders_made;
+    return new CountingEncoder(codec, script_);
   }
   const std::vector<VideoCodec>& supported_codecs() const override { return codecs_; }
   void DestroyVideoEncoder(webrtc::VideoEncoder* encoder) override {
-    ++counts_->encoders_destroyed;
+    ++script_.counts->encoders_destroyed;
     delete encoder;
   }
 
  private:
   const std::vector<VideoCodec> codecs_;
-  CodecCounts* const counts_;
-  const int failing_frame_;
-  const Failure failure_;
+  const FailureScript script_;
 };
 
 class CountingDecoderFactory : public WebRtcVideoDecoderFactory {
  public:
-  CountingDecoderFactory(CodecCounts* counts, int failing_frame, Failure failure)
-      : counts_(counts), failing_frame_(failing_frame), failure_(failure) {}
+  explicit CountingDecoderFactory(const FailureScript& script) : script_(script) {}
   webrtc::VideoDecoder* CreateVideoDecoder(webrtc::VideoCodecType type) override {
     if (type != webrtc::kVideoCodecH264) return nullptr;
-    ++counts_->decoders_made;
-    return new CountingDecoder(counts_, failing_frame_, failure_);
+    ++script_.counts->decoders_made;
+    return new CountingDecoder(script_);
   }
   void DestroyVideoDecoder(webrtc::VideoDecoder* decoder) override {
-    ++counts_->decoders_destroyed;
+    ++script_.counts->decoders_destroyed;
     delete decoder;
   }
 
  private:
-  CodecCounts* const counts_;
-  const int failing_frame_;
-  const Failure failure_;
+  const FailureScript script_;
 };
 
 // One end of the loopback link: the channel's RTP and RTCP go to the peer's
@@ -475,8 +467,8 @@ TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTak
     const bool encoder_fails = c.encoder_failure != Failure::kNone;
     const bool decoder_fails = c.decoder_failure != Failure::kNone;
     CodecCounts counts;
-    CountingEncoderFactory encoders(&counts, encoder_fails ? kFailingFrame : 0, c.encoder_failure);
-    CountingDecoderFactory decoders(&counts, decoder_fails ? kFailingFrame : 0, c.decoder_failure);
+    CountingEncoderFactory encoders({&counts, encoder_fails ? kFailingFrame : 0, c.encoder_failure});
+    CountingDecoderFactory decoders({&counts, decoder_fails ? kFailingFrame : 0, c.decoder_failure});
     kiv_test::CapturingLogSink log(rtc::LS_WARNING);
     const CallFigures figures = RunCall(&encoders, &decoders);
     printf("%s: %d of %d pictures shown (%d from picture %d on), PSNR %.2f dB; the application's "
