@@ -30,6 +30,7 @@
 #include "test/support/frame_number_code.h"
 #include "test/support/loopback_udp_socket.h"
 #include "test/support/recording_frame_sink.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/video/i420_buffer.h"
@@ -47,8 +48,10 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kFrames = 150;
-constexpr int kFrameIntervalMs = 33;
+// Sanitized builds code a picture several times slower and start the
+// encoder seconds late: they push half the pictures a second, for longer.
+constexpr int kFrames = kiv_test::kSanitizedBuild ? 200 : 150;
+constexpr int kFrameIntervalMs = kiv_test::kSanitizedBuild ? 66 : 33;
 constexpr uint32_t kSsrc = 0xC0DEC;
 constexpr int kFailingFrame = 3;
 // Four raw 320x240 pictures.
@@ -253,7 +256,7 @@ class LinkEnd : public MediaChannel::NetworkInterface {
  private:
   WebRtcVideoChannel* const channel_;
   kiv_test::LoopbackUdpSocket socket_;
-  int peer_port_ = 0;
+  std::atomic<int> peer_port_{0};
   std::atomic<bool> stopping_{false};
   std::thread reader_;
 };
@@ -283,13 +286,20 @@ class NumberedSource : public rtc::VideoSourceInterface<webrtc::VideoFrame> {
   rtc::VideoSinkInterface<webrtc::VideoFrame>* sink_ = nullptr;
 };
 
-// What the receiver showed of one call.
+// What the receiver showed of one call. The encoder's and decoder's third
+// frame is the third picture from the first shown on: the switch.
 struct CallFigures {
-  int shown = 0;               // distinct pushed pictures shown
-  int shown_after_switch = 0;  // of those, from the failing frame on
-  double psnr_db = -1;         // ffmpeg's, over the pictures shown
+  int shown = 0;           // distinct pushed pictures shown
+  int first_shown = -1;    // the number of the first
+  int shown_after_switch = 0;
+  int pushed_after_switch = 0;
+  double psnr_db = -1;     // ffmpeg's, over the pictures shown
   bool encoder_external = false;
   int external_decoders = 0;
+
+  double share_after_switch() const {
+    return pushed_after_switch > 0 ? static_cast<double>(shown_after_switch) / pushed_after_switch : 0;
+  }
 };
 
 class ApplicationCodecsCallTest : public ::testing::Test {
@@ -371,15 +381,15 @@ class ApplicationCodecsCallTest : public ::testing::Test {
     EXPECT_TRUE(receiver->SetSink(kSsrc, &sink));
     LinkEnd send_end(sender), receive_end(receiver);
     EXPECT_TRUE(send_end.ok() && receive_end.ok());
-    sender->SetInterface(&send_end);
-    receiver->SetInterface(&receive_end);
     send_end.Start(receive_end.port());
     receive_end.Start(send_end.port());
+    sender->SetInterface(&send_end);
+    receiver->SetInterface(&receive_end);
     NumberedSource source;
     EXPECT_TRUE(sender->SetVideoSend(kSsrc, true, nullptr, &source));
     EXPECT_TRUE(sender->SetSend(true));
 
-    // A camera's 30 pictures a second.
+    // A camera's 30 pictures a second (15 in sanitized builds).
     auto next = std::chrono::steady_clock::now();
     for (const std::string& frame : frames_) {
       source.Push(frame);
@@ -417,8 +427,12 @@ class ApplicationCodecsCallTest : public ::testing::Test {
       pushed += frames_[*number];
     }
     figures.shown = static_cast<int>(shown.size());
-    figures.shown_after_switch = static_cast<int>(
-        std::distance(shown.lower_bound(kFailingFrame - 1), shown.end()));
+    if (shown.empty()) return figures;
+    figures.first_shown = *shown.begin();
+    const int switch_picture = figures.first_shown + kFailingFrame - 1;
+    figures.shown_after_switch =
+        static_cast<int>(std::distance(shown.lower_bound(switch_picture), shown.end()));
+    figures.pushed_after_switch = kFrames - switch_picture;
     if (!received.empty()) figures.psnr_db = kiv_test::FfmpegPsnr(kWidth, kHeight, received, pushed);
     return figures;
   }
@@ -435,13 +449,14 @@ std::vector<std::string> ApplicationCodecsCallTest::frames_;
 // with one line: the pictures after it keep coming as with our codecs.
 TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTakesOver) {
   const CallFigures reference = RunCall(nullptr, nullptr);
-  printf("our codecs: %d of %d pictures shown (%d from picture %d on), PSNR %.2f dB\n",
-         reference.shown, kFrames, reference.shown_after_switch, kFailingFrame, reference.psnr_db);
+  printf("our codecs: %d of %d pictures shown, the first %d; %d of %d from its third on; PSNR %.2f dB\n",
+         reference.shown, kFrames, reference.first_shown, reference.shown_after_switch,
+         reference.pushed_after_switch, reference.psnr_db);
   EXPECT_FALSE(reference.encoder_external);
   EXPECT_EQ(0, reference.external_decoders);
-  // The reference itself shows the call: most pictures, at a quality worth
-  // comparing with.
-  ASSERT_GE(reference.shown, kFrames * 9 / 10);
+  // The reference itself shows the call: most pictures from its first on,
+  // at a quality worth comparing with.
+  ASSERT_GE(reference.share_after_switch(), 0.9);
   ASSERT_GE(reference.psnr_db, 30.0);
 
   struct Case {
@@ -471,10 +486,11 @@ TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTak
     CountingDecoderFactory decoders({&counts, decoder_fails ? kFailingFrame : 0, c.decoder_failure});
     kiv_test::CapturingLogSink log(rtc::LS_WARNING);
     const CallFigures figures = RunCall(&encoders, &decoders);
-    printf("%s: %d of %d pictures shown (%d from picture %d on), PSNR %.2f dB; the application's "
-           "encoder coded %d, its decoder decoded %d\n",
-           c.name, figures.shown, kFrames, figures.shown_after_switch, kFailingFrame, figures.psnr_db,
-           counts.frames_encoded.load(), counts.frames_decoded.load());
+    printf("%s: %d of %d pictures shown, the first %d; %d of %d from its third on; PSNR %.2f dB; the "
+           "application's encoder coded %d, its decoder decoded %d\n",
+           c.name, figures.shown, kFrames, figures.first_shown, figures.shown_after_switch,
+           figures.pushed_after_switch, figures.psnr_db, counts.frames_encoded.load(),
+           counts.frames_decoded.load());
 
     // The streams took the application's codecs and gave them back.
     EXPECT_TRUE(figures.encoder_external);
@@ -505,7 +521,8 @@ TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTak
     // the receiver asks for within its key-request period.
     const int key_frame_wait =
         decoder_fails ? static_cast<int>(webrtc::VideoReceiver::kKeyRequestPeriodMs / kFrameIntervalMs) : 0;
-    EXPECT_GE(figures.shown_after_switch, reference.shown_after_switch * 9 / 10 - key_frame_wait);
+    EXPECT_GE(figures.shown_after_switch,
+              0.9 * reference.share_after_switch() * figures.pushed_after_switch - key_frame_wait);
     EXPECT_GE(figures.psnr_db, reference.psnr_db - 1.0);
   }
 }
