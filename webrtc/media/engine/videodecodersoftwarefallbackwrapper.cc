@@ -1,5 +1,7 @@
 #include "webrtc/media/engine/videodecodersoftwarefallbackwrapper.h"
 
+#include <string>
+
 #include "webrtc/media/engine/internaldecoderfactory.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -17,14 +19,65 @@ VideoDecoderSoftwareFallbackWrapper::VideoDecoderSoftwareFallbackWrapper(
 
 VideoDecoderSoftwareFallbackWrapper::~VideoDecoderSoftwareFallbackWrapper() = default;
 
-bool VideoDecoderSoftwareFallbackWrapper::InitFallbackDecoder() {
+webrtc::DecodeCompleteCallback* VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Passing() const {
+  if (wrapper_->failed_ || wrapper_->bad_output_) return nullptr;
+  return wrapper_->callback_;
+}
+
+webrtc::DecodeCompleteCallback* VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Accept(
+    const webrtc::VideoFrame& decoded_image) {
+  webrtc::DecodeCompleteCallback* callback = Passing();
+  if (!callback) return nullptr;
+  if (!decoded_image.video_frame_buffer() || decoded_image.width() <= 0 ||
+      decoded_image.height() <= 0) {
+    if (!wrapper_->bad_output_.exchange(true)) {
+      RTC_LOG(LS_WARNING) << "External decoder handed on a picture without pixels; the system's "
+                          << "decoder takes over.";
+    }
+    return nullptr;
+  }
+  return callback;
+}
+
+int32_t VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Decoded(
+    webrtc::VideoFrame& decoded_image) {
+  webrtc::DecodeCompleteCallback* callback = Accept(decoded_image);
+  return callback ? callback->Decoded(decoded_image) : webrtc::kVideoCodecError;
+}
+
+int32_t VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Decoded(
+    webrtc::VideoFrame& decoded_image, int64_t decode_time_ms) {
+  webrtc::DecodeCompleteCallback* callback = Accept(decoded_image);
+  return callback ? callback->Decoded(decoded_image, decode_time_ms) : webrtc::kVideoCodecError;
+}
+
+void VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Decoded(
+    webrtc::VideoFrame& decoded_image, std::optional<int32_t> decode_time_ms,
+    std::optional<uint8_t> qp) {
+  if (webrtc::DecodeCompleteCallback* callback = Accept(decoded_image))
+    callback->Decoded(decoded_image, decode_time_ms, qp);
+}
+
+int32_t VideoDecoderSoftwareFallbackWrapper::CheckedOutput::OnDecodedReferenceFrame(
+    uint64_t picture_id) {
+  webrtc::DecodeCompleteCallback* callback = Passing();
+  return callback ? callback->OnDecodedReferenceFrame(picture_id) : 0;
+}
+
+int32_t VideoDecoderSoftwareFallbackWrapper::CheckedOutput::OnDecodedPictureId(
+    uint64_t picture_id) {
+  webrtc::DecodeCompleteCallback* callback = Passing();
+  return callback ? callback->OnDecodedPictureId(picture_id) : 0;
+}
+
+bool VideoDecoderSoftwareFallbackWrapper::InitFallbackDecoder(const char* why) {
+  if (why) RTC_LOG(LS_WARNING) << why;
   // The type follows the negotiated payload name, so a stream of no known
   // codec is the remote's doing: refused, not a reason to stop the process.
   if (codec_type_ == webrtc::kVideoCodecUnknown) {
     RTC_LOG(LS_ERROR) << "Decoder requesting fallback to codec not supported in software.";
     return false;
   }
-  RTC_LOG(LS_WARNING) << "Decoder falling back to software decoding.";
   std::unique_ptr<webrtc::VideoDecoder> fallback(internal_factory_->CreateVideoDecoder(codec_type_));
   if (!fallback || fallback->InitDecode(have_settings_ ? &codec_settings_ : nullptr, number_of_cores_) !=
       webrtc::kVideoCodecOk) {
@@ -45,37 +98,69 @@ void VideoDecoderSoftwareFallbackWrapper::DropFallbackDecoder() {
   fallback_decoder_.reset();
 }
 
+bool VideoDecoderSoftwareFallbackWrapper::TakeOver(const std::string* why) {
+  failed_ = true;
+  if (fallback_decoder_) return true;
+  if (!takeover_refused_ && InitFallbackDecoder(why ? why->c_str() : nullptr)) return true;
+  takeover_refused_ = true;
+  failed_ = false;
+  return false;
+}
+
+void VideoDecoderSoftwareFallbackWrapper::ForgetFailure() {
+  failed_ = false;
+  bad_output_ = false;
+  takeover_refused_ = false;
+}
+
 int32_t VideoDecoderSoftwareFallbackWrapper::InitDecode(const webrtc::VideoCodecSettings* settings,
                                                         int32_t number_of_cores) {
   have_settings_ = settings != nullptr;
   if (settings) codec_settings_ = *settings;
   number_of_cores_ = number_of_cores;
+  ForgetFailure();
   int32_t result = decoder_->InitDecode(settings, number_of_cores);
   if (result == webrtc::kVideoCodecFallbackSoftware) {
     decoder_initialized_ = false;
-    return InitFallbackDecoder() ? webrtc::kVideoCodecOk : webrtc::kVideoCodecFallbackSoftware;
+    return InitFallbackDecoder("Decoder falling back to software decoding.")
+               ? webrtc::kVideoCodecOk
+               : webrtc::kVideoCodecFallbackSoftware;
   }
   decoder_initialized_ = result == webrtc::kVideoCodecOk;
-  return result;
+  if (decoder_initialized_) return result;
+  const std::string why = "External decoder failed to initialise (" + std::to_string(result) +
+                          "); the system's decoder takes over.";
+  return TakeOver(&why) ? webrtc::kVideoCodecOk : result;
 }
 
 int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
     const webrtc::EncodedVideoImage& input_image, bool missing_frames,
     const webrtc::RTPFragmentationHeader* fragmentation,
     const webrtc::CodecSpecificFrameInfo* codec_specific_info, int64_t render_time_ms) {
-  if (fallback_decoder_ && input_image.frame_type != webrtc::VideoFrameType::kKey) {
-    return fallback_decoder_->Decode(input_image, missing_frames, fragmentation,
-                                     codec_specific_info, render_time_ms);
+  if (fallback_decoder_ && (failed_ || input_image.frame_type != webrtc::VideoFrameType::kKey)) {
+    return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
+                            render_time_ms);
   }
   int32_t result = webrtc::kVideoCodecFallbackSoftware;
-  if (!decoder_initialized_) {
-    decoder_initialized_ =
-        decoder_->InitDecode(have_settings_ ? &codec_settings_ : nullptr, number_of_cores_) ==
-        webrtc::kVideoCodecOk;
+  // Pictures without pixels since the last frame leave the external
+  // decoder out.
+  if (!bad_output_) {
+    if (!decoder_initialized_) {
+      decoder_initialized_ =
+          decoder_->InitDecode(have_settings_ ? &codec_settings_ : nullptr, number_of_cores_) ==
+          webrtc::kVideoCodecOk;
+    }
+    if (decoder_initialized_) {
+      result = decoder_->Decode(input_image, missing_frames, fragmentation, codec_specific_info,
+                                render_time_ms);
+    }
   }
-  if (decoder_initialized_) {
-    result = decoder_->Decode(input_image, missing_frames, fragmentation, codec_specific_info,
-                              render_time_ms);
+  // A picture of this frame without pixels: the stand-in decodes the frame
+  // again.
+  if (bad_output_) {
+    if (!TakeOver(nullptr)) return webrtc::kVideoCodecError;
+    return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
+                            render_time_ms);
   }
   if (result == webrtc::kVideoCodecOk) {
     if (fallback_decoder_) {
@@ -84,16 +169,24 @@ int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
     }
     return webrtc::kVideoCodecOk;
   }
-  if (result != webrtc::kVideoCodecFallbackSoftware) return result;
-  if (!fallback_decoder_ && !InitFallbackDecoder()) return webrtc::kVideoCodecFallbackSoftware;
-  return fallback_decoder_->Decode(input_image, missing_frames, fragmentation, codec_specific_info,
-                                   render_time_ms);
+  if (result == webrtc::kVideoCodecFallbackSoftware) {
+    if (!fallback_decoder_ && !InitFallbackDecoder("Decoder falling back to software decoding."))
+      return webrtc::kVideoCodecFallbackSoftware;
+  } else if (result < 0) {
+    const std::string why = "External decoder failed to decode a frame (" +
+                            std::to_string(result) + "); the system's decoder takes over.";
+    if (!TakeOver(&why)) return result;
+  } else {
+    return result;
+  }
+  return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
+                          render_time_ms);
 }
 
 int32_t VideoDecoderSoftwareFallbackWrapper::RegisterDecodeCompleteCallback(
     webrtc::DecodeCompleteCallback* callback) {
   callback_ = callback;
-  int32_t result = decoder_->RegisterDecodeCompleteCallback(callback);
+  int32_t result = decoder_->RegisterDecodeCompleteCallback(callback ? &checked_output_ : nullptr);
   if (fallback_decoder_) return fallback_decoder_->RegisterDecodeCompleteCallback(callback);
   return result;
 }
@@ -104,6 +197,7 @@ int32_t VideoDecoderSoftwareFallbackWrapper::Release() {
     DropFallbackDecoder();
   }
   decoder_initialized_ = false;
+  ForgetFailure();
   return decoder_->Release();
 }
 

@@ -1,7 +1,9 @@
 #ifndef WEBRTC_MEDIA_ENGINE_VIDEODECODERSOFTWAREFALLBACKWRAPPER_H_
 #define WEBRTC_MEDIA_ENGINE_VIDEODECODERSOFTWAREFALLBACKWRAPPER_H_
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "webrtc/api/video_codec_type.h"
@@ -13,10 +15,15 @@ namespace cricket {
 
 // An external decoder that the system's own decoder of the same type
 // stands in for while the external one asks for it
-// (kVideoCodecFallbackSoftware) or cannot be initialised. Every key frame
-// is tried on the external decoder first; the stand-in goes as soon as the
-// external decoder decodes again. Driven by the stream's decoding thread
-// alone, so it takes no lock.
+// (kVideoCodecFallbackSoftware), and from a failure on: an initialisation
+// or a frame it answers with an error, or a picture without pixels it hands
+// on. While it asks, every key frame is tried on the external decoder
+// first and the stand-in goes as soon as the external decoder decodes
+// again; after a failure, which one line names, the stand-in decodes until
+// the next InitDecode or Release, starting with the frame that failed.
+// Driven by the stream's decoding thread alone, so it takes no lock; the
+// external decoder's pictures are checked and passed on from whatever
+// thread they come, and dropped once the stand-in decodes.
 class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
  public:
   // `decoder` is borrowed (its factory owns it) and outlives the wrapper.
@@ -52,13 +59,46 @@ class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
   bool falling_back() const { return fallback_decoder_ != nullptr; }
 
  private:
+  // The external decoder's pictures on their way to the registered
+  // callback.
+  class CheckedOutput : public webrtc::DecodeCompleteCallback {
+   public:
+    explicit CheckedOutput(VideoDecoderSoftwareFallbackWrapper* wrapper) : wrapper_(wrapper) {}
+    int32_t Decoded(webrtc::VideoFrame& decoded_image) override;
+    int32_t Decoded(webrtc::VideoFrame& decoded_image, int64_t decode_time_ms) override;
+    void Decoded(webrtc::VideoFrame& decoded_image, std::optional<int32_t> decode_time_ms,
+                 std::optional<uint8_t> qp) override;
+    int32_t OnDecodedReferenceFrame(uint64_t picture_id) override;
+    int32_t OnDecodedPictureId(uint64_t picture_id) override;
+
+   private:
+    // The callback the picture goes on to, or null when it is dropped.
+    webrtc::DecodeCompleteCallback* Accept(const webrtc::VideoFrame& decoded_image);
+    webrtc::DecodeCompleteCallback* Passing() const;
+
+    VideoDecoderSoftwareFallbackWrapper* const wrapper_;
+  };
+
   webrtc::VideoDecoder* active_decoder() const {
     return fallback_decoder_ ? fallback_decoder_.get() : decoder_;
   }
-  // Makes and initialises the stand-in; false (and no stand-in) when it
-  // does not initialise or the type has no codec.
-  bool InitFallbackDecoder();
+  // Logs `why` (unless null), makes and initialises the stand-in; false
+  // (and no stand-in) when it does not initialise or the type has no codec.
+  bool InitFallbackDecoder(const char* why);
   void DropFallbackDecoder();
+  // After a failure that `why` names (null: named already) the stand-in
+  // decodes from now until the next InitDecode or Release; false when there
+  // is none (tried once until then).
+  bool TakeOver(const std::string* why);
+  int32_t DecodeOnFallback(const webrtc::EncodedVideoImage& input_image, bool missing_frames,
+                           const webrtc::RTPFragmentationHeader* fragmentation,
+                           const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+                           int64_t render_time_ms) {
+    return fallback_decoder_->Decode(input_image, missing_frames, fragmentation,
+                                     codec_specific_info, render_time_ms);
+  }
+  // Clears what a failure left, for a new InitDecode or Release.
+  void ForgetFailure();
 
   const webrtc::VideoCodecType codec_type_;
   webrtc::VideoDecoder* const decoder_;
@@ -69,7 +109,14 @@ class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
   int32_t number_of_cores_ = 0;
   std::string fallback_implementation_name_;
   std::unique_ptr<webrtc::VideoDecoder> fallback_decoder_;
-  webrtc::DecodeCompleteCallback* callback_ = nullptr;
+  bool takeover_refused_ = false;
+  // Read by CheckedOutput on the external decoder's output thread. A
+  // failure lasts until the next InitDecode or Release; bad output is the
+  // checker's mark of one.
+  std::atomic<webrtc::DecodeCompleteCallback*> callback_{nullptr};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> bad_output_{false};
+  CheckedOutput checked_output_{this};
 };
 
 }  // namespace cricket

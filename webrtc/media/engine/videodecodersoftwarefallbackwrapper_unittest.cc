@@ -1,10 +1,12 @@
 #include "webrtc/media/engine/videodecodersoftwarefallbackwrapper.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/media/engine/scripted_internal_codecs_for_test.h"
 
 namespace cricket {
@@ -13,10 +15,34 @@ namespace {
 using webrtc::kVideoCodecFallbackSoftware;
 using webrtc::VideoFrameType;
 
+// A 16x16 picture.
+webrtc::VideoFrame Picture() {
+  rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(16, 16);
+  webrtc::I420Buffer::SetBlack(buffer.get());
+  return webrtc::VideoFrame(buffer, webrtc::kVideoRotation_0, 0);
+}
+
+// An application's decoder: each Decode it answers 0 to hands its callback
+// a picture, without pixels when `picture_without_pixels`.
 class ExternalDecoder : public webrtc::FakeVideoDecoder {
  public:
   using FakeVideoDecoder::FakeVideoDecoder;
+  int32_t Decode(const webrtc::EncodedVideoImage& image, bool missing_frames,
+                 const webrtc::RTPFragmentationHeader* fragmentation,
+                 const webrtc::CodecSpecificFrameInfo* info, int64_t render_time_ms) override {
+    const int32_t result =
+        FakeVideoDecoder::Decode(image, missing_frames, fragmentation, info, render_time_ms);
+    if (result == 0 && callback) {
+      webrtc::VideoFrame picture =
+          picture_without_pixels
+              ? webrtc::VideoFrame(rtc::scoped_refptr<webrtc::VideoFrameBuffer>(), webrtc::kVideoRotation_0, 0)
+              : Picture();
+      callback->Decoded(picture);
+    }
+    return result;
+  }
   const char* ImplementationName() const override { return "ExternalDecoder"; }
+  bool picture_without_pixels = false;
 };
 
 class DecoderFallbackTest : public ::testing::Test {
@@ -73,26 +99,19 @@ TEST_F(DecoderFallbackTest, DeltaFramesStayWithTheFallbackKeyFramesTryTheExterna
   kiv_test::CapturingLogSink log;
   StartFallingBack();
   external_.init_result = 0;
-  external_.decode_result = -1;
-  // A key frame the external decoder refuses with -1: its answer, and the
-  // fallback stays.
-  EXPECT_EQ(-1, Decode(VideoFrameType::kKey));
-  EXPECT_EQ(1, counts_.calls);
-  EXPECT_TRUE(wrapper_->falling_back());
   EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
-  EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(0, counts_.calls);
   EXPECT_EQ(1, internal_->counts.calls);
 
-  external_.decode_result = 0;
   EXPECT_EQ(0, Decode(VideoFrameType::kKey));
-  EXPECT_EQ(2, counts_.calls);
+  EXPECT_EQ(1, counts_.calls);
   EXPECT_FALSE(wrapper_->falling_back());
   EXPECT_EQ(1, internal_->counts.releases);
   EXPECT_EQ(1, internal_->counts.deletions);
   EXPECT_EQ(1, log.CountExact("Decode OK, no longer using the software fallback decoder."));
   EXPECT_STREQ("ExternalDecoder", wrapper_->ImplementationName());
   EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
-  EXPECT_EQ(3, counts_.calls);
+  EXPECT_EQ(2, counts_.calls);
 }
 
 TEST_F(DecoderFallbackTest, DecodeAskingForTheFallbackDecodesThatFrameInSoftware) {
@@ -133,15 +152,88 @@ TEST_F(DecoderFallbackTest, ReleaseDropsTheFallback) {
   EXPECT_EQ(1, counts_.calls);
 }
 
-TEST_F(DecoderFallbackTest, ErrorsOtherThanFallbackAreTheExternalAnswer) {
-  external_.init_result = -1;
-  EXPECT_EQ(-1, wrapper_->InitDecode(&settings_, 1));
-  EXPECT_FALSE(wrapper_->falling_back());
-  external_.init_result = 0;
-  external_.decode_result = -4;
-  EXPECT_EQ(-4, Decode(VideoFrameType::kKey));
-  EXPECT_FALSE(wrapper_->falling_back());
-  EXPECT_EQ(0, internal_->counts.inits);
+// An external decoder that fails: an initialisation or a frame answered
+// with an error, or a picture without pixels handed on. The stand-in
+// decodes the frame that failed and every later one, key frames included,
+// with one line saying why; nothing of the external decoder's reaches the
+// stream from then on; the next InitDecode tries the external decoder
+// again.
+TEST_F(DecoderFallbackTest, FailingExternalDecoderHandsItsFramesToTheStandIn) {
+  struct Case {
+    const char* failure;
+    int32_t init_result;
+    int32_t decode_result;
+    bool picture_without_pixels;
+    VideoFrameType failing_frame;
+    const char* line;
+  } const kCases[] = {
+      {"init error", -1, 0, false, VideoFrameType::kKey,
+       "External decoder failed to initialise (-1); the system's decoder takes over."},
+      {"key frame error", 0, -1, false, VideoFrameType::kKey,
+       "External decoder failed to decode a frame (-1); the system's decoder takes over."},
+      {"delta frame parameter error", 0, -4, false, VideoFrameType::kDelta,
+       "External decoder failed to decode a frame (-4); the system's decoder takes over."},
+      {"picture without pixels", 0, 0, true, VideoFrameType::kDelta,
+       "External decoder handed on a picture without pixels; the system's decoder takes over."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.failure);
+    kiv_test::CapturingLogSink log;
+    counts_ = webrtc::FakeCodecCounts();
+    callback_.frames.clear();
+    auto internal = std::make_unique<ScriptedInternalDecoderFactory>();
+    internal_ = internal.get();
+    wrapper_ = std::make_unique<VideoDecoderSoftwareFallbackWrapper>(
+        webrtc::kVideoCodecH264, &external_, std::move(internal));
+    wrapper_->RegisterDecodeCompleteCallback(&callback_);
+    external_.init_result = c.init_result;
+    external_.decode_result = c.decode_result;
+    external_.picture_without_pixels = c.picture_without_pixels;
+    ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+
+    const int external_calls = c.init_result == 0 ? 1 : 0;
+    EXPECT_EQ(0, Decode(c.failing_frame));
+    EXPECT_TRUE(wrapper_->falling_back());
+    EXPECT_EQ(external_calls, counts_.calls);
+    EXPECT_EQ(1, internal_->counts.calls);  // the frame that failed
+    for (VideoFrameType type : {VideoFrameType::kDelta, VideoFrameType::kKey, VideoFrameType::kDelta})
+      EXPECT_EQ(0, Decode(type));
+    EXPECT_EQ(external_calls, counts_.calls);
+    EXPECT_EQ(4, internal_->counts.calls);
+    EXPECT_STREQ("InternalDecoder (fallback from: ExternalDecoder)", wrapper_->ImplementationName());
+    EXPECT_EQ(1, log.Count("the system's decoder takes over."));
+    EXPECT_EQ(1, log.CountExact(c.line));
+    EXPECT_EQ(0, log.Count("Decoder falling back to software decoding."));
+    // A late picture of the external decoder's is dropped.
+    webrtc::VideoFrame late = Picture();
+    EXPECT_EQ(-1, external_.callback->Decoded(late));
+    EXPECT_TRUE(callback_.frames.empty());
+
+    external_.init_result = 0;
+    external_.decode_result = 0;
+    external_.picture_without_pixels = false;
+    ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+    EXPECT_EQ(0, Decode(VideoFrameType::kKey));
+    EXPECT_FALSE(wrapper_->falling_back());
+    EXPECT_EQ(external_calls + 1, counts_.calls);
+    EXPECT_EQ(1u, callback_.frames.size());
+  }
+}
+
+// Pictures without pixels handed on outside a Decode (from the external
+// decoder's own thread) send the next frame to the stand-in.
+TEST_F(DecoderFallbackTest, PictureWithoutPixelsBetweenFramesSendsTheNextFrameToTheStandIn) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+  std::thread([&] {
+    webrtc::VideoFrame empty(rtc::scoped_refptr<webrtc::VideoFrameBuffer>(), webrtc::kVideoRotation_0, 0);
+    external_.callback->Decoded(empty);
+  }).join();
+  EXPECT_EQ(0, Decode(VideoFrameType::kKey));
+  EXPECT_EQ(0, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);
+  EXPECT_TRUE(callback_.frames.empty());
+  EXPECT_EQ(1, log.Count("the system's decoder takes over."));
 }
 
 // The type follows the remote's payload name: a stream of no codec type

@@ -1,10 +1,64 @@
 #include "webrtc/media/engine/videoencodersoftwarefallbackwrapper.h"
 
+#include <algorithm>
+
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
+namespace {
+
+constexpr size_t kMinAccessUnitBound = 64 * 1024;
+
+// An answer that says the frame was not coded: every error but the
+// fallback request (its own road) and an overshoot (the frame may be coded
+// once more).
+bool IsFailure(int32_t result) {
+  return result < 0 && result != webrtc::kVideoCodecFallbackSoftware &&
+         result != webrtc::kVideoCodecTargetBitrateOvershoot;
+}
+
+}  // namespace
+
+size_t VideoEncoderSoftwareFallbackWrapper::MaxAccessUnitBytes(int width, int height) {
+  const size_t raw_picture = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 3 / 2;
+  return std::max(2 * raw_picture, kMinAccessUnitBound);
+}
+
+webrtc::EncodeCompleteCallback::Result VideoEncoderSoftwareFallbackWrapper::CheckedOutput::Encoded(
+    const webrtc::EncodedVideoImage& image, const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+    const webrtc::RTPFragmentationHeader* fragmentation) {
+  Result refused;
+  refused.error = Result::kErrorSendFailed;
+  if (!wrapper_->external_active_ || wrapper_->bad_output_) return refused;
+  if (!image.buffer || image.length == 0) {
+    wrapper_->OnBadOutput("an access unit without bytes", image.length);
+    return refused;
+  }
+  if (image.length > image.capacity) {
+    wrapper_->OnBadOutput("an access unit longer than its buffer", image.length);
+    return refused;
+  }
+  if (image.length > wrapper_->max_access_unit_bytes_) {
+    wrapper_->OnBadOutput("an oversize access unit", image.length);
+    return refused;
+  }
+  webrtc::EncodeCompleteCallback* callback = wrapper_->callback_;
+  if (!callback) return refused;
+  return callback->Encoded(image, codec_specific_info, fragmentation);
+}
+
+void VideoEncoderSoftwareFallbackWrapper::CheckedOutput::OnFrameDropped() {
+  webrtc::EncodeCompleteCallback* callback = wrapper_->callback_;
+  if (callback && wrapper_->external_active_ && !wrapper_->bad_output_) callback->OnFrameDropped();
+}
+
+void VideoEncoderSoftwareFallbackWrapper::OnBadOutput(const char* what, size_t bytes) {
+  if (bad_output_.exchange(true)) return;
+  RTC_LOG(LS_WARNING) << "External encoder handed on " << what << " (" << bytes
+                      << " bytes); the system's encoder takes over.";
+}
 
 VideoEncoderSoftwareFallbackWrapper::VideoEncoderSoftwareFallbackWrapper(
     const VideoCodec& codec, webrtc::VideoEncoder* encoder)
@@ -32,6 +86,7 @@ bool VideoEncoderSoftwareFallbackWrapper::InitFallbackEncoder() {
     fallback_encoder_.reset();
     return false;
   }
+  external_active_ = false;
   if (callback_) fallback_encoder_->RegisterEncodeCompleteCallback(callback_);
   if (rates_set_) fallback_encoder_->SetRateAllocation(bitrate_allocation_, framerate_);
   if (channel_parameters_set_) fallback_encoder_->SetChannelParameters(packet_loss_, rtt_ms_);
@@ -45,6 +100,7 @@ void VideoEncoderSoftwareFallbackWrapper::DropFallbackEncoder() {
   if (!fallback_encoder_) return;
   fallback_encoder_->Release();
   fallback_encoder_.reset();
+  external_active_ = true;
 }
 
 int32_t VideoEncoderSoftwareFallbackWrapper::InitEncode(const webrtc::VideoCodecSettings* settings,
@@ -55,6 +111,7 @@ int32_t VideoEncoderSoftwareFallbackWrapper::InitEncode(const webrtc::VideoCodec
   codec_settings_ = *settings;
   number_of_cores_ = number_of_cores;
   max_payload_size_ = max_payload_size;
+  max_access_unit_bytes_ = MaxAccessUnitBytes(settings->width, settings->height);
   rates_set_ = false;
   channel_parameters_set_ = false;
 
@@ -62,14 +119,16 @@ int32_t VideoEncoderSoftwareFallbackWrapper::InitEncode(const webrtc::VideoCodec
   if (result != webrtc::kVideoCodecOk && !codec_.name.empty())
     return InitFallbackEncoder() ? webrtc::kVideoCodecOk : result;
   DropFallbackEncoder();
-  if (callback_) encoder_->RegisterEncodeCompleteCallback(callback_);
+  bad_output_ = false;
+  takeover_refused_ = false;
+  if (callback_) encoder_->RegisterEncodeCompleteCallback(&checked_output_);
   return result;
 }
 
 int32_t VideoEncoderSoftwareFallbackWrapper::RegisterEncodeCompleteCallback(
     webrtc::EncodeCompleteCallback* callback) {
   callback_ = callback;
-  int32_t result = encoder_->RegisterEncodeCompleteCallback(callback);
+  int32_t result = encoder_->RegisterEncodeCompleteCallback(callback ? &checked_output_ : nullptr);
   if (fallback_encoder_) return fallback_encoder_->RegisterEncodeCompleteCallback(callback);
   return result;
 }
@@ -80,9 +139,37 @@ int32_t VideoEncoderSoftwareFallbackWrapper::Encode(
     const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* codec_specific_info,
     const std::vector<webrtc::VideoFrameType>* frame_types) {
   if (fallback_encoder_) return fallback_encoder_->Encode(frame, codec_specific_info, frame_types);
-  int32_t result = encoder_->Encode(frame, codec_specific_info, frame_types);
-  if (result != webrtc::kVideoCodecFallbackSoftware) return result;
-  if (!InitFallbackEncoder()) return webrtc::kVideoCodecFallbackSoftware;
+  // Output that failed its checks since the last frame.
+  if (bad_output_) return TakeOverFrom(frame, codec_specific_info, frame_types, webrtc::kVideoCodecError);
+  const int32_t result = encoder_->Encode(frame, codec_specific_info, frame_types);
+  if (result == webrtc::kVideoCodecFallbackSoftware) {
+    if (!InitFallbackEncoder()) return webrtc::kVideoCodecFallbackSoftware;
+    return EncodeOnFallback(frame, codec_specific_info, frame_types);
+  }
+  // This frame's output failed them: the stand-in codes the frame again.
+  if (bad_output_) return TakeOverFrom(frame, codec_specific_info, frame_types, result);
+  if (!IsFailure(result)) return result;
+  if (!takeover_refused_) {
+    RTC_LOG(LS_WARNING) << "External encoder failed to code a frame (" << result
+                        << "); the system's encoder takes over.";
+  }
+  return TakeOverFrom(frame, codec_specific_info, frame_types, result);
+}
+
+int32_t VideoEncoderSoftwareFallbackWrapper::TakeOverFrom(
+    const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+    const std::vector<webrtc::VideoFrameType>* frame_types, int32_t external_result) {
+  if (takeover_refused_) return external_result;
+  if (!InitFallbackEncoder()) {
+    takeover_refused_ = true;
+    return external_result;
+  }
+  return EncodeOnFallback(frame, codec_specific_info, frame_types);
+}
+
+int32_t VideoEncoderSoftwareFallbackWrapper::EncodeOnFallback(
+    const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+    const std::vector<webrtc::VideoFrameType>* frame_types) {
   const bool native = frame.video_frame_buffer() &&
                       frame.video_frame_buffer()->type() == webrtc::VideoFrameBuffer::Type::kNative;
   if (native && !fallback_encoder_->SupportsNativeHandle()) {

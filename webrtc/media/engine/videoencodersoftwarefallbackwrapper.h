@@ -1,6 +1,7 @@
 #ifndef WEBRTC_MEDIA_ENGINE_VIDEOENCODERSOFTWAREFALLBACKWRAPPER_H_
 #define WEBRTC_MEDIA_ENGINE_VIDEOENCODERSOFTWAREFALLBACKWRAPPER_H_
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,11 +14,16 @@
 namespace cricket {
 
 // An external encoder that the system's own encoder of the same codec
-// stands in for when the external one cannot be initialised or asks for
-// it (kVideoCodecFallbackSoftware). The stand-in gets the settings, rates,
-// channel parameters and callback the external encoder had; the external
-// encoder is used again from the next InitEncode it accepts. Driven by the
-// stream's encoder thread alone, so it takes no lock.
+// stands in for when the external one cannot be initialised, asks for it
+// (kVideoCodecFallbackSoftware) or fails: answers an error to a frame, or
+// hands on an access unit without bytes, longer than its buffer or larger
+// than any picture of the configured size codes to. The stand-in gets the
+// settings, rates, channel parameters and callback the external encoder
+// had, and the frame that failed; one line says why it took over. The
+// external encoder is used again from the next InitEncode it accepts.
+// Driven by the stream's encoder thread alone, so it takes no lock; the
+// external encoder's output is checked and passed on from whatever thread
+// it comes, and dropped once the stand-in codes.
 class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
  public:
   // `encoder` is borrowed (its factory owns it) and outlives the wrapper.
@@ -59,7 +65,25 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
 
   bool falling_back() const { return fallback_encoder_ != nullptr; }
 
+  // The most bytes an access unit of a width x height picture is taken
+  // with: twice the raw picture (H.264 codes no picture to much more than
+  // one raw picture, every macroblock as samples), at least 64 KiB.
+  static size_t MaxAccessUnitBytes(int width, int height);
+
  private:
+  // The external encoder's output on its way to the registered callback.
+  class CheckedOutput : public webrtc::EncodeCompleteCallback {
+   public:
+    explicit CheckedOutput(VideoEncoderSoftwareFallbackWrapper* wrapper) : wrapper_(wrapper) {}
+    Result Encoded(const webrtc::EncodedVideoImage& image,
+                   const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+                   const webrtc::RTPFragmentationHeader* fragmentation) override;
+    void OnFrameDropped() override;
+
+   private:
+    VideoEncoderSoftwareFallbackWrapper* const wrapper_;
+  };
+
   webrtc::VideoEncoder* active_encoder() const {
     return fallback_encoder_ ? fallback_encoder_.get() : encoder_;
   }
@@ -68,6 +92,20 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
   // or it does not initialise.
   bool InitFallbackEncoder();
   void DropFallbackEncoder();
+  // The stand-in codes `frame` in place of an external encoder that failed;
+  // the external answer when there is no stand-in (tried once until the
+  // next InitEncode).
+  int32_t TakeOverFrom(const webrtc::VideoFrame& frame,
+                       const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+                       const std::vector<webrtc::VideoFrameType>* frame_types,
+                       int32_t external_result);
+  // Encode on the stand-in, dropping a native frame it cannot take.
+  int32_t EncodeOnFallback(const webrtc::VideoFrame& frame,
+                           const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+                           const std::vector<webrtc::VideoFrameType>* frame_types);
+  // Marks bad external output; the first mark until the next InitEncode
+  // logs `what`.
+  void OnBadOutput(const char* what, size_t bytes);
 
   webrtc::VideoCodecSettings codec_settings_;
   int32_t number_of_cores_ = 0;
@@ -85,7 +123,14 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
   webrtc::VideoEncoder* const encoder_;
   const std::unique_ptr<WebRtcVideoEncoderFactory> internal_factory_;
   std::unique_ptr<webrtc::VideoEncoder> fallback_encoder_;
-  webrtc::EncodeCompleteCallback* callback_ = nullptr;
+  // Read by CheckedOutput on the external encoder's output thread.
+  std::atomic<webrtc::EncodeCompleteCallback*> callback_{nullptr};
+  std::atomic<bool> external_active_{true};
+  std::atomic<bool> bad_output_{false};
+  std::atomic<size_t> max_access_unit_bytes_{MaxAccessUnitBytes(0, 0)};
+  // A failure's takeover found no stand-in; until the next InitEncode.
+  bool takeover_refused_ = false;
+  CheckedOutput checked_output_{this};
 };
 
 }  // namespace cricket

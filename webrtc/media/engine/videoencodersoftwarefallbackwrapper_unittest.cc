@@ -1,6 +1,9 @@
 #include "webrtc/media/engine/videoencodersoftwarefallbackwrapper.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,13 +25,51 @@ webrtc::VideoFrame BlackFrame() {
   return webrtc::VideoFrame(buffer, 9000, 0, webrtc::kVideoRotation_0);
 }
 
-class NoImages : public webrtc::EncodeCompleteCallback {
+// Counts the images that reach the stream.
+class CountedImages : public webrtc::EncodeCompleteCallback {
  public:
   Result Encoded(const webrtc::EncodedVideoImage&, const webrtc::CodecSpecificFrameInfo*,
                  const webrtc::RTPFragmentationHeader*) override {
+    ++images;
     return Result();
   }
+  int images = 0;
 };
+
+// An application's encoder: within its n-th Encode (counted from 1) it
+// hands `output(n)` (none when it gives no image) to its callback, and
+// from frame `fail_from` on (when set) it answers `failing_result`.
+class ScriptedExternalEncoder : public webrtc::FakeVideoEncoder {
+ public:
+  using FakeVideoEncoder::FakeVideoEncoder;
+  int32_t Encode(const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* info,
+                 const std::vector<webrtc::VideoFrameType>* frame_types) override {
+    const int32_t result = FakeVideoEncoder::Encode(frame, info, frame_types);
+    ++frames;
+    if (output && callback) {
+      if (std::optional<webrtc::EncodedVideoImage> image = output(frames))
+        callback->Encoded(*image, nullptr, nullptr);
+    }
+    return fail_from > 0 && frames >= fail_from ? failing_result : result;
+  }
+  std::function<std::optional<webrtc::EncodedVideoImage>(int)> output;
+  int frames = 0;
+  int fail_from = 0;
+  int32_t failing_result = 0;
+};
+
+// A 320x240 picture's access unit of `bytes` bytes in a buffer of
+// `capacity` (none: null).
+webrtc::EncodedVideoImage AccessUnit(size_t bytes, size_t capacity) {
+  webrtc::EncodedVideoImage image;
+  image.encoded_width = 320;
+  image.encoded_height = 240;
+  if (capacity) image.buffer.reset(new uint8_t[capacity]());
+  image.length = bytes;
+  image.capacity = capacity;
+  image.complete = true;
+  return image;
+}
 
 webrtc::VideoBitrateAllocation Allocation(uint32_t bps) {
   webrtc::VideoBitrateAllocation allocation;
@@ -58,9 +99,9 @@ class EncoderFallbackTest : public ::testing::Test {
 
   webrtc::VideoCodecSettings settings_;
   webrtc::FakeCodecCounts counts_;
-  webrtc::FakeVideoEncoder external_{&counts_};
+  ScriptedExternalEncoder external_{&counts_};
   ScriptedInternalEncoderFactory* internal_ = nullptr;
-  NoImages callback_;
+  CountedImages callback_;
 };
 
 TEST_F(EncoderFallbackTest, RefusedInitEncodeHandsOverToTheInternalEncoder) {
@@ -89,10 +130,131 @@ TEST_F(EncoderFallbackTest, AcceptedInitEncodeReturnsToTheExternalEncoder) {
   EXPECT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
   EXPECT_FALSE(wrapper->falling_back());
   EXPECT_EQ(1, internal_->counts.deletions);
-  EXPECT_EQ(&callback_, external_.callback);
+  // The external encoder's images reach the stored callback again.
+  ASSERT_NE(nullptr, external_.callback);
+  external_.output = [](int) { return AccessUnit(1000, 1000); };
   EXPECT_STREQ("fake", wrapper->ImplementationName());
   EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr));
   EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(1, callback_.images);
+}
+
+// An external encoder that fails from its third frame on: the answer, an
+// image without bytes, one longer than its buffer or one larger than any
+// 320x240 picture codes to. Its third frame and every later one are coded
+// by the stand-in, nothing of the external encoder's from then on reaches
+// the stream, and one line says why; an InitEncode it accepts brings it
+// back.
+TEST_F(EncoderFallbackTest, FailingExternalEncoderHandsItsFramesToTheStandIn) {
+  const size_t kTooLarge = VideoEncoderSoftwareFallbackWrapper::MaxAccessUnitBytes(320, 240) + 1;
+  struct Case {
+    const char* failure;
+    int32_t encode_result;
+    std::optional<webrtc::EncodedVideoImage> (*bad_image)(size_t too_large);
+    const char* line;
+  } const kCases[] = {
+      {"error answer", -1, nullptr,
+       "External encoder failed to code a frame (-1); the system's encoder takes over."},
+      {"codec error answer", webrtc::kVideoCodecCodecError, nullptr,
+       "External encoder failed to code a frame (-6); the system's encoder takes over."},
+      {"null buffer", 0, [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 0); },
+       "External encoder handed on an access unit without bytes (0 bytes); the system's encoder takes over."},
+      {"no bytes", 0, [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 100); },
+       "External encoder handed on an access unit without bytes (0 bytes); the system's encoder takes over."},
+      {"longer than its buffer", 0,
+       [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(5000, 100); },
+       "External encoder handed on an access unit longer than its buffer (5000 bytes); the system's encoder "
+       "takes over."},
+      {"oversize", 0,
+       [](size_t too_large) -> std::optional<webrtc::EncodedVideoImage> {
+         return AccessUnit(too_large, too_large);
+       },
+       nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.failure);
+    kiv_test::CapturingLogSink log;
+    counts_ = webrtc::FakeCodecCounts();
+    external_.frames = 0;
+    external_.fail_from = 3;
+    external_.failing_result = c.encode_result;
+    callback_.images = 0;
+    auto wrapper = Wrap();
+    wrapper->RegisterEncodeCompleteCallback(&callback_);
+    settings_.width = 320;
+    settings_.height = 240;
+    ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+    const auto bad_image = c.bad_image;
+    external_.output = [&, bad_image](int n) -> std::optional<webrtc::EncodedVideoImage> {
+      if (n < 3) return AccessUnit(1000, 1000);
+      if (bad_image) return bad_image(kTooLarge);
+      return std::nullopt;
+    };
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr)) << n;
+    EXPECT_TRUE(wrapper->falling_back());
+    EXPECT_EQ(3, counts_.calls);
+    EXPECT_EQ(4, internal_->counts.calls);  // frames 3 to 6
+    EXPECT_EQ(2, callback_.images);         // the fake stand-in hands on none
+    EXPECT_EQ(1, counts_.releases);
+    EXPECT_EQ(1, log.Count("the system's encoder takes over."));
+    const std::string line = c.line ? std::string(c.line)
+                                    : "External encoder handed on an oversize access unit (" +
+                                          std::to_string(kTooLarge) +
+                                          " bytes); the system's encoder takes over.";
+    EXPECT_EQ(1, log.CountExact(line));
+    // A late image of the external encoder's is dropped.
+    EXPECT_EQ(webrtc::EncodeCompleteCallback::Result::kErrorSendFailed,
+              external_.callback->Encoded(AccessUnit(1000, 1000), nullptr, nullptr).error);
+    EXPECT_EQ(2, callback_.images);
+
+    external_.fail_from = 0;
+    external_.output = [](int) { return AccessUnit(1000, 1000); };
+    ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+    EXPECT_FALSE(wrapper->falling_back());
+    EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+    EXPECT_EQ(4, counts_.calls);
+    EXPECT_EQ(3, callback_.images);
+  }
+}
+
+// Bad output that comes outside an Encode (from the external encoder's own
+// thread) sends the next frame to the stand-in.
+TEST_F(EncoderFallbackTest, BadOutputBetweenFramesSendsTheNextFrameToTheStandIn) {
+  kiv_test::CapturingLogSink log;
+  auto wrapper = Wrap();
+  wrapper->RegisterEncodeCompleteCallback(&callback_);
+  ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+  std::thread([&] { external_.callback->Encoded(AccessUnit(0, 0), nullptr, nullptr); }).join();
+  EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+  EXPECT_EQ(0, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);
+  EXPECT_EQ(0, callback_.images);
+  EXPECT_EQ(1, log.Count("the system's encoder takes over."));
+}
+
+// Answers that are no failure stay the external encoder's.
+TEST_F(EncoderFallbackTest, SkipsAndOvershootsAreNoFailure) {
+  for (int32_t result : {webrtc::kVideoCodecNoOutput, webrtc::kVideoCodecTargetBitrateOvershoot}) {
+    auto wrapper = Wrap();
+    ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+    external_.encode_result = result;
+    EXPECT_EQ(result, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+    EXPECT_FALSE(wrapper->falling_back());
+  }
+}
+
+// Without a stand-in a failing external encoder's answers stay its own,
+// with one line for the first.
+TEST_F(EncoderFallbackTest, FailureWithoutAStandInIsTheExternalAnswer) {
+  kiv_test::CapturingLogSink log;
+  auto wrapper = Wrap("VP8");
+  ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+  external_.encode_result = -1;
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(-1, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+  EXPECT_EQ(3, counts_.calls);
+  EXPECT_FALSE(wrapper->falling_back());
+  EXPECT_EQ(1, log.Count("the system's encoder takes over."));
+  EXPECT_EQ(1, log.CountExact("Encoder requesting fallback to codec not supported in software."));
 }
 
 TEST_F(EncoderFallbackTest, RatesGivenBeforeTheFallbackAreReplayed) {

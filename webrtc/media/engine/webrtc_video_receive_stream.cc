@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "webrtc/media/engine/videodecodersoftwarefallbackwrapper.h"
+#include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -24,17 +26,54 @@ std::vector<WebRtcVideoReceiveStream::Decoder> SortedDecoders(
 WebRtcVideoReceiveStream::WebRtcVideoReceiveStream(
     webrtc::Call* call, const StreamParams& sp, webrtc::VideoReceiveStream::Config config,
     bool default_stream,
-    const std::vector<MappedVideoCodec>& recv_codecs)
+    const std::vector<MappedVideoCodec>& recv_codecs,
+    WebRtcVideoDecoderFactory* external_decoder_factory)
     : call_(call),
       stream_params_(sp),
       default_stream_(default_stream),
-      config_(std::move(config)) {
-  ConfigureCodecs(recv_codecs);
+      config_(std::move(config)),
+      external_decoder_factory_(external_decoder_factory) {
+  std::vector<AllocatedDecoder> none;
+  ConfigureCodecs(recv_codecs, &none);
   RecreateStream();
 }
 
 WebRtcVideoReceiveStream::~WebRtcVideoReceiveStream() {
   if (stream_) call_->DestroyVideoReceiveStream(stream_);
+  ReleaseDecoders(&allocated_decoders_);
+}
+
+int WebRtcVideoReceiveStream::external_decoder_count() const {
+  return static_cast<int>(allocated_decoders_.size());
+}
+
+webrtc::VideoDecoder* WebRtcVideoReceiveStream::CreateOrReuseDecoder(
+    const std::string& name, std::vector<AllocatedDecoder>* old_decoders) {
+  const webrtc::VideoCodecType type =
+      webrtc::VideoCodecTypeFromName(name).value_or(webrtc::kVideoCodecUnknown);
+  for (auto it = old_decoders->begin(); it != old_decoders->end(); ++it) {
+    if (it->type != type) continue;
+    allocated_decoders_.push_back(std::move(*it));
+    old_decoders->erase(it);
+    return allocated_decoders_.back().wrapper.get();
+  }
+  if (!external_decoder_factory_) return nullptr;
+  VideoDecoderParams params;
+  params.receive_stream_id = stream_params_.id;
+  webrtc::VideoDecoder* external = external_decoder_factory_->CreateVideoDecoderWithParams(type, params);
+  if (!external) return nullptr;
+  allocated_decoders_.push_back(
+      {type, std::make_unique<VideoDecoderSoftwareFallbackWrapper>(type, external), external});
+  return allocated_decoders_.back().wrapper.get();
+}
+
+void WebRtcVideoReceiveStream::ReleaseDecoders(std::vector<AllocatedDecoder>* decoders) {
+  for (AllocatedDecoder& allocated : *decoders) {
+    // The wrapper goes first: it borrows the external decoder.
+    allocated.wrapper.reset();
+    external_decoder_factory_->DestroyVideoDecoder(allocated.external);
+  }
+  decoders->clear();
 }
 
 uint32_t WebRtcVideoReceiveStream::GetFirstPrimarySsrc() const {
@@ -43,12 +82,17 @@ uint32_t WebRtcVideoReceiveStream::GetFirstPrimarySsrc() const {
   return primary_ssrcs.empty() ? 0 : primary_ssrcs.front();
 }
 
-void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs) {
+void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs,
+                                               std::vector<AllocatedDecoder>* old_decoders) {
+  for (AllocatedDecoder& allocated : allocated_decoders_) old_decoders->push_back(std::move(allocated));
+  allocated_decoders_.clear();
   decoders_.clear();
+  decoder_by_payload_type_.clear();
   rtx_payload_types_.clear();
   nack_history_ms_ = 0;
   for (const MappedVideoCodec& mapped : recv_codecs) {
     decoders_.push_back({mapped.codec.id, mapped.codec.name});
+    decoder_by_payload_type_[mapped.codec.id] = CreateOrReuseDecoder(mapped.codec.name, old_decoders);
     if (mapped.rtx_payload_type != -1)
       rtx_payload_types_[mapped.codec.id] = mapped.rtx_payload_type;
   }
@@ -62,9 +106,13 @@ void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCode
 
 void WebRtcVideoReceiveStream::RecreateStream() {
   if (stream_) call_->DestroyVideoReceiveStream(stream_);
-  // The call supplies each decoder (ours for H.264); frames come to us.
+  // The call supplies each decoder the external factory did not (ours for
+  // H.264); frames come to us.
   config_.decoders.clear();
-  for (const Decoder& decoder : decoders_) config_.decoders.push_back({nullptr, decoder.payload_type, decoder.name, {}});
+  for (const Decoder& decoder : decoders_) {
+    config_.decoders.push_back(
+        {decoder_by_payload_type_[decoder.payload_type], decoder.payload_type, decoder.name, {}});
+  }
   config_.rtp.rtx_payload_types = rtx_payload_types_;
   config_.rtp.nack.rtp_history_ms = nack_history_ms_;
   config_.rtp.rtcp_mode = rtcp_mode_;
@@ -106,13 +154,14 @@ void WebRtcVideoReceiveStream::SetFeedbackParameters(bool nack_enabled, bool /*r
 
 void WebRtcVideoReceiveStream::SetRecvParameters(const ChangedRecvParameters& params) {
   bool needs_recreation = false;
+  std::vector<AllocatedDecoder> unused_decoders;
   if (params.codec_settings) {
     const std::vector<Decoder> old_decoders = SortedDecoders(decoders_);
     const std::map<int, int> old_rtx = rtx_payload_types_;
     const int old_nack = nack_history_ms_;
     const webrtc::UlpfecConfig old_ulpfec = config_.rtp.ulpfec;
     const webrtc::RsfecConfig old_rsfec = config_.rtp.rsfec;
-    ConfigureCodecs(*params.codec_settings);
+    ConfigureCodecs(*params.codec_settings, &unused_decoders);
     // The same codecs in another order keep the stream and its decoders.
     needs_recreation = SortedDecoders(decoders_) != old_decoders || rtx_payload_types_ != old_rtx ||
                        nack_history_ms_ != old_nack || !(config_.rtp.ulpfec == old_ulpfec) ||
@@ -126,6 +175,8 @@ void WebRtcVideoReceiveStream::SetRecvParameters(const ChangedRecvParameters& pa
     RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetRecvParameters";
     RecreateStream();
   }
+  // The decoders no codec took, once no stream uses them.
+  ReleaseDecoders(&unused_decoders);
 }
 
 void WebRtcVideoReceiveStream::SetSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "webrtc/media/base/streamparams.h"
 #include "webrtc/media/engine/stream_stats_memory.h"
 #include "webrtc/media/engine/video_codec_negotiation.h"
+#include "webrtc/media/engine/webrtcvideodecoderfactory.h"
 #include "webrtc/rtc_base/mutex.h"
 
 namespace cricket {
@@ -36,10 +38,13 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   // NACK history kept when the codec asks for "nack".
   static constexpr int kNackHistoryMs = 1000;
 
+  // `external_decoder_factory` (borrowed, outlives the stream; may be null)
+  // is asked first for each receive codec's decoder.
   WebRtcVideoReceiveStream(webrtc::Call* call, const StreamParams& sp,
                            webrtc::VideoReceiveStream::Config config,
                            bool default_stream,
-                           const std::vector<MappedVideoCodec>& recv_codecs);
+                           const std::vector<MappedVideoCodec>& recv_codecs,
+                           WebRtcVideoDecoderFactory* external_decoder_factory = nullptr);
   ~WebRtcVideoReceiveStream() override;
   WebRtcVideoReceiveStream(const WebRtcVideoReceiveStream&) = delete;
   WebRtcVideoReceiveStream& operator=(const WebRtcVideoReceiveStream&) = delete;
@@ -73,9 +78,29 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   // Media payload type to its RTX payload type.
   const std::map<int, int>& rtx_payload_types() const { return rtx_payload_types_; }
   int nack_history_ms() const { return nack_history_ms_; }
+  // How many of the decoders are the external factory's, in the fallback
+  // wrapper.
+  int external_decoder_count() const;
 
  private:
-  void ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs);
+  // A receive codec's decoder that the external factory made, in the
+  // fallback wrapper the call-level streams use; it goes back to the
+  // factory. Without a factory decoder the call supplies the system's own.
+  struct AllocatedDecoder {
+    webrtc::VideoCodecType type;
+    std::unique_ptr<webrtc::VideoDecoder> wrapper;
+    webrtc::VideoDecoder* external;
+  };
+
+  // Moves the allocated decoders to `old_decoders`, takes back one of a
+  // codec's type for each codec and asks the factory for the rest; those
+  // not taken are left in `old_decoders`.
+  void ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs,
+                       std::vector<AllocatedDecoder>* old_decoders);
+  // The wrapper for `name`'s type, or null for the call's own decoder.
+  webrtc::VideoDecoder* CreateOrReuseDecoder(const std::string& name,
+                                             std::vector<AllocatedDecoder>* old_decoders);
+  void ReleaseDecoders(std::vector<AllocatedDecoder>* decoders);
   void RecreateStream();
 
   webrtc::Call* const call_;
@@ -83,7 +108,12 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   const bool default_stream_;
   webrtc::VideoReceiveStream::Config config_;
   webrtc::VideoReceiveStream* stream_ = nullptr;
+  WebRtcVideoDecoderFactory* const external_decoder_factory_;
+  // Outlive every call-level stream that uses them.
+  std::vector<AllocatedDecoder> allocated_decoders_;
   std::vector<Decoder> decoders_;
+  // Each decoder's, by payload type; null: the call's own.
+  std::map<int, webrtc::VideoDecoder*> decoder_by_payload_type_;
   std::map<int, int> rtx_payload_types_;
   int nack_history_ms_ = 0;
   webrtc::RtcpMode rtcp_mode_ = webrtc::RtcpMode::kCompound;

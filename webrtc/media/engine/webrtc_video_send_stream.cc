@@ -5,6 +5,7 @@
 
 #include "webrtc/media/engine/encoder_stream_factory.h"
 #include "webrtc/media/engine/simulcast.h"
+#include "webrtc/media/engine/videoencodersoftwarefallbackwrapper.h"
 #include "webrtc/modules/video_coding/codec_database/codec_database.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -63,7 +64,8 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
       options_(settings.options),
       max_bitrate_bps_(settings.max_bitrate_bps),
       conference_mode_(settings.send_params.conference_mode),
-      enable_cpu_overuse_detection_(settings.enable_cpu_overuse_detection) {
+      enable_cpu_overuse_detection_(settings.enable_cpu_overuse_detection),
+      external_encoder_factory_(settings.external_encoder_factory) {
   sp.GetPrimarySsrcs(&config_.rtp.ssrcs);
   sp.GetSecondarySsrcs("FID", config_.rtp.ssrcs, &config_.rtp.rtx_ssrcs);
   config_.rtp.c_name = sp.cname;
@@ -76,17 +78,47 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
 
 WebRtcVideoSendStream::~WebRtcVideoSendStream() {
   if (stream_) call_->DestroyVideoSendStream(stream_);
-  if (encoder_) encoder_factory_.DestroyVideoEncoder(encoder_);
+  DestroyEncoder(&encoder_);
+}
+
+WebRtcVideoSendStream::AllocatedEncoder WebRtcVideoSendStream::CreateEncoder(const VideoCodec& codec) {
+  AllocatedEncoder allocated;
+  if (external_encoder_factory_ &&
+      FindMatchingCodec(external_encoder_factory_->supported_codecs(), codec)) {
+    if (webrtc::VideoEncoder* external = external_encoder_factory_->CreateVideoEncoder(codec)) {
+      allocated.external = external;
+      allocated.encoder = std::make_unique<VideoEncoderSoftwareFallbackWrapper>(codec, external);
+      allocated.codec = codec;
+      return allocated;
+    }
+  }
+  // Ours codes every H.264 profile the negotiation leaves.
+  allocated.encoder.reset(internal_encoder_factory_.CreateVideoEncoder(codec));
+  if (allocated.encoder) allocated.codec = codec;
+  return allocated;
+}
+
+void WebRtcVideoSendStream::DestroyEncoder(AllocatedEncoder* allocated) {
+  // The wrapper goes first: it borrows the external encoder.
+  allocated->encoder.reset();
+  if (allocated->external) external_encoder_factory_->DestroyVideoEncoder(allocated->external);
+  allocated->external = nullptr;
+  allocated->codec.reset();
 }
 
 void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_new_encoder) {
-  webrtc::VideoEncoder* replaced = nullptr;
-  if (force_new_encoder || !encoder_ || !encoder_codec_ || !(*encoder_codec_ == codec.codec)) {
-    replaced = encoder_;
-    encoder_ = encoder_factory_.CreateVideoEncoder(codec.codec);
-    encoder_codec_ = codec.codec;
+  AllocatedEncoder replaced;
+  if (force_new_encoder || !encoder_.encoder || !encoder_.codec || !(*encoder_.codec == codec.codec)) {
+    replaced = std::move(encoder_);
+    encoder_ = CreateEncoder(codec.codec);
   }
-  config_.encoder_settings.encoder = encoder_;
+  config_.encoder_settings.encoder = encoder_.encoder.get();
+  // An external encoder's time is its own: overuse counts all of it.
+  config_.encoder_settings.full_overuse_time = encoder_is_external();
+  config_.encoder_settings.internal_source =
+      encoder_is_external() && external_encoder_factory_->EncoderTypeHasInternalSource(
+                                   webrtc::VideoCodecTypeFromName(codec.codec.name)
+                                       .value_or(webrtc::kVideoCodecUnknown));
   config_.encoder_settings.payload_name = codec.codec.name;
   config_.encoder_settings.payload_type = codec.codec.id;
   config_.rtp.ulpfec = codec.ulpfec;
@@ -102,7 +134,7 @@ void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_n
   RTC_LOG(LS_INFO) << "RecreateWebRtcStream (send) because of SetCodec.";
   RecreateStream();
   // The old encoder goes once no stream uses it.
-  if (replaced) encoder_factory_.DestroyVideoEncoder(replaced);
+  DestroyEncoder(&replaced);
 }
 
 void WebRtcVideoSendStream::SetSendParameters(const ChangedSendParameters& params) {

@@ -16,6 +16,7 @@
 #include "webrtc/media/base/videooptions.h"
 #include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/media/engine/video_codec_negotiation.h"
+#include "webrtc/media/engine/webrtcvideoencoderfactory.h"
 #include "webrtc/rtc_base/task_safety_flag.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -43,6 +44,9 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
     VideoSendParameters send_params;
     // Off: the source is never asked for fewer pixels or frames.
     bool enable_cpu_overuse_detection = true;
+    // The application's encoders, used for the codecs it lists (borrowed,
+    // outlives the stream; null: the system's own only).
+    WebRtcVideoEncoderFactory* external_encoder_factory = nullptr;
   };
   static constexpr int kDefaultMaxFramerate = 30;
   static constexpr int kDefaultMaxQp = 56;
@@ -74,6 +78,9 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
 
   webrtc::VideoSendStream* stream() const { return stream_; }
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source() const { return source_; }
+  // Whether the current encoder is the external factory's, in the fallback
+  // wrapper.
+  bool encoder_is_external() const { return encoder_.external != nullptr; }
 
   // The call-level stream's side: on the worker thread the calls reach the
   // track's source at once; from any other thread only an update of the
@@ -84,10 +91,23 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
   void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override;
 
  private:
+  // The encoder the call-level streams use: the system's own, or the
+  // fallback wrapper around one the external factory made, which goes back
+  // to it.
+  struct AllocatedEncoder {
+    std::unique_ptr<webrtc::VideoEncoder> encoder;
+    webrtc::VideoEncoder* external = nullptr;
+    std::optional<VideoCodec> codec;
+  };
+
   bool OnWorkerThread() const { return worker_ == nullptr || worker_->IsCurrent(); }
   // A new encoder unless the codec is the current encoder's, or always
   // when `force_new_encoder`.
   void SetCodec(const MappedVideoCodec& codec, bool force_new_encoder);
+  // The external factory's encoder when it lists the codec and makes one,
+  // else the system's; none for a codec neither has.
+  AllocatedEncoder CreateEncoder(const VideoCodec& codec);
+  void DestroyEncoder(AllocatedEncoder* allocated);
   webrtc::VideoDegradationPreference DegradationPreference() const;
   webrtc::VideoEncoderSettings CreateEncoderSettings() const;
   // The codec's own settings (frame dropping off everywhere), or none.
@@ -104,11 +124,10 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
   std::optional<MappedVideoCodec> codec_;
   webrtc::RtpParameters rtp_parameters_;
   const bool enable_cpu_overuse_detection_;
-  InternalEncoderFactory encoder_factory_;
-  // Made by the factory for `encoder_codec_`; outlives every call-level
-  // stream that uses it.
-  webrtc::VideoEncoder* encoder_ = nullptr;
-  std::optional<VideoCodec> encoder_codec_;
+  WebRtcVideoEncoderFactory* const external_encoder_factory_;
+  InternalEncoderFactory internal_encoder_factory_;
+  // Outlives every call-level stream that uses it.
+  AllocatedEncoder encoder_;
   webrtc::VideoSendStream* stream_ = nullptr;
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source_ = nullptr;
   // The encoder's sink while it is on `source_`.

@@ -46,12 +46,16 @@ void DefaultReceiveStreamHandler::SetDefaultSink(
 
 WebRtcVideoChannel::WebRtcVideoChannel(webrtc::Call* call, const MediaConfig& config,
                                        const VideoOptions& options,
-                                       const std::vector<VideoCodec>& supported_codecs)
+                                       const std::vector<VideoCodec>& supported_codecs,
+                                       WebRtcVideoEncoderFactory* external_encoder_factory,
+                                       WebRtcVideoDecoderFactory* external_decoder_factory)
     : call_(call),
       enable_dscp_(config.enable_dscp),
       video_config_(config.video),
       default_send_options_(options),
-      supported_codecs_(supported_codecs) {
+      supported_codecs_(supported_codecs),
+      external_encoder_factory_(external_encoder_factory),
+      external_decoder_factory_(external_decoder_factory) {
   recv_applied_.recv_codecs = MapCodecs(supported_codecs_);
   if (!recv_applied_.recv_codecs.empty())
     recv_applied_.recv_flexfec_payload_type = recv_applied_.recv_codecs.front().flexfec_payload_type;
@@ -213,6 +217,7 @@ bool WebRtcVideoChannel::AddSendStream(const StreamParams& sp) {
   settings.rtp_extensions = send_applied_.send_rtp_extensions;
   settings.send_params = send_applied_.send_params;
   settings.enable_cpu_overuse_detection = video_config_.enable_cpu_overuse_detection;
+  settings.external_encoder_factory = external_encoder_factory_;
   const uint32_t ssrc = sp.first_ssrc();
   webrtc::VideoSendStream::Config config;
   config.send_transport = this;
@@ -298,7 +303,8 @@ bool WebRtcVideoChannel::AddRecvStream(const StreamParams& sp, bool default_stre
   ConfigureReceiverRtp(&config, sp);
   replaced.reset();  // Its call-level stream goes before the new one claims the SSRC.
   receive_streams_[ssrc] = std::make_unique<WebRtcVideoReceiveStream>(
-      call_, sp, std::move(config), default_stream, recv_applied_.recv_codecs);
+      call_, sp, std::move(config), default_stream, recv_applied_.recv_codecs,
+      external_decoder_factory_);
   return true;
 }
 

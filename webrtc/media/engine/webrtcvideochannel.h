@@ -17,6 +17,8 @@
 #include "webrtc/media/engine/video_codec_negotiation.h"
 #include "webrtc/media/engine/webrtc_video_receive_stream.h"
 #include "webrtc/media/engine/webrtc_video_send_stream.h"
+#include "webrtc/media/engine/webrtcvideodecoderfactory.h"
+#include "webrtc/media/engine/webrtcvideoencoderfactory.h"
 #include "webrtc/rtc_base/mutex.h"
 
 namespace cricket {
@@ -50,8 +52,12 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
   static constexpr int kVideoRtpBufferSize = 65536;
   static constexpr int64_t kStatsLogIntervalMs = 10000;
 
+  // The external factories (borrowed, outlive the channel; null: the
+  // system's own codecs only) make the streams' codecs where they can.
   WebRtcVideoChannel(webrtc::Call* call, const MediaConfig& config, const VideoOptions& options,
-                     const std::vector<VideoCodec>& supported_codecs);
+                     const std::vector<VideoCodec>& supported_codecs,
+                     WebRtcVideoEncoderFactory* external_encoder_factory = nullptr,
+                     WebRtcVideoDecoderFactory* external_decoder_factory = nullptr);
   ~WebRtcVideoChannel() override;
 
   // MediaChannel.
@@ -118,6 +124,8 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
   const MediaConfig::Video video_config_;
   const VideoOptions default_send_options_;
   const std::vector<VideoCodec> supported_codecs_;
+  WebRtcVideoEncoderFactory* const external_encoder_factory_;
+  WebRtcVideoDecoderFactory* const external_decoder_factory_;
 
   mutable rtc::Mutex network_interface_lock_;
   NetworkInterface* network_interface_ = nullptr;  // Under the lock.

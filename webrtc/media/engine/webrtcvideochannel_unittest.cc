@@ -10,9 +10,11 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/media/engine/encoder_stream_factory.h"
 #include "webrtc/media/engine/fake_video_call_for_test.h"
+#include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/media/engine/rtp_parameters_equality.h"
 #include "webrtc/media/engine/webrtcvideoengine.h"
 #include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace cricket {
@@ -448,6 +450,92 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamDecodersAndFeedback) {
   const_cast<WebRtcVideoReceiveStream*>(stream)->SetLocalSsrc(kSsrc);
   EXPECT_EQ(created, call_.receive_streams_created);
   EXPECT_NE(kSsrc, call_.receive_stream(kSsrc)->config.rtp.local_ssrc);
+}
+
+// An application's codec factories of fake codecs, listing `codecs`.
+class FakeApplicationCodecs : public WebRtcVideoEncoderFactory, public WebRtcVideoDecoderFactory {
+ public:
+  explicit FakeApplicationCodecs(std::vector<VideoCodec> codecs) : codecs_(std::move(codecs)) {}
+  webrtc::VideoEncoder* CreateVideoEncoder(const VideoCodec&) override {
+    ++encoders_made;
+    return new webrtc::FakeVideoEncoder(&encoder_counts);
+  }
+  const std::vector<VideoCodec>& supported_codecs() const override { return codecs_; }
+  bool EncoderTypeHasInternalSource(webrtc::VideoCodecType) const override { return true; }
+  void DestroyVideoEncoder(webrtc::VideoEncoder* encoder) override { delete encoder; }
+  webrtc::VideoDecoder* CreateVideoDecoder(webrtc::VideoCodecType) override { return nullptr; }
+  webrtc::VideoDecoder* CreateVideoDecoderWithParams(webrtc::VideoCodecType type,
+                                                     const VideoDecoderParams& params) override {
+    decoder_requests.push_back({type, params.receive_stream_id});
+    return new webrtc::FakeVideoDecoder(&decoder_counts);
+  }
+  void DestroyVideoDecoder(webrtc::VideoDecoder* decoder) override { delete decoder; }
+
+  int encoders_made = 0;
+  webrtc::FakeCodecCounts encoder_counts, decoder_counts;
+  std::vector<std::pair<webrtc::VideoCodecType, std::string>> decoder_requests;
+
+ private:
+  const std::vector<VideoCodec> codecs_;
+};
+
+// The streams use the factories' codecs in the fallback wrappers, keep a
+// receive codec's decoder across parameter changes that keep its type, and
+// give each codec back to its factory once no call-level stream uses it.
+TEST(WebRtcVideoChannelExternalCodecsTest, StreamsUseTheFactoriesCodecsAndGiveThemBack) {
+  FakeVideoCall call;
+  FakeApplicationCodecs application({InternalEncoderFactory(true).supported_codecs().front()});
+  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(&application),
+                             &application, &application);
+  VideoCodec h264 = H264WithNack();
+  h264.SetParam("profile-level-id", "42e01f");
+  ASSERT_TRUE(channel.SetSendParameters(SendParams({h264})));
+  ASSERT_TRUE(channel.SetRecvParameters(RecvParams({h264, Rtx(97, 96)})));
+  ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+  ASSERT_TRUE(channel.AddRecvStream(SignalledStream(kSsrc + 1, "remote track")));
+
+  EXPECT_TRUE(channel.send_stream(kSsrc)->encoder_is_external());
+  EXPECT_EQ(1, application.encoders_made);
+  const webrtc::VideoSendStreamConfig::EncoderSettings& encoder =
+      call.send_streams.back()->config.encoder_settings;
+  ASSERT_NE(nullptr, encoder.encoder);
+  EXPECT_TRUE(encoder.full_overuse_time);
+  EXPECT_TRUE(encoder.internal_source);
+  EXPECT_EQ(1, channel.receive_stream(kSsrc + 1)->external_decoder_count());
+  EXPECT_EQ((std::vector<std::pair<webrtc::VideoCodecType, std::string>>{
+                {webrtc::kVideoCodecH264, "remote track"}}),
+            application.decoder_requests);
+  ASSERT_EQ(1u, call.receive_stream(kSsrc + 1)->config.decoders.size());
+  EXPECT_NE(nullptr, call.receive_stream(kSsrc + 1)->config.decoders[0].decoder);
+
+  // Another payload type of the same codec recreates the call-level stream
+  // over the same decoder.
+  VideoCodec moved = h264;
+  moved.id = 98;
+  const int created = call.receive_streams_created;
+  ASSERT_TRUE(channel.SetRecvParameters(RecvParams({moved, Rtx(99, 98)})));
+  EXPECT_GT(call.receive_streams_created, created);
+  EXPECT_EQ(1u, application.decoder_requests.size());
+  EXPECT_EQ(0, application.decoder_counts.deletions);
+
+  ASSERT_TRUE(channel.RemoveRecvStream(kSsrc + 1));
+  EXPECT_EQ(1, application.decoder_counts.deletions);
+  ASSERT_TRUE(channel.RemoveSendStream(kSsrc));
+  EXPECT_EQ(1, application.encoder_counts.deletions);
+}
+
+// A codec the factory does not list is ours.
+TEST(WebRtcVideoChannelExternalCodecsTest, CodecTheFactoryDoesNotListIsOurs) {
+  FakeVideoCall call;
+  FakeApplicationCodecs application({VideoCodec(0, "VP8")});
+  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(nullptr),
+                             &application, nullptr);
+  ASSERT_TRUE(channel.SetSendParameters(SendParams({H264WithNack()})));
+  ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+  EXPECT_FALSE(channel.send_stream(kSsrc)->encoder_is_external());
+  EXPECT_EQ(0, application.encoders_made);
+  EXPECT_NE(nullptr, call.send_streams.back()->config.encoder_settings.encoder);
+  EXPECT_FALSE(call.send_streams.back()->config.encoder_settings.full_overuse_time);
 }
 
 TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {

@@ -30,7 +30,8 @@ void WebRtcVideoEngine::Init() {
 std::unique_ptr<VideoMediaChannel> WebRtcVideoEngine::CreateChannel(
     webrtc::Call* call, const MediaConfig& config, const VideoOptions& options) {
   RTC_LOG(LS_INFO) << "CreateChannel. Options: " << options.ToString();
-  return std::make_unique<WebRtcVideoChannel>(call, config, options, codecs());
+  return std::make_unique<WebRtcVideoChannel>(call, config, options, codecs(), encoder_factory_,
+                                              decoder_factory_);
 }
 
 void WebRtcVideoEngine::SetExternalEncoderFactory(WebRtcVideoEncoderFactory* factory) {
