@@ -373,6 +373,9 @@ int VoEBaseImpl::StartBackgroundPlayout(int channel) {
   if (!PlayoutDeviceNeeded()) return 0;
   ReinitAec();
   if (StartPlayoutDevice() != 0) {
+    // As StartPlayout leaves it: the channel does not play without its device.
+    owner.channel()->StopPlayout();
+    background_playout_channels_.erase(channel);
     shared_->SetLastError(10028, kTraceError, "StartPlayout() failed to start playout");
     RTC_LOG(LS_WARNING) << "StartPlayout" << ": " << "StartPlayout() failed to start playout";
     return -1;
