@@ -3,17 +3,18 @@
 // - join latency, JoinChannel until OnJoinChannelResult, median and 90th
 //   percentile over 20 joins, with the signalling requests one join costs;
 // - the CPU time a joined service spends idle over 10 s (/proc/<pid>/stat),
-//   in per cent of one core, and its threads' wake-ups per second;
+//   in per cent of one core, and its threads' wake-ups per second (voluntary
+//   context switches), whole and per thread name, beside what a bare wake-up
+//   costs on this machine;
 // - over HTTP, leave latency, LeaveChannel until OnLeaveChannelResult, and
 //   release latency, Release until the service process is gone.
 // The WebSocket road runs in a network namespace of its own (the agent on
 // port 80); where none can be made its benchmarks are skipped.
-#include <dirent.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/cpu_window.h"
 #include "benchmark/benchmark.h"
 #include "test/faults/room_participant.h"
 #include "test/participation/participant_process.h"
@@ -37,6 +39,8 @@ using kiv_test::RoomParticipant;
 
 // What the servers of a participation received so far, by counter name.
 using Received = std::map<std::string, size_t>;
+
+constexpr int kIdleWindowSeconds = 10;
 
 double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -123,26 +127,6 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[std::min(index, samples.size() - 1)];
 }
 
-// The times the threads of a process went to sleep or were preempted so far,
-// from /proc/<pid>/task/*/status.
-long long ContextSwitches(pid_t pid) {
-  long long switches = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos && line.find("ctxt_switches") < colon)
-        switches += std::stoll(line.substr(colon + 1));
-    }
-  }
-  closedir(dir);
-  return switches;
-}
-
 // Joins and leaves once per iteration; records the joins' median and 90th
 // percentile and, per join, how much each of the servers' counters grew
 // until the join was answered ("<name>_per_join").
@@ -175,25 +159,37 @@ void MeasureJoins(benchmark::State& state, Road& road) {
   }
 }
 
-// Records the CPU time and wake-ups of a joined, idle service over 10 s.
-void MeasureIdle(benchmark::State& state, pid_t pid) {
+// Records the CPU time and wake-ups of a joined, idle service over 10 s and
+// prints its share per thread name, beside what a bare wake-up costs on this
+// machine (the floor under the wake-ups counted).
+void MeasureIdle(benchmark::State& state, pid_t pid, const std::string& title) {
   // The join's one-time work (the DTLS certificate made on the RoutineThread,
   // up to a few hundred ms of CPU) may still run after its answer: it is not
   // the cost of being idle.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  double cpu = 0;
+  std::optional<kiv_test::ProcessCpuWindow> window;
   for (auto _ : state) {
-    const double cpu_start = kiv_test::ProcessCpuSeconds(pid).value_or(-1);
-    const long long switches_start = ContextSwitches(pid);
     const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double wall = MillisSince(start) / 1000;
-    cpu = kiv_test::ProcessCpuSeconds(pid).value_or(-1) - cpu_start;
-    state.SetIterationTime(wall);
-    state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
-    state.counters["wakeups_per_s"] = (ContextSwitches(pid) - switches_start) / wall;
+    window = kiv_test::ProcessCpuWindowOver(pid, kIdleWindowSeconds);
+    state.SetIterationTime(MillisSince(start) / 1000);
   }
-  state.counters["cpu_ms"] = cpu * 1000;
+  if (!window) {
+    state.SkipWithError("cannot read the service's /proc stat");
+    return;
+  }
+  const double wakeup_us = kiv_bench::BareWakeupCpuMicroseconds();
+  kiv_bench::PrintWindow(title, *window);
+  printf("a bare wake-up of a sleeping thread: %.1f us of CPU\n", wakeup_us);
+  fflush(stdout);
+  state.counters["cpu_percent_of_one_core"] = window->percent;
+  state.counters["cpu_ms"] = window->percent * kIdleWindowSeconds * 10;
+  // The same from the threads' time on a processor, in nanoseconds where the
+  // whole counts 10 ms ticks.
+  double scheduled = 0;
+  for (const kiv_test::ThreadCpuShare& share : window->threads) scheduled += share.percent;
+  state.counters["scheduled_cpu_percent"] = scheduled;
+  state.counters["wakeups_per_s"] = kiv_bench::WakeupsPerSecond(*window);
+  state.counters["bare_wakeup_cpu_us"] = wakeup_us;
 }
 
 void BM_JoinLatency(benchmark::State& state) {
@@ -212,7 +208,7 @@ void BM_IdleCpuOfAJoinedService(benchmark::State& state) {
     state.SkipWithError("not joined");
     return;
   }
-  MeasureIdle(state, participation.participant.service_pid());
+  MeasureIdle(state, participation.participant.service_pid(), "the joined idle service");
   participation.Leave();
 }
 BENCHMARK(BM_IdleCpuOfAJoinedService)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -273,7 +269,8 @@ void BM_IdleCpuOfAServiceJoinedOverWebSocket(benchmark::State& state) {
     return;
   }
   const size_t messages_before = participation.Seen().at("ws_messages");
-  MeasureIdle(state, participation.participant->service_pid());
+  MeasureIdle(state, participation.participant->service_pid(),
+              "the idle service joined over WebSocket");
   // Heartbeats and whatever else the idle service sent the agent.
   state.counters["ws_messages"] = participation.Seen().at("ws_messages") - messages_before;
   participation.Leave();

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/cpu_window.h"
 #include "benchmark/benchmark.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
@@ -40,6 +41,9 @@
 
 namespace {
 
+using kiv_bench::BareWakeupCpuMicroseconds;
+using kiv_bench::PrintWindow;
+using kiv_bench::WakeupsPerSecond;
 using kiv_test::ParticipantProcess;
 
 constexpr int kStepMs = 60000;
@@ -58,53 +62,12 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The wake-ups a second of all the window's threads.
-double WakeupsPerSecond(const kiv_test::ProcessCpuWindow& window) {
-  double sum = 0;
-  for (const kiv_test::ThreadCpuShare& share : window.threads) sum += share.wakeups_per_second;
-  return sum;
-}
-
-// One service's window as the table prints it, then its share per thread.
-void PrintWindow(const std::string& title, const kiv_test::ProcessCpuWindow& window) {
-  printf("%s: %.2f %% of one core, %.0f wake-ups a second\n", title.c_str(), window.percent,
-         WakeupsPerSecond(window));
-  for (const kiv_test::ThreadCpuShare& share : window.threads) {
-    if (share.percent < 0.05 && share.wakeups_per_second < 1) continue;
-    printf("  %-16s %6.2f %%  %7.1f wake-ups/s\n", share.name.c_str(), share.percent,
-           share.wakeups_per_second);
-  }
-}
-
 // The CPU seconds this process's finished children used so far.
 double ChildrenCpuSeconds() {
   struct rusage usage;
   getrusage(RUSAGE_CHILDREN, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
          usage.ru_stime.tv_usec / 1e6;
-}
-
-// This process's CPU seconds so far, all threads.
-double OwnCpuSeconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
-// The CPU microseconds of one wake-up of a thread that does nothing but
-// sleep 10 ms at a time, eight such threads for 2 s.
-double BareWakeupCpuMicroseconds() {
-  constexpr int kThreads = 8, kWakeups = 200;
-  const double before = OwnCpuSeconds();
-  std::vector<std::thread> sleepers;
-  for (int i = 0; i < kThreads; ++i) {
-    sleepers.emplace_back([] {
-      for (int n = 0; n < kWakeups; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-  }
-  for (std::thread& sleeper : sleepers) sleeper.join();
-  return 1e6 * (OwnCpuSeconds() - before) / (kThreads * kWakeups);
 }
 
 // 16-bit mono raw tone at 48 kHz; empty on failure.

@@ -24,9 +24,9 @@
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/neteq/neteq.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "webrtc/call/rtp_packet_sink_interface.h"
-#include "webrtc/call/rtp_rtcp_module_process.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
@@ -28,6 +27,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_interfaces.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module_process.h"
 #include "webrtc/modules/rtp_rtcp/source/ulpfec_receiver_impl.h"
 #include "webrtc/modules/video_coding/codec_database/receive_callbacks.h"
 #include "webrtc/modules/video_coding/h264_sps_pps_tracker.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "webrtc/api/call_switches.h"
-#include "webrtc/call/rtp_rtcp_module_process.h"
 #include "webrtc/call/send_side/bitrate_allocator.h"
 #include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module_process.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender_video_impl.h"
 #include "webrtc/modules/video_coding/protection_bitrate_calculator.h"
 #include "webrtc/modules/video_coding/utility/ivf_file_writer.h"

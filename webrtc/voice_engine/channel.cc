@@ -98,7 +98,7 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
                                               : &GetCallServerSwitches().enable_audio_bw_adpt;
   rtp_rtcp_module_ = RtpRtcpModule::Create(rtp_config);
   rtp_rtcp_module_->SetSendingMediaStatus(false);
-  rtp_rtcp_process_module_.reset(new RtpRtcpProcessModule(rtp_rtcp_module_.get()));
+  rtp_rtcp_process_module_.reset(new RtpRtcpModuleProcess(rtp_rtcp_module_.get()));
   received_packet_tracker_->SetMode(1);
 }
 
@@ -347,6 +347,9 @@ void Channel::SetNACKStatus(bool enable, int max_number_of_packets) {
   } else {
     audio_coding_->DisableNack();
   }
+  // The NACK pass waits while NACK is off: it starts at once.
+  if (!nack_enabled_.exchange(enable) && enable && module_process_thread_ != nullptr)
+    module_process_thread_->WakeUp(this);
 }
 
 void Channel::SetRedAccepted(bool accepted) {

@@ -29,6 +29,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_interfaces.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module_process.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/log_summary.h"
@@ -43,7 +44,6 @@
 #include "webrtc/voice_engine/capture_channel_list.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 #include "webrtc/voice_engine/channel_forwarders.h"
-#include "webrtc/voice_engine/channel_process_module.h"
 #include "webrtc/voice_engine/file_player.h"
 #include "webrtc/voice_engine/file_recorder.h"
 #include "webrtc/voice_engine/include/voe_base.h"
@@ -252,7 +252,9 @@ class Channel : public RtpPayloadSink,
   // RtpPayloadSink.
   int32_t OnReceivedPayloadData(const uint8_t* payload_data, size_t payload_size,
                                 const RtpReceivedHeader& rtp_header) override;
-  // Module: the NACK pass, first at once, then on a 20 ms grid.
+  // Module: the NACK pass, first at once, then on a 20 ms grid while NACK
+  // is on; without it the pass has nothing to ask for and waits until
+  // SetNACKStatus turns it on and wakes the process thread.
   int64_t TimeUntilNextProcess() override;
   void Process() override;
   // ChannelPacketizationCallback.
@@ -415,9 +417,10 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<ReceivedPacketTracker> received_packet_tracker_;
   std::unique_ptr<ChannelAudioCoding> audio_coding_;
   std::atomic<int64_t> nack_rtt_ms_{0};
+  std::atomic<bool> nack_enabled_{false};
   int64_t next_nack_process_ms_ = -1;  // Process thread only.
   std::unique_ptr<RtpRtcpModule> rtp_rtcp_module_;
-  std::unique_ptr<RtpRtcpProcessModule> rtp_rtcp_process_module_;
+  std::unique_ptr<RtpRtcpModuleProcess> rtp_rtcp_process_module_;
   bool modules_registered_ = false;
 };
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 
 namespace {

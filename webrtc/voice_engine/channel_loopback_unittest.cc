@@ -12,9 +12,9 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 
 namespace webrtc {
 namespace voe {

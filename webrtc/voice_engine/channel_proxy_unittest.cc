@@ -9,9 +9,9 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/task_queue.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 #include "webrtc/voice_engine/voice_statistics.h"
 

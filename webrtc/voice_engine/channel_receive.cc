@@ -18,6 +18,9 @@ namespace {
 
 constexpr size_t kMaxRtxPacketSize = 1500;
 constexpr int64_t kNackProcessIntervalMs = 20;
+// The process thread's longest wait: a channel without NACK is woken when
+// it is turned on.
+constexpr int64_t kNackOffWaitMs = 60000;
 constexpr int kMaxPlayoutDelayMs = 10000;
 
 }  // namespace
@@ -252,6 +255,7 @@ int32_t Channel::OnInitializeDecoder(int8_t payload_type, const char* payload_na
 // The NACK pass.
 
 int64_t Channel::TimeUntilNextProcess() {
+  if (!nack_enabled_ && next_nack_process_ms_ >= 0) return kNackOffWaitMs;
   const int64_t now = Clock::GetRealTimeClock()->TimeInMilliseconds();
   return std::max<int64_t>(0, next_nack_process_ms_ - now);
 }

@@ -22,9 +22,9 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/output_mixer.h"
 #include "webrtc/voice_engine/recording_event_log_for_test.h"
-#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 #include "webrtc/voice_engine/trace_recorder_for_test.h"
 
@@ -453,19 +453,31 @@ TEST_F(ChannelTest, HostileHeadersAreRefused) {
   EXPECT_TRUE(coding_.incoming_sequence.empty());
 }
 
-TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGrid) {
+// Without NACK (a channel that only plays in the background) the pass waits
+// for the process thread's longest wait; turning NACK on wakes it once.
+TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
   rtc::ScopedFakeClock clock;
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   Connect();
   coding_.nack_list = {7, 9};
   EXPECT_EQ(0, channel_->TimeUntilNextProcess());
   channel_->Process();
+  EXPECT_EQ(60000, channel_->TimeUntilNextProcess()) << "NACK is off";
+  EXPECT_TRUE(process_thread_.woken.empty());
+  channel_->SetNACKStatus(true, 250);
+  EXPECT_EQ(std::vector<Module*>{channel_.get()}, process_thread_.woken);
+  channel_->Process();
   EXPECT_EQ(20, channel_->TimeUntilNextProcess());
   clock.AdvanceTimeMillis(27);  // A late pass keeps the grid.
   EXPECT_EQ(0, channel_->TimeUntilNextProcess());
   channel_->Process();
   EXPECT_EQ(13, channel_->TimeUntilNextProcess());
-  EXPECT_EQ(2, coding_.nack_list_requests);
+  channel_->SetNACKStatus(true, 250);
+  EXPECT_EQ(1u, process_thread_.woken.size()) << "already on";
+  channel_->SetNACKStatus(false, 250);
+  EXPECT_EQ(60000, channel_->TimeUntilNextProcess());
+  EXPECT_EQ(1u, process_thread_.woken.size());
+  EXPECT_EQ(3, coding_.nack_list_requests);
 }
 
 // Files.

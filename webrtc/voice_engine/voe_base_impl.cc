@@ -203,6 +203,10 @@ int VoEBaseImpl::Terminate() {
 
 int32_t VoEBaseImpl::TerminateInternal() {
   shared_->channel_manager().DestroyAllChannels();
+  {
+    rtc::CritScope lock(shared_->crit_sec());
+    background_playout_channels_.clear();
+  }
   AudioDeviceModuleImpl* adm = shared_->audio_device();
   if (shared_->process_thread()) {
     if (adm) shared_->process_thread()->DeRegisterModule(adm);
@@ -270,6 +274,7 @@ int VoEBaseImpl::DeleteChannel(int channel) {
   if (!CheckInitialized()) return -1;
   if (!Locate(channel, LocateMessage("DeleteChannel").c_str()).channel()) return -1;
   shared_->channel_manager().DestroyChannel(channel);
+  background_playout_channels_.erase(channel);
   if (shared_->NumOfSendingChannels() == 0 && !shared_->transmit_mixer()->IsRecordingMicrophone()) {
     if (shared_->audio_device()->StopRecording() != 0) {
       shared_->SetLastError(10030, kTraceError, "StopSend() failed to stop recording");
@@ -277,13 +282,7 @@ int VoEBaseImpl::DeleteChannel(int channel) {
     }
     shared_->transmit_mixer()->StopSend();
   }
-  if (shared_->NumOfPlayingChannels() == 0) {
-    if (shared_->audio_device()->StopPlayout() != 0) {
-      shared_->SetLastError(10031, kTraceError, "StopPlayout() failed to stop playout");
-      return -1;
-    }
-  }
-  return 0;
+  return StopPlayoutDeviceUnlessNeeded();
 }
 
 int VoEBaseImpl::StartReceive(int channel) {
@@ -325,6 +324,26 @@ int VoEBaseImpl::StartPlayoutDevice() {
   return 0;
 }
 
+bool VoEBaseImpl::PlayoutDeviceNeeded() {
+  bool background = false;
+  for (voe::VoiceChannelIterator it(&shared_->channel_manager()); it.IsValid(); it.Increment()) {
+    voe::Channel* channel = it.GetChannel();
+    if (!channel->Playing()) continue;
+    if (background_playout_channels_.count(channel->ChannelId()) == 0) return true;
+    background = true;
+  }
+  return background && shared_->NumOfSendingChannels() > 0;
+}
+
+int VoEBaseImpl::StopPlayoutDeviceUnlessNeeded() {
+  if (PlayoutDeviceNeeded()) return 0;
+  if (shared_->audio_device()->StopPlayout() != 0) {
+    shared_->SetLastError(10031, kTraceError, "StopPlayout() failed to stop playout");
+    return -1;
+  }
+  return 0;
+}
+
 int VoEBaseImpl::StartPlayout(int channel) {
   rtc::CritScope lock(shared_->crit_sec());
   if (!CheckInitialized()) return -1;
@@ -338,6 +357,30 @@ int VoEBaseImpl::StartPlayout(int channel) {
     return -1;
   }
   return owner.channel()->StartPlayout();
+}
+
+int VoEBaseImpl::StartBackgroundPlayout(int channel) {
+  rtc::CritScope lock(shared_->crit_sec());
+  if (!CheckInitialized()) return -1;
+  voe::VoiceChannelOwner owner = Locate(channel, LocateMessage("StartBackgroundPlayout").c_str());
+  if (!owner.channel()) return -1;
+  if (owner.channel()->Playing()) return 0;
+  background_playout_channels_.insert(channel);
+  if (owner.channel()->StartPlayout() != 0) {
+    background_playout_channels_.erase(channel);
+    return -1;
+  }
+  if (!PlayoutDeviceNeeded()) return 0;
+  ReinitAec();
+  if (StartPlayoutDevice() != 0) {
+    // As StartPlayout leaves it: the channel does not play without its device.
+    owner.channel()->StopPlayout();
+    background_playout_channels_.erase(channel);
+    shared_->SetLastError(10028, kTraceError, "StartPlayout() failed to start playout");
+    RTC_LOG(LS_WARNING) << "StartPlayout" << ": " << "StartPlayout() failed to start playout";
+    return -1;
+  }
+  return 0;
 }
 
 bool VoEBaseImpl::IsPlaying(int channel) {
@@ -355,11 +398,8 @@ int VoEBaseImpl::StopPlayout(int channel) {
     RTC_LOG(LS_WARNING) << "StopPlayout" << ": "
                         << "StopPlayout() failed to stop playout for channel " << channel;
   }
-  if (shared_->NumOfPlayingChannels() == 0 && shared_->audio_device()->StopPlayout() != 0) {
-    shared_->SetLastError(10031, kTraceError, "StopPlayout() failed to stop playout");
-    return -1;
-  }
-  return 0;
+  if (!owner.channel()->Playing()) background_playout_channels_.erase(channel);
+  return StopPlayoutDeviceUnlessNeeded();
 }
 
 int VoEBaseImpl::StartRecordingDevice() {
@@ -397,6 +437,11 @@ int VoEBaseImpl::StartSend(int channel) {
     RTC_LOG(LS_WARNING) << "StartSend" << ": " << "StartSend() failed to start recording";
     return -1;
   }
+  // A channel playing in the background needs the playout device from the
+  // first send on; the send goes on without it.
+  if (!background_playout_channels_.empty() && StartPlayoutDevice() != 0) {
+    shared_->SetLastError(10028, kTraceWarning, "StartSend() failed to start playout");
+  }
   return owner.channel()->StartSend();
 }
 
@@ -421,7 +466,7 @@ int VoEBaseImpl::StopSend(int channel) {
     }
     shared_->transmit_mixer()->StopSend();
   }
-  return 0;
+  return background_playout_channels_.empty() ? 0 : StopPlayoutDeviceUnlessNeeded();
 }
 
 bool VoEBaseImpl::IsSending(int channel) {

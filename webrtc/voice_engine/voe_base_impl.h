@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <set>
 
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_device/include/audio_device_observer.h"
@@ -52,6 +53,7 @@ class VoEBaseImpl : public VoEBase,
   int StartReceive(int channel) override;
   int StopReceive(int channel) override;
   int StartPlayout(int channel) override;
+  int StartBackgroundPlayout(int channel) override;
   bool IsPlaying(int channel) override;
   int StopPlayout(int channel) override;
   int StartSend(int channel) override;
@@ -99,6 +101,12 @@ class VoEBaseImpl : public VoEBase,
                    const rtc::Location& location);
   int ConfigureAudioProcessing(AudioProcessing* audio_processing);
   int StartPlayoutDevice();
+  // Whether a playing channel needs the playout device: one that plays for
+  // itself, or one playing in the background while some channel sends.
+  bool PlayoutDeviceNeeded() RTC_EXCLUSIVE_LOCKS_REQUIRED(shared_->crit_sec());
+  // Stops the playout device unless PlayoutDeviceNeeded; 0 or -1 with the
+  // error set.
+  int StopPlayoutDeviceUnlessNeeded() RTC_EXCLUSIVE_LOCKS_REQUIRED(shared_->crit_sec());
   int StartRecordingDevice();
   void GetPlayoutData(int sample_rate, size_t number_of_channels, size_t number_of_frames,
                       bool feed_data_to_apm, void* audio_data, int64_t* elapsed_time_ms,
@@ -110,6 +118,8 @@ class VoEBaseImpl : public VoEBase,
   rtc::scoped_refptr<AudioProcessing> owned_audio_processing_;
   AudioFrame audio_frame_;  // Playout thread.
   std::atomic<bool> push_refusal_logged_{false};
+  // The channels that play in the background (StartBackgroundPlayout), by id.
+  std::set<int> background_playout_channels_ RTC_GUARDED_BY(shared_->crit_sec());
 };
 
 }  // namespace webrtc

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/live_threads.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
@@ -184,6 +185,8 @@ TEST_F(InitializedEngineTest, UnknownChannelsAreNamedByTheOperation) {
   };
   const Case cases[] = {
       {"StartPlayout() failed to locate channel", [&] { return base_->StartPlayout(7); }},
+      {"StartBackgroundPlayout() failed to locate channel",
+       [&] { return base_->StartBackgroundPlayout(7); }},
       {"StartSend() failed to locate channel", [&] { return base_->StartSend(7); }},
       {"StartReceive() failed to locate channel", [&] { return base_->StartReceive(7); }},
       {"StopSend() failed to locate channel", [&] { return base_->StopSend(7); }},
@@ -306,6 +309,48 @@ TEST_F(InitializedEngineTest, DeviceRecordsWhileAChannelSendsOrTheMicrophoneIsRe
   }
   EXPECT_TRUE(log.Contains("rslt: 0 timeCost: "));
   remove(file.c_str());
+}
+
+// A channel playing in the background (the service's recording tap) runs
+// the playout device, and its pump thread, only while a call does: from
+// the first send (a publish) or while another channel plays (a subscribed
+// stream). With only it left and nothing sending, the device stops: a
+// joined participant with no call runs no playout pump.
+TEST_F(InitializedEngineTest, BackgroundPlayoutRunsTheDeviceOnlyWhileACallDoes) {
+  constexpr char kPlayoutPump[] = "webrtc_nexo_aud";
+  AudioDeviceModuleImpl* adm = base_->audio_device_module();
+  const int background = base_->CreateChannel();
+  ASSERT_GE(background, 0);
+  ASSERT_EQ(0, base_->StartBackgroundPlayout(background));
+  EXPECT_EQ(0, base_->StartBackgroundPlayout(background)) << "already playing";
+  EXPECT_TRUE(base_->IsPlaying(background));
+  EXPECT_FALSE(adm->Playing());
+  EXPECT_EQ(0, kiv_test::LiveThreadsNamed(kPlayoutPump));
+
+  ASSERT_EQ(0, base_->StartSend(channel_));
+  EXPECT_TRUE(adm->Playing()) << "a publish";
+  EXPECT_EQ(1, kiv_test::LiveThreadsNamed(kPlayoutPump));
+  ASSERT_EQ(0, base_->StopSend(channel_));
+  EXPECT_FALSE(adm->Playing());
+  EXPECT_EQ(0, kiv_test::LiveThreadsNamed(kPlayoutPump));
+
+  ASSERT_EQ(0, base_->StartPlayout(channel_));
+  EXPECT_TRUE(adm->Playing()) << "a subscribed stream";
+  ASSERT_EQ(0, base_->StopPlayout(channel_));
+  EXPECT_FALSE(adm->Playing());
+  EXPECT_TRUE(base_->IsPlaying(background));
+
+  // Started while a channel sends, the device starts at once; the channel
+  // deleted, it stops, since the sending channel does not play.
+  ASSERT_EQ(0, base_->StopPlayout(background));
+  ASSERT_EQ(0, base_->StartSend(channel_));
+  EXPECT_FALSE(adm->Playing());
+  ASSERT_EQ(0, base_->StartBackgroundPlayout(background));
+  EXPECT_TRUE(adm->Playing());
+  ASSERT_EQ(0, base_->DeleteChannel(background));
+  EXPECT_FALSE(adm->Playing());
+  ASSERT_EQ(0, base_->StopSend(channel_));
+  EXPECT_EQ(-1, base_->StartBackgroundPlayout(background)) << "deleted";
 }
 
 // A track source's PCM pushed through the engine's audio transport is

@@ -229,17 +229,24 @@ TEST_F(SdkOverRealProviderTest, PlayoutVolumeScalesTheRenderTap) {
 }
 
 // The SDK's background playout asks the device control: a channel of the
-// provider's voice engine plays out and with it the device (what lets the
-// service's recording tap hear the mix with no one else playing); off, the
-// channel stops playing and the device with it.
-TEST_F(SdkOverRealProviderTest, BackgroundPlayoutRunsTheDevicesPlayout) {
+// provider's voice engine plays out (what lets the service's recording tap
+// hear the mix with no one else playing), and the device with it once a
+// channel sends, here the background capture; a joined service with no call
+// runs no playout pump. Off, the channel stops playing and the device with it.
+TEST_F(SdkOverRealProviderTest, BackgroundPlayoutRunsTheDevicesPlayoutWhileAChannelSends) {
   ASSERT_FALSE(device_->Playing());
   ASSERT_EQ(0, sdk_->EnableBackGroundPlayout(true));
   EXPECT_TRUE(device_->IsBackGroundPlayout());
+  EXPECT_FALSE(device_->Playing()) << "nothing sends, nothing else plays";
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(true));
   EXPECT_TRUE(device_->Playing());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(false));
+  EXPECT_FALSE(device_->Playing());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(true));
   ASSERT_EQ(0, sdk_->EnableBackGroundPlayout(false));
   EXPECT_FALSE(device_->IsBackGroundPlayout());
   EXPECT_FALSE(device_->Playing());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(false));
 }
 
 // The SDK's device operations over the virtual device: background capture

@@ -14,6 +14,8 @@ class BackgroundAudioEngine {
   // 320 samples, mono, rate 0}.
   virtual int StartBackgroundSend(int channel, int flag) = 0;
   virtual int StopSend(int channel) = 0;
+  // Plays the channel in the background: the playout device runs for it
+  // only while a call does (a channel sends or another plays).
   virtual int StartPlayout(int channel) = 0;
   virtual int StopPlayout(int channel) = 0;
   virtual bool Sending(int channel) = 0;

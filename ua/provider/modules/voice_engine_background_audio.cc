@@ -26,7 +26,7 @@ int VoiceEngineBackgroundAudio::StopSend(int channel) {
 
 int VoiceEngineBackgroundAudio::StartPlayout(int channel) {
   webrtc::VoEBase* base = base_();
-  return base ? base->StartPlayout(channel) : -1;
+  return base ? base->StartBackgroundPlayout(channel) : -1;
 }
 
 int VoiceEngineBackgroundAudio::StopPlayout(int channel) {

@@ -80,6 +80,11 @@ class VoEBase {
   virtual int StartReceive(int channel) = 0;
   virtual int StopReceive(int channel) = 0;
   virtual int StartPlayout(int channel) = 0;
+  // StartPlayout for a channel that only keeps the mixed playout flowing
+  // (to the device's taps) while a call runs: the playout device starts for
+  // it once a channel sends, and stops when it is all that plays and nothing
+  // sends. Until then a joined participant without a call plays nothing.
+  virtual int StartBackgroundPlayout(int channel) = 0;
   virtual bool IsPlaying(int channel) = 0;
   virtual int StopPlayout(int channel) = 0;
   virtual int StartSend(int channel) = 0;

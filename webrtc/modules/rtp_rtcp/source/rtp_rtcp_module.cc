@@ -77,11 +77,25 @@ int64_t RtpRtcpModule::TimeUntilNextProcess() {
   // A video send stream before its first frame has bitrates of nothing and
   // reports it does not send: it comes in for the RTT only, and its first
   // frame wakes it. An audio call's idle video streams leave their call's
-  // process thread to its controller.
-  const int64_t interval =
-      !audio_ && rtcp_sender_.AwaitsFirstFrame() ? kRttProcessIntervalMs : kProcessIntervalMs;
+  // process thread to its controller. So does a module that neither sends
+  // nor knows a remote source (a channel that only plays in the background):
+  // its bitrate statistics stand still and its reports carry no block, so
+  // its RTT pass also sends them, at most a second late; starting to send or
+  // learning a remote SSRC (or bounding a bitrate) wakes it.
+  const bool waits =
+      (!audio_ && rtcp_sender_.AwaitsFirstFrame()) || HasNobodyToReportTo();
+  const int64_t interval = waits ? kRttProcessIntervalMs : kProcessIntervalMs;
   const int64_t due = last_process_time_ + interval;
   return due - due % kProcessIntervalMs - clock_->TimeInMilliseconds();
+}
+
+bool RtpRtcpModule::HasNobodyToReportTo() const {
+  return !rtcp_sender_.Sending() && rtcp_receiver_.RemoteSSRC() == 0 && !rtcp_sender_.TMMBR();
+}
+
+void RtpRtcpModule::WakeProcessThread() {
+  rtc::CritScope lock(&process_thread_lock_);
+  if (process_thread_ != nullptr) process_thread_->WakeUp(process_module_);
 }
 
 void RtpRtcpModule::AttachProcessThread(ProcessThread* process_thread, Module* process_module) {
@@ -166,8 +180,10 @@ int32_t RtpRtcpModule::IncomingRtcpPacket(const uint8_t* data, size_t length) {
 }
 
 void RtpRtcpModule::SetRemoteSSRC(uint32_t ssrc) {
+  const bool first_source = HasNobodyToReportTo() && ssrc != 0;
   rtcp_sender_.SetRemoteSSRC(ssrc);
   rtcp_receiver_.SetRemoteSSRC(ssrc);
+  if (first_source) WakeProcessThread();
 }
 
 int32_t RtpRtcpModule::SetMaxTransferUnit(size_t size) {
@@ -295,10 +311,12 @@ void RtpRtcpModule::SetRtcpReceiverSsrcs(uint32_t main_ssrc) {
 
 int32_t RtpRtcpModule::SetSendingStatus(bool sending) {
   if (rtcp_sender_.Sending() == sending) return 0;
+  const bool waited = HasNobodyToReportTo();
   if (rtcp_sender_.SetSendingStatus(GetFeedbackState(), sending) != 0) {
     RTC_LOG(LS_WARNING) << "Failed to send RTCP BYE";
   }
   if (sending && rtp_sender_) SetRtcpReceiverSsrcs(rtp_sender_->SSRC());
+  if (sending && waited) WakeProcessThread();
   return 0;
 }
 
@@ -331,11 +349,8 @@ bool RtpRtcpModule::SendOutgoingData(int frame_type, int8_t payload_type, uint32
   const bool sent = rtp_sender_->SendOutgoingData(frame_type, payload_type, timestamp, capture_time_ms,
                                                   payload, size, fragmentation, video_header,
                                                   transport_frame_id_out);
-  if (first_frame) {
-    // Back on the 10 ms passes from now, not from the next RTT pass.
-    rtc::CritScope lock(&process_thread_lock_);
-    if (process_thread_ != nullptr) process_thread_->WakeUp(process_module_);
-  }
+  // Back on the 10 ms passes from now, not from the next RTT pass.
+  if (first_frame) WakeProcessThread();
   return sent;
 }
 
@@ -468,7 +483,11 @@ void RtpRtcpModule::SetREMBData(uint32_t bitrate_bps, const std::vector<uint32_t
 
 bool RtpRtcpModule::TMMBR() const { return rtcp_sender_.TMMBR(); }
 
-void RtpRtcpModule::SetTMMBRStatus(bool enable) { rtcp_sender_.SetTMMBRStatus(enable); }
+void RtpRtcpModule::SetTMMBRStatus(bool enable) {
+  const bool waited = HasNobodyToReportTo();
+  rtcp_sender_.SetTMMBRStatus(enable);
+  if (enable && waited) WakeProcessThread();
+}
 
 int RtpRtcpModule::SelectiveRetransmissions() const {
   return rtp_sender_ ? rtp_sender_->SelectiveRetransmissions() : -1;

@@ -84,7 +84,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   // Process thread: ms until Process is due (negative when late).
   int64_t TimeUntilNextProcess();
   // The thread that runs Process, as `process_module` there; null detaches.
-  // A video send stream's first frame wakes it (see TimeUntilNextProcess).
+  // A video send stream's first frame, the start of sending, a first
+  // remote SSRC and TMMBR turned on wake it (see TimeUntilNextProcess).
   void AttachProcessThread(ProcessThread* process_thread, Module* process_module);
   void Process();
 
@@ -243,6 +244,12 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   RTCPReceiver rtcp_receiver_;
   RtcpRttStats* const rtt_stats_;
   RemoteBitrateEstimator* const remote_bitrate_;
+
+  // Neither sending nor knowing a remote source, nor bounding a bitrate:
+  // nothing for the 10 ms passes.
+  bool HasNobodyToReportTo() const;
+  // Has the attached process thread call Process at once.
+  void WakeProcessThread();
 
   rtc::CriticalSection process_thread_lock_;
   ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;

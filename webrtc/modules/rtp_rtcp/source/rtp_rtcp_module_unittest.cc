@@ -1,5 +1,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbr.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -139,23 +141,17 @@ TEST_F(RtpRtcpModuleTest, ProcessRunsOnceAFrame) {
   EXPECT_EQ(-2, module_->TimeUntilNextProcess());
 }
 
+// The module a process thread knows the RTP/RTCP module as.
+class IdleProcessModule : public Module {
+  int64_t TimeUntilNextProcess() override { return 0; }
+  void Process() override {}
+};
+
 // A started video send stream without frames (an audio call's video) comes
 // in for the RTT only; its first frame wakes it back onto the 10 ms passes.
 TEST_F(RtpRtcpModuleTest, VideoSendStreamWaitsForItsFirstFrameBetweenRttPasses) {
-  class WakeUpRecorder : public ProcessThread {
-   public:
-    void Start() override {}
-    void Stop() override {}
-    void WakeUp(Module* module) override { woken.push_back(module); }
-    void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
-    void RegisterModule(Module*, const rtc::Location&) override {}
-    void DeRegisterModule(Module*) override {}
-    std::vector<Module*> woken;
-  } thread;
-  class ProcessModule : public Module {
-    int64_t TimeUntilNextProcess() override { return 0; }
-    void Process() override {}
-  } process_module;
+  test::RecordingProcessThread thread;
+  IdleProcessModule process_module;
   // Audio, and video that does not send, keep their passes.
   for (bool audio : {true, false}) {
     CreateModule(audio);
@@ -176,6 +172,36 @@ TEST_F(RtpRtcpModuleTest, VideoSendStreamWaitsForItsFirstFrameBetweenRttPasses) 
   EXPECT_EQ(std::vector<Module*>{&process_module}, thread.woken);
   EXPECT_EQ(10, module_->TimeUntilNextProcess());
   module_->AttachProcessThread(nullptr, nullptr);
+}
+
+// A module that neither sends nor knows a remote source (a voice channel
+// that only plays in the background) comes in for the RTT only; sending, a
+// remote SSRC or TMMBR wakes it back onto the 10 ms passes, each once.
+TEST_F(RtpRtcpModuleTest, ModuleWithNobodyToReportToWaitsBetweenRttPasses) {
+  struct Case {
+    const char* name;
+    std::function<void(RtpRtcpModule*)> wake;
+  };
+  const Case cases[] = {
+      {"sending", [](RtpRtcpModule* module) { module->SetSendingStatus(true); }},
+      {"a remote SSRC", [](RtpRtcpModule* module) { module->SetRemoteSSRC(kRemoteSsrc); }},
+      {"TMMBR", [](RtpRtcpModule* module) { module->SetTMMBRStatus(true); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::RecordingProcessThread thread;
+    IdleProcessModule process_module;
+    CreateModule(true);
+    module_->SetRemoteSSRC(0);
+    module_->AttachProcessThread(&thread, &process_module);
+    module_->Process();
+    EXPECT_EQ(1000, module_->TimeUntilNextProcess());
+    test.wake(module_.get());
+    test.wake(module_.get());
+    EXPECT_EQ(std::vector<Module*>{&process_module}, thread.woken);
+    EXPECT_EQ(10, module_->TimeUntilNextProcess());
+    module_->AttachProcessThread(nullptr, nullptr);
+  }
 }
 
 TEST_F(RtpRtcpModuleTest, ReceiverReportTimeoutIsLoggedOncePerMinuteWithItsCount) {

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_RTP_RTCP_MODULE_PROCESS_H_
-#define WEBRTC_CALL_RTP_RTCP_MODULE_PROCESS_H_
+#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_RTCP_MODULE_PROCESS_H_
+#define WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_RTCP_MODULE_PROCESS_H_
 
 #include <stdint.h>
 
@@ -8,10 +8,15 @@
 
 namespace webrtc {
 
-// A stream's RTP/RTCP module as a process-thread module.
+// A stream's RTP/RTCP module as a process-thread module (the packet router
+// takes the module itself); borrows the module, which outlives it. The
+// module learns its thread, which it wakes when its passes are due sooner.
 class RtpRtcpModuleProcess final : public Module {
  public:
   explicit RtpRtcpModuleProcess(RtpRtcpModule* module) : module_(module) {}
+  RtpRtcpModuleProcess(const RtpRtcpModuleProcess&) = delete;
+  RtpRtcpModuleProcess& operator=(const RtpRtcpModuleProcess&) = delete;
+
   int64_t TimeUntilNextProcess() override { return module_->TimeUntilNextProcess(); }
   void Process() override { module_->Process(); }
   void ProcessThreadAttached(ProcessThread* process_thread) override {
@@ -24,4 +29,4 @@ class RtpRtcpModuleProcess final : public Module {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_RTP_RTCP_MODULE_PROCESS_H_
+#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_RTCP_MODULE_PROCESS_H_
