@@ -1,9 +1,11 @@
 // kiv_h264_encode --size WxH --fps N --bitrate KBPS [--profile camera|screen]
-//   [--threads T] [options] IN.yuv OUT.264 [RECON.yuv]
+//   [--threads T] [--portable] [options] IN.yuv OUT.264 [RECON.yuv]
 // Reads planar 8-bit I420 pictures, codes them through the public encoder as
 // the video send path configures it (camera or screen profile) and writes
 // the Annex B stream and, when asked, the reconstructed pictures. One line
-// per picture on stderr: number, type, bytes. Exit 0, or 1 with the
+// per picture on stderr: number, type, bytes. --portable runs every kernel
+// in its portable form (the CPU feature word 0), which must give the same
+// bytes as the host's instruction sets. Exit 0, or 1 with the
 // encoder's error line (a refused size, rate or option never ends in a
 // signal).
 
@@ -11,12 +13,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/api/codec_api.h"
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
+#include "codec/common/cpu_features.h"
 
 namespace {
 
@@ -25,14 +29,14 @@ using wels::ISVCEncoder;
 constexpr char kUsage[] =
     "usage: kiv_h264_encode --size WxH --fps N --bitrate KBPS [--profile camera|screen] [--threads T]\n"
     "  [--max-bitrate KBPS] [--slices N] [--slice-size BYTES] [--load-balance 0|1] [--cabac] [--high]\n"
-    "  [--trellis] [--ltr] [--scene-change] [--qp MIN:MAX] [--deblock IDC:ALPHA:BETA]\n"
+    "  [--trellis] [--ltr] [--scene-change] [--qp MIN:MAX] [--deblock IDC:ALPHA:BETA] [--portable]\n"
     "  IN.yuv OUT.264 [RECON.yuv]\n";
 
 struct Options {
   int width = 0, height = 0, fps = 0, kbps = 0, max_kbps = 0;
   bool screen = false;
   int threads = 1, slices = 0, slice_size = 0, load_balance = 1;
-  bool cabac = false, high = false, trellis = false, ltr = false, scene_change = false;
+  bool cabac = false, high = false, trellis = false, ltr = false, scene_change = false, portable = false;
   int min_qp = -1, max_qp = -1;
   int deblock_idc = 0, alpha = 0, beta = 0;
   std::string input, output, recon;
@@ -68,6 +72,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     if (arg == "--trellis") { o->trellis = true; continue; }
     if (arg == "--ltr") { o->ltr = true; continue; }
     if (arg == "--scene-change") { o->scene_change = true; continue; }
+    if (arg == "--portable") { o->portable = true; continue; }
     if (i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -319,5 +324,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "kiv_h264_encode: %s\n%s", error.c_str(), kUsage);
     return 1;
   }
+  std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> portable;
+  if (options.portable) portable.reset(new wels::ScopedCpuFeatureOverrideForTesting(0));
   return Encode(options);
 }
