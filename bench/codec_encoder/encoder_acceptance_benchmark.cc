@@ -8,10 +8,14 @@
 //     against the source, a skipped picture shown as the one before it),
 //     the pictures our rate control skipped, and our fps as a ratio of
 //     each preset's.
+//   BM_SpeedBesideX264/<source>  the camera and the best configuration
+//     beside ultrafast and veryfast on the acceptance sources (below).
 // Sources made at run time: testsrc2 for the camera, a testsrc2 window moved
-// over a still background for the screen, 150 pictures at 30 fps.
+// over a still background for the screen, a mandelbrot zoom, 150 pictures
+// at 30 fps.
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -30,16 +34,19 @@ struct Source {
   kiv_test::ScopedTempDir dir;
   std::string yuv = dir.File("source.yuv");
   int width, height;
-  Source(int h, bool screen) : width(h == 720 ? 1280 : 1920), height(h) {
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string graph = screen ? "color=c=0x303030:size=" + size +
-                                           ":rate=30[bg];testsrc2=size=480x320:rate=30[w];"
-                                           "[bg][w]overlay=x='mod(6*n,W-w)':y='mod(3*n,H-h)'"
-                                     : "testsrc2=size=" + size + ":rate=30";
+  Source(int h, bool screen)
+      : Source(WidthOf(h), h,
+               screen ? "color=c=0x303030:size=" + Size(WidthOf(h), h) +
+                            ":rate=30[bg];testsrc2=size=480x320:rate=30[w];"
+                            "[bg][w]overlay=x='mod(6*n,W-w)':y='mod(3*n,H-h)'"
+                      : "testsrc2=size=" + Size(WidthOf(h), h) + ":rate=30") {}
+  Source(int w, int h, const std::string& graph) : width(w), height(h) {
     kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
                        std::to_string(kFrames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", yuv});
   }
-  std::string Size() const { return std::to_string(width) + "x" + std::to_string(height); }
+  static int WidthOf(int h) { return h == 720 ? 1280 : 1920; }
+  static std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+  std::string Size() const { return Size(width, height); }
   size_t FrameBytes() const { return static_cast<size_t>(width) * height * 3 / 2; }
 };
 
@@ -71,23 +78,42 @@ void Quality(const Source& source, const std::string& shown, Figures* figures) {
   figures->ssim = After(log, "All:");
 }
 
-// Runs `argv` once, timing it; false when it did not exit 0.
-bool Timed(const std::string& command, double* seconds) {
+// The processor time, user and system, of the children waited for so far.
+double ChildrenCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `command` once, timing it (and, when asked, the processor time it
+// took); false when it did not exit 0.
+bool Timed(const std::string& command, double* seconds, double* cpu_seconds = nullptr) {
+  const double cpu_start = ChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const int raw = system(command.c_str());
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (cpu_seconds != nullptr) *cpu_seconds = ChildrenCpuSeconds() - cpu_start;
   return raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
 // Our run: the tool's per-picture lines give the skipped pictures, which a
 // receiver shows as the picture before; the decoded stream is expanded so.
+std::string OurCommand(const Source& source, int kbps, bool screen, int threads, const std::string& options) {
+  return std::string(KIV_H264_ENCODE) + " --size " + source.Size() + " --fps 30 --bitrate " + std::to_string(kbps) +
+         " --threads " + std::to_string(threads) + (screen ? " --profile screen " : " ") + options + " " +
+         source.yuv + " " + source.dir.File("ours.264") + " >/dev/null 2>" + source.dir.File("ours.log");
+}
+
+std::string X264Command(const Source& source, int kbps, int threads, const char* preset, const std::string& options) {
+  return "x264 --quiet --preset " + std::string(preset) + " --tune zerolatency " + options + " --bitrate " +
+         std::to_string(kbps) + " --threads " + std::to_string(threads) + " --input-res " + source.Size() +
+         " --fps 30 -o " + source.dir.File("x264.264") + " " + source.yuv + " >/dev/null 2>&1";
+}
+
 bool RunOurs(const Source& source, int kbps, bool screen, int threads, Figures* figures, std::string* error,
              const std::string& options = "") {
   const std::string stream = source.dir.File("ours.264"), log = source.dir.File("ours.log");
-  std::string command = std::string(KIV_H264_ENCODE) + " --size " + source.Size() + " --fps 30 --bitrate " +
-                        std::to_string(kbps) + " --threads " + std::to_string(threads) +
-                        (screen ? " --profile screen " : " ") + options + " " + source.yuv + " " + stream +
-                        " >/dev/null 2>" + log;
+  const std::string command = OurCommand(source, kbps, screen, threads, options);
   double seconds = 0;
   const bool ok = Timed(command, &seconds);
   const std::vector<uint8_t> text = kiv_test::ReadFileBytes(log);
@@ -122,12 +148,8 @@ bool RunOurs(const Source& source, int kbps, bool screen, int threads, Figures* 
 bool RunX264(const Source& source, int kbps, int threads, const char* preset, Figures* figures,
              const std::string& options = "--profile baseline") {
   const std::string stream = source.dir.File("x264.264");
-  const std::string command = "x264 --quiet --preset " + std::string(preset) + " --tune zerolatency " + options +
-                              " --bitrate " + std::to_string(kbps) +
-                              " --threads " + std::to_string(threads) + " --input-res " + source.Size() +
-                              " --fps 30 -o " + stream + " " + source.yuv + " >/dev/null 2>&1";
   double seconds = 0;
-  if (!Timed(command, &seconds)) return false;
+  if (!Timed(X264Command(source, kbps, threads, preset, options), &seconds)) return false;
   const std::string decoded = source.dir.File("x264.yuv");
   kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", stream, "-f", "rawvideo",
                      "-pix_fmt", "yuv420p", "-y", decoded});
@@ -143,7 +165,7 @@ void Report(benchmark::State& state, const char* who, const Figures& f) {
   state.counters[w + "_kbps"] = f.kbps;
   state.counters[w + "_psnr_y"] = f.psnr;
   state.counters[w + "_ssim"] = f.ssim;
-  if (w == "ours") state.counters["ours_skipped"] = f.skipped;
+  if (w.compare(0, 4, "x264") != 0) state.counters[w + "_skipped"] = f.skipped;
 }
 
 void BM_Encoders(benchmark::State& state) {
@@ -222,5 +244,74 @@ void BM_CameraQuality(benchmark::State& state) {
   Report(state, "x264_veryfast", veryfast);
 }
 BENCHMARK(BM_CameraQuality)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The acceptance sources at their rates, one thread: the camera
+// configuration (the tool's defaults) beside x264 --preset ultrafast and the
+// best one (CABAC, High, QP 12..51) beside --preset veryfast, both with
+// --tune zerolatency at the same bitrate and x264's own profile for its
+// preset:
+//   BM_SpeedBesideX264/<source>  0 testsrc2 720p at 1.5 Mbit/s, 1 a
+//     mandelbrot zoom 640x360 at 0.6 Mbit/s
+// PSNR-Y and kbit/s from the first run of each; fps from the fastest of
+// kRounds runs, ours and x264 alternating, so that a busy machine slows
+// both alike, counted in the processor time each process took (user and
+// system; one thread, so its wall time on an idle core), which other
+// engineers' load disturbs less than the wall clock. Run it pinned to one
+// core (taskset -c N): the encoders inherit the pinning.
+constexpr int kRounds = 5;
+
+void BM_SpeedBesideX264(benchmark::State& state) {
+  if (!kiv_test::HaveVideoTools()) {
+    state.SkipWithError("ffmpeg or x264 missing");
+    return;
+  }
+  static Source testsrc(1280, 720, "testsrc2=size=1280x720:rate=30");
+  static Source mandelbrot(640, 360, "mandelbrot=size=640x360:rate=30");
+  const bool first = state.range(0) == 0;
+  const Source& source = first ? testsrc : mandelbrot;
+  const int kbps = first ? 1500 : 600;
+  const std::string camera = "", best = "--qp 12:51 --high";
+  Figures ours_camera, ours_best, ultrafast, veryfast;
+  std::string error;
+  for (auto _ : state) {
+    if (!RunOurs(source, kbps, false, 1, &ours_camera, &error, camera) ||
+        !RunOurs(source, kbps, false, 1, &ours_best, &error, best)) {
+      state.SkipWithError(("our encoder refused: " + error).c_str());
+      return;
+    }
+    if (!RunX264(source, kbps, 1, "ultrafast", &ultrafast, "") ||
+        !RunX264(source, kbps, 1, "veryfast", &veryfast, "")) {
+      state.SkipWithError("x264 failed");
+      return;
+    }
+    for (Figures* f : {&ours_camera, &ultrafast, &ours_best, &veryfast}) f->fps = 0;
+    struct Timing {
+      std::string command;
+      Figures* figures;
+    };
+    const Timing timings[] = {{OurCommand(source, kbps, false, 1, camera), &ours_camera},
+                              {X264Command(source, kbps, 1, "ultrafast", ""), &ultrafast},
+                              {OurCommand(source, kbps, false, 1, best), &ours_best},
+                              {X264Command(source, kbps, 1, "veryfast", ""), &veryfast}};
+    for (int round = 0; round < kRounds; ++round) {
+      for (const Timing& t : timings) {
+        double seconds = 0, cpu_seconds = 0;
+        if (Timed(t.command, &seconds, &cpu_seconds) && cpu_seconds > 0 && kFrames / cpu_seconds > t.figures->fps)
+          t.figures->fps = kFrames / cpu_seconds;
+      }
+    }
+  }
+  Report(state, "camera", ours_camera);
+  Report(state, "x264_ultrafast", ultrafast);
+  Report(state, "best", ours_best);
+  Report(state, "x264_veryfast", veryfast);
+  state.counters["camera_vs_ultrafast"] = ours_camera.fps / ultrafast.fps;
+  state.counters["best_vs_veryfast"] = ours_best.fps / veryfast.fps;
+}
+BENCHMARK(BM_SpeedBesideX264)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

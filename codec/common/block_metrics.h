@@ -127,6 +127,13 @@ void WelsSampleSadQuarters16x16_sse2(const uint8_t* a, int32_t stride_a, const u
                                      int32_t* results);
 void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
                                     int32_t* results);
+uint32_t WelsSampleSsd4x4_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+void WelsSampleSsd4x4Blocks16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                      int32_t* results);
+void WelsSampleSsd4x4Blocks8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                    int32_t* results);
+void WelsSampleSsd4x4Blocks4x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                    int32_t* results);
 int32_t WelsSampleSatd16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd16x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);

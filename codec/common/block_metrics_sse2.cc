@@ -46,6 +46,41 @@ void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const ui
   _mm_storel_epi64(reinterpret_cast<__m128i*>(results), _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 2, 0)));
 }
 
+// A squared difference is at most 255 x 255: sixteen of them stay within 32
+// bits.
+uint32_t WelsSampleSsd4x4_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
+  __m128i sum = _mm_setzero_si128();
+  for (int y = 0; y < 4; ++y) {
+    const __m128i d =
+        Xmm::Difference<4>(a + static_cast<intptr_t>(stride_a) * y, b + static_cast<intptr_t>(stride_b) * y);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(d, d));
+  }
+  return static_cast<uint32_t>(Xmm::Sum32(sum));
+}
+
+void WelsSampleSsd4x4Blocks8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                    int32_t* results) {
+  WelsSampleSsd4x4Blocks8x4_sse2(a, stride_a, b, stride_b, results);
+  WelsSampleSsd4x4Blocks8x4_sse2(a + 4 * static_cast<intptr_t>(stride_a), stride_a,
+                                 b + 4 * static_cast<intptr_t>(stride_b), stride_b, results + 2);
+}
+
+// Quadrant by quadrant, as the portable form orders them.
+void WelsSampleSsd4x4Blocks16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                      int32_t* results) {
+  for (int q = 0; q < 4; ++q) {
+    const intptr_t x = 8 * (q & 1), y = 8 * (q >> 1);
+    WelsSampleSsd4x4Blocks8x8_sse2(a + y * stride_a + x, stride_a, b + y * stride_b + x, stride_b, results + 4 * q);
+  }
+}
+
+void WelsSampleSsd4x4Blocks4x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                    int32_t* results) {
+  results[0] = static_cast<int32_t>(WelsSampleSsd4x4_sse2(a, stride_a, b, stride_b));
+  results[1] = static_cast<int32_t>(WelsSampleSsd4x4_sse2(a + 4 * static_cast<intptr_t>(stride_a), stride_a,
+                                                          b + 4 * static_cast<intptr_t>(stride_b), stride_b));
+}
+
 #define WELS_SATD_FORM(W, H)                                                                                       \
   int32_t WelsSampleSatd##W##x##H##_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) { \
     return SatdXmm<W, H>(a, stride_a, b, stride_b);                                                                \

@@ -8,12 +8,15 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 12;  // length, then the raw pointer
 
-void* Allocate(uint32_t len, uint32_t alignment) {
+// Zeroed blocks come from calloc, which takes large ones straight from
+// fresh zero pages instead of writing every byte, and leaves untouched pages
+// unmapped.
+void* Allocate(uint32_t len, uint32_t alignment, bool zeroed) {
   // The raw size len + alignment + 11 must stay within 32 bits: a wrapped
   // size would hand out a block smaller than asked for.
   const uint64_t raw_size = static_cast<uint64_t>(len) + alignment + kHeaderBytes - 1;
   if (raw_size > UINT32_MAX) return nullptr;
-  uint8_t* raw = static_cast<uint8_t*>(malloc(raw_size));
+  uint8_t* raw = static_cast<uint8_t*>(zeroed ? calloc(raw_size, 1) : malloc(raw_size));
   if (raw == nullptr) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + alignment - 1 + kHeaderBytes;
   uint8_t* p = reinterpret_cast<uint8_t*>(start & ~static_cast<uintptr_t>(alignment - 1));
@@ -29,19 +32,17 @@ CMemoryAlign::CMemoryAlign(uint32_t alignment)
 
 CMemoryAlign::~CMemoryAlign() = default;
 
-void* CMemoryAlign::AllocAligned(uint32_t len, const char* tag) {
-  void* p = Allocate(len, alignment_);
+void* CMemoryAlign::Hand(uint32_t len, const char* tag, bool zeroed) {
+  void* p = Allocate(len, alignment_, zeroed);
   if (p == nullptr) return nullptr;
   memory_usage_ += alignment_ + len + kHeaderBytes - 1;
   if (observer_ != nullptr) observer_(observer_context_, true, tag);
   return p;
 }
 
-void* CMemoryAlign::AllocAlignedZeroed(uint32_t len, const char* tag) {
-  void* p = AllocAligned(len, tag);
-  if (p != nullptr) memset(p, 0, len);
-  return p;
-}
+void* CMemoryAlign::AllocAligned(uint32_t len, const char* tag) { return Hand(len, tag, false); }
+
+void* CMemoryAlign::AllocAlignedZeroed(uint32_t len, const char* tag) { return Hand(len, tag, true); }
 
 void CMemoryAlign::FreeAligned(void* p, const char* tag) {
   if (p == nullptr) return;

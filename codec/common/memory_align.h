@@ -33,6 +33,8 @@ class CMemoryAlign {
   }
 
  private:
+  void* Hand(uint32_t len, const char* tag, bool zeroed);
+
   uint32_t alignment_;
   uint32_t memory_usage_ = 0;
   PTagObserver observer_ = nullptr;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/common/cpu_features.h"
@@ -348,7 +349,13 @@ TEST(BlockMetricsTest, SubBlockFormsEqualThePortableForms) {
   const Form forms[] = {{"WelsSampleSadQuarters16x16_sse2", CPU_FEATURE_SSE2, WelsSampleSadQuarters16x16_sse2,
                          WelsSampleSadQuarters16x16_c, 16, 16, 4},
                         {"WelsSampleSsd4x4Blocks8x4_sse2", CPU_FEATURE_SSE2, WelsSampleSsd4x4Blocks8x4_sse2,
-                         WelsSampleSsd4x4Blocks8x4_c, 8, 4, 2}};
+                         WelsSampleSsd4x4Blocks8x4_c, 8, 4, 2},
+                        {"WelsSampleSsd4x4Blocks16x16_sse2", CPU_FEATURE_SSE2, WelsSampleSsd4x4Blocks16x16_sse2,
+                         WelsSampleSsd4x4Blocks16x16_c, 16, 16, 16},
+                        {"WelsSampleSsd4x4Blocks8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSsd4x4Blocks8x8_sse2,
+                         WelsSampleSsd4x4Blocks8x8_c, 8, 8, 4},
+                        {"WelsSampleSsd4x4Blocks4x8_sse2", CPU_FEATURE_SSE2, WelsSampleSsd4x4Blocks4x8_sse2,
+                         WelsSampleSsd4x4Blocks4x8_c, 4, 8, 2}};
   KernelRandom random;
   for (const Form& form : forms) {
     if (!HostRuns(form.name, form.flags))
@@ -359,14 +366,28 @@ TEST(BlockMetricsTest, SubBlockFormsEqualThePortableForms) {
       GuardedPlane b(Shape(form.width, form.height, kLineMargin, stride_b, random.Uniform(0, 63)));
       a.FillRandom(random);
       b.FillRandom(random);
-      int32_t want[4] = {-1, -1, -1, -1}, got[4] = {-1, -1, -1, -1};
+      int32_t want[16], got[16];
+      std::fill(want, want + 16, -1);
+      std::fill(got, got + 16, -1);
       form.portable(a.origin(), stride_a, b.origin(), stride_b, want);
       form.fn(a.origin(), stride_a, b.origin(), stride_b, got);
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(got[i], want[i]) << form.name << " output " << i << (i >= form.outputs ? " (unwritten)" : "");
       }
       ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
     }
+  }
+  if (!HostRuns("WelsSampleSsd4x4_sse2", CPU_FEATURE_SSE2))
+    return;
+  for (int round = 0; round < 200; ++round) {
+    const int stride_a = RandomStride(random, 4, false), stride_b = RandomStride(random, 4, false);
+    GuardedPlane a(Shape(4, 4, 0, stride_a, random.Uniform(0, 63)));
+    GuardedPlane b(Shape(4, 4, kLineMargin, stride_b, random.Uniform(0, 63)));
+    a.FillRandom(random);
+    b.FillRandom(random);
+    ASSERT_EQ(WelsSampleSsd4x4_sse2(a.origin(), stride_a, b.origin(), stride_b),
+              WelsSampleSsd4x4_c(a.origin(), stride_a, b.origin(), stride_b));
+    ASSERT_TRUE(wels_test::LeftX87Clean("WelsSampleSsd4x4_sse2"));
   }
 }
 
@@ -789,7 +810,12 @@ TEST(BlockMetricsTest, FillLadderByFeatureWord) {
     EXPECT_EQ(list.pfBlockSatd[BLOCK_4x8], WelsSampleSatd4x8_c);
     EXPECT_EQ(list.pfBlockSadCross[BLOCK_8x4], WelsSampleSadCross8x4_c);
     EXPECT_EQ(list.pfBlockSadTriple[BLOCK_4x4], c.word ? WelsSampleSadTriple4x4_mmx : WelsSampleSadTriple4x4_c);
-    EXPECT_EQ(list.pfBlockSsd4x4, WelsSampleSsd4x4_c);
+    const bool sse2 = (c.word & CPU_FEATURE_SSE2) != 0;
+    EXPECT_EQ(list.pfBlockSsd4x4, sse2 ? WelsSampleSsd4x4_sse2 : WelsSampleSsd4x4_c);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_16x16],
+              sse2 ? WelsSampleSsd4x4Blocks16x16_sse2 : WelsSampleSsd4x4Blocks16x16_c);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x8], sse2 ? WelsSampleSsd4x4Blocks8x8_sse2 : WelsSampleSsd4x4Blocks8x8_c);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_4x8], sse2 ? WelsSampleSsd4x4Blocks4x8_sse2 : WelsSampleSsd4x4Blocks4x8_c);
     EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_16x8], nullptr);
     EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x16], nullptr);
     EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_4x4], nullptr);

@@ -72,7 +72,11 @@ void InitSse2(SDistortionKernels* list, bool line64) {
   list->pfBlockSad[BLOCK_8x16] = WelsSampleSad8x16_sse2;
   list->pfBlockSad[BLOCK_8x8] = WelsSampleSad8x8_sse2;
   list->pfSadQuarters16x16 = WelsSampleSadQuarters16x16_sse2;
+  list->pfBlockSsd4x4 = WelsSampleSsd4x4_sse2;
+  list->pfBlockSsdPer4x4[BLOCK_16x16] = WelsSampleSsd4x4Blocks16x16_sse2;
+  list->pfBlockSsdPer4x4[BLOCK_8x8] = WelsSampleSsd4x4Blocks8x8_sse2;
   list->pfBlockSsdPer4x4[BLOCK_8x4] = WelsSampleSsd4x4Blocks8x4_sse2;
+  list->pfBlockSsdPer4x4[BLOCK_4x8] = WelsSampleSsd4x4Blocks4x8_sse2;
   list->pfBlockSatd[BLOCK_16x16] = WelsSampleSatd16x16_sse2;
   list->pfBlockSatd[BLOCK_16x8] = WelsSampleSatd16x8_sse2;
   list->pfBlockSatd[BLOCK_8x16] = WelsSampleSatd8x16_sse2;

@@ -1,22 +1,30 @@
 // kiv_h264_encode --size WxH --fps N --bitrate KBPS [--profile camera|screen]
-//   [--threads T] [options] IN.yuv OUT.264 [RECON.yuv]
+//   [--threads T] [--portable] [options] IN.yuv OUT.264 [RECON.yuv]
 // Reads planar 8-bit I420 pictures, codes them through the public encoder as
 // the video send path configures it (camera or screen profile) and writes
 // the Annex B stream and, when asked, the reconstructed pictures. One line
-// per picture on stderr: number, type, bytes. Exit 0, or 1 with the
+// per picture on stderr: number, type, bytes. --portable runs every kernel
+// in its portable form (the CPU feature word 0), which must give the same
+// bytes as the host's instruction sets. Exit 0, or 1 with the
 // encoder's error line (a refused size, rate or option never ends in a
 // signal).
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/api/codec_api.h"
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
+#include "codec/common/cpu_features.h"
 
 namespace {
 
@@ -25,14 +33,14 @@ using wels::ISVCEncoder;
 constexpr char kUsage[] =
     "usage: kiv_h264_encode --size WxH --fps N --bitrate KBPS [--profile camera|screen] [--threads T]\n"
     "  [--max-bitrate KBPS] [--slices N] [--slice-size BYTES] [--load-balance 0|1] [--cabac] [--high]\n"
-    "  [--trellis] [--ltr] [--scene-change] [--qp MIN:MAX] [--deblock IDC:ALPHA:BETA]\n"
+    "  [--trellis] [--ltr] [--scene-change] [--qp MIN:MAX] [--deblock IDC:ALPHA:BETA] [--portable]\n"
     "  IN.yuv OUT.264 [RECON.yuv]\n";
 
 struct Options {
   int width = 0, height = 0, fps = 0, kbps = 0, max_kbps = 0;
   bool screen = false;
   int threads = 1, slices = 0, slice_size = 0, load_balance = 1;
-  bool cabac = false, high = false, trellis = false, ltr = false, scene_change = false;
+  bool cabac = false, high = false, trellis = false, ltr = false, scene_change = false, portable = false;
   int min_qp = -1, max_qp = -1;
   int deblock_idc = 0, alpha = 0, beta = 0;
   std::string input, output, recon;
@@ -68,6 +76,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     if (arg == "--trellis") { o->trellis = true; continue; }
     if (arg == "--ltr") { o->ltr = true; continue; }
     if (arg == "--scene-change") { o->scene_change = true; continue; }
+    if (arg == "--portable") { o->portable = true; continue; }
     if (i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -246,17 +255,67 @@ int Refused(ISVCEncoder* encoder, const char* call, int result) {
   return 1;
 }
 
+// The input's pictures one after another: a regular file is mapped, as
+// x264 reads raw input, so that no picture is copied before the encoder
+// takes it; anything else (a pipe) is read picture by picture.
+class InputPictures {
+ public:
+  InputPictures(const std::string& path, size_t picture_bytes) : picture_bytes_(picture_bytes) {
+    fd_ = open(path.c_str(), O_RDONLY);
+    struct stat info;
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (map != MAP_FAILED) {
+        map_ = static_cast<const uint8_t*>(map);
+        map_bytes_ = static_cast<size_t>(info.st_size);
+        madvise(map, map_bytes_, MADV_SEQUENTIAL);
+        return;
+      }
+    }
+    buffer_.resize(picture_bytes);
+  }
+  ~InputPictures() {
+    if (map_ != nullptr) munmap(const_cast<uint8_t*>(map_), map_bytes_);
+    if (fd_ >= 0) close(fd_);
+  }
+  bool opened() const { return fd_ >= 0; }
+
+  // The next whole picture, or null at the end.
+  const uint8_t* Next() {
+    if (map_ != nullptr) {
+      if (map_bytes_ - offset_ < picture_bytes_) return nullptr;
+      offset_ += picture_bytes_;
+      return map_ + offset_ - picture_bytes_;
+    }
+    size_t got = 0;
+    while (got < picture_bytes_) {
+      const ssize_t n = read(fd_, buffer_.data() + got, picture_bytes_ - got);
+      if (n <= 0) return nullptr;
+      got += static_cast<size_t>(n);
+    }
+    return buffer_.data();
+  }
+
+ private:
+  const size_t picture_bytes_;
+  int fd_ = -1;
+  const uint8_t* map_ = nullptr;
+  size_t map_bytes_ = 0, offset_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
 int Encode(const Options& options) {
-  FILE* in = fopen(options.input.c_str(), "rb");
-  if (in == nullptr) return Fail("kiv_h264_encode: cannot read %s", options.input.c_str());
+  const int width = options.width, height = options.height;
+  const size_t frame_bytes = static_cast<size_t>(width) * height * 3 / 2;
+  InputPictures in(options.input, frame_bytes);
+  if (!in.opened()) return Fail("kiv_h264_encode: cannot read %s", options.input.c_str());
   FILE* out = fopen(options.output.c_str(), "wb");
   if (out == nullptr) {
-    fclose(in);
     return Fail("kiv_h264_encode: cannot write %s", options.output.c_str());
   }
   ISVCEncoder* encoder = nullptr;
   if (wels::WelsCreateEncoder(&encoder) != 0) {
-    fclose(in);
     fclose(out);
     return Fail("kiv_h264_encode: %s", "no encoder");
   }
@@ -266,21 +325,18 @@ int Encode(const Options& options) {
   encoder->SetOption(wels::ENCODER_OPTION_TRACE_CALLBACK, &callback);
 
   int result = 0;
-  const int width = options.width, height = options.height;
-  const size_t frame_bytes = static_cast<size_t>(width) * height * 3 / 2;
-  std::vector<uint8_t> picture(frame_bytes);
   int64_t total = 0;
   int frames = 0;
   if ((result = StartEncoder(encoder, options)) != 0) {
     result = Refused(encoder, "initialisation", result);
   } else {
-    while (fread(picture.data(), 1, frame_bytes, in) == frame_bytes) {
+    while (const uint8_t* picture = in.Next()) {
       wels::SWelsSourcePicture source = {};
       source.iColorFormat = wels::videoFormatI420;
       source.iPicWidth = width;
       source.iPicHeight = height;
-      source.pData[0] = picture.data();
-      source.pData[1] = picture.data() + static_cast<size_t>(width) * height;
+      source.pData[0] = const_cast<uint8_t*>(picture);
+      source.pData[1] = source.pData[0] + static_cast<size_t>(width) * height;
       source.pData[2] = source.pData[1] + static_cast<size_t>(width / 2) * (height / 2);
       source.iStride[0] = width;
       source.iStride[1] = source.iStride[2] = width / 2;
@@ -304,7 +360,6 @@ int Encode(const Options& options) {
     encoder->Uninitialize();
     wels::WelsDestroyEncoder(encoder);
   }
-  fclose(in);
   if (fclose(out) != 0 && result == 0) result = Fail("kiv_h264_encode: cannot write %s", options.output.c_str());
   if (result == 0) fprintf(stderr, "%d pictures, %lld bytes\n", frames, static_cast<long long>(total));
   return result;
@@ -319,5 +374,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "kiv_h264_encode: %s\n%s", error.c_str(), kUsage);
     return 1;
   }
+  std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> portable;
+  if (options.portable) portable.reset(new wels::ScopedCpuFeatureOverrideForTesting(0));
   return Encode(options);
 }

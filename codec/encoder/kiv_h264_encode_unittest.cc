@@ -1,8 +1,10 @@
 // The encode tool as a user runs it, with the send path's camera and screen
 // records: every stream decodes in ffmpeg frame for frame to the tool's
 // reconstruction, the camera's bitrate stays within its peak and mean
-// bounds, screen frame numbers step only after reference pictures, and bad
-// sizes, rates and options end with exit 1 and a line.
+// bounds, screen frame numbers step only after reference pictures, the
+// acceptance sources' bytes are the same under every CPU word and keep
+// their recorded digests, and bad sizes, rates and options end with exit 1
+// and a line.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/ffmpeg_raw_video.h"
 #include "test/support/sanitizer_profile.h"
 #include "test/support/video_tools.h"
 
@@ -252,6 +255,42 @@ TEST_F(EncodeToolTest, FourThreadsGiveTheOneThreadStream) {
   EXPECT_TRUE(kiv_test::ReadFileBytes(dir_ + "/one.264") == kiv_test::ReadFileBytes(dir_ + "/across.264"));
   for (const char* threads : {"--threads 2", "--threads 4 --load-balance 1"})
     EncodeAndCompare(args + threads, source, "1280x720", "threads");
+}
+
+// The acceptance sources in the camera configuration (the tool's defaults)
+// and the best one (CABAC, High, the widest QP range), one second each: the
+// portable kernels (CPU word 0) and the host's instruction sets give the
+// same bytes, and those bytes are the ones the encoder wrote before its
+// kernels and loops were made faster. Speed work must keep them; a change
+// of the stream itself records new digests, with the reason in its commit.
+// The digests are the MD5 of each stream as this test writes it, taken with
+// md5sum from the encoder as it stood before that work (both CPU words
+// agreed); the sources come from this machine's ffmpeg at test time.
+TEST_F(EncodeToolTest, StreamBytesAreTheSameUnderEveryCpuWordAndKeepTheirDigest) {
+  constexpr int kFrames = kFps;
+  const std::string testsrc = Source("testsrc2", "testsrc2=size=1280x720:rate=30", kFrames);
+  const std::string mandelbrot = Source("mandelbrot", "mandelbrot=size=640x360:rate=30", kFrames);
+  const struct {
+    const std::string* source;
+    const char* args;
+    const char* size;
+    const char* md5;
+  } cases[] = {
+      {&testsrc, "--bitrate 1500", "1280x720", "f2709a7fb979acd378e8f80b4b868be5"},
+      {&testsrc, "--bitrate 1500 --qp 12:51 --high", "1280x720", "9e65c96133f673b8bae038f5b8954ee0"},
+      {&mandelbrot, "--bitrate 600", "640x360", "c0887b787d469c2e0564ed10107361bf"},
+      {&mandelbrot, "--bitrate 600 --qp 12:51 --high", "640x360", "6fe3c819b3dfd8fb9cb2d3c015c79cbc"},
+  };
+  for (const auto& c : cases) {
+    const std::string args = std::string("--size ") + c.size + " --fps 30 " + c.args;
+    SCOPED_TRACE(args);
+    if (EncodeAndCompare(args, *c.source, c.size, "host").status != 0) continue;
+    const ToolRun portable = Encode(args + " --portable", *c.source, dir_ + "/portable.264");
+    ASSERT_EQ(0, portable.status) << portable.log;
+    const std::vector<uint8_t> host = kiv_test::ReadFileBytes(dir_ + "/host.264");
+    EXPECT_TRUE(host == kiv_test::ReadFileBytes(dir_ + "/portable.264"));
+    EXPECT_EQ(c.md5, kiv_test::Md5Hex(std::string(host.begin(), host.end())));
+  }
 }
 
 TEST_F(EncodeToolTest, SizeLimitedSlicesKeepTheirConstraint) {

@@ -1,8 +1,7 @@
 #include "codec/processing/vp_memory.h"
 
+#include <stdlib.h>
 #include <string.h>
-
-#include <new>
 
 namespace WelsVP {
 
@@ -16,7 +15,9 @@ constexpr uintptr_t kHeader = sizeof(void*) + sizeof(int32_t);
 
 void* VpMalloc(uint32_t size) {
   const size_t total = static_cast<size_t>(size) + kAlign - 1 + kHeader;
-  uint8_t* block = new (std::nothrow) uint8_t[total]();  // zero-filled
+  // Zero-filled; calloc takes large blocks from fresh zero pages, which are
+  // not touched until used.
+  uint8_t* block = static_cast<uint8_t*>(calloc(total, 1));
   if (block == nullptr)
     return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeader;
@@ -32,7 +33,7 @@ void VpFree(void* p) {
     return;
   uint8_t* block;
   memcpy(&block, static_cast<uint8_t*>(p) - kHeader, sizeof(block));
-  delete[] block;
+  free(block);
 }
 
 }  // namespace WelsVP

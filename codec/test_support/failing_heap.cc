@@ -22,17 +22,26 @@ thread_local int32_t t_refused = 0;
 
 #if !defined(KIV_SANITIZER_MALLOC)
 extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
 
-// Replaces the C library's malloc in the test executable that links this
-// file; free stays the library's, which takes these blocks.
-extern "C" void* malloc(size_t size) {
+namespace {
+
+// False when the heap is dry: counts the refusal.
+bool MaySucceed() {
   if (t_successes_left == 0) {
     ++t_refused;
-    return nullptr;
+    return false;
   }
   if (t_successes_left > 0) --t_successes_left;
-  return __libc_malloc(size);
+  return true;
 }
+
+}  // namespace
+
+// Replace the C library's malloc and calloc in the test executable that
+// links this file; free stays the library's, which takes these blocks.
+extern "C" void* malloc(size_t size) { return MaySucceed() ? __libc_malloc(size) : nullptr; }
+extern "C" void* calloc(size_t count, size_t size) { return MaySucceed() ? __libc_calloc(count, size) : nullptr; }
 #endif
 
 namespace wels_test {

@@ -2,10 +2,10 @@
 #define CODEC_TEST_SUPPORT_FAILING_HEAP_H_
 
 // An exhausted heap for tests of allocation failure: while an instance lives,
-// malloc on the creating thread succeeds `successes` more times, then
-// returns null. Other threads are unaffected. Sanitizer builds keep their
-// own malloc, as does valgrind, so there the heap cannot be made to fail
-// (Available() false).
+// malloc and calloc on the creating thread succeed `successes` more times
+// between them, then return null. Other threads are unaffected. Sanitizer
+// builds keep their own malloc, as does valgrind, so there the heap cannot
+// be made to fail (Available() false).
 
 #include <stdint.h>
 
@@ -19,7 +19,7 @@ class ScopedFailingHeap {
   ScopedFailingHeap& operator=(const ScopedFailingHeap&) = delete;
 
   static bool Available();
-  // The mallocs refused since the instance was made.
+  // The mallocs and callocs refused since the instance was made.
   int32_t refused() const;
 };
 
