@@ -146,13 +146,21 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // pass-through receiver asks for every 2 s. Where the start probe goes
       // unmeasured the estimate climbs from 300 kbit/s, the size steps down
       // and more frames are dropped. The floor catches a road that stalls.
-      // Through loss and caps the figures are reported: what arrives still
-      // comes in order (NACK, RTX, FEC and key-frame requests repair or
-      // skip the rest).
+      // Through loss and caps the share is reported, not bounded (the
+      // issue's 0.95, 0.90 and 0.80 at 5, 10 and 20 % are missed: 0.27-0.58
+      // seen): the viewer gets nearly every picture its sender encodes, and
+      // the sender encodes 4-10 of the profile's 15 a second. Its estimate
+      // stays near the start rate (260-400 kbit/s), of which the small
+      // stream takes its 102 kbit/s and the protection its share, leaving
+      // the camera encoder 50-120 kbit/s, whose frame dropper pays for a
+      // key frame every 2 s (the pass-through receiver's periodic request)
+      // and for those asked when a packet stays missing 500 ms. What
+      // arrives comes in order and none below 25 dB: NACK, RTX, FEC and
+      // key-frame requests repair or skip the rest.
       EXPECT_GE(seen["of_meant"].asDouble(), clean ? 0.25 : 0.02) << who;
       EXPECT_EQ(0, seen["out_of_order"].asInt()) << who;
+      EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
       if (clean) {
-        EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
         EXPECT_EQ(0, seen["unreadable"].asInt()) << who;
         EXPECT_LE(seen["delay_ms"]["median"].asDouble(), 200.0) << who;
       }
