@@ -148,7 +148,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // and more frames are dropped. The floor catches a road that stalls.
       // Through loss and caps the share is reported, not bounded (the
       // issue's 0.95, 0.90 and 0.80 at 5, 10 and 20 % are missed: 0.13-0.58
-      // seen): the viewer gets 89-100 % of the pictures the stand-in
+      // seen): the viewer gets 85-100 % of the pictures the stand-in
       // forwards, and the sender encodes 4-16 a second of the profile's 15
       // or 30. Its estimate stays near the start rate (260-400 kbit/s), of
       // which the small stream's encoder holds 102 kbit/s, leaving the
