@@ -146,13 +146,21 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // pass-through receiver asks for every 2 s. Where the start probe goes
       // unmeasured the estimate climbs from 300 kbit/s, the size steps down
       // and more frames are dropped. The floor catches a road that stalls.
-      // Through loss and caps the figures are reported: what arrives still
-      // comes in order (NACK, RTX, FEC and key-frame requests repair or
-      // skip the rest).
+      // Through loss and caps the share is reported, not bounded (the
+      // issue's 0.95, 0.90 and 0.80 at 5, 10 and 20 % are missed: 0.13-0.58
+      // seen): the viewer gets 85-100 % of the pictures the stand-in
+      // forwards, and the sender encodes 4-16 a second of the profile's 15
+      // or 30. Its estimate stays near the start rate (260-400 kbit/s), of
+      // which the small stream's encoder holds 102 kbit/s, leaving the
+      // camera encoder 50-184 kbit/s, whose frame dropper pays for a key
+      // frame every 2 s (the pass-through receiver's periodic request) and
+      // for those asked when a packet stays missing 500 ms. What arrives
+      // comes in order and none below 25 dB: NACK, RTX, FEC and key-frame
+      // requests repair or skip the rest.
       EXPECT_GE(seen["of_meant"].asDouble(), clean ? 0.25 : 0.02) << who;
       EXPECT_EQ(0, seen["out_of_order"].asInt()) << who;
+      EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
       if (clean) {
-        EXPECT_EQ(0, seen["below_25db"].asInt()) << who;
         EXPECT_EQ(0, seen["unreadable"].asInt()) << who;
         EXPECT_LE(seen["delay_ms"]["median"].asDouble(), 200.0) << who;
       }
@@ -218,7 +226,8 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
 INSTANTIATE_TEST_SUITE_P(ConnectModes, TwoApplicationsSeeEachOtherTest,
                          ::testing::Values(SeeCase{1, -1}, SeeCase{2, -1}, SeeCase{2, 8},
                                            SeeCase{2, -1, 5}, SeeCase{2, -1, 10},
-                                           SeeCase{2, -1, 20},
+                                           SeeCase{2, -1, 20}, SeeCase{2, 8, 5},
+                                           SeeCase{2, 8, 10}, SeeCase{2, 8, 20},
                                            SeeCase{2, -1, 0, "500:10,250:8,0:10"}),
                          [](const ::testing::TestParamInfo<SeeCase>& info) {
                            return std::string(info.param.connect_mode == 1 ? "ThroughCoturn"

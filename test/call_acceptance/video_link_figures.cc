@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "test/support/files_below.h"
@@ -178,6 +179,21 @@ Json::Value VideoRepairOnTheWire(const std::string& pcap) {
     published[row[0]] = published[row[0]].asInt() + 1;
   }
   seen["published_by_payload_type"] = published;
+  // The pictures each stream carried (its distinct RTP timestamps; an RTX
+  // stream's are those of the packets it resends), as the publishers sent
+  // them and as the stand-in forwarded them.
+  Json::Value frames(Json::objectValue);
+  for (const char* way : {"published", "forwarded"}) {
+    std::map<std::string, std::set<std::string>> timestamps;
+    for (const std::vector<std::string>& row :
+         TsharkFieldTable(pcap, "rtp" + std::string(*way == 'p' ? to : from),
+                          {"rtp.ssrc", "rtp.timestamp"}, {"udp.port==5004,rtp"})) {
+      if (row.size() == 2 && !row[0].empty()) timestamps[row[0]].insert(row[1]);
+    }
+    for (const auto& stream : timestamps)
+      frames[stream.first][way] = static_cast<int>(stream.second.size());
+  }
+  seen["frames_by_ssrc"] = frames;
   return seen;
 }
 

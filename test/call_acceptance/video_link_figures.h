@@ -41,8 +41,10 @@ Json::Value StepFigures(const VideoRun& run, const std::vector<RateStep>& steps,
 // What the stand-in's capture (--pcap, decrypted) shows of video repair
 // and feedback, each way: nack/pli/fir_from_subscribers and _to_publishers
 // (RTCP generic NACK, PLI, FIR), transport_feedback_to_publishers (the
-// stand-in's own), and per payload type the RTP packets publishers sent
-// (published_by_payload_type: media, RED/FEC, RTX).
+// stand-in's own), per payload type the RTP packets publishers sent
+// (published_by_payload_type: media, RED/FEC, RTX), and per SSRC the
+// pictures (distinct RTP timestamps) published and forwarded
+// (frames_by_ssrc).
 Json::Value VideoRepairOnTheWire(const std::string& pcap);
 
 }  // namespace kiv_test

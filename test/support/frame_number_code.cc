@@ -35,11 +35,18 @@ SentRegion VisibleRegion(int width, int height, int sent_width, int sent_height)
   if (change > 0.95 && change < 1.05) return region;
   const int64_t scaled_height = static_cast<int64_t>(sent_height) * width / sent_width;
   if ((scaled_height + 15) / 16 * 16 == height) return region;
-  if (static_cast<int64_t>(sent_width) * height > static_cast<int64_t>(width) * sent_height) {
-    region.width = static_cast<int>(static_cast<int64_t>(sent_height) * width / height) / 2 * 2;
+  // A crop for a 4:3 profile may have been stretched the same way (480x360
+  // as 480x368, 240x180 as 240x192): its aspect is the 4:3 one.
+  const int four_three_height = width * 3 / 4;
+  const int shown_height =
+      (four_three_height + 15) / 16 * 16 == height ? four_three_height : height;
+  if (static_cast<int64_t>(sent_width) * shown_height > static_cast<int64_t>(width) * sent_height) {
+    region.width =
+        static_cast<int>(static_cast<int64_t>(sent_height) * width / shown_height) / 2 * 2;
     region.x = (sent_width - region.width) / 2 / 2 * 2;
   } else {
-    region.height = static_cast<int>(static_cast<int64_t>(sent_width) * height / width) / 2 * 2;
+    region.height =
+        static_cast<int>(static_cast<int64_t>(sent_width) * shown_height / width) / 2 * 2;
     region.y = (sent_height - region.height) / 2 / 2 * 2;
   }
   return region;

@@ -52,7 +52,8 @@ TEST(FrameNumberCodeTest, ReadsBackThroughALossyEncodeAndARescale) {
 
 // The part of a pushed 640x360 picture a received size shows: all of it when
 // the sender only stretched the height to whole macroblocks (at full size or
-// scaled down), the middle at 4:3 when it cropped for a 4:3 profile.
+// scaled down), the middle at 4:3 when it cropped for a 4:3 profile (its
+// height too made whole macroblocks at some sizes).
 TEST(FrameNumberCodeTest, VisibleRegionTellsAStretchFromACrop) {
   struct Case {
     int width, height;
@@ -63,7 +64,10 @@ TEST(FrameNumberCodeTest, VisibleRegionTellsAStretchFromACrop) {
                                          {320, 192, {0, 0, 640, 360}},
                                          {160, 96, {0, 0, 640, 360}},
                                          {640, 480, {80, 0, 480, 360}},
-                                         {320, 240, {80, 0, 480, 360}}}) {
+                                         {320, 240, {80, 0, 480, 360}},
+                                         {480, 368, {80, 0, 480, 360}},
+                                         {240, 192, {80, 0, 480, 360}},
+                                         {160, 128, {80, 0, 480, 360}}}) {
     const SentRegion region = VisibleRegion(c.width, c.height, 640, 360);
     EXPECT_EQ(c.region.x, region.x) << c.width << "x" << c.height;
     EXPECT_EQ(c.region.y, region.y) << c.width << "x" << c.height;

@@ -1,6 +1,7 @@
 #include "webrtc/modules/video_coding/nack_module.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -226,6 +227,63 @@ TEST_F(NackModuleTest, ForgetBeforeDropsOlderMissingPackets) {
   sent_.clear();
   nack_.Process();
   EXPECT_EQ(Range(6, 9), sent_.back());
+}
+
+
+// A minute of a stream at 300 packets a second losing one packet in five,
+// across the sequence number wrap, with a key frame every 2 s and a peer
+// that never resends: no batch passes the list's cap, no number is asked
+// for more than 15 times nor after its retries have run out, and the
+// key-frame requests stay within the clamped interval's pace.
+TEST_F(NackModuleTest, PeerThatNeverResendsLeavesTheRepairBounded) {
+  nack_.SetRtt(150);
+  constexpr int kPacketsPerSecond = 300;
+  constexpr int kSeconds = 60;
+  // 150 / 3 ms, on the process run's 20 ms grid.
+  constexpr int64_t kRetryIntervalMs = 60;
+  std::map<uint16_t, int> asked;
+  std::map<uint16_t, int64_t> missing_since_ms;
+  uint32_t random = 12345;
+  uint16_t seq_num = 60000;
+  size_t largest_batch = 0;
+  int64_t longest_asked_ms = 0;
+  const auto note = [&](size_t from) {
+    for (size_t b = from; b < sent_.size(); ++b) {
+      largest_batch = std::max(largest_batch, sent_[b].size());
+      for (uint16_t n : sent_[b]) {
+        ++asked[n];
+        longest_asked_ms =
+            std::max(longest_asked_ms, clock_.TimeInMilliseconds() - missing_since_ms[n]);
+      }
+    }
+  };
+  for (int i = 0; i < kPacketsPerSecond * kSeconds; ++i, ++seq_num) {
+    random = random * 1103515245u + 12345u;
+    const bool key_frame_start = i % (2 * kPacketsPerSecond) == 0;
+    if (i > 0 && !key_frame_start && (random >> 16) % 5 == 0) {
+      missing_since_ms[seq_num] = clock_.TimeInMilliseconds();
+      continue;
+    }
+    const size_t before = sent_.size();
+    Receive(seq_num, key_frame_start);
+    note(before);
+    if (i % (kPacketsPerSecond / 50) == 0) {  // Every 20 ms.
+      clock_.AdvanceTimeMilliseconds(20);
+      const size_t before_process = sent_.size();
+      nack_.Process();
+      note(before_process);
+    }
+  }
+  ASSERT_GT(missing_since_ms.size(), static_cast<size_t>(kPacketsPerSecond * kSeconds / 6));
+  EXPECT_LE(largest_batch, static_cast<size_t>(NackModule::kMaxNackPackets));
+  int most_asked = 0;
+  for (const auto& entry : asked) most_asked = std::max(most_asked, entry.second);
+  EXPECT_EQ(NackModule::kMaxNackRetries, most_asked);
+  // The first NACK goes with the next packet, the 14 others a retry interval apart.
+  EXPECT_LE(longest_asked_ms, (NackModule::kMaxNackRetries - 1) * kRetryIntervalMs + 20);
+  // One request per 300 ms at most (the RTT clamped to 300 .. 1000 ms).
+  EXPECT_GT(key_frame_requests_, 0);
+  EXPECT_LE(key_frame_requests_, kSeconds * 1000 / 300 + 1);
 }
 
 }  // namespace
