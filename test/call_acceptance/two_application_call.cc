@@ -124,6 +124,8 @@ bool TwoApplicationCall::Start() {
   if (!options_.publish_rates.empty())
     standin_command.insert(standin_command.end(), {"--publish-rates", options_.publish_rates});
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
+  if (options_.server_feedback != "transport-wide")
+    standin_command.insert(standin_command.end(), {"--server-feedback", options_.server_feedback});
   if (!options_.standin_pcap.empty())
     standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
   if (options_.hostile_video_seconds > 0)

@@ -15,7 +15,9 @@
 // capped at 500 then 250 kbit/s and then freed, the figures go per case,
 // with what the stand-in's capture shows of NACK, PLI/FIR, FEC and RTX.
 #include <stdio.h>
+#include <time.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,9 @@ struct SeeCase {
 };
 
 // The frames a camera profile lets the sender encode of what is pushed at
-// 30 fps: the profile's frame rate caps it.
-int ProfileFps(int profile) { return profile == 8 ? 30 : 15; }
+// 30 fps: the profile's frame rate caps it (the default and profile 4 15 fps,
+// profiles 3, 8 and 14 30).
+int ProfileFps(int profile) { return profile == 3 || profile == 8 || profile == 14 ? 30 : 15; }
 
 // Whether the case's link is clean: no loss, no cap.
 bool CleanLink(const SeeCase& see) { return see.loss_percent == 0 && !*see.rates; }
@@ -92,6 +95,13 @@ int PushedWidth(const SeeCase& see) { return PublishedProfile(see) == 3 ? 320 : 
 // in a sanitized build too, since every step is to carry frames.
 int FramesOf(const SeeCase& see) { return *see.rates ? 30 * kPushedFps : kCallVideoFrames; }
 
+// Starts the call, joins both and pushes the material; false with the
+// reason in call->error().
+bool StartAndPush(TwoApplicationCall* call, const std::string& speech, const std::string& tone,
+                  const TwoApplicationCall::PushedVideo& video) {
+  return call->Start() && call->JoinAndConnect() && call->PushAndRecord(speech, tone, &video);
+}
+
 class TwoApplicationsSeeEachOtherTest : public ::testing::TestWithParam<SeeCase> {};
 
 TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
@@ -121,9 +131,7 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
-    ASSERT_TRUE(call.Start()) << call.error();
-    ASSERT_TRUE(call.JoinAndConnect()) << call.error();
-    ASSERT_TRUE(call.PushAndRecord(speech, tone, &video)) << call.error();
+    ASSERT_TRUE(StartAndPush(&call, speech, tone, video)) << call.error();
     const double meant = static_cast<double>(FramesOf(GetParam())) *
                          ProfileFps(GetParam().video_profile) / kPushedFps;
     for (TwoApplicationCall::Name viewer : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
@@ -229,6 +237,169 @@ INSTANTIATE_TEST_SUITE_P(ConnectModes, TwoApplicationsSeeEachOtherTest,
                                    std::to_string(info.param.loss_percent) : "") +
                                   (*info.param.rates ? "Capped" : "");
                          });
+
+// Through each kind of standards-conformant server, at the library's
+// defaults on a clean link: the server gives each publisher its own
+// transport-wide feedback, or its own receiver reports and REMB (as aiortc
+// does; and aiortc's own answer and reports, the stand-in speaking for it),
+// or its receiver reports alone. The subscribers' reports end at the
+// server. Each application pushes 20 s of pictures (30 fps) at a camera
+// profile: the library's default (640x480 at 15 fps, the 16:9 push
+// letterboxed), 8 (640x360 at 30 fps) or 14 (1280x720 at 30 fps, pushed at
+// that size). The start: the sender's encoder target reaches the profile's
+// maximum within 2 s of the first picture with transport-wide feedback, 5 s
+// with REMB and receiver reports, 10 s with receiver reports alone, and of
+// the first 10 s of pictures the viewer gets 90 % of what the profile sends,
+// none below 30 dB. The steady call: of the next 10 s it gets 99 %, in order,
+// none below 30 dB, every one at the profile's size.
+struct ServerCase {
+  const char* feedback;  // forwarding_standin.py's --server-feedback
+  bool aiortc;           // the stand-in answers with aiortc's own formats
+  int video_profile;
+};
+
+// The profile's maximum bitrate (the SDK's profile table: 500, 600 and 2400
+// kbit/s of 1024 bit/s).
+int ProfileMaxBps(int profile) {
+  return profile == 14 ? 2400 * 1024 : profile == 8 ? 600 * 1024 : 500 * 1024;
+}
+
+// The picture size the profile sends.
+std::string ProfileSize(int profile) {
+  return profile == 14 ? "1280x720" : profile == 8 ? "640x360" : "640x480";
+}
+
+double StartBoundSeconds(const std::string& feedback) {
+  return feedback == "transport-wide" ? 2 : feedback == "remb" ? 5 : 10;
+}
+
+// The wall seconds of a CLOCK_MONOTONIC instant (both clocks are the
+// machine's, in every namespace).
+double WallSecondsOf(int64_t monotonic_ns) {
+  timespec monotonic, wall;
+  clock_gettime(CLOCK_MONOTONIC, &monotonic);
+  clock_gettime(CLOCK_REALTIME, &wall);
+  return monotonic_ns / 1e9 + (wall.tv_sec + wall.tv_nsec / 1e9) -
+         (monotonic.tv_sec + monotonic.tv_nsec / 1e9);
+}
+
+// The CLOCK_MONOTONIC ns of the first frame in a push-times file, 0 when none.
+int64_t FirstPushNs(const std::string& push_times) {
+  std::ifstream in(push_times);
+  long index = 0;
+  int64_t ns = 0;
+  return in >> index >> ns ? ns : 0;
+}
+
+constexpr int kServerCaseSeconds = 20;
+constexpr int kStartSeconds = 10;
+
+class ServerKindTest : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
+  if (kSanitizedBuild) GTEST_SKIP() << "bounds of a call at production speed";
+  const std::string missing = TwoApplicationCall::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  const ServerCase server = GetParam();
+  ScopedTempDir material("kiv_call_material_");
+  std::string speech, tone, made;
+  ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
+  TwoApplicationCall::PushedVideo video;
+  video.width = server.video_profile == 14 ? 1280 : kWidth;
+  video.height = video.width * kHeight / kWidth;
+  video.raw = MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", video.width,
+                                video.height, kServerCaseSeconds * kPushedFps, &made);
+  ASSERT_FALSE(video.raw.empty()) << made;
+  std::string peer_namespace;
+  {
+    TwoApplicationCall::Options options;
+    options.connect_mode = 2;
+    options.video = true;
+    options.video_profile = server.video_profile;
+    options.server_feedback = server.feedback;
+    options.server_accepts_red = !server.aiortc;
+    TwoApplicationCall call(options);
+    if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
+    peer_namespace = call.network().peer_namespace();
+    ASSERT_TRUE(StartAndPush(&call, speech, tone, video)) << call.error();
+    // The server gave the feedback of its kind, and no other.
+    const std::string standin = call.StandinOutput();
+    const std::string kind = server.feedback;
+    EXPECT_EQ(kind == "transport-wide", standin.find("feedback transport-wide ") != std::string::npos)
+        << standin;
+    EXPECT_EQ(kind != "transport-wide", standin.find("feedback receiver-report ") != std::string::npos)
+        << standin;
+    EXPECT_EQ(kind == "remb", standin.find("feedback remb ") != std::string::npos) << standin;
+    const double fps = ProfileFps(server.video_profile);
+    const double meant_per_window = kStartSeconds * fps;
+    for (TwoApplicationCall::Name viewer : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
+      const TwoApplicationCall::Name sender =
+          viewer == TwoApplicationCall::kAlice ? TwoApplicationCall::kBob : TwoApplicationCall::kAlice;
+      const char* who = viewer == TwoApplicationCall::kAlice ? "alice sees bob" : "bob sees alice";
+      const VideoRun run = call.VideoRunOf(viewer);
+      std::string why;
+      Json::Value frames;
+      Json::Value seen = VideoFigures(run, call.dir(), &why, &frames);
+      ASSERT_TRUE(seen.isObject() && why.empty()) << who << ": " << why;
+      const long window = kStartSeconds * kPushedFps;
+      const Json::Value start = WindowFigures(frames, 0, window - 1, meant_per_window);
+      const Json::Value steady = WindowFigures(frames, window, 2 * window - 1, meant_per_window);
+      // When the encoder's target first reached the profile's maximum, from
+      // the sender's first picture.
+      const double first_picture_s = WallSecondsOf(FirstPushNs(run.push_times));
+      double reached_s = -1;
+      Json::Value targets(Json::arrayValue);
+      for (const auto& target : CameraEncoderTargets(call.app(sender)->log_path())) {
+        if (target.first < first_picture_s - 1) continue;
+        if (targets.size() < 40) {
+          Json::Value point;
+          point["s"] = target.first - first_picture_s;
+          point["bps"] = target.second;
+          targets.append(point);
+        }
+        if (reached_s < 0 && target.second >= ProfileMaxBps(server.video_profile))
+          reached_s = target.first - first_picture_s;
+      }
+      printf("%s server%s, profile %d, %s: whole %s\nstart %s\nsteady %s\nmaximum %d bit/s reached "
+             "after %.2f s; the targets %s\n",
+             server.feedback, server.aiortc ? " (aiortc)" : "", server.video_profile, who,
+             seen.toStyledString().c_str(), start.toStyledString().c_str(),
+             steady.toStyledString().c_str(), ProfileMaxBps(server.video_profile), reached_s,
+             targets.toStyledString().c_str());
+      EXPECT_TRUE(reached_s >= 0 && reached_s <= StartBoundSeconds(kind))
+          << who << ": the target reached " << ProfileMaxBps(server.video_profile) << " bit/s after "
+          << reached_s << " s";
+      EXPECT_GE(start["of_meant"].asDouble(), 0.90) << who;
+      EXPECT_EQ(0, start["below_30db"].asInt()) << who;
+      EXPECT_GE(steady["of_meant"].asDouble(), 0.99) << who;
+      EXPECT_EQ(0, steady["out_of_order"].asInt()) << who;
+      EXPECT_EQ(0, steady["below_30db"].asInt()) << who;
+      EXPECT_EQ(steady["distinct"].asInt(), steady["sizes"][ProfileSize(server.video_profile)].asInt())
+          << who << ": " << steady["sizes"].toStyledString();
+    }
+    ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+    call.StopAll();
+    EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+  }
+  EXPECT_FALSE(TwoNamespaceNetwork::NamespaceExists(peer_namespace));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerKindTest,
+    ::testing::Values(ServerCase{"transport-wide", false, -1}, ServerCase{"transport-wide", false, 8},
+                      ServerCase{"transport-wide", false, 14}, ServerCase{"remb", false, -1},
+                      ServerCase{"remb", false, 8}, ServerCase{"remb", false, 14},
+                      ServerCase{"reports", false, -1}, ServerCase{"reports", false, 8},
+                      ServerCase{"reports", false, 14}, ServerCase{"remb", true, -1},
+                      ServerCase{"remb", true, 8}, ServerCase{"remb", true, 14}),
+    [](const ::testing::TestParamInfo<ServerCase>& info) {
+      std::string name = info.param.aiortc ? "Aiortc"
+                         : std::string(info.param.feedback) == "transport-wide" ? "TransportWide"
+                         : std::string(info.param.feedback) == "remb"           ? "RembAndReports"
+                                                                                 : "ReportsOnly";
+      return name + (info.param.video_profile < 0 ? "DefaultProfile"
+                                                   : "Profile" + std::to_string(info.param.video_profile));
+    });
 
 }  // namespace
 }  // namespace kiv_test

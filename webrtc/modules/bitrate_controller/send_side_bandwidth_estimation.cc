@@ -96,6 +96,7 @@ void SendSideBandwidthEstimation::SetMinMaxBitrate(int min_bitrate_bps, int max_
 void SendSideBandwidthEstimation::UpdateReceiverEstimate(int64_t now_ms, uint32_t bandwidth_bps) {
   RTC_LOG(LS_VERBOSE) << "SendSideBandwidthEstimation::UpdateReceiverEstimate " << " now_ms " << now_ms
                       << " bandwidth " << bandwidth_bps;
+  receiver_estimate_bps_ = bandwidth_bps;
   CapBitrateToThresholds(now_ms, current_bitrate_bps_);
 }
 
@@ -106,8 +107,9 @@ void SendSideBandwidthEstimation::UpdateDelayBasedEstimate(int64_t now_ms, uint3
   CapBitrateToThresholds(now_ms, current_bitrate_bps_);
 }
 
-void SendSideBandwidthEstimation::SetLossFraction(uint8_t fraction_loss) {
+void SendSideBandwidthEstimation::SetLossFraction(uint8_t fraction_loss, int64_t now_ms) {
   last_fraction_loss_ = fraction_loss;
+  last_transport_loss_ms_ = now_ms;
   has_decreased_since_last_fraction_loss_ = false;
 }
 
@@ -115,6 +117,7 @@ void SendSideBandwidthEstimation::SetLossRate(float loss_rate, int64_t now_ms) {
   float q8 = std::max(0.0f, loss_rate) * 256.0f;
   last_fraction_loss_ = static_cast<uint8_t>(std::min(255.0f, q8));
   last_packet_report_ms_ = now_ms;
+  last_transport_loss_ms_ = now_ms;
   has_decreased_since_last_fraction_loss_ = false;
 }
 
@@ -144,11 +147,17 @@ bool SendSideBandwidthEstimation::IsInStartPhase(int64_t now_ms) const {
   return first_report_time_ms_ == -1 || now_ms - first_report_time_ms_ < kStartPhaseMs;
 }
 
+bool SendSideBandwidthEstimation::TransportLossIsFresh(int64_t now_ms) const {
+  return last_transport_loss_ms_ != -1 && now_ms - last_transport_loss_ms_ < kLossReportTimeoutMs;
+}
+
 void SendSideBandwidthEstimation::UpdateEstimate(int64_t now_ms) {
   uint32_t new_bitrate = current_bitrate_bps_;
-  // No loss known yet in the first 2 s: follow a higher delay-based estimate.
+  // No loss known yet in the first 2 s: follow a higher delay-based
+  // estimate, or without one a higher REMB.
   if (last_fraction_loss_ == 0 && IsInStartPhase(now_ms)) {
-    new_bitrate = std::max(current_bitrate_bps_, delay_based_bitrate_bps_);
+    new_bitrate = std::max(current_bitrate_bps_,
+                           delay_based_bitrate_bps_ > 0 ? delay_based_bitrate_bps_ : receiver_estimate_bps_);
     if (new_bitrate != current_bitrate_bps_) {
       min_bitrate_history_.clear();
       min_bitrate_history_.push_back(std::make_pair(now_ms, current_bitrate_bps_));
@@ -169,10 +178,13 @@ void SendSideBandwidthEstimation::UpdateEstimate(int64_t now_ms) {
   if (fresh_rate) {
     last_fraction_loss_ = std::min<uint8_t>(
         last_fraction_loss_, static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, measured_rate) * 256.0f)));
-  } else {
-    // No fresh measurement: a loss between the low and the decrease
-    // threshold, so the estimate holds.
+  } else if (TransportLossIsFresh(now_ms)) {
+    // No fresh measurement yet of the feedback that comes: a loss between
+    // the low and the decrease threshold, so the estimate holds.
     last_fraction_loss_ = static_cast<uint8_t>((low_loss_threshold_ + 0.01f) * 256.0f);
+  } else {
+    // No transport-wide feedback: the receivers' reports are the loss.
+    last_fraction_loss_ = reported_fraction_loss_;
   }
   const float loss = last_fraction_loss_ / 256.0f;
 

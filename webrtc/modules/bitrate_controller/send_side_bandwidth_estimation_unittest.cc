@@ -70,7 +70,7 @@ TEST_F(SendSideBandwidthEstimationTest, HighLossCutsOncePerRoundTripAndLossInfor
   estimation.UpdateEstimate(now_ms_ + 1000);  // No new loss information.
   EXPECT_EQ(849609u, estimation.CurrentEstimate().bitrate_bps);
   now_ms_ += 299;
-  estimation.SetLossFraction(77);
+  estimation.SetLossFraction(77, now_ms_);
   estimation.UpdateEstimate(now_ms_);  // New information, but within RTT + 200 ms.
   EXPECT_EQ(849609u, estimation.CurrentEstimate().bitrate_bps);
   now_ms_ += 1;
