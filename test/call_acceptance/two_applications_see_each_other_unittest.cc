@@ -258,10 +258,11 @@ struct ServerCase {
   int video_profile;
 };
 
-// The profile's maximum bitrate (the SDK's profile table: 500, 600 and 2400
-// kbit/s of 1024 bit/s).
+// The profile's maximum bitrate as the encoder takes it, in whole kbit/s
+// (the SDK's profile table: 500, 600 and 2400 kbit/s of 1024 bit/s).
 int ProfileMaxBps(int profile) {
-  return profile == 14 ? 2400 * 1024 : profile == 8 ? 600 * 1024 : 500 * 1024;
+  const int table_bps = profile == 14 ? 2400 * 1024 : profile == 8 ? 600 * 1024 : 500 * 1024;
+  return table_bps / 1000 * 1000;
 }
 
 // The picture size the profile sends.
