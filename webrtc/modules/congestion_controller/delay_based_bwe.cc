@@ -158,7 +158,12 @@ DelayBasedBwe::Result DelayBasedBwe::MaybeUpdateEstimate(bool overusing, std::op
       result.updated =
           UpdateEstimate(now_ms, acked_bitrate_bps, max_acked_bitrate_bps, true, &result.target_bitrate_bps);
     }
-  } else if (probe_bitrate_bps) {
+  } else if (probe_bitrate_bps && (!rate_control_.ValidEstimate() ||
+                                   static_cast<uint32_t>(*probe_bitrate_bps) > rate_control_.LatestEstimate())) {
+    // A probe shows what the link carried at least, as the pacer sent it: one
+    // below the estimate is left out. A cluster the pacer could not send at
+    // its rate (too little media to pad with) measured the pacer, and once
+    // cut a measured 815 kbit/s estimate to 484.
     result.updated = true;
     result.probe = true;
     result.target_bitrate_bps = static_cast<uint32_t>(*probe_bitrate_bps);

@@ -67,6 +67,17 @@ TEST_F(DelayBasedBweTest, WalkTakesTheLeadingProbesAndOneMoreRecord) {
   EXPECT_FALSE(other.ProcessFeedbackBatch(plain_first, 800000u, std::nullopt, 1.0f).probe);
 }
 
+TEST_F(DelayBasedBweTest, AProbeBelowTheEstimateLeavesIt) {
+  bwe_.SetStartBitrate(1000000);
+  // A cluster that went out at 800 kbps.
+  std::vector<SentPacketFeedback> probes;
+  for (int i = 0; i < 5; ++i) probes.push_back(Record(1000 + i * 10, 1050 + i * 10, 0));
+  probes.push_back(Record(1060, 1110));
+  const DelayBasedBwe::Result result = bwe_.ProcessFeedbackBatch(probes, 800000u, std::nullopt, 1.0f);
+  EXPECT_FALSE(result.probe);
+  EXPECT_FALSE(result.updated && result.target_bitrate_bps < 1000000u) << result.target_bitrate_bps;
+}
+
 TEST_F(DelayBasedBweTest, FeedbackRttComesFromTheLastRecordWithASendTime) {
   const int64_t now_ms = clock_.TimeInMilliseconds();
   SentPacketFeedback unknown(now_ms, 50);
