@@ -72,14 +72,26 @@ DelayBasedBwe::Result DelayBasedBwe::ProcessFeedbackBatch(const std::vector<Sent
 
   bool delayed_feedback = true;
   bool overusing = false;
-  for (const SentPacketFeedback& record : records) {
-    if (record.send_time_ms < 0) continue;
-    const double delay = IncomingPacketFeedback(record);
+  auto record = records.begin();
+  for (; record != records.end(); ++record) {
+    if (record->send_time_ms < 0) continue;
+    const double delay = IncomingPacketFeedback(*record);
     if (delay != kNoDelay) q_ = delay;
     if (!sparse_update_) overusing |= detector_.State() == BandwidthUsage::kBwOverusing;
     delayed_feedback = false;
-    // One feedback feeds its leading probe packets and one further packet.
-    if (record.pacing_info.probe_cluster_id == PacedPacketInfo::kNotAProbe) break;
+    // One feedback feeds the trendline its leading probe packets and one further packet.
+    if (record->pacing_info.probe_cluster_id == PacedPacketInfo::kNotAProbe) {
+      ++record;
+      break;
+    }
+  }
+  // The probe packets after it are measured all the same: where media or
+  // audio led every feedback (a 720p sender's first key frame fills the
+  // pacer before the start probes go), no probe was ever measured and the
+  // estimate climbed from its start by the rate control's steps.
+  for (; record != records.end(); ++record) {
+    if (record->send_time_ms >= 0 && record->pacing_info.probe_cluster_id != PacedPacketInfo::kNotAProbe)
+      probe_bitrate_estimator_.EstimateFromProbePacket(*record);
   }
   if (q_min_ > q_) {
     q_min_ = q_;
