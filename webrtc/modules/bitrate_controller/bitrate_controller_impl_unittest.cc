@@ -276,23 +276,6 @@ TEST(BitrateControllerImplLossTest, TheEstimateRisesOnTheLossOfWhateverFeedbackC
   EXPECT_LT(reports_only, 1150000u);
 }
 
-// A REMB above the estimate lifts it in the start phase where no
-// delay-based estimate is known; it never caps it.
-TEST_F(BitrateControllerImplTest, StartPhaseFollowsAHigherRembWithoutADelayBasedEstimate) {
-  auto rtcp = controller_.CreateRtcpBandwidthObserver();
-  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1000, 0)}, 20, clock_.TimeInMilliseconds());
-  rtcp->OnReceivedEstimatedBitrate(900000);
-  controller_.Process();
-  EXPECT_EQ(900000u, observer_.changes_.back().bitrate_bps);
-  rtcp->OnReceivedEstimatedBitrate(100000);  // Lower: the estimate stays.
-  controller_.Process();
-  EXPECT_EQ(900000u, observer_.changes_.back().bitrate_bps);
-  controller_.OnDelayEstimate(true, false, 1500000);  // A delay-based estimate leads from now on.
-  rtcp->OnReceivedEstimatedBitrate(1900000);
-  controller_.Process();
-  EXPECT_EQ(1500000u, observer_.changes_.back().bitrate_bps);
-}
-
 TEST(BitrateControllerImplFeedbackTest, ForwardsAtMostSixHundredReceivedNumbers) {
   rtc::ScopedFakeClock fake_clock;
   fake_clock.SetTimeNanos(10000 * 1000000LL);

@@ -96,7 +96,6 @@ void SendSideBandwidthEstimation::SetMinMaxBitrate(int min_bitrate_bps, int max_
 void SendSideBandwidthEstimation::UpdateReceiverEstimate(int64_t now_ms, uint32_t bandwidth_bps) {
   RTC_LOG(LS_VERBOSE) << "SendSideBandwidthEstimation::UpdateReceiverEstimate " << " now_ms " << now_ms
                       << " bandwidth " << bandwidth_bps;
-  receiver_estimate_bps_ = bandwidth_bps;
   CapBitrateToThresholds(now_ms, current_bitrate_bps_);
 }
 
@@ -153,11 +152,9 @@ bool SendSideBandwidthEstimation::TransportLossIsFresh(int64_t now_ms) const {
 
 void SendSideBandwidthEstimation::UpdateEstimate(int64_t now_ms) {
   uint32_t new_bitrate = current_bitrate_bps_;
-  // No loss known yet in the first 2 s: follow a higher delay-based
-  // estimate, or without one a higher REMB.
+  // No loss known yet in the first 2 s: follow a higher delay-based estimate.
   if (last_fraction_loss_ == 0 && IsInStartPhase(now_ms)) {
-    new_bitrate = std::max(current_bitrate_bps_,
-                           delay_based_bitrate_bps_ > 0 ? delay_based_bitrate_bps_ : receiver_estimate_bps_);
+    new_bitrate = std::max(current_bitrate_bps_, delay_based_bitrate_bps_);
     if (new_bitrate != current_bitrate_bps_) {
       min_bitrate_history_.clear();
       min_bitrate_history_.push_back(std::make_pair(now_ms, current_bitrate_bps_));

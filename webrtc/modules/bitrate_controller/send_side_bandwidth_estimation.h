@@ -21,9 +21,8 @@ class LossRateSource;
 // while transport-wide feedback feeds loss in, a tick without a fresh
 // measurement holds the estimate. Without that feedback (a server that
 // sends receiver reports, with or without REMB) the receivers' reported
-// loss drives it, and the start phase also follows a higher REMB: the
-// measured rate never comes, and holding for it kept such a call at its
-// start bitrate.
+// loss drives it: the measured rate never comes, and holding for it kept
+// such a call at its start bitrate.
 // Not locked: the bitrate controller's lock covers every call.
 class SendSideBandwidthEstimation {
  public:
@@ -55,8 +54,7 @@ class SendSideBandwidthEstimation {
   void SetBitrates(int send_bitrate_bps, int min_bitrate_bps, int max_bitrate_bps, int64_t now_ms);
   void SetSendBitrate(int bitrate_bps, int64_t now_ms);
   void SetMinMaxBitrate(int min_bitrate_bps, int max_bitrate_bps);
-  // A REMB: the start phase follows a higher one while there is no
-  // delay-based estimate; it never limits the estimate.
+  // A REMB: it neither raises nor limits the estimate.
   void UpdateReceiverEstimate(int64_t now_ms, uint32_t bandwidth_bps);
   void UpdateDelayBasedEstimate(int64_t now_ms, uint32_t bitrate_bps);
   // Loss from transport-wide feedback: `fraction_loss` in 1/256 units.
@@ -102,7 +100,6 @@ class SendSideBandwidthEstimation {
   uint8_t reported_fraction_loss_ = 0;
   int64_t last_round_trip_time_ms_ = 0;
   uint32_t delay_based_bitrate_bps_ = 0;
-  uint32_t receiver_estimate_bps_ = 0;  // the last REMB, 0 = none
   int64_t last_transport_loss_ms_ = -1;
   int64_t time_last_decrease_ms_ = 0;
   int64_t first_report_time_ms_ = -1;

@@ -92,6 +92,34 @@ TEST_F(SendSideBandwidthEstimationTest, WithoutFreshMeasurementTheEstimateHolds)
   }
 }
 
+// With no transport-wide feedback (a server that sends receiver reports,
+// with or without REMB) the reports' loss drives the rule: it rises, holds
+// and falls as with measured loss, where it held for good before.
+TEST_F(SendSideBandwidthEstimationTest, WithoutTransportFeedbackTheReceiverReportsDriveTheRule) {
+  struct Case {
+    uint8_t reported_fraction;
+    uint32_t expected_bps;
+  };
+  const Case cases[] = {
+      {0, 464999},    // 16 % over 400,000, plus 1000
+      {40, 400000},   // 15.6 %: between the low and the decrease threshold
+      {77, 339843},   // 30 %: x (512 - 77) / 512
+  };
+  for (const Case& c : cases) {
+    loss_.fresh_ = false;
+    SendSideBandwidthEstimation estimation(&loss_, switches());
+    estimation.SetSendBitrate(400000, now_ms_);
+    estimation.UpdateReceiverBlock(0, 100, 0, now_ms_ - 5000);  // Past the start phase.
+    estimation.UpdateReceiverBlock(c.reported_fraction, 100, 30, now_ms_);
+    EXPECT_EQ(c.expected_bps, estimation.CurrentEstimate().bitrate_bps) << int{c.reported_fraction};
+    EXPECT_EQ(c.reported_fraction, estimation.CurrentEstimate().compared_fraction_loss);
+    // A REMB neither raises nor limits it.
+    estimation.UpdateReceiverEstimate(now_ms_, 2000000);
+    estimation.UpdateReceiverEstimate(now_ms_, 100000);
+    EXPECT_EQ(c.expected_bps, estimation.CurrentEstimate().bitrate_bps) << int{c.reported_fraction};
+  }
+}
+
 TEST_F(SendSideBandwidthEstimationTest, AudioAdaptationSetsTheFloorUnlessACapIsLower) {
   struct Case {
     int enable_audio_bw_adpt;
