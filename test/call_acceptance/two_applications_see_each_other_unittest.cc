@@ -377,8 +377,8 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
              steady["sizes"][ProfileSize(server.video_profile)].asInt(), steady["distinct"].asInt(),
              ProfileSize(server.video_profile).c_str());
       // The start bound holds with transport-wide feedback (0.2-0.6 s) and
-      // with receiver reports alone (7.2-8.8 s) at the default profile and
-      // profile 8. It is missed at 720p, and with REMB (7.3-8.9 s, 17-18 s
+      // with receiver reports alone (7.2-9.4 s) at the default profile and
+      // profile 8. It is missed at 720p, and with REMB (7.2-9.3 s, 17-19 s
       // at 720p against 5): without transport-wide feedback the loss-based
       // rule rises 16 % a second past its 2 s start phase, and a REMB (as
       // aiortc's, some 4 s into the call at about the rate received) does
@@ -395,7 +395,7 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       EXPECT_GE(highest_in_start_bps, 2 * first_target_bps)
           << who << ": the target never left its start, " << first_target_bps << " bit/s";
       // Every frame arrives in order, and the steady call none below 30 dB
-      // (30.1-44 dB the lowest seen). The shares miss their bounds (start
+      // (the lowest 30.0-44 dB). The shares miss their bounds (start
       // 0.59-0.96 against 0.90, steady 0.82-1.00 against 0.99): the rate
       // control's frame dropper holds the encoder to its target, and the
       // low start steps the size down (the initial frame drop, the quality
