@@ -382,17 +382,17 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // at 720p against 5): without transport-wide feedback the loss-based
       // rule rises 16 % a second past its 2 s start phase, and a REMB (as
       // aiortc's, some 4 s into the call at about the rate received) does
-      // not steer it; at 720p the start probes seldom measure more than
-      // 0.8 Mbit/s and the rate control climbs some 120 kbit/s a second.
-      // There the figure is printed, and the floor is the fault mended: a
-      // sender that never left its start (167-212 kbit/s for the whole call).
+      // not steer it; with it at 720p the start probes end at 1.6-1.8
+      // Mbit/s and the rate control climbs the rest (6.2 s). There the
+      // figure is printed, and the floor is the fault mended: a sender that
+      // never left its start (167-212 kbit/s for the whole call).
       const bool start_bound_holds = server.video_profile != 14 && kind != "remb";
       if (start_bound_holds) {
         EXPECT_TRUE(reached_s >= 0 && reached_s <= StartBoundSeconds(kind))
             << who << ": the target reached " << ProfileMaxBps(server.video_profile) << " bit/s after "
             << reached_s << " s";
       }
-      EXPECT_GE(highest_in_start_bps, 2 * first_target_bps)
+      EXPECT_GE(highest_in_start_bps, std::min(2 * first_target_bps, ProfileMaxBps(server.video_profile)))
           << who << ": the target never left its start, " << first_target_bps << " bit/s";
       // Every frame arrives in order, and the steady call none below 30 dB
       // (the lowest 30.0-44 dB). The shares miss their bounds (start
