@@ -376,9 +376,9 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       printf("%s: %d of the steady call's %d pictures at the profile's %s\n", who,
              steady["sizes"][ProfileSize(server.video_profile)].asInt(), steady["distinct"].asInt(),
              ProfileSize(server.video_profile).c_str());
-      // The start bound holds with transport-wide feedback (0.2-0.6 s) and
+      // The start bound holds with transport-wide feedback (0.1-0.3 s) and
       // with receiver reports alone (7.2-9.4 s) at the default profile and
-      // profile 8. It is missed at 720p, and with REMB (7.2-9.3 s, 17-19 s
+      // profile 8. It is missed at 720p, and with REMB (7.2-9.6 s, 17-19 s
       // at 720p against 5): without transport-wide feedback the loss-based
       // rule rises 16 % a second past its 2 s start phase, and a REMB (as
       // aiortc's, some 4 s into the call at about the rate received) does
