@@ -126,6 +126,8 @@ bool TwoApplicationCall::Start() {
   if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
   if (!options_.audio_answer.empty())
     standin_command.insert(standin_command.end(), {"--audio-answer", options_.audio_answer});
+  if (options_.server_feedback != "transport-wide")
+    standin_command.insert(standin_command.end(), {"--server-feedback", options_.server_feedback});
   if (!options_.standin_pcap.empty())
     standin_command.insert(standin_command.end(), {"--pcap", options_.standin_pcap});
   if (options_.hostile_video_seconds > 0)

@@ -60,6 +60,12 @@ class TwoApplicationCall {
     // offers the subscriptions that one (forwarding_standin.py's
     // --audio-answer); a publish that offers none is refused.
     std::string audio_answer = {};
+    // What feedback the stand-in gives each publisher, as the kinds of
+    // server do (forwarding_standin.py's --server-feedback): its own
+    // transport-wide feedback ("transport-wide"), its own receiver reports
+    // and REMB ("remb"), or its own receiver reports alone ("reports").
+    // With server_accepts_red false, "remb" is aiortc as a server.
+    std::string server_feedback = "transport-wide";
     // True: the statistics go to a collector stand-in (stats_collector()):
     // the room server's log credentials name it as the log service, and the
     // applications track their log events to it.

@@ -56,11 +56,12 @@ std::vector<double> StatsValues(const std::string& path, const std::string& key)
 // height to whole macroblocks, never the width), else ffmpeg's decoding of
 // it as an H.264 elementary stream (access units, *form "h264"; pictures
 // after a change of size scaled by ffmpeg to the first one's, as a viewer
-// shows them, each size's count in *seen_sizes). Empty with the reason in
-// *why when neither holds.
+// shows them, each size's count in *seen_sizes and each picture's own "WxH"
+// in *picture_sizes). Empty with the reason in *why when neither holds.
 std::string ReceivedPictures(const VideoRun& run, const std::vector<size_t>& sizes,
                              const ScopedTempDir& scratch, std::string* form, int* width,
-                             int* height, Json::Value* seen_sizes, std::string* why) {
+                             int* height, Json::Value* seen_sizes,
+                             std::vector<std::string>* picture_sizes, std::string* why) {
   const std::vector<uint8_t> received = ReadFileBytes(run.received_raw);
   if (sizes.empty()) {
     *why = "no frame received";
@@ -73,8 +74,9 @@ std::string ReceivedPictures(const VideoRun& run, const std::vector<size_t>& siz
     *form = "decoded";
     *width = run.width;
     *height = picture_height;
-    (*seen_sizes)[std::to_string(*width) + "x" + std::to_string(*height)] =
-        static_cast<Json::UInt64>(sizes.size());
+    const std::string size = std::to_string(*width) + "x" + std::to_string(*height);
+    (*seen_sizes)[size] = static_cast<Json::UInt64>(sizes.size());
+    picture_sizes->assign(sizes.size(), size);
     return std::string(received.begin(), received.end());
   }
   *form = "h264";
@@ -90,6 +92,7 @@ std::string ReceivedPictures(const VideoRun& run, const std::vector<size_t>& siz
     }
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     (*seen_sizes)[size] = (*seen_sizes)[size].asInt() + 1;
+    picture_sizes->push_back(size);
   }
   if (*width == 0) {
     *why = "ffprobe reads no picture size in the received access units: " + probe;
@@ -124,7 +127,8 @@ void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
   }
 }
 
-Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why) {
+Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why,
+                         Json::Value* frames) {
   why->clear();
   std::map<long, int64_t> pushed_at;
   {
@@ -145,14 +149,16 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   std::string form;
   int width = 0, height = 0;
   Json::Value seen_sizes(Json::objectValue);
-  const std::string pictures =
-      ReceivedPictures(run, sizes, scratch, &form, &width, &height, &seen_sizes, why);
+  std::vector<std::string> picture_sizes;
+  const std::string pictures = ReceivedPictures(run, sizes, scratch, &form, &width, &height,
+                                                &seen_sizes, &picture_sizes, why);
   if (!why->empty()) return Json::Value();
   const size_t picture_size = I420Size(width, height);
   const int64_t first_push = pushed_at.begin()->second;
   size_t lead_in = 0;
   while (run.lead_in && lead_in < times.size() && times[lead_in] < first_push) ++lead_in;
   std::vector<long> numbers;
+  std::vector<std::string> number_sizes;  // the size each of `numbers` arrived at
   std::vector<double> delays;
   long unreadable = 0, out_of_order = 0;
   std::string ours, theirs;  // the received frames that read, and what was pushed as each
@@ -166,6 +172,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
     }
     if (!numbers.empty() && *number <= numbers.back()) ++out_of_order;
     numbers.push_back(*number);
+    number_sizes.push_back(i < picture_sizes.size() ? picture_sizes[i] : "");
     delays.push_back((times[i] - pushed_at[*number]) / 1e6);
     ours.append(reinterpret_cast<const char*>(frame), picture_size);
     theirs.append(reinterpret_cast<const char*>(pushed.data()) + sent_size * *number, sent_size);
@@ -235,7 +242,47 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   figures["ssim"] = Spread(ssim);
   figures["below_25db"] = static_cast<Json::Int64>(
       std::count_if(psnr.begin(), psnr.end(), [](double db) { return db < 25; }));
+  if (frames) {
+    *frames = Json::Value(Json::arrayValue);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      Json::Value frame;
+      frame["number"] = static_cast<Json::Int64>(numbers[i]);
+      frame["size"] = number_sizes[i];
+      frame["psnr_db"] = psnr[i];
+      frames->append(frame);
+    }
+  }
   return figures;
+}
+
+Json::Value WindowFigures(const Json::Value& frames, long first_number, long last_number,
+                          double meant) {
+  std::vector<long> distinct;
+  std::vector<double> psnr;
+  Json::Value sizes(Json::objectValue);
+  long out_of_order = 0, last = -1;
+  for (const Json::Value& frame : frames) {
+    const long number = static_cast<long>(frame["number"].asInt64());
+    if (number < first_number || number > last_number) continue;
+    if (number <= last) ++out_of_order;
+    if (number != last) distinct.push_back(number);
+    last = number;
+    psnr.push_back(frame["psnr_db"].asDouble());
+    sizes[frame["size"].asString()] = sizes[frame["size"].asString()].asInt() + 1;
+  }
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  Json::Value window;
+  window["first_number"] = static_cast<Json::Int64>(first_number);
+  window["last_number"] = static_cast<Json::Int64>(last_number);
+  window["distinct"] = static_cast<Json::UInt64>(distinct.size());
+  window["of_meant"] = meant > 0 ? distinct.size() / meant : 0.0;
+  window["out_of_order"] = static_cast<Json::Int64>(out_of_order);
+  window["psnr_db"] = Spread(psnr);
+  window["below_30db"] = static_cast<Json::Int64>(
+      std::count_if(psnr.begin(), psnr.end(), [](double db) { return db < 30; }));
+  window["sizes"] = sizes;
+  return window;
 }
 
 Json::Value DecoderAgreement(const std::string& path) {

@@ -50,9 +50,19 @@ void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
 // observer, one CLOCK_MONOTONIC), psnr_db {min, median} and ssim {min,
 // median} of each received frame against the pushed frame of its number
 // (ffmpeg's psnr and ssim filters; the pushed frame cropped and rescaled by
-// ffmpeg as the sender did when the received size differs), below_25db (frames under 25 dB). Null with the
-// reason in *why when they could not be made.
-Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why);
+// ffmpeg as the sender did when the received size differs), below_25db (frames under 25 dB).
+// Null with the reason in *why when they could not be made. With `frames`,
+// also each received frame whose number read back, in order: number, size
+// "WxH" it arrived at, psnr_db.
+Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why,
+                         Json::Value* frames = nullptr);
+
+// The figures of the received `frames` (VideoFigures') numbered
+// first_number..last_number: distinct, of_meant (distinct / `meant`, the
+// frames the sender was meant to send of them), out_of_order, psnr_db {min,
+// median, p95, max}, below_30db and sizes (frames of each "WxH").
+Json::Value WindowFigures(const Json::Value& frames, long first_number, long last_number,
+                          double meant);
 
 // Whether ffmpeg and our decoder (the receiver's, as the decode tool runs
 // it access unit by access unit) agree bit for bit on the H.264 elementary

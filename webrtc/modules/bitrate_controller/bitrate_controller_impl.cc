@@ -1,6 +1,7 @@
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ void BitrateControllerImpl::OnDelayEstimate(bool updated, bool probe, uint32_t t
 
 void BitrateControllerImpl::SetLossFraction(uint8_t fraction_loss) {
   rtc::CritScope cs(&lock_);
-  estimation_->SetLossFraction(fraction_loss);
+  estimation_->SetLossFraction(fraction_loss, clock_->TimeInMilliseconds());
 }
 
 void BitrateControllerImpl::SetLossRate(float loss_rate) {
@@ -126,6 +127,8 @@ void BitrateControllerImpl::SetReservedBitrate(uint32_t reserved_bitrate_bps) {
 }
 
 void BitrateControllerImpl::OnRembEstimate(uint32_t bitrate_bps) {
+  if (bitrate_bps == 0 || bitrate_bps == std::numeric_limits<uint32_t>::max())
+    LogImplausibleFeedback(bitrate_bps == 0 ? "a REMB of 0" : "a REMB past 32 bits");
   {
     rtc::CritScope cs(&lock_);
     const int64_t now_ms = clock_->TimeInMilliseconds();
@@ -140,6 +143,8 @@ void BitrateControllerImpl::OnReceiverReportBlocks(const ReportBlockList& report
                                                    int64_t now_ms) {
   if (report_blocks.empty()) return;
   float reported_loss = 0;
+  bool backwards = false;
+  bool all_lost = false;
   {
     rtc::CritScope cs(&lock_);
     int64_t total_packets = 0;
@@ -151,18 +156,25 @@ void BitrateControllerImpl::OnReceiverReportBlocks(const ReportBlockList& report
                             ? 0
                             : static_cast<int64_t>(block.extended_highest_sequence_number) - last->second;
       last_extended_sequence_numbers_[block.source_ssrc] = block.extended_highest_sequence_number;
+      // A number that goes back counts no packets, and the next report
+      // counts from it: summed in, it cancelled the other streams' packets,
+      // and a receiver whose numbers wrap at 16 bits (aiortc's do) would
+      // have had its reports ignored at every wrap.
+      if (packets < 0) {
+        backwards = true;
+        packets = 0;
+      }
+      all_lost = all_lost || (packets > 0 && block.fraction_lost == 255);
       total_packets += packets;
       lost_aggregate += packets * block.fraction_lost;
-    }
-    if (total_packets < 0) {
-      RTC_LOG(LS_WARNING) << "Received report block where extended high sequence number goes backwards, ignoring.";
-      return;
     }
     const int64_t fraction = total_packets == 0 ? 0 : (lost_aggregate + total_packets / 2) / total_packets;
     if (fraction > 255) return;
     reported_loss = static_cast<float>(fraction) / 255.0f;
     estimation_->UpdateReceiverBlock(static_cast<uint8_t>(fraction), rtt_ms, total_packets, now_ms);
   }
+  if (backwards) LogImplausibleFeedback("a report block whose extended highest sequence number goes back");
+  if (all_lost) LogImplausibleFeedback("a report block of every packet lost");
   if (loss_sink_) loss_sink_->OnBitrateControllerLoss(reported_loss);
   MaybeTriggerOnNetworkChanged();
 }
@@ -200,6 +212,14 @@ bool BitrateControllerImpl::GetNetworkParameters(uint32_t* bitrate_bps, uint8_t*
     last_reserved_bitrate_bps_ = reserved_bitrate_bps_;
   }
   return changed;
+}
+
+void BitrateControllerImpl::LogImplausibleFeedback(const char* what) {
+  uint64_t passed_over = 0;
+  if (implausible_feedback_lines_.Due(&passed_over)) {
+    RTC_LOG(LS_WARNING) << "Implausible congestion feedback: " << what << " (" << passed_over
+                        << " more since the last line); the estimate stays within its limits.";
+  }
 }
 
 void BitrateControllerImpl::MaybeTriggerOnNetworkChanged() {

@@ -10,6 +10,7 @@
 #include "webrtc/modules/rtp_rtcp/include/rtcp_feedback_observers.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_report_block.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/module.h"
 
@@ -25,7 +26,10 @@ class TransportFeedback;
 // RTCP receiver reports, REMB, the delay-based estimate, loss fed in from
 // transport feedback and a 25 ms process tick update it; every change of
 // (bitrate, fraction loss, RTT, reserved bitrate) goes to the observer,
-// called without the lock. Thread-safe.
+// called without the lock. Feedback a receiver cannot mean (a REMB of 0 or
+// past 32 bits, a report of every packet lost, an extended sequence number
+// that goes back) is logged in one line at most every 10 s; the estimate
+// stays within its configured limits whatever comes. Thread-safe.
 class BitrateControllerImpl final : public Module {
  public:
   class Observer {
@@ -102,6 +106,8 @@ class BitrateControllerImpl final : public Module {
 
  private:
   void MaybeTriggerOnNetworkChanged();
+  // The one rate-limited line about implausible feedback.
+  void LogImplausibleFeedback(const char* what);
   std::unique_ptr<SendSideBandwidthEstimation> CreateEstimation() const;
 
   const Clock* const clock_;
@@ -120,6 +126,7 @@ class BitrateControllerImpl final : public Module {
   uint32_t last_reserved_bitrate_bps_ RTC_GUARDED_BY(lock_) = 0;
   uint32_t last_remb_bps_ RTC_GUARDED_BY(lock_) = 0;
   int64_t last_remb_time_ms_ RTC_GUARDED_BY(lock_) = 0;
+  rtc::LogSummary implausible_feedback_lines_{10000};
 };
 
 }  // namespace webrtc

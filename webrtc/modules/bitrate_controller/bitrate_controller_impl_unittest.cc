@@ -85,18 +85,86 @@ TEST_F(BitrateControllerImplTest, ReceiverReportsAggregateThePacketsOfEachStream
   EXPECT_EQ(51, fraction_loss);
 }
 
-TEST_F(BitrateControllerImplTest, ReportsGoingBackwardsAreIgnored) {
+TEST_F(BitrateControllerImplTest, ABlockGoingBackwardsCountsNoPacketsAndTheNextCountsFromIt) {
   kiv_test::CapturingLogSink log;
   auto rtcp = controller_.CreateRtcpBandwidthObserver();
   const int64_t now_ms = clock_.TimeInMilliseconds();
-  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1000, 0)}, 50, now_ms);
-  const size_t changes = observer_.changes_.size();
-  rtcp->OnReceivedRtcpReceiverReport({Block(1, 900, 200)}, 80, now_ms + 1000);
-  EXPECT_TRUE(log.Contains("Received report block where extended high sequence number goes backwards, ignoring."));
-  EXPECT_EQ(changes, observer_.changes_.size());
-  EXPECT_EQ(1u, observer_.losses_.size());
-  rtcp->OnReceivedRtcpReceiverReport({}, 80, now_ms + 2000);  // No blocks: nothing.
-  EXPECT_EQ(1u, observer_.losses_.size());
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1000, 0), Block(2, 5000, 0)}, 50, now_ms);
+  // Stream 1 goes back 100 (a receiver that restarted, or wrapped at 16
+  // bits); stream 2's 40 packets at 64/256 still count in full.
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 900, 200), Block(2, 5040, 64)}, 80, now_ms + 1000);
+  EXPECT_EQ(1, log.Count("Implausible congestion feedback: a report block whose extended highest sequence "
+                         "number goes back"));
+  ASSERT_EQ(2u, observer_.losses_.size());
+  EXPECT_FLOAT_EQ(64.0f / 255.0f, observer_.losses_[1]);
+  // From 900 on: 30 packets at 0.
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 930, 0)}, 80, now_ms + 2000);
+  ASSERT_EQ(3u, observer_.losses_.size());
+  EXPECT_FLOAT_EQ(0.0f, observer_.losses_[2]);
+  rtcp->OnReceivedRtcpReceiverReport({}, 80, now_ms + 3000);  // No blocks: nothing.
+  EXPECT_EQ(3u, observer_.losses_.size());
+}
+
+// A server that sends feedback no receiver can mean, every 100 ms for 30 s
+// beside the process ticks: the estimate stays within the configured 30 to
+// 2000 kbit/s, one line in 10 s says so, and the estimation goes on: clean
+// reports afterwards raise the estimate again.
+TEST_F(BitrateControllerImplTest, HostileFeedbackKeepsTheEstimateWithinItsLimits) {
+  struct Case {
+    const char* name;
+    uint32_t remb_bps;  // 0: none sent (but for the REMB of 0)
+    bool remb_sent;
+    uint8_t fraction_lost;
+    bool sequence_goes_back;  // every other report
+  };
+  // A REMB of 2^40 bit/s reaches the controller as the largest 32-bit value
+  // (the RTCP receiver saturates it).
+  const Case cases[] = {
+      {"remb 0", 0, true, 0, false},
+      {"remb 2^40", 0xFFFFFFFFu, true, 0, false},
+      {"fraction lost 255", 0, false, 255, false},
+      {"sequence goes back", 0, false, 0, true},
+      {"all at once", 0xFFFFFFFFu, true, 255, true},
+  };
+  for (const Case& c : cases) {
+    kiv_test::CapturingLogSink log;
+    SimulatedClock clock(1000000000);
+    RecordingObserver observer;
+    BitrateControllerImpl controller(&clock, &observer, nullptr, &observer, {});
+    controller.SetBitrates(300000, 30000, 2000000);
+    auto rtcp = controller.CreateRtcpBandwidthObserver();
+    uint32_t sequence = 1000;
+    for (int ms = 0; ms < 30000; ms += 25) {
+      if (ms % 100 == 0) {
+        if (c.remb_sent) rtcp->OnReceivedEstimatedBitrate(c.remb_bps);
+        sequence += 50;
+        const uint32_t reported = c.sequence_goes_back && ms % 200 == 0 ? sequence - 40000 : sequence;
+        rtcp->OnReceivedRtcpReceiverReport({Block(7, reported, c.fraction_lost)}, 30, clock.TimeInMilliseconds());
+      }
+      controller.Process();
+      clock.AdvanceTimeMilliseconds(25);
+    }
+    ASSERT_FALSE(observer.changes_.empty()) << c.name;
+    for (const Change& change : observer.changes_) {
+      EXPECT_GE(change.bitrate_bps, 30000u) << c.name;
+      EXPECT_LE(change.bitrate_bps, 2000000u) << c.name;
+    }
+    const int lines = log.Count("Implausible congestion feedback");
+    EXPECT_GE(lines, 1) << c.name;
+    EXPECT_LE(lines, 3) << c.name;  // the first at once, then one in each later 10 s
+    // The call goes on: clean reports for 10 s more raise the estimate.
+    const uint32_t before = observer.changes_.back().bitrate_bps;
+    for (int ms = 0; ms < 10000; ms += 25) {
+      if (ms % 100 == 0) {
+        sequence += 50;
+        rtcp->OnReceivedRtcpReceiverReport({Block(7, sequence, 0)}, 30, clock.TimeInMilliseconds());
+      }
+      controller.Process();
+      clock.AdvanceTimeMilliseconds(25);
+    }
+    const uint32_t after = observer.changes_.back().bitrate_bps;
+    EXPECT_TRUE(after > before || after == 2000000u) << c.name << " " << before << " " << after;
+  }
 }
 
 TEST_F(BitrateControllerImplTest, ReportsOfBillionsOfPacketsDoNotOverflow) {
@@ -143,14 +211,20 @@ TEST_F(BitrateControllerImplTest, ResetStartsAFreshEstimation) {
   EXPECT_EQ(800000u, observer_.changes_.back().bitrate_bps);
 }
 
-// A loss-free call: 100 video packets a second, each acknowledged by
-// transport-wide feedback 100 ms later, and a receiver report a second.
-// Past the start phase the loss-based estimate rises only on the loss the
-// estimator measures; without one it holds where the start phase left it.
-uint32_t EstimateAfterTenLossFreeSeconds(LossBasedEstimatorImpl* loss_estimator) {
+// A loss-free call: 100 video packets a second and a receiver report a
+// second, with transport-wide feedback of each 100 ms later or without.
+enum class Feedback {
+  kMeasured,     // the feedback reaches the loss-based estimator
+  kUnmeasured,   // the feedback feeds its loss in, but no estimator measures it
+  kReportsOnly,  // no transport-wide feedback: the server sends receiver reports
+};
+
+uint32_t EstimateAfterTenLossFreeSeconds(Feedback feedback_kind) {
   rtc::ScopedFakeClock fake_clock;
   fake_clock.SetTimeNanos(10000 * 1000000LL);
   SimulatedClock clock(10000 * 1000);
+  LossBasedEstimatorImpl estimator;
+  LossBasedEstimatorImpl* loss_estimator = feedback_kind == Feedback::kMeasured ? &estimator : nullptr;
   BitrateControllerImpl controller(&clock, nullptr, loss_estimator, nullptr, {});
   controller.SetBitrates(300000, 30000, 2000000);
   auto rtcp = controller.CreateRtcpBandwidthObserver();
@@ -171,7 +245,10 @@ uint32_t EstimateAfterTenLossFreeSeconds(LossBasedEstimatorImpl* loss_estimator)
         }
         EXPECT_TRUE(feedback.AddReceivedPacket(sent, clock.TimeInMicroseconds() + i * 1000));
       }
-      controller.OnTransportFeedback(feedback);
+      if (feedback_kind != Feedback::kReportsOnly) {
+        controller.OnTransportFeedback(feedback);
+        controller.SetLossFraction(0);
+      }
     }
     if (ms % 1000 == 0) rtcp->OnReceivedRtcpReceiverReport({Block(1, sent, 0)}, 20, clock.TimeInMilliseconds());
     controller.Process();
@@ -183,11 +260,20 @@ uint32_t EstimateAfterTenLossFreeSeconds(LossBasedEstimatorImpl* loss_estimator)
   return bitrate;
 }
 
-TEST(BitrateControllerImplLossTest, TheEstimateRisesWithoutLossOnlyWhereTheLossIsMeasured) {
-  LossBasedEstimatorImpl loss_estimator;
+// Past the start phase the estimate rises on the loss the estimator
+// measures; where transport-wide feedback comes but nothing measures it,
+// each tick holds. Without that feedback the receiver reports' loss drives
+// the rule: holding for a measurement that never comes kept a call through
+// such a server at its start bitrate for good.
+TEST(BitrateControllerImplLossTest, TheEstimateRisesOnTheLossOfWhateverFeedbackComes) {
   // About 16 % every 2 s from the 300 kbit/s the start phase holds.
-  EXPECT_GT(EstimateAfterTenLossFreeSeconds(&loss_estimator), 450000u);
-  EXPECT_EQ(300000u, EstimateAfterTenLossFreeSeconds(nullptr));
+  EXPECT_GT(EstimateAfterTenLossFreeSeconds(Feedback::kMeasured), 450000u);
+  EXPECT_EQ(300000u, EstimateAfterTenLossFreeSeconds(Feedback::kUnmeasured));
+  // 16 % a second over the last second's lowest, from the end of the start
+  // phase 2 s after the first report: 300,000 x 1.16^8 and the 1000s.
+  const uint32_t reports_only = EstimateAfterTenLossFreeSeconds(Feedback::kReportsOnly);
+  EXPECT_GT(reports_only, 950000u);
+  EXPECT_LT(reports_only, 1150000u);
 }
 
 TEST(BitrateControllerImplFeedbackTest, ForwardsAtMostSixHundredReceivedNumbers) {

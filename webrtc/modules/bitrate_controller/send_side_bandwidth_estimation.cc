@@ -106,8 +106,9 @@ void SendSideBandwidthEstimation::UpdateDelayBasedEstimate(int64_t now_ms, uint3
   CapBitrateToThresholds(now_ms, current_bitrate_bps_);
 }
 
-void SendSideBandwidthEstimation::SetLossFraction(uint8_t fraction_loss) {
+void SendSideBandwidthEstimation::SetLossFraction(uint8_t fraction_loss, int64_t now_ms) {
   last_fraction_loss_ = fraction_loss;
+  last_transport_loss_ms_ = now_ms;
   has_decreased_since_last_fraction_loss_ = false;
 }
 
@@ -115,6 +116,7 @@ void SendSideBandwidthEstimation::SetLossRate(float loss_rate, int64_t now_ms) {
   float q8 = std::max(0.0f, loss_rate) * 256.0f;
   last_fraction_loss_ = static_cast<uint8_t>(std::min(255.0f, q8));
   last_packet_report_ms_ = now_ms;
+  last_transport_loss_ms_ = now_ms;
   has_decreased_since_last_fraction_loss_ = false;
 }
 
@@ -144,6 +146,10 @@ bool SendSideBandwidthEstimation::IsInStartPhase(int64_t now_ms) const {
   return first_report_time_ms_ == -1 || now_ms - first_report_time_ms_ < kStartPhaseMs;
 }
 
+bool SendSideBandwidthEstimation::TransportLossIsFresh(int64_t now_ms) const {
+  return last_transport_loss_ms_ != -1 && now_ms - last_transport_loss_ms_ < kLossReportTimeoutMs;
+}
+
 void SendSideBandwidthEstimation::UpdateEstimate(int64_t now_ms) {
   uint32_t new_bitrate = current_bitrate_bps_;
   // No loss known yet in the first 2 s: follow a higher delay-based estimate.
@@ -169,10 +175,13 @@ void SendSideBandwidthEstimation::UpdateEstimate(int64_t now_ms) {
   if (fresh_rate) {
     last_fraction_loss_ = std::min<uint8_t>(
         last_fraction_loss_, static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, measured_rate) * 256.0f)));
-  } else {
-    // No fresh measurement: a loss between the low and the decrease
-    // threshold, so the estimate holds.
+  } else if (TransportLossIsFresh(now_ms)) {
+    // No fresh measurement yet of the feedback that comes: a loss between
+    // the low and the decrease threshold, so the estimate holds.
     last_fraction_loss_ = static_cast<uint8_t>((low_loss_threshold_ + 0.01f) * 256.0f);
+  } else {
+    // No transport-wide feedback: the receivers' reports are the loss.
+    last_fraction_loss_ = reported_fraction_loss_;
   }
   const float loss = last_fraction_loss_ / 256.0f;
 

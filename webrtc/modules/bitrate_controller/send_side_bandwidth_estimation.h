@@ -17,7 +17,12 @@ class LossRateSource;
 // threshold (at most once per RTT + 200 ms and per loss information), and
 // holds in between. It is capped by the delay-based estimate and the
 // configured limits, and floored by the audio adaptation switch. The loss
-// that drives it is the smaller of the loss fed in and the measured rate.
+// that drives it is the smaller of the loss fed in and the measured rate;
+// while transport-wide feedback feeds loss in, a tick without a fresh
+// measurement holds the estimate. Without that feedback (a server that
+// sends receiver reports, with or without REMB) the receivers' reported
+// loss drives it: the measured rate never comes, and holding for it kept
+// such a call at its start bitrate.
 // Not locked: the bitrate controller's lock covers every call.
 class SendSideBandwidthEstimation {
  public:
@@ -49,10 +54,12 @@ class SendSideBandwidthEstimation {
   void SetBitrates(int send_bitrate_bps, int min_bitrate_bps, int max_bitrate_bps, int64_t now_ms);
   void SetSendBitrate(int bitrate_bps, int64_t now_ms);
   void SetMinMaxBitrate(int min_bitrate_bps, int max_bitrate_bps);
+  // A REMB: it neither raises nor limits the estimate.
   void UpdateReceiverEstimate(int64_t now_ms, uint32_t bandwidth_bps);
   void UpdateDelayBasedEstimate(int64_t now_ms, uint32_t bitrate_bps);
-  void SetLossFraction(uint8_t fraction_loss);
-  // `loss_rate` 0..1; 1 counts as 255/256.
+  // Loss from transport-wide feedback: `fraction_loss` in 1/256 units.
+  void SetLossFraction(uint8_t fraction_loss, int64_t now_ms);
+  // Loss from transport-wide feedback: `loss_rate` 0..1; 1 counts as 255/256.
   void SetLossRate(float loss_rate, int64_t now_ms);
   void UpdateReceiverBlock(uint8_t fraction_loss, int64_t rtt_ms, int64_t number_of_packets, int64_t now_ms);
   void UpdateEstimate(int64_t now_ms);
@@ -69,6 +76,8 @@ class SendSideBandwidthEstimation {
     return value ? value->load(std::memory_order_relaxed) : 0;
   }
   bool IsInStartPhase(int64_t now_ms) const;
+  // Whether transport-wide feedback fed loss in within the loss report timeout.
+  bool TransportLossIsFresh(int64_t now_ms) const;
   void UpdateMinHistory(int64_t now_ms);
   void CapBitrateToThresholds(int64_t now_ms, uint32_t bitrate_bps);
   void UpdateUmaStats(int64_t now_ms, int64_t rtt_ms, int64_t lost_packets);
@@ -91,6 +100,7 @@ class SendSideBandwidthEstimation {
   uint8_t reported_fraction_loss_ = 0;
   int64_t last_round_trip_time_ms_ = 0;
   uint32_t delay_based_bitrate_bps_ = 0;
+  int64_t last_transport_loss_ms_ = -1;
   int64_t time_last_decrease_ms_ = 0;
   int64_t first_report_time_ms_ = -1;
   int64_t initially_lost_packets_ = 0;

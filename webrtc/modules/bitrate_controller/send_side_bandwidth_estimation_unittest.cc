@@ -70,7 +70,7 @@ TEST_F(SendSideBandwidthEstimationTest, HighLossCutsOncePerRoundTripAndLossInfor
   estimation.UpdateEstimate(now_ms_ + 1000);  // No new loss information.
   EXPECT_EQ(849609u, estimation.CurrentEstimate().bitrate_bps);
   now_ms_ += 299;
-  estimation.SetLossFraction(77);
+  estimation.SetLossFraction(77, now_ms_);
   estimation.UpdateEstimate(now_ms_);  // New information, but within RTT + 200 ms.
   EXPECT_EQ(849609u, estimation.CurrentEstimate().bitrate_bps);
   now_ms_ += 1;
@@ -89,6 +89,34 @@ TEST_F(SendSideBandwidthEstimationTest, WithoutFreshMeasurementTheEstimateHolds)
     estimation.UpdateEstimate(now_ms_);
     EXPECT_EQ(1000000u, estimation.CurrentEstimate().bitrate_bps) << loss;
     EXPECT_EQ(27, estimation.CurrentEstimate().compared_fraction_loss) << loss;
+  }
+}
+
+// With no transport-wide feedback (a server that sends receiver reports,
+// with or without REMB) the reports' loss drives the rule: it rises, holds
+// and falls as with measured loss, where it held for good before.
+TEST_F(SendSideBandwidthEstimationTest, WithoutTransportFeedbackTheReceiverReportsDriveTheRule) {
+  struct Case {
+    uint8_t reported_fraction;
+    uint32_t expected_bps;
+  };
+  const Case cases[] = {
+      {0, 464999},    // 16 % over 400,000, plus 1000
+      {40, 400000},   // 15.6 %: between the low and the decrease threshold
+      {77, 339843},   // 30 %: x (512 - 77) / 512
+  };
+  for (const Case& c : cases) {
+    loss_.fresh_ = false;
+    SendSideBandwidthEstimation estimation(&loss_, switches());
+    estimation.SetSendBitrate(400000, now_ms_);
+    estimation.UpdateReceiverBlock(0, 100, 0, now_ms_ - 5000);  // Past the start phase.
+    estimation.UpdateReceiverBlock(c.reported_fraction, 100, 30, now_ms_);
+    EXPECT_EQ(c.expected_bps, estimation.CurrentEstimate().bitrate_bps) << int{c.reported_fraction};
+    EXPECT_EQ(c.reported_fraction, estimation.CurrentEstimate().compared_fraction_loss);
+    // A REMB neither raises nor limits it.
+    estimation.UpdateReceiverEstimate(now_ms_, 2000000);
+    estimation.UpdateReceiverEstimate(now_ms_, 100000);
+    EXPECT_EQ(c.expected_bps, estimation.CurrentEstimate().bitrate_bps) << int{c.reported_fraction};
   }
 }
 

@@ -72,14 +72,26 @@ DelayBasedBwe::Result DelayBasedBwe::ProcessFeedbackBatch(const std::vector<Sent
 
   bool delayed_feedback = true;
   bool overusing = false;
-  for (const SentPacketFeedback& record : records) {
-    if (record.send_time_ms < 0) continue;
-    const double delay = IncomingPacketFeedback(record);
+  auto record = records.begin();
+  for (; record != records.end(); ++record) {
+    if (record->send_time_ms < 0) continue;
+    const double delay = IncomingPacketFeedback(*record);
     if (delay != kNoDelay) q_ = delay;
     if (!sparse_update_) overusing |= detector_.State() == BandwidthUsage::kBwOverusing;
     delayed_feedback = false;
-    // One feedback feeds its leading probe packets and one further packet.
-    if (record.pacing_info.probe_cluster_id == PacedPacketInfo::kNotAProbe) break;
+    // One feedback feeds the trendline its leading probe packets and one further packet.
+    if (record->pacing_info.probe_cluster_id == PacedPacketInfo::kNotAProbe) {
+      ++record;
+      break;
+    }
+  }
+  // The probe packets after it are measured all the same: where media or
+  // audio led every feedback (a 720p sender's first key frame fills the
+  // pacer before the start probes go), no probe was ever measured and the
+  // estimate climbed from its start by the rate control's steps.
+  for (; record != records.end(); ++record) {
+    if (record->send_time_ms >= 0 && record->pacing_info.probe_cluster_id != PacedPacketInfo::kNotAProbe)
+      probe_bitrate_estimator_.EstimateFromProbePacket(*record);
   }
   if (q_min_ > q_) {
     q_min_ = q_;
@@ -158,7 +170,12 @@ DelayBasedBwe::Result DelayBasedBwe::MaybeUpdateEstimate(bool overusing, std::op
       result.updated =
           UpdateEstimate(now_ms, acked_bitrate_bps, max_acked_bitrate_bps, true, &result.target_bitrate_bps);
     }
-  } else if (probe_bitrate_bps) {
+  } else if (probe_bitrate_bps && (!rate_control_.ValidEstimate() ||
+                                   static_cast<uint32_t>(*probe_bitrate_bps) > rate_control_.LatestEstimate())) {
+    // A probe shows what the link carried at least, as the pacer sent it: one
+    // below the estimate is left out. A cluster the pacer could not send at
+    // its rate (too little media to pad with) measured the pacer, and once
+    // cut a measured 815 kbit/s estimate to 484.
     result.updated = true;
     result.probe = true;
     result.target_bitrate_bps = static_cast<uint32_t>(*probe_bitrate_bps);

@@ -49,7 +49,7 @@ TEST_F(DelayBasedBweTest, EmptyFeedbackIsNotAnUpdateNorADelay) {
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(bwe_.ProcessFeedbackBatch({}, 800000u, std::nullopt, 1.0f).updated);
 }
 
-TEST_F(DelayBasedBweTest, WalkTakesTheLeadingProbesAndOneMoreRecord) {
+TEST_F(DelayBasedBweTest, TrendlineTakesTheLeadingProbesAndOneMoreRecordTheProbeEstimatorEveryProbe) {
   bwe_.SetStartBitrate(300000);
   // Leading probes of a 800 kbps cluster: measured.
   std::vector<SentPacketFeedback> probes_first;
@@ -59,12 +59,26 @@ TEST_F(DelayBasedBweTest, WalkTakesTheLeadingProbesAndOneMoreRecord) {
   EXPECT_TRUE(measured.probe);
   EXPECT_EQ(800000u, measured.target_bitrate_bps);
 
-  // The same cluster after a plain record: never reached.
+  // The same cluster after a plain record: the trendline takes that record
+  // only, the probe is measured all the same.
   DelayBasedBwe other(&clock_, false, DelayBasedBwe::Switches());
   other.SetStartBitrate(300000);
   std::vector<SentPacketFeedback> plain_first = {Record(1000, 1050)};
   for (int i = 0; i < 5; ++i) plain_first.push_back(Record(1010 + i * 10, 1060 + i * 10, 1));
-  EXPECT_FALSE(other.ProcessFeedbackBatch(plain_first, 800000u, std::nullopt, 1.0f).probe);
+  const DelayBasedBwe::Result behind = other.ProcessFeedbackBatch(plain_first, 800000u, std::nullopt, 1.0f);
+  EXPECT_TRUE(behind.probe);
+  EXPECT_EQ(800000u, behind.target_bitrate_bps);
+}
+
+TEST_F(DelayBasedBweTest, AProbeBelowTheEstimateLeavesIt) {
+  bwe_.SetStartBitrate(1000000);
+  // A cluster that went out at 800 kbps.
+  std::vector<SentPacketFeedback> probes;
+  for (int i = 0; i < 5; ++i) probes.push_back(Record(1000 + i * 10, 1050 + i * 10, 0));
+  probes.push_back(Record(1060, 1110));
+  const DelayBasedBwe::Result result = bwe_.ProcessFeedbackBatch(probes, 800000u, std::nullopt, 1.0f);
+  EXPECT_FALSE(result.probe);
+  EXPECT_FALSE(result.updated && result.target_bitrate_bps < 1000000u) << result.target_bitrate_bps;
 }
 
 TEST_F(DelayBasedBweTest, FeedbackRttComesFromTheLastRecordWithASendTime) {

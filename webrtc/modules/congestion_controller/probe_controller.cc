@@ -32,6 +32,7 @@ void ProbeController::Reset() {
   max_bitrate_bps_ = 0;
   last_alr_drop_probe_time_ms_ = clock_->TimeInMilliseconds();
   mid_call_probing_waiting_for_result_ = false;
+  start_probes_unmeasured_ = false;
 }
 
 void ProbeController::SetBitrates(int min_bitrate_bps, int start_bitrate_bps, int max_bitrate_bps) {
@@ -71,8 +72,22 @@ void ProbeController::OnNetworkStateChanged(NetworkState state) {
 }
 
 void ProbeController::InitiateExponentialProbing() {
+  start_probes_unmeasured_ = true;
   InitiateProbing(clock_->TimeInMilliseconds(), {3 * start_bitrate_bps_, 6 * start_bitrate_bps_},
                   start_bitrate_bps_ * 420 / 100);
+}
+
+void ProbeController::OnTransportFeedback(int estimate_bps) {
+  rtc::CritScope cs(&lock_);
+  if (!start_probes_unmeasured_) return;
+  start_probes_unmeasured_ = false;
+  // Still waiting: this feedback measures them.
+  if (state_ != State::kProbingComplete || network_state_ != NetworkState::kUp || estimate_bps <= 0) return;
+  RTC_LOG(LS_INFO) << "Start probes went unmeasured, probing again from " << estimate_bps << " bps";
+  start_bitrate_bps_ = estimate_bps;
+  estimated_bitrate_bps_ = estimate_bps;
+  InitiateExponentialProbing();
+  start_probes_unmeasured_ = false;
 }
 
 void ProbeController::SetEstimatedBitrate(int bitrate_bps) {

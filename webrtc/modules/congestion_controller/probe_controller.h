@@ -15,7 +15,10 @@ class Clock;
 // Decides when the pacer sends probe clusters: exponential probing at start
 // and while results keep rising, a probe when the maximum is raised
 // mid-call, after a large drop while application-limited, and periodically
-// while application-limited. Thread-safe; the pacer is called under the lock.
+// while application-limited. Start probes that no transport-wide feedback
+// measured (they went out before the first, as when a call's first seconds
+// carry audio alone, whose packets get none) go out again with the first.
+// Thread-safe; the pacer is called under the lock.
 class ProbeController {
  public:
   enum class NetworkState { kUp = 0, kDown = 1 };
@@ -28,6 +31,10 @@ class ProbeController {
   void OnNetworkStateChanged(NetworkState state);
   void SetEstimatedBitrate(int bitrate_bps);
   void EnablePeriodicAlrProbing(bool enable);
+  // Transport-wide feedback came, the estimate at `estimate_bps`: the first
+  // after start probes whose round ended without any sends them again from
+  // the estimate.
+  void OnTransportFeedback(int estimate_bps);
   // Back to the start (a route change); the periodic setting is kept.
   void Reset();
   // Ends a probing round after 1000 ms and sends periodic application-limited probes.
@@ -54,6 +61,8 @@ class ProbeController {
   int64_t max_bitrate_bps_ RTC_GUARDED_BY(lock_) = 0;
   int64_t last_alr_drop_probe_time_ms_ RTC_GUARDED_BY(lock_) = 0;
   bool enable_periodic_alr_probing_ RTC_GUARDED_BY(lock_) = false;
+  // Start probes went out and no transport-wide feedback came since.
+  bool start_probes_unmeasured_ RTC_GUARDED_BY(lock_) = false;
   bool mid_call_probing_waiting_for_result_ RTC_GUARDED_BY(lock_) = false;
   int64_t mid_call_probing_bitrate_bps_ RTC_GUARDED_BY(lock_) = 0;
   double mid_call_probing_success_threshold_ RTC_GUARDED_BY(lock_) = 0;

@@ -70,6 +70,35 @@ TEST_F(ProbeControllerTest, WaitingEndsAfterOneSecond) {
   EXPECT_EQ(2u, pacer_.clusters_.size());
 }
 
+// A call whose first seconds carry audio alone gets no transport-wide
+// feedback for them: the start probes' round ends unmeasured, and the first
+// feedback sends them again from the estimate then. Feedback within the
+// round measures them: nothing is sent again.
+TEST_F(ProbeControllerTest, StartProbesNoFeedbackMeasuredGoOutAgainWithTheFirst) {
+  controller_.SetBitrates(100000, 300000, 5000000);
+  clock_.AdvanceTimeMilliseconds(1001);
+  controller_.Process();  // The round ends unmeasured.
+  ASSERT_EQ((std::vector<int>{900000, 1800000}), pacer_.clusters_);
+  controller_.OnTransportFeedback(400000);
+  EXPECT_EQ((std::vector<int>{900000, 1800000, 1200000, 2400000}), pacer_.clusters_);
+  controller_.SetEstimatedBitrate(2000000);  // Measured: further, at twice that.
+  EXPECT_EQ(4000000, pacer_.clusters_.back());
+  clock_.AdvanceTimeMilliseconds(1001);
+  controller_.Process();
+  const size_t sent = pacer_.clusters_.size();
+  controller_.OnTransportFeedback(2000000);  // Only the first feedback.
+  EXPECT_EQ(sent, pacer_.clusters_.size());
+
+  ScriptedPacer pacer;
+  ProbeController measured(&pacer, &clock_);
+  measured.SetBitrates(100000, 300000, 5000000);
+  measured.OnTransportFeedback(300000);  // Within the round.
+  clock_.AdvanceTimeMilliseconds(1001);
+  measured.Process();
+  measured.OnTransportFeedback(300000);
+  EXPECT_EQ((std::vector<int>{900000, 1800000}), pacer.clusters_);
+}
+
 TEST_F(ProbeControllerTest, RaisedMaximumIsProbedMidCall) {
   controller_.SetBitrates(100000, 300000, 1000000);
   controller_.SetEstimatedBitrate(800000);

@@ -246,6 +246,7 @@ NetworkParameters GccSendSideController::GetNetworkParameters() {
 
 void GccSendSideController::OnTransportFeedback(const rtcp::TransportFeedback& feedback) {
   ResetOnSenderSsrc(feedback.sender_ssrc());
+  probe_controller_->OnTransportFeedback(static_cast<int>(last_raw_estimate_bps_.load()));
   // The loss-based estimator takes the acknowledged numbers once, here,
   // through the bitrate controller (at most 600 of them).
   bitrate_controller_->OnTransportFeedback(feedback);

@@ -347,6 +347,27 @@ TEST_F(RtcpReceiverTest, RembAndTargetBitrate) {
   EXPECT_TRUE(log.Contains("Invalid layer in XR target bitrate pack: spatial index 1, temporal index 4, dropping."));
 }
 
+// What a hostile server sends reaches the estimator bounded: a REMB of
+// 2^40 bit/s as the largest 32-bit value, not wrapped; a report block about
+// an SSRC we never sent not at all.
+TEST_F(RtcpReceiverTest, HostileRembAndReportsReachTheEstimatorBounded) {
+  rtcp::Remb remb;
+  remb.SetBitrateBps(uint64_t{1} << 40);
+  EXPECT_CALL(bandwidth_observer_, OnReceivedEstimatedBitrate(0xFFFFFFFFu));
+  EXPECT_TRUE(Receive(remb));
+
+  rtcp::ReportBlock block;
+  block.SetMediaSsrc(kUnknownSsrc);
+  block.SetExtHighestSeqNum(100);
+  block.SetFractionLost(255);
+  rtcp::ReceiverReport rr;
+  rr.SetSenderSsrc(kSenderSsrc);
+  rr.AddReportBlock(block);
+  EXPECT_CALL(bandwidth_observer_, OnReceivedRtcpReceiverReport(SizeIs(0), _, _));
+  EXPECT_CALL(module_, OnReceivedRtcpReportBlocks(SizeIs(0)));
+  EXPECT_TRUE(Receive(rr));
+}
+
 TEST_F(RtcpReceiverTest, CnameUpTo255CharactersAndByeForgetsIt) {
   rtcp::Sdes sdes;
   const std::string kLongName(255, 'c');

@@ -109,12 +109,13 @@ class RecordingFeedbackObserver : public TransportFeedbackObserver {
   void AddPacket(uint32_t ssrc, uint16_t transport_sequence_number, size_t bytes,
                  const PacedPacketInfo&) override {
     added.push_back(transport_sequence_number);
+    added_bytes.push_back(bytes);
     (void)ssrc;
-    (void)bytes;
   }
   NetworkParameters GetNetworkParameters() override { return network_parameters; }
   void OnTransportFeedback(const rtcp::TransportFeedback&) override {}
   std::vector<uint16_t> added;
+  std::vector<size_t> added_bytes;  // the size each was noted with
   NetworkParameters network_parameters;  // What the controller answers.
 };
 

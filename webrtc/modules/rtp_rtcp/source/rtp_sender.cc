@@ -986,13 +986,18 @@ size_t RTPSender::SendPadData(size_t bytes, const PacedPacketInfo& pacing_info) 
           static_cast<int32_t>((now_ms - padding->capture_time_ms()) * 90));
     }
     padding->SetExtension<AbsoluteSendTime>(AbsoluteSendTimeOf(now_ms));
+    // Numbered like media, and noted with its padding: without the room a
+    // padding packet went unnumbered (and, noted before its padding, counted
+    // no bytes), so no transport-wide feedback reported it and a probe
+    // cluster of padding alone was never measured.
+    padding->ReserveExtension<TransportSequenceNumber>();
     uint16_t packet_id = 0;
     const bool has_packet_id = UpdateTransportSequenceNumber(padding.get(), &packet_id);
-    if (has_packet_id) AddPacketToTransportFeedback(packet_id, *padding, pacing_info);
     {
       rtc::CritScope lock(&send_critsect_);
       padding->SetPadding(static_cast<uint8_t>(padding_bytes_in_packet), &random_);
     }
+    if (has_packet_id) AddPacketToTransportFeedback(packet_id, *padding, pacing_info);
     if (!SendPacketToNetwork(*padding, has_packet_id ? packet_id : -1, pacing_info)) break;
     bytes_sent += padding_bytes_in_packet;
     UpdateRtpStats(*padding, over_rtx, false);

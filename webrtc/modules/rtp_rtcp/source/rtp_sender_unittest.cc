@@ -399,6 +399,9 @@ TEST_F(RtpSenderTest, RtxPaddingBeforeTheFirstMediaPacketIsOnlyForAProbe) {
   EXPECT_EQ(3u * RTPSender::kMaxPaddingLength, sender_->TimeToSendPadding(500, probe));
   ASSERT_EQ(3u, transport_.packets.size());
   EXPECT_EQ(kRtxSsrc, transport_.packets.back().Ssrc());
+  // The congestion controller notes each with its padding: a probe of
+  // padding alone is measured by what it carried.
+  EXPECT_EQ(std::vector<size_t>(3, RTPSender::kMaxPaddingLength), feedback_.added_bytes);
 
   SendMedia(100, PacedSender::kLowPriority);
   EXPECT_EQ(3u * RTPSender::kMaxPaddingLength, sender_->TimeToSendPadding(500, PacedPacketInfo()));
