@@ -355,8 +355,24 @@ bool TwoApplicationCall::WarmVideo() {
     if (side.app->WaitForEventPrefix("video-pushed:", 1, kStepMs).empty())
       return Fail(side.name + " did not push its first pictures");
   }
-  // Their last frames arrive before the measured push starts.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Their last frames arrive before the measured push starts: both
+  // recordings stay still for a second. Through loss under ThreadSanitizer
+  // the lead-in's last pictures, queued and repaired, still came seconds
+  // after its last push, and were taken for the measured push's.
+  long sizes[2] = {-1, -1};
+  auto last_change = std::chrono::steady_clock::now();
+  if (!PollUntil(
+          [&] {
+            const auto now = std::chrono::steady_clock::now();
+            for (int i = 0; i < 2; ++i) {
+              const long size = FileSize(sides_[i].received_index);
+              if (size != sizes[i]) last_change = now;
+              sizes[i] = size;
+            }
+            return now - last_change >= std::chrono::seconds(1);
+          },
+          kStepMs))
+    return Fail("the lead-in's pictures kept arriving");
   return true;
 }
 

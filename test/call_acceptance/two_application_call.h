@@ -214,7 +214,8 @@ class TwoApplicationCall {
   // |times|.
   bool StreamVideo(const Side& side, const std::string& times);
   // Both push the pictures once as a lead-in (Options::warm_video); true
-  // once each saw the other's and a second passed after the last push.
+  // once each saw the other's and, after the last push, both recordings
+  // stayed still for a second.
   bool WarmVideo();
   // What |listener| recorded, as a WAV file.
   std::string HeardWav(Name listener);

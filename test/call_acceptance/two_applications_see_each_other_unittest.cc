@@ -75,16 +75,18 @@ int PublishedProfile(const SeeCase& see) {
   return see.video_profile < 0 ? 4 : see.video_profile == 8 ? 3 : see.video_profile;
 }
 
-// Whether the pictures flow once as a lead-in before the measured push: on a
-// clean link in a sanitized build. Under ThreadSanitizer each sender's start
-// of video took 1.4-2.0 s against 50 ms (each of its two camera encoders,
-// the large and the small stream's, is made for 1920x1920 pictures, then
+// Whether the pictures flow once as a lead-in before the measured push: in a
+// sanitized build, on every link but the capped one (whose steps start at
+// the first pictures seen). Under ThreadSanitizer each sender's start of
+// video took 1.4-2.0 s against 50 ms (each of its two camera encoders, the
+// large and the small stream's, is made for 1920x1920 pictures, then
 // brought to the pushed size), the run's five cores at 360-470 %: the first
 // 45-75 pictures pushed found the capture full and were dropped, and the
 // speech heard beside them broke up (the envelope's correlation -0.45 over
-// its first second, 0.94-0.98 after, 0.46-0.92 in all). The same checks on
-// the call that follows.
-bool WarmedFirst(const SeeCase& see) { return kSanitizedBuild && CleanLink(see); }
+// its first second, 0.94-0.98 after, 0.46-0.92 in all). Through 20 % loss
+// that start-up loss left 0.017 of the frames meant, below the floor of
+// 0.02. The same checks on the call that follows.
+bool WarmedFirst(const SeeCase& see) { return kSanitizedBuild && !*see.rates; }
 
 // The pushed pictures' width (16:9): 640, but profile 3's own 320 where it is
 // published (the engine brings pushed pictures to the profile's size, up as

@@ -21,6 +21,7 @@ constexpr double kSyncThresholdMin = 0.04;
 constexpr double kSyncThresholdMax = 0.5;
 constexpr double kFrameDupThreshold = 0.1;
 constexpr double kTimerResetThreshold = 0.5;
+constexpr double kAudioStartHoldMax = 1.0;
 constexpr int kMaxDivergenceLogs = 50;
 constexpr int64_t kFpsLogIntervalUs = 60000000;
 
@@ -116,8 +117,23 @@ int FFPlayer::NotifyVideoData(const PlayerVideoFrame& frame) {
   return handler ? handler->OnVideoData(frame) : -1;
 }
 
+// The first audio of a run waits for the video's first picture, at most
+// kAudioStartHoldMax: the audio clock, the master, starts with the first PCM
+// delivered, and a frame-threaded decoder gives its first picture only after
+// several packets (150-400 ms after the audio's first under a loaded
+// ThreadSanitizer run, and the pictures until then were dropped).
+bool FFPlayer::AudioStartHeld(VideoState* is) {
+  if (first_audio_frame_ || is->show_mode != 0 || is->pictq.Remaining() > 0 ||
+      is->viddec.finished == is->videoq.serial())
+    return false;
+  const double now = ClockNow();
+  if (audio_start_held_since_ == 0)
+    audio_start_held_since_ = now;
+  return now - audio_start_held_since_ < kAudioStartHoldMax;
+}
+
 void FFPlayer::AudioDisplay(VideoState* is) {
-  if (!is->audio_st || is->sampq.Remaining() == 0)
+  if (!is->audio_st || is->sampq.Remaining() == 0 || AudioStartHeld(is))
     return;
   QueuedFrame* af;
   while (true) {
@@ -147,7 +163,8 @@ void FFPlayer::AudioDisplay(VideoState* is) {
     is->audio_frame_timer += af->duration;
     int in_channels = frame->ch_layout.nb_channels;
     int out_channels = in_channels < 2 ? 1 : 2;
-    AVChannelLayout out_layout, in_layout;
+    // Zeroed: a copy first frees what its destination holds.
+    AVChannelLayout out_layout{}, in_layout{};
     av_channel_layout_default(&out_layout, out_channels);
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&in_layout, &frame->ch_layout) < 0)
       av_channel_layout_default(&in_layout, in_channels);
@@ -276,6 +293,13 @@ void FFPlayer::VideoDisplay(VideoState* is) {
       if (!is->step && MasterSyncType(is) != SyncType::kVideo &&
           time > is->frame_timer + duration) {
         ++is->frame_drops_late;
+        // The dropped picture's time has passed: the video clock takes it,
+        // so that the next picture's target delay measures from there. Left
+        // at the last one shown, a stretch of late pictures kept the delay
+        // at 0 and the frame timer still, and the pictures after it were
+        // dropped as late too, those ahead of the master clock as well.
+        if (!std::isnan(vp->pts))
+          is->vidclk.Set(vp->pts, vp->serial);
         is->pictq.Next();
         RTC_LOG(LS_VERBOSE) << "FFPlayer::video_display() drop frame";
         continue;

@@ -133,6 +133,7 @@ void FFPlayer::CloseRun() {
     buffering_ = false;
   }
   first_frame_ = first_video_frame_ = first_audio_frame_ = convert_logged_ = false;
+  audio_start_held_since_ = 0;
   video_frames_ = 0;
   video_frames_start_us_ = 0;
   last_video_timestamp_ms_ = last_audio_timestamp_ms_ = 0;

@@ -84,6 +84,7 @@ class FFPlayer {
   double MasterClock(VideoState* is);
   void PlaybackThread(VideoState* is);
   void Refresh(VideoState* is, double* remaining);
+  bool AudioStartHeld(VideoState* is);
   void AudioDisplay(VideoState* is);
   void VideoDisplay(VideoState* is);
   double ComputeTargetDelay(VideoState* is, double delay);
@@ -107,6 +108,9 @@ class FFPlayer {
   bool first_video_frame_ = false;
   bool first_audio_frame_ = false;
   bool convert_logged_ = false;
+  // When the first audio of the run began to wait for the first picture (0:
+  // not yet).
+  double audio_start_held_since_ = 0;
   int32_t video_frames_ = 0;
   int64_t video_frames_start_us_ = 0;
   uint64_t last_video_timestamp_ms_ = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -199,18 +200,30 @@ std::vector<ClipCase> PlayedClips() {
   };
 }
 
-// Every delivered picture equals ffmpeg's picture of its pts (within 1 ms);
-// late pictures may be dropped under load: they are counted, not hidden.
-void ExpectPicturesOfFfmpeg(const std::string& path, const std::vector<Picture>& pictures) {
-  auto expected = FfmpegPictureMd5s(path);
-  ASSERT_FALSE(expected.empty());
+// Every delivered picture equals ffmpeg's picture of its pts (within 1 ms,
+// of `expected`, ffmpeg's pictures by pts); the pts of those delivered.
+std::set<int64_t> ExpectEachPictureOfFfmpeg(const std::map<int64_t, std::string>& expected,
+                                            const std::vector<Picture>& pictures) {
+  std::set<int64_t> delivered;
   for (const Picture& p : pictures) {
     EXPECT_EQ(p.expected_size, p.size);
     auto it = expected.lower_bound(static_cast<int64_t>(p.timestamp_ms) - 1);
-    ASSERT_TRUE(it != expected.end() && it->first <= static_cast<int64_t>(p.timestamp_ms) + 1)
-        << "no ffmpeg picture at " << p.timestamp_ms;
+    if (it == expected.end() || it->first > static_cast<int64_t>(p.timestamp_ms) + 1) {
+      ADD_FAILURE() << "no ffmpeg picture at " << p.timestamp_ms;
+      continue;
+    }
     EXPECT_EQ(it->second, p.md5) << "picture at " << p.timestamp_ms;
+    delivered.insert(it->first);
   }
+  return delivered;
+}
+
+// As above; late pictures may be dropped under load: they are counted, not
+// hidden.
+void ExpectPicturesOfFfmpeg(const std::string& path, const std::vector<Picture>& pictures) {
+  auto expected = FfmpegPictureMd5s(path);
+  ASSERT_FALSE(expected.empty());
+  ExpectEachPictureOfFfmpeg(expected, pictures);
   EXPECT_GE(pictures.size(), expected.size() / 2);
   if (pictures.size() != expected.size())
     printf("%s: %zu of %zu pictures dropped\n", path.c_str(), expected.size() - pictures.size(),
@@ -527,10 +540,35 @@ TEST_F(FFPlayerTest, PlaysOverHttp) {
   }
   ASSERT_TRUE(ready);
   std::string url = "http://127.0.0.1:" + std::to_string(port) + "/av.mp4";
-  PlayToEnd(url);
+  Open(url);
   EXPECT_NEAR(FfprobeDurationMs(path), player_.GetDuration(), 1);
-  EXPECT_EQ(FfmpegPcm(path, 2), recorder_.Get(&Recorder::pcm_));
-  ExpectPicturesOfFfmpeg(path, recorder_.Get(&Recorder::pictures_));
+  // The player drops the pictures that come late against the audio, as a
+  // loaded machine makes them, a different few in each run: the test plays
+  // the source again, for at most kWait, until every picture of ffmpeg's
+  // was delivered in one of the runs (a start from COMPLETED opens the URL
+  // anew). Each run's PCM is ffmpeg's sample for sample.
+  const std::map<int64_t, std::string> expected = FfmpegPictureMd5s(path);
+  ASSERT_FALSE(expected.empty());
+  const std::vector<uint8_t> pcm = FfmpegPcm(path, 2);
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  std::set<int64_t> delivered;
+  int runs = 0;
+  while (delivered.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+    const size_t heard_before = recorder_.Get(&Recorder::pcm_).size();
+    const size_t shown_before = recorder_.Get(&Recorder::pictures_).size();
+    ASSERT_EQ(0, player_.Start());
+    ++runs;
+    ASSERT_TRUE(recorder_.WaitFor(kFfpMsgPlaybackStateChanged, kMediaPlayerStateCompleted, runs));
+    const std::vector<uint8_t> heard = recorder_.Get(&Recorder::pcm_);
+    EXPECT_EQ(pcm, std::vector<uint8_t>(heard.begin() + heard_before, heard.end())) << "run " << runs;
+    const std::vector<Picture> shown = recorder_.Get(&Recorder::pictures_);
+    for (int64_t pts : ExpectEachPictureOfFfmpeg(
+             expected, std::vector<Picture>(shown.begin() + shown_before, shown.end())))
+      delivered.insert(pts);
+  }
+  printf("%s: %zu of %zu pictures delivered in %d runs\n", url.c_str(), delivered.size(),
+         expected.size(), runs);
+  EXPECT_EQ(expected.size(), delivered.size()) << "pictures never delivered in " << runs << " runs";
 }
 
 }  // namespace
