@@ -15,6 +15,7 @@
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/congestion_controller/include/send_side_congestion_controller.h"
 #include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
+#include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/location.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/networkroute.h"
