@@ -11,40 +11,6 @@ namespace {
 
 constexpr int32_t kScreenContentLevelCtx = 466;
 
-// Left shifts that bring v (4..255) to at least 256; no LPS range is below 6
-// and no terminate range below 254, so entries 0..3 are never read.
-struct RenormShifts {
-  uint8_t shift[256];
-  constexpr RenormShifts() : shift() {
-    for (int32_t v = 0; v < 256; ++v) {
-      int32_t n = 0;
-      for (int32_t r = v < 4 ? 4 : v; r < 256; r <<= 1) ++n;
-      shift[v] = static_cast<uint8_t>(n);
-    }
-  }
-};
-constexpr RenormShifts kRenorm;
-
-// Takes up to four more bytes into the window; 0x7271E when none is left.
-int32_t Refill(SCabacDecEngine* engine) {
-  const intptr_t available = engine->pBufEnd - engine->pBufCur;
-  if (available <= 0) return ERR_CABAC_READ_PAST_END;
-  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
-  uint64_t value = 0;
-  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
-  engine->pBufCur += bytes;
-  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
-  engine->iBitsLeft += 8 * bytes;
-  return 0;
-}
-
-// After a renormalisation that used up the look-ahead: a failed refill is an
-// error only when the register itself lacks bits.
-int32_t RefillAfterRenorm(SCabacDecEngine* engine) {
-  const int32_t ret = Refill(engine);
-  return engine->iBitsLeft < 0 ? ret : 0;
-}
-
 void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
   int32_t state = ((m * qp) >> 4) + n;
   state = state < 1 ? 1 : (state > 126 ? 126 : state);
@@ -58,6 +24,23 @@ void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
 }
 
 }  // namespace
+
+int32_t CabacRefill(SCabacDecEngine* engine) {
+  const intptr_t available = engine->pBufEnd - engine->pBufCur;
+  if (available <= 0) return ERR_CABAC_READ_PAST_END;
+  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+  uint64_t value = 0;
+  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
+  engine->pBufCur += bytes;
+  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
+  engine->iBitsLeft += 8 * bytes;
+  return 0;
+}
+
+int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine) {
+  const int32_t ret = CabacRefill(engine);
+  return engine->iBitsLeft < 0 ? ret : 0;
+}
 
 void CabacBuildCtxCache(SDecoderContext* ctx) {
   constexpr int32_t kTableRows = sizeof(g_kiCabacInitMn) / sizeof(g_kiCabacInitMn[0]);
@@ -105,47 +88,8 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
   bs->iLeftBits = 0;
 }
 
-int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
-  const uint32_t state = ctx->uiState;
-  const uint64_t lps = g_kuiCabacRangeLps[state][(engine->uiRange >> 6) & 3];
-  engine->uiRange -= lps;
-  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
-  if (engine->uiOffset < scaled) {
-    *bin = ctx->uiMps;
-    ctx->uiState = g_kuiCabacTransIdx[state][1];
-    if (engine->uiRange >= 256) return 0;
-    engine->uiRange <<= 1;
-    engine->iBitsLeft -= 1;
-  } else {
-    *bin = 1u - ctx->uiMps;
-    engine->uiOffset -= scaled;
-    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
-    ctx->uiState = g_kuiCabacTransIdx[state][0];
-    const int32_t shift = kRenorm.shift[lps];
-    engine->uiRange = lps << shift;
-    engine->iBitsLeft -= shift;
-  }
-  return engine->iBitsLeft > 0 ? 0 : RefillAfterRenorm(engine);
-}
-
 int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
   return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
-}
-
-int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
-  if (engine->iBitsLeft <= 0) {
-    const int32_t ret = Refill(engine);
-    if (ret != 0) return ret;
-  }
-  engine->iBitsLeft -= 1;
-  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
-  if (engine->uiOffset >= scaled) {
-    *bin = 1;
-    engine->uiOffset -= scaled;
-  } else {
-    *bin = 0;
-  }
-  return 0;
 }
 
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
@@ -159,10 +103,10 @@ int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
     engine->uiRange = range;
     return 0;
   }
-  const int32_t shift = kRenorm.shift[range];
-  engine->uiRange = range << shift;
-  engine->iBitsLeft -= shift;
-  return engine->iBitsLeft >= 0 ? 0 : RefillAfterRenorm(engine);
+  // range is 254 or 255 here: one bit.
+  engine->uiRange = range << 1;
+  engine->iBitsLeft -= 1;
+  return engine->iBitsLeft >= 0 ? 0 : CabacRefillAfterRenorm(engine);
 }
 
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {
