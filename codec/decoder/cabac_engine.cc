@@ -88,10 +88,6 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
   bs->iLeftBits = 0;
 }
 
-int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
-  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
-}
-
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
   const uint64_t range = engine->uiRange - 2;
   if (engine->uiOffset >= (range << engine->iBitsLeft)) {
@@ -144,19 +140,19 @@ int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t*
 
 namespace {
 
-// A truncated-unary tail: the first bin on contexts[0]; after a 1, up to
-// `count` further bins on contexts[1..count], each read adding one, the
-// first 0 ending the tail; all ones go on with the order-k Exp-Golomb suffix
-// plus one.
-int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* const* contexts, int32_t count, int32_t k,
+// A truncated-unary tail: the first bin on ctx + offsets[0]; after a 1, up
+// to `count` further bins on ctx + offsets[1..count], each read adding one,
+// the first 0 ending the tail; all ones go on with the order-k Exp-Golomb
+// suffix plus one.
+int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* ctx, const uint8_t* offsets, int32_t count, int32_t k,
                    uint32_t* value) {
   uint32_t bin = 0;
-  int32_t ret = CabacDecodeDecision(engine, contexts[0], &bin);
+  int32_t ret = CabacDecodeDecision(engine, ctx + offsets[0], &bin);
   if (ret != 0) return ret;
   *value = 0;
   if (bin == 0) return 0;
   for (int32_t i = 1; i <= count; ++i) {
-    ret = CabacDecodeDecision(engine, contexts[i], &bin);
+    ret = CabacDecodeDecision(engine, ctx + offsets[i], &bin);
     if (ret != 0) return ret;
     ++*value;
     if (bin == 0) return 0;
@@ -171,20 +167,18 @@ int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* const* contexts, int32_t 
 }  // namespace
 
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  SCabacCtx* const contexts[8] = {ctx, ctx + 1, ctx + 2, ctx + 3, ctx + 3, ctx + 3, ctx + 3, ctx + 3};
-  return DecodeTail(engine, contexts, 7, 3, value);
+  static constexpr uint8_t kOffsets[8] = {0, 1, 2, 3, 3, 3, 3, 3};
+  return DecodeTail(engine, ctx, kOffsets, 7, 3, value);
 }
 
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  SCabacCtx* contexts[13];
-  for (SCabacCtx*& c : contexts) c = ctx;
-  return DecodeTail(engine, contexts, 12, 0, value);
+  static constexpr uint8_t kOffsets[13] = {};
+  return DecodeTail(engine, ctx, kOffsets, 12, 0, value);
 }
 
 int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {
-  SCabacCtx* contexts[13];
-  for (int32_t i = 0; i < 13; ++i) contexts[i] = &ctx->sCabacCtx[kScreenContentLevelCtx + i];
-  return DecodeTail(engine, contexts, 12, 2, value);
+  static constexpr uint8_t kOffsets[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  return DecodeTail(engine, &ctx->sCabacCtx[kScreenContentLevelCtx], kOffsets, 12, 2, value);
 }
 
 }  // namespace wels

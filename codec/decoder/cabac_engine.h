@@ -105,8 +105,8 @@ inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
   return 0;
 }
 
-// A decision on the decoder context's engine with its context ctx_idx.
-int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin);
+// CabacDecodeDecisionAt (a decision on the decoder context's engine with
+// its context ctx_idx) is inline beside the context in decoder_context.h.
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 
 // Counts 1 bins up to the first 0: the first on ctx, the others on
