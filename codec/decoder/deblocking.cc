@@ -61,14 +61,9 @@ uint8_t StrengthOf(PDqLayer layer, int32_t mb_p, int32_t bp, uint32_t coded_p, i
 
 // A 16x16 partition without coefficients has one reference and one vector
 // throughout: its inner edges have strength 0.
-bool InnerEdgesUnfiltered(PDqLayer layer, int32_t mb) {
+bool InnerEdgesUnfiltered(PDqLayer layer, int32_t mb, uint32_t coded) {
   const uint16_t type = layer->pMbType[mb];
-  if (type != MB_TYPE_16x16 && type != MB_TYPE_SKIP) return false;
-  const int8_t* n = layer->pNzc[mb];
-  for (int32_t b = 0; b < 16; ++b) {
-    if (n[b] != 0) return false;
-  }
-  return true;
+  return (type == MB_TYPE_16x16 || type == MB_TYPE_SKIP) && coded == 0;
 }
 
 // Raster block of segment s on edge e of direction d: the q side, and the p
@@ -154,6 +149,19 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, uint8_t (*bs)[4][
   }
 }
 
+// The four strengths of the edge between two macroblocks, segment s in
+// byte s, their coded-block masks given.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t coded_p, int32_t q_mb,
+                            uint32_t coded_q) {
+  uint32_t packed = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const int32_t q = QBlock(direction, 0, s);
+    const int32_t p = direction == kVertical ? q + 3 : q + 12;
+    packed |= static_cast<uint32_t>(StrengthOf(layer, p_mb, p, coded_p, q_mb, q, coded_q)) << (8 * s);
+  }
+  return packed;
+}
+
 void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
   const int32_t mb = layer->iMbXyIndex;
   uint8_t bs[2][4][4];
@@ -166,8 +174,8 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     return;
   }
   const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
-  const bool inner_unfiltered = InnerEdgesUnfiltered(layer, mb);
   const uint32_t coded = CodedBlocks(layer, mb);
+  const bool inner_unfiltered = InnerEdgesUnfiltered(layer, mb, coded);
   // Under the 8x8 transform the odd edges are not filtered.
   const int32_t edge_step = layer->pTransformSize8x8Flag[mb] ? 2 : 1;
   for (int32_t d = 0; d < 2; ++d) {
@@ -177,7 +185,7 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     } else if (IsIntraMb(layer->pMbType[p])) {
       memset(bs[d][0], 4, 4);
     } else {
-      const uint32_t packed = EdgeStrengthBetweenMbs(layer, d, p, mb);
+      const uint32_t packed = PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
       for (int32_t s = 0; s < 4; ++s) bs[d][0][s] = static_cast<uint8_t>(packed >> (8 * s));
     }
     if (inner_unfiltered) {
@@ -205,14 +213,7 @@ int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  const uint32_t coded_p = CodedBlocks(layer, p_mb), coded_q = CodedBlocks(layer, q_mb);
-  uint32_t packed = 0;
-  for (int32_t s = 0; s < 4; ++s) {
-    const int32_t q = QBlock(direction, 0, s);
-    const int32_t p = direction == kVertical ? q + 3 : q + 12;
-    packed |= static_cast<uint32_t>(StrengthOf(layer, p_mb, p, coded_p, q_mb, q, coded_q)) << (8 * s);
-  }
-  return packed;
+  return PackedEdgeStrength(layer, direction, p_mb, CodedBlocks(layer, p_mb), q_mb, CodedBlocks(layer, q_mb));
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
