@@ -1,5 +1,4 @@
 #include <emmintrin.h>
-#include <string.h>
 
 #include "codec/decoder/intra_pred.h"
 
