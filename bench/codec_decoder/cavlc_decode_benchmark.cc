@@ -1,5 +1,6 @@
 // Decoding speed of CAVLC and CABAC streams: 300 frames of x264 Baseline,
-// High (CAVLC) and High (CABAC, 3 references) at 720p and 1080p, decoded
+// Main, High (CAVLC) and High (CABAC, 3 references) at 720p and 1080p from
+// ffmpeg's testsrc2, and Baseline, Main and High from its mandelbrot, decoded
 // access unit by access unit under CPU word 0 and the host word, each
 // beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
 // (counter vs_ffmpeg: our fps over ffmpeg's), with the allocator's peak
@@ -37,6 +38,7 @@ struct StreamSpec {
   int height;
   int refs;  // x264's: 2 under --preset faster unless the options say
   const char* options;
+  const char* source = "testsrc2";  // ffmpeg's lavfi source
 };
 
 constexpr StreamSpec kSpecs[] = {
@@ -46,6 +48,16 @@ constexpr StreamSpec kSpecs[] = {
     {"CavlcDecode", "high_cavlc_1080p", 1920, 1080, 2, "--profile high --no-cabac --8x8dct --bitrate 5000"},
     {"CabacDecode", "high_720p", 1280, 720, 3, "--profile high --8x8dct --ref 3 --bitrate 2500"},
     {"CabacDecode", "high_1080p", 1920, 1080, 3, "--profile high --8x8dct --ref 3 --bitrate 5000"},
+    {"CabacDecode", "main_720p", 1280, 720, 2, "--profile main --bitrate 2500"},
+    {"CabacDecode", "main_1080p", 1920, 1080, 2, "--profile main --bitrate 5000"},
+    {"CavlcDecode", "mandelbrot_baseline_720p", 1280, 720, 2, "--profile baseline --bitrate 2500", "mandelbrot"},
+    {"CavlcDecode", "mandelbrot_baseline_1080p", 1920, 1080, 2, "--profile baseline --bitrate 5000", "mandelbrot"},
+    {"CabacDecode", "mandelbrot_main_720p", 1280, 720, 2, "--profile main --bitrate 2500", "mandelbrot"},
+    {"CabacDecode", "mandelbrot_main_1080p", 1920, 1080, 2, "--profile main --bitrate 5000", "mandelbrot"},
+    {"CabacDecode", "mandelbrot_high_720p", 1280, 720, 3, "--profile high --8x8dct --ref 3 --bitrate 2500",
+     "mandelbrot"},
+    {"CabacDecode", "mandelbrot_high_1080p", 1920, 1080, 3, "--profile high --8x8dct --ref 3 --bitrate 5000",
+     "mandelbrot"},
 };
 
 // The stream file of a spec, made once per run.
@@ -64,8 +76,8 @@ const MadeStream& StreamOf(const StreamSpec& spec) {
   }();
   MadeStream s;
   s.path = dir + "/" + spec.name + ".264";
-  wels_test::Run("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::to_string(spec.width) + "x" +
-                 std::to_string(spec.height) +
+  wels_test::Run(std::string("ffmpeg -loglevel error -f lavfi -i ") + spec.source +
+                 "=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
                  ":rate=30 -frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe - | x264 --quiet "
                  "--preset faster --bframes 0 " + spec.options + " --demuxer y4m -o " + s.path + " - 2>/dev/null");
   FILE* f = fopen(s.path.c_str(), "rb");

@@ -11,40 +11,6 @@ namespace {
 
 constexpr int32_t kScreenContentLevelCtx = 466;
 
-// Left shifts that bring v (4..255) to at least 256; no LPS range is below 6
-// and no terminate range below 254, so entries 0..3 are never read.
-struct RenormShifts {
-  uint8_t shift[256];
-  constexpr RenormShifts() : shift() {
-    for (int32_t v = 0; v < 256; ++v) {
-      int32_t n = 0;
-      for (int32_t r = v < 4 ? 4 : v; r < 256; r <<= 1) ++n;
-      shift[v] = static_cast<uint8_t>(n);
-    }
-  }
-};
-constexpr RenormShifts kRenorm;
-
-// Takes up to four more bytes into the window; 0x7271E when none is left.
-int32_t Refill(SCabacDecEngine* engine) {
-  const intptr_t available = engine->pBufEnd - engine->pBufCur;
-  if (available <= 0) return ERR_CABAC_READ_PAST_END;
-  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
-  uint64_t value = 0;
-  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
-  engine->pBufCur += bytes;
-  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
-  engine->iBitsLeft += 8 * bytes;
-  return 0;
-}
-
-// After a renormalisation that used up the look-ahead: a failed refill is an
-// error only when the register itself lacks bits.
-int32_t RefillAfterRenorm(SCabacDecEngine* engine) {
-  const int32_t ret = Refill(engine);
-  return engine->iBitsLeft < 0 ? ret : 0;
-}
-
 void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
   int32_t state = ((m * qp) >> 4) + n;
   state = state < 1 ? 1 : (state > 126 ? 126 : state);
@@ -58,6 +24,23 @@ void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
 }
 
 }  // namespace
+
+int32_t CabacRefill(SCabacDecEngine* engine) {
+  const intptr_t available = engine->pBufEnd - engine->pBufCur;
+  if (available <= 0) return ERR_CABAC_READ_PAST_END;
+  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+  uint64_t value = 0;
+  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
+  engine->pBufCur += bytes;
+  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
+  engine->iBitsLeft += 8 * bytes;
+  return 0;
+}
+
+int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine) {
+  const int32_t ret = CabacRefill(engine);
+  return engine->iBitsLeft < 0 ? ret : 0;
+}
 
 void CabacBuildCtxCache(SDecoderContext* ctx) {
   constexpr int32_t kTableRows = sizeof(g_kiCabacInitMn) / sizeof(g_kiCabacInitMn[0]);
@@ -105,49 +88,6 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
   bs->iLeftBits = 0;
 }
 
-int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
-  const uint32_t state = ctx->uiState;
-  const uint64_t lps = g_kuiCabacRangeLps[state][(engine->uiRange >> 6) & 3];
-  engine->uiRange -= lps;
-  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
-  if (engine->uiOffset < scaled) {
-    *bin = ctx->uiMps;
-    ctx->uiState = g_kuiCabacTransIdx[state][1];
-    if (engine->uiRange >= 256) return 0;
-    engine->uiRange <<= 1;
-    engine->iBitsLeft -= 1;
-  } else {
-    *bin = 1u - ctx->uiMps;
-    engine->uiOffset -= scaled;
-    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
-    ctx->uiState = g_kuiCabacTransIdx[state][0];
-    const int32_t shift = kRenorm.shift[lps];
-    engine->uiRange = lps << shift;
-    engine->iBitsLeft -= shift;
-  }
-  return engine->iBitsLeft > 0 ? 0 : RefillAfterRenorm(engine);
-}
-
-int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
-  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
-}
-
-int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
-  if (engine->iBitsLeft <= 0) {
-    const int32_t ret = Refill(engine);
-    if (ret != 0) return ret;
-  }
-  engine->iBitsLeft -= 1;
-  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
-  if (engine->uiOffset >= scaled) {
-    *bin = 1;
-    engine->uiOffset -= scaled;
-  } else {
-    *bin = 0;
-  }
-  return 0;
-}
-
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
   const uint64_t range = engine->uiRange - 2;
   if (engine->uiOffset >= (range << engine->iBitsLeft)) {
@@ -159,10 +99,10 @@ int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
     engine->uiRange = range;
     return 0;
   }
-  const int32_t shift = kRenorm.shift[range];
-  engine->uiRange = range << shift;
-  engine->iBitsLeft -= shift;
-  return engine->iBitsLeft >= 0 ? 0 : RefillAfterRenorm(engine);
+  // range is 254 or 255 here: one bit.
+  engine->uiRange = range << 1;
+  engine->iBitsLeft -= 1;
+  return engine->iBitsLeft >= 0 ? 0 : CabacRefillAfterRenorm(engine);
 }
 
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {
@@ -200,19 +140,19 @@ int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t*
 
 namespace {
 
-// A truncated-unary tail: the first bin on contexts[0]; after a 1, up to
-// `count` further bins on contexts[1..count], each read adding one, the
-// first 0 ending the tail; all ones go on with the order-k Exp-Golomb suffix
-// plus one.
-int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* const* contexts, int32_t count, int32_t k,
+// A truncated-unary tail: the first bin on ctx + offsets[0]; after a 1, up
+// to `count` further bins on ctx + offsets[1..count], each read adding one,
+// the first 0 ending the tail; all ones go on with the order-k Exp-Golomb
+// suffix plus one.
+int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* ctx, const uint8_t* offsets, int32_t count, int32_t k,
                    uint32_t* value) {
   uint32_t bin = 0;
-  int32_t ret = CabacDecodeDecision(engine, contexts[0], &bin);
+  int32_t ret = CabacDecodeDecision(engine, ctx + offsets[0], &bin);
   if (ret != 0) return ret;
   *value = 0;
   if (bin == 0) return 0;
   for (int32_t i = 1; i <= count; ++i) {
-    ret = CabacDecodeDecision(engine, contexts[i], &bin);
+    ret = CabacDecodeDecision(engine, ctx + offsets[i], &bin);
     if (ret != 0) return ret;
     ++*value;
     if (bin == 0) return 0;
@@ -227,20 +167,18 @@ int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* const* contexts, int32_t 
 }  // namespace
 
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  SCabacCtx* const contexts[8] = {ctx, ctx + 1, ctx + 2, ctx + 3, ctx + 3, ctx + 3, ctx + 3, ctx + 3};
-  return DecodeTail(engine, contexts, 7, 3, value);
+  static constexpr uint8_t kOffsets[8] = {0, 1, 2, 3, 3, 3, 3, 3};
+  return DecodeTail(engine, ctx, kOffsets, 7, 3, value);
 }
 
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  SCabacCtx* contexts[13];
-  for (SCabacCtx*& c : contexts) c = ctx;
-  return DecodeTail(engine, contexts, 12, 0, value);
+  static constexpr uint8_t kOffsets[13] = {};
+  return DecodeTail(engine, ctx, kOffsets, 12, 0, value);
 }
 
 int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {
-  SCabacCtx* contexts[13];
-  for (int32_t i = 0; i < 13; ++i) contexts[i] = &ctx->sCabacCtx[kScreenContentLevelCtx + i];
-  return DecodeTail(engine, contexts, 12, 2, value);
+  static constexpr uint8_t kOffsets[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  return DecodeTail(engine, &ctx->sCabacCtx[kScreenContentLevelCtx], kOffsets, 12, 2, value);
 }
 
 }  // namespace wels

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "codec/common/h264_tables.h"
 #include "codec/decoder/bit_reader.h"
 
 namespace wels {
@@ -55,10 +56,57 @@ int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs);
 // is left unprimed (whole bytes are read from its current pointer).
 void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 
-int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin);
-int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin);
-// A decision on the decoder context's engine with its context ctx_idx.
-int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin);
+// The slow paths of the bins below: the window takes up to four more bytes
+// (0x7271E when none is left); after a renormalisation that used up the
+// look-ahead, a failed refill is an error only when the register itself
+// lacks bits.
+int32_t CabacRefill(SCabacDecEngine* engine);
+int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
+
+// The bins are inline: a residual block reads dozens of them. The
+// renormalisation is one shift by the leading zeros of the range, no loop
+// per bit (no LPS range is below 6).
+inline int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
+  const uint32_t state = ctx->uiState;
+  const uint32_t lps = g_kuiCabacRangeLps[state][(engine->uiRange >> 6) & 3];
+  const uint64_t range = engine->uiRange - lps;
+  const uint64_t scaled = range << engine->iBitsLeft;
+  if (engine->uiOffset < scaled) {
+    *bin = ctx->uiMps;
+    ctx->uiState = g_kuiCabacTransIdx[state][1];
+    if (range >= 256) {
+      engine->uiRange = range;
+      return 0;
+    }
+    engine->uiRange = range << 1;
+    engine->iBitsLeft -= 1;
+  } else {
+    *bin = 1u - ctx->uiMps;
+    engine->uiOffset -= scaled;
+    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
+    ctx->uiState = g_kuiCabacTransIdx[state][0];
+    const int32_t shift = __builtin_clz(lps) - 23;
+    engine->uiRange = static_cast<uint64_t>(lps) << shift;
+    engine->iBitsLeft -= shift;
+  }
+  return engine->iBitsLeft > 0 ? 0 : CabacRefillAfterRenorm(engine);
+}
+
+inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
+  if (engine->iBitsLeft <= 0) {
+    const int32_t ret = CabacRefill(engine);
+    if (ret != 0) return ret;
+  }
+  engine->iBitsLeft -= 1;
+  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
+  const bool one = engine->uiOffset >= scaled;
+  *bin = one;
+  engine->uiOffset -= one ? scaled : 0;
+  return 0;
+}
+
+// CabacDecodeDecisionAt (a decision on the decoder context's engine with
+// its context ctx_idx) is inline beside the context in decoder_context.h.
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 
 // Counts 1 bins up to the first 0: the first on ctx, the others on

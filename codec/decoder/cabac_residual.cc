@@ -145,46 +145,49 @@ int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, c
   return ret;
 }
 
-int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
+namespace {
+
+// The significant scan positions of a block in ascending order and their
+// signed levels.
+struct SCoefficientRun {
+  int32_t count;
+  uint8_t pos[64];
+  int32_t level[64];
+};
+
+// The significance map, frame coding: a last flag ends it; reaching the last
+// index makes that position significant without a bin. Then the levels in
+// reverse scan order: the first bin's increment counts levels of 1 until one
+// exceeds 1, the tail's increment those above 1.
+template <bool k8x8>
+int32_t ParseRun(SCabacDecEngine* engine, SCabacCtx* contexts, int32_t base_kind, SCoefficientRun* run) {
   const int32_t last_index = kLastIndex[base_kind];
-  memset(levels, 0, sizeof(*levels) * (last_index + 1));
-  const bool is_8x8 = base_kind == kResidualLuma8x8;
-  // The significance map, frame coding: a last flag ends it; reaching the
-  // last index makes that position significant without a bin.
-  int32_t significant = 0;
+  SCabacCtx* const significant =
+      contexts + (k8x8 ? kCtxSignificant8x8 : kCtxSignificant + kSignificantOffset[base_kind]);
+  SCabacCtx* const last = contexts + (k8x8 ? kCtxLast8x8 : kCtxLast + kSignificantOffset[base_kind]);
+  int32_t n = 0;
   int32_t pos = 0;
   uint32_t bin = 0;
   for (; pos < last_index; ++pos) {
-    const int32_t sig_ctx = is_8x8 ? kCtxSignificant8x8 + g_kuiCabacSigLast8x8CtxInc[pos][0]
-                                   : kCtxSignificant + kSignificantOffset[base_kind] + pos;
-    int32_t ret = CabacDecodeDecisionAt(ctx, sig_ctx, &bin);
+    int32_t ret = CabacDecodeDecision(engine, significant + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][0] : pos), &bin);
     if (ret != 0) return ret;
     if (!bin) continue;
-    levels[pos] = 1;
-    ++significant;
-    const int32_t last_ctx = is_8x8 ? kCtxLast8x8 + g_kuiCabacSigLast8x8CtxInc[pos][2]
-                                    : kCtxLast + kSignificantOffset[base_kind] + pos;
-    ret = CabacDecodeDecisionAt(ctx, last_ctx, &bin);
+    run->pos[n++] = static_cast<uint8_t>(pos);
+    ret = CabacDecodeDecision(engine, last + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][2] : pos), &bin);
     if (ret != 0) return ret;
     if (bin) break;
   }
-  if (pos == last_index) {
-    levels[pos] = 1;
-    ++significant;
-  }
-  // Levels in reverse scan order: the first bin's increment counts levels of
-  // 1 until one exceeds 1, the tail's increment those above 1.
-  const int32_t level_base = is_8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind];
+  if (pos == last_index) run->pos[n++] = static_cast<uint8_t>(pos);
+  SCabacCtx* const level_base = contexts + (k8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind]);
   const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
   int32_t ones = 1, above_one = 0;
-  for (int32_t i = last_index; i >= 0; --i) {
-    if (levels[i] == 0) continue;
-    int32_t ret = CabacDecodeDecisionAt(ctx, level_base + ones, &bin);
+  for (int32_t k = n - 1; k >= 0; --k) {
+    int32_t ret = CabacDecodeDecision(engine, level_base + ones, &bin);
     if (ret != 0) return ret;
     int32_t level = 1 + static_cast<int32_t>(bin);
     if (level == 2) {
       uint32_t tail = 0;
-      ret = CabacDecodeLevelTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[level_base + 5 + above_one], &tail);
+      ret = CabacDecodeLevelTail(engine, level_base + 5 + above_one, &tail);
       if (ret != 0) return ret;
       level += static_cast<int32_t>(tail);  // below 2^16 + 14
       ones = 0;
@@ -193,11 +196,28 @@ int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t*
       ++ones;
     }
     uint32_t sign = 0;
-    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
+    ret = CabacDecodeBypass(engine, &sign);
     if (ret != 0) return ret;
-    levels[i] = sign ? -level : level;
+    run->level[k] = sign ? -level : level;
   }
-  *count = significant;
+  run->count = n;
+  return 0;
+}
+
+int32_t ParseRunOfKind(SDecoderContext* ctx, int32_t base_kind, SCoefficientRun* run) {
+  return base_kind == kResidualLuma8x8 ? ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, run)
+                                       : ParseRun<false>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, run);
+}
+
+}  // namespace
+
+int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
+  memset(levels, 0, sizeof(*levels) * (kLastIndex[base_kind] + 1));
+  SCoefficientRun run;
+  const int32_t ret = ParseRunOfKind(ctx, base_kind, &run);
+  if (ret != 0) return ret;
+  for (int32_t k = 0; k < run.count; ++k) levels[run.pos[k]] = run.level[k];
+  *count = run.count;
   return 0;
 }
 
@@ -219,56 +239,67 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
     if (ret != 0) return ret;
     layer->pbTS[mb][block] = bypass != 0;
   }
-  int32_t levels[16], count = 0;
-  ret = bypass ? ParseTsCoefficients(ctx, levels, &count) : CabacParseCoefficients(ctx, base_kind, levels, &count);
-  if (ret != 0) return ret;
-  nzc_cache[pos] = static_cast<int8_t>(count);
-  const int32_t coefficients = ResidualCoefficientCount(base_kind);
   const bool lists = ctx->bScalingMatrixInUse;
   const int32_t list = ResidualListOfKind(kind);
-  if (bypass && !lists) {
+  if (bypass) {
+    int32_t levels[16], count = 0;
+    ret = ParseTsCoefficients(ctx, levels, &count);
+    if (ret != 0) return ret;
+    nzc_cache[pos] = static_cast<int8_t>(count);
     for (int32_t i = 0; i < 16; ++i) {
-      if (levels[i] != 0) coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
+      if (levels[i] == 0) continue;
+      if (lists) {
+        const int32_t r = scan[i];
+        coef[r] = DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true);
+      } else {
+        coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
+      }
     }
     return 0;
   }
+  SCoefficientRun run;
+  ret = ParseRunOfKind(ctx, base_kind, &run);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(run.count);
   if (base_kind == kResidualLumaDc) {
-    for (int32_t i = 0; i < coefficients; ++i) {
-      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
-    }
+    for (int32_t k = 0; k < run.count; ++k) coef[scan[run.pos[k]]] = static_cast<int16_t>(run.level[k]);
     WelsLumaDcDequantHadamard(coef, qp, ctx);
     return 0;
   }
   if (IsChromaDcKind(base_kind)) {
-    for (int32_t i = 0; i < coefficients; ++i) {
-      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
-    }
+    for (int32_t k = 0; k < run.count; ++k) coef[scan[run.pos[k]]] = static_cast<int16_t>(run.level[k]);
     WelsChromaDcHadamard(coef);
     const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
     for (int32_t k = 0; k < 4; ++k) coef[16 * k] = Low16((coef[16 * k] * factor) >> (lists ? 5 : 1));
     return 0;
   }
-  for (int32_t i = 0; i < coefficients; ++i) {
-    if (levels[i] == 0) continue;
-    const int32_t r = scan[i];
-    coef[r] = lists ? DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true)
-                    : DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][r & 7], false);
+  if (lists) {
+    const uint32_t* multipliers = ctx->sScaledDequant4x4[list][qp];
+    for (int32_t k = 0; k < run.count; ++k) {
+      const int32_t r = scan[run.pos[k]];
+      coef[r] = DequantLevel4x4(run.level[k], multipliers[r], true);
+    }
+    return 0;
+  }
+  const auto& multipliers = g_kuiDequantCoeff[qp];
+  for (int32_t k = 0; k < run.count; ++k) {
+    const int32_t r = scan[run.pos[k]];
+    coef[r] = DequantLevel4x4(run.level[k], multipliers[r & 7], false);
   }
   return 0;
 }
 
 int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
                                    int32_t kind, int16_t* coef, int32_t qp) {
-  int32_t levels[64], count = 0;
-  const int32_t ret = CabacParseCoefficients(ctx, kResidualLuma8x8, levels, &count);
+  SCoefficientRun run;
+  const int32_t ret = ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, kResidualLuma8x8, &run);
   if (ret != 0) return ret;
-  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(count);
+  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(run.count);
   const int32_t list = ResidualListOfKind(kind);
-  for (int32_t i = 0; i < 64; ++i) {
-    if (levels[i] == 0) continue;
-    const int32_t r = scan[i];
+  for (int32_t k = 0; k < run.count; ++k) {
+    const int32_t r = scan[run.pos[k]];
     const uint32_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
-    coef[r] = DequantLevel8x8(levels[i], m, qp);
+    coef[r] = DequantLevel8x8(run.level[k], m, qp);
   }
   return 0;
 }

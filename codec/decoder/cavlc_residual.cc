@@ -14,34 +14,54 @@ namespace {
 // Bits the block may read past the slice data before it fails.
 constexpr int32_t kResidualOverrun = 16;
 
-uint32_t Peek32(const SCavlcBits* b) {
-  const int32_t byte = b->iPos >> 3;
-  uint64_t v = 0;
-  if (byte + 8 <= b->iBytes) {
-    memcpy(&v, b->pStart + byte, 8);
-    v = __builtin_bswap64(v);
-  } else {
-    for (int32_t k = 0; k < 8; ++k) v = (v << 8) | (byte + k < b->iBytes ? b->pStart[byte + k] : 0u);
+// The 64 bits from the byte holding the reader's position, kept while the
+// position stays within their first 32: a block's codes are read from one
+// or two loads instead of one per code. Bytes past the data read as zeros.
+class BitWindow {
+ public:
+  explicit BitWindow(SCavlcBits* b) : b_(b) { Reload(); }
+  BitWindow(const BitWindow&) = delete;
+  BitWindow& operator=(const BitWindow&) = delete;
+
+  SCavlcBits* bits() const { return b_; }
+  // The 32 bits from the position on.
+  uint32_t Peek32() {
+    if (static_cast<uint32_t>(b_->iPos - base_) > 32) Reload();
+    return static_cast<uint32_t>((window_ << (b_->iPos - base_)) >> 32);
   }
-  return static_cast<uint32_t>((v << (b->iPos & 7)) >> 32);
-}
+  uint32_t Read(int32_t n) {
+    const uint32_t v = Peek32() >> (32 - n);
+    b_->iPos += n;
+    return v;
+  }
+  const SVlcEntry& Lookup(const SVlcTable& table) { return table.pEntries[Peek32() >> (32 - table.iBits)]; }
 
-uint32_t ReadBits(SCavlcBits* b, int32_t n) {
-  const uint32_t v = Peek32(b) >> (32 - n);
-  b->iPos += n;
-  return v;
-}
+ private:
+  void Reload() {
+    const int32_t byte = b_->iPos >> 3;
+    uint64_t v = 0;
+    if (byte + 8 <= b_->iBytes) {
+      memcpy(&v, b_->pStart + byte, 8);
+      v = __builtin_bswap64(v);
+    } else {
+      for (int32_t k = 0; k < 8; ++k) v = (v << 8) | (byte + k < b_->iBytes ? b_->pStart[byte + k] : 0u);
+    }
+    window_ = v;
+    base_ = 8 * byte;
+  }
 
-const SVlcEntry& Lookup(const SVlcTable& table, const SCavlcBits* b) {
-  return table.pEntries[Peek32(b) >> (32 - table.iBits)];
-}
+  SCavlcBits* const b_;
+  uint64_t window_ = 0;
+  int32_t base_ = 0;
+};
 
 // The levels of clause 9.2.2.1, highest frequency first.
-int32_t CavlcReadLevels(int32_t* levels, SCavlcBits* b, int32_t total, int32_t trailing_ones) {
+int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total, int32_t trailing_ones) {
+  SCavlcBits* const b = w.bits();
   int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
-  for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(ReadBits(b, 1));
+  for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(w.Read(1));
   for (int32_t i = trailing_ones; i < total; ++i) {
-    const uint32_t ahead = Peek32(b);
+    const uint32_t ahead = w.Peek32();
     const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
     if (prefix > b->iMaxLevelPrefix) return ERR_CAVLC_LEVEL_PREFIX;
     b->iPos += prefix + 1;
@@ -49,7 +69,7 @@ int32_t CavlcReadLevels(int32_t* levels, SCavlcBits* b, int32_t total, int32_t t
     int32_t suffix_size = suffix_length;
     if (prefix == 14 && suffix_length == 0) suffix_size = 4;
     if (prefix >= 15) suffix_size = prefix - 3;
-    if (suffix_size > 0) code += static_cast<int32_t>(ReadBits(b, suffix_size));
+    if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
     if (prefix >= 15 && suffix_length == 0) code += 15;
     if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
     if (i == trailing_ones && trailing_ones < 3) code += 2;
@@ -62,14 +82,15 @@ int32_t CavlcReadLevels(int32_t* levels, SCavlcBits* b, int32_t total, int32_t t
 }
 
 // The runs of clause 9.2.3, the last coefficient taking the zeros left.
-int32_t CavlcReadRunBefore(int32_t* runs, SCavlcBits* b, int32_t total, const SCavlcTables* tables,
+int32_t CavlcReadRunBefore(int32_t* runs, BitWindow& w, int32_t total, const SCavlcTables* tables,
                            int32_t zeros) {
+  SCavlcBits* const b = w.bits();
   for (int32_t i = 0; i < total - 1; ++i) {
     if (zeros == 0) {
       runs[i] = 0;
       continue;
     }
-    const SVlcEntry& e = Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros], b);
+    const SVlcEntry& e = w.Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros]);
     if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
     b->iPos += e.uiLength;
     runs[i] = e.uiSymbol;
@@ -84,7 +105,8 @@ int32_t CavlcReadRunBefore(int32_t* runs, SCavlcBits* b, int32_t total, const SC
 int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, int32_t max_coeff, int32_t* levels,
                        int32_t* positions, int32_t* count) {
   const int32_t cls = nc < 0 ? 4 : nc < 2 ? 0 : nc < 4 ? 1 : nc < 8 ? 2 : 3;
-  const SVlcEntry& token = Lookup(tables->sCoeffToken[cls], b);
+  BitWindow w(b);
+  const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
   if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
   b->iPos += token.uiLength;
   const int32_t total = token.uiSymbol & 31;
@@ -92,18 +114,18 @@ int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, in
   *count = total;
   if (total == 0) return 0;
   if (trailing_ones > 3 || total > 16 || total > max_coeff) return ERR_CAVLC_COEFF_TOKEN;
-  int32_t ret = CavlcReadLevels(levels, b, total, trailing_ones);
+  int32_t ret = CavlcReadLevels(levels, w, total, trailing_ones);
   if (ret != 0) return ret;
   int32_t zeros = 0;
   if (total < max_coeff) {
-    const SVlcEntry& tz = Lookup(nc < 0 ? tables->sTotalZerosChromaDc[total] : tables->sTotalZeros4x4[total], b);
+    const SVlcEntry& tz = w.Lookup(nc < 0 ? tables->sTotalZerosChromaDc[total] : tables->sTotalZeros4x4[total]);
     if (tz.uiLength == 0) return ERR_CAVLC_TOTAL_ZEROS;
     b->iPos += tz.uiLength;
     zeros = tz.uiSymbol;
     if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
   }
   int32_t runs[16];
-  ret = CavlcReadRunBefore(runs, b, total, tables, zeros);
+  ret = CavlcReadRunBefore(runs, w, total, tables, zeros);
   if (ret != 0) return ret;
   int32_t position = -1;
   for (int32_t i = total - 1; i >= 0; --i) {

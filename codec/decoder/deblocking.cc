@@ -27,16 +27,32 @@ int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 
 bool IsIntraMb(uint16_t type) { return (type & MB_TYPE_INTRA) != 0; }
 
-// The non-zero flag of raster block b, over its 8x8 block under the 8x8 transform.
-bool BlockCoded(PDqLayer layer, int32_t mb, int32_t b) {
+// Bit b: raster block b has coefficients (its whole 8x8 block under the 8x8
+// transform).
+uint32_t CodedBlocks(PDqLayer layer, int32_t mb) {
+  // Eight counts at a time (little-endian): the top bit of each byte set
+  // where the byte is not zero, then the eight top bits gathered into one.
+  auto non_zero = [](const int8_t* counts) {
+    uint64_t v;
+    memcpy(&v, counts, sizeof(v));
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kTop = 0x8080808080808080ull;
+    const uint64_t top = (((v & kLow7) + kLow7) | v) & kTop;
+    return static_cast<uint32_t>(((top >> 7) * 0x0102040810204080ull) >> 56);
+  };
   const int8_t* n = layer->pNzc[mb];
-  if (!layer->pTransformSize8x8Flag[mb]) return n[b] != 0;
-  const int32_t first = (b & 10);  // top-left block of its quadrant
-  return n[first] || n[first + 1] || n[first + 4] || n[first + 5];
+  const uint32_t coded = non_zero(n) | non_zero(n + 8) << 8;
+  if (!layer->pTransformSize8x8Flag[mb]) return coded;
+  static constexpr uint32_t kQuadrants[4] = {0x0033, 0x00cc, 0x3300, 0xcc00};
+  uint32_t spread = 0;
+  for (uint32_t q : kQuadrants) spread |= (coded & q) != 0 ? q : 0;
+  return spread;
 }
 
-uint8_t StrengthOf(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, int32_t bq) {
-  if (BlockCoded(layer, mb_p, bp) || BlockCoded(layer, mb_q, bq)) return 2;
+// The strength of the edge between block bp of mb_p and bq of mb_q, their
+// coded-block masks given.
+uint8_t StrengthOf(PDqLayer layer, int32_t mb_p, int32_t bp, uint32_t coded_p, int32_t mb_q, int32_t bq,
+                   uint32_t coded_q) {
+  if (((coded_p >> bp) | (coded_q >> bq)) & 1) return 2;
   if (layer->pRefPic[mb_p][bp] != layer->pRefPic[mb_q][bq]) return 1;
   const int16_t* mp = layer->pMv[0][mb_p][bp];
   const int16_t* mq = layer->pMv[0][mb_q][bq];
@@ -45,14 +61,9 @@ uint8_t StrengthOf(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, int32
 
 // A 16x16 partition without coefficients has one reference and one vector
 // throughout: its inner edges have strength 0.
-bool InnerEdgesUnfiltered(PDqLayer layer, int32_t mb) {
+bool InnerEdgesUnfiltered(PDqLayer layer, int32_t mb, uint32_t coded) {
   const uint16_t type = layer->pMbType[mb];
-  if (type != MB_TYPE_16x16 && type != MB_TYPE_SKIP) return false;
-  const int8_t* n = layer->pNzc[mb];
-  for (int32_t b = 0; b < 16; ++b) {
-    if (n[b] != 0) return false;
-  }
-  return true;
+  return (type == MB_TYPE_16x16 || type == MB_TYPE_SKIP) && coded == 0;
 }
 
 // Raster block of segment s on edge e of direction d: the q side, and the p
@@ -138,6 +149,19 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, uint8_t (*bs)[4][
   }
 }
 
+// The four strengths of the edge between two macroblocks, segment s in
+// byte s, their coded-block masks given.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t coded_p, int32_t q_mb,
+                            uint32_t coded_q) {
+  uint32_t packed = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const int32_t q = QBlock(direction, 0, s);
+    const int32_t p = direction == kVertical ? q + 3 : q + 12;
+    packed |= static_cast<uint32_t>(StrengthOf(layer, p_mb, p, coded_p, q_mb, q, coded_q)) << (8 * s);
+  }
+  return packed;
+}
+
 void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
   const int32_t mb = layer->iMbXyIndex;
   uint8_t bs[2][4][4];
@@ -150,7 +174,10 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     return;
   }
   const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
-  const bool inner_unfiltered = InnerEdgesUnfiltered(layer, mb);
+  const uint32_t coded = CodedBlocks(layer, mb);
+  const bool inner_unfiltered = InnerEdgesUnfiltered(layer, mb, coded);
+  // Under the 8x8 transform the odd edges are not filtered.
+  const int32_t edge_step = layer->pTransformSize8x8Flag[mb] ? 2 : 1;
   for (int32_t d = 0; d < 2; ++d) {
     const int32_t p = neighbours[d];
     if (!(mask & (1 << d))) {
@@ -158,17 +185,17 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     } else if (IsIntraMb(layer->pMbType[p])) {
       memset(bs[d][0], 4, 4);
     } else {
-      const uint32_t packed = EdgeStrengthBetweenMbs(layer, d, p, mb);
+      const uint32_t packed = PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
       for (int32_t s = 0; s < 4; ++s) bs[d][0][s] = static_cast<uint8_t>(packed >> (8 * s));
     }
     if (inner_unfiltered) {
       for (int32_t e = 1; e < 4; ++e) memset(bs[d][e], 0, 4);
       continue;
     }
-    for (int32_t e = 1; e < 4; ++e) {
+    for (int32_t e = edge_step; e < 4; e += edge_step) {
       for (int32_t s = 0; s < 4; ++s) {
         const int32_t q = QBlock(d, e, s);
-        bs[d][e][s] = StrengthOf(layer, mb, d == kVertical ? q - 1 : q - 4, mb, q);
+        bs[d][e][s] = StrengthOf(layer, mb, d == kVertical ? q - 1 : q - 4, coded, mb, q, coded);
       }
     }
   }
@@ -186,13 +213,7 @@ int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  uint32_t packed = 0;
-  for (int32_t s = 0; s < 4; ++s) {
-    const int32_t q = QBlock(direction, 0, s);
-    const int32_t p = direction == kVertical ? q + 3 : q + 12;
-    packed |= static_cast<uint32_t>(StrengthOf(layer, p_mb, p, q_mb, q)) << (8 * s);
-  }
-  return packed;
+  return PackedEdgeStrength(layer, direction, p_mb, CodedBlocks(layer, p_mb), q_mb, CodedBlocks(layer, q_mb));
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {

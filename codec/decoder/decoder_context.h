@@ -289,6 +289,11 @@ struct SDecoderContext {
 };
 typedef SDecoderContext* PWelsDecoderContext;
 
+// A CABAC decision on the context's engine with its context ctx_idx.
+inline int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
+  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
+}
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_DECODER_CONTEXT_H_

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "codec/common/cpu_features.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
 
@@ -306,6 +307,16 @@ void InitPredTables(SDecoderContext* ctx, uint32_t cpu_features) {
   memcpy(ctx->pGetI8x8LumaPredFunc, k8x8, sizeof(k8x8));
   memcpy(ctx->pGetI16x16LumaPredFunc, k16x16, sizeof(k16x16));
   memcpy(ctx->pGetIChromaPredFunc, kChroma, sizeof(kChroma));
+  if (cpu_features & CPU_FEATURE_SSE2) {
+    static const PGetIntraPredFunc k16x16Sse2[6] = {WelsI16x16PredV_sse2,     WelsI16x16PredH_sse2,
+                                                    WelsI16x16PredDc_sse2,    WelsI16x16PredPlane_sse2,
+                                                    WelsI16x16PredDcLeft_sse2, WelsI16x16PredDcTop_sse2};
+    static const PGetIntraPredFunc kChromaSse2[6] = {WelsIChromaPredDc_sse2,     WelsIChromaPredH_sse2,
+                                                     WelsIChromaPredV_sse2,      WelsIChromaPredPlane_sse2,
+                                                     WelsIChromaPredDcLeft_sse2, WelsIChromaPredDcTop_sse2};
+    memcpy(ctx->pGetI16x16LumaPredFunc, k16x16Sse2, sizeof(k16x16Sse2));
+    memcpy(ctx->pGetIChromaPredFunc, kChromaSse2, sizeof(kChromaSse2));
+  }
   WelsInitIdctAddFuncs(&ctx->sIdctAdd, cpu_features);
   ctx->pIdctResAddPredFunc8x8 = WelsIdct8x8Add_c;
   ctx->pBypassAddFunc4x4 = WelsBypassAdd4x4_c;

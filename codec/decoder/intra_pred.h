@@ -19,6 +19,21 @@ struct SDecoderContext;
 // Fills the four prediction tables and the transform slots by the CPU word.
 void InitPredTables(SDecoderContext* ctx, uint32_t cpu_features);
 
+// SSE2 forms of the 16x16 and chroma modes 0..5 (intra_pred_sse2.cc), in
+// the tables' order; the all-128 entries stay portable.
+void WelsI16x16PredV_sse2(uint8_t* pred, int32_t stride);
+void WelsI16x16PredH_sse2(uint8_t* pred, int32_t stride);
+void WelsI16x16PredDc_sse2(uint8_t* pred, int32_t stride);
+void WelsI16x16PredPlane_sse2(uint8_t* pred, int32_t stride);
+void WelsI16x16PredDcLeft_sse2(uint8_t* pred, int32_t stride);
+void WelsI16x16PredDcTop_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredDc_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredH_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredV_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredPlane_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredDcLeft_sse2(uint8_t* pred, int32_t stride);
+void WelsIChromaPredDcTop_sse2(uint8_t* pred, int32_t stride);
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_INTRA_PRED_H_

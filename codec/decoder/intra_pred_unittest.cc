@@ -4,11 +4,13 @@
 #include <string.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
 #include "codec/common/h264_tables.h"
+#include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -65,6 +67,45 @@ TEST_F(IntraPredTest, EightByEightVerticalWithoutTopRightFiltersTheLastSample) {
   const int p6 = block[6 - kStride], p7 = block[7 - kStride];
   for (int r = 0; r < 8; ++r) EXPECT_EQ((p6 + 3 * p7 + 2) >> 2, block[r * kStride + 7]) << r;
   EXPECT_EQ((3 * 3 + 23 + 2) >> 2, block[0]);  // no top-left: (3 p0 + p1 + 2) >> 2
+}
+
+// The tables of the host word against those of word 0 (every entry
+// portable): the same block from the same neighbours, nothing written
+// outside it, at any stride, with extreme samples among the random ones.
+TEST_F(IntraPredTest, HostTablesPredictAsThePortableOnes) {
+  struct Free {
+    void operator()(SDecoderContext* p) const { free(p); }
+  };
+  std::unique_ptr<SDecoderContext, Free> host(static_cast<SDecoderContext*>(calloc(1, sizeof(SDecoderContext))));
+  InitPredTables(host.get(), wels_test::HostFeatureWord());
+  struct Table {
+    const char* name;
+    int size;
+    const PGetIntraPredFunc* portable;
+    const PGetIntraPredFunc* host;
+  };
+  const Table tables[] = {{"16x16", 16, ctx_->pGetI16x16LumaPredFunc, host->pGetI16x16LumaPredFunc},
+                          {"chroma", 8, ctx_->pGetIChromaPredFunc, host->pGetIChromaPredFunc}};
+  wels_test::KernelRandom random;
+  for (const Table& t : tables) {
+    for (int mode = 0; mode < 7; ++mode) {
+      for (int stride : {48, -48, 37, 1000}) {
+        for (int round = 0; round < 8; ++round) {
+          SCOPED_TRACE(std::string(t.name) + " mode " + std::to_string(mode) + " stride " + std::to_string(stride));
+          // One sample of margin: the row above, the column left and the
+          // top-left corner are all a predictor may read.
+          wels_test::GuardedPlane reference({t.size, t.size, 1, stride, 32, static_cast<size_t>(round)});
+          reference.FillRandom(random);
+          wels_test::GuardedPlane candidate(reference.shape());
+          candidate.CopyFrom(reference);
+          t.portable[mode](reference.origin(), reference.stride());
+          t.host[mode](candidate.origin(), candidate.stride());
+          ASSERT_TRUE(wels_test::SameWrites(reference, candidate));
+          ASSERT_TRUE(wels_test::LeftX87Clean(t.name));
+        }
+      }
+    }
+  }
 }
 
 // dcY of clause 8.5.10 for one inverse-Hadamard output f.

@@ -55,15 +55,6 @@ void ApplyWeightedPrediction(SDecoderContext* ctx, const SMcRefMember* ref, int3
 
 }  // namespace
 
-// List 0, except that reference 1 and the inter partitions of I slices copy
-// from the picture being decoded in screen-content mode only: elsewhere
-// reference 1 is an ordinary reference, so streams with two or more
-// references decode as coded.
-PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
-  if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
-  return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
-}
-
 void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer) {
   PPicture pic = ctx->pDec;
   layer->iLumaStride = pic->iStride[0];

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "codec/common/mc.h"
+#include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dq_layer.h"
 
 namespace wels {
@@ -44,8 +45,15 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx);
 // vector, its reads kept inside the reference's border.
 void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const SWelsMcFuncTable* mc, int32_t w,
                            int32_t h, const int16_t* mv);
-// The picture a partition with reference `ref` predicts from.
-PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref);
+// The picture a partition with reference `ref` predicts from: list 0,
+// except that reference 1 and the inter partitions of I slices copy from the
+// picture being decoded in screen-content mode only (elsewhere reference 1
+// is an ordinary reference, so streams with two or more references decode as
+// coded). Inline: it is asked for every block of every inter macroblock.
+inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
+  if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
+  return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
+}
 // The residual of an inter macroblock added over its prediction.
 void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
 
