@@ -222,6 +222,11 @@ int32_t Channel::OnReceivedPayloadData(const uint8_t* payload_data, size_t paylo
   int64_t rtt = 0;
   rtp_rtcp_module_->RTT(rtp_receiver_->SSRC(), &rtt, nullptr, nullptr, nullptr);
   nack_rtt_ms_ = rtt;
+  // A gap this packet left wakes the idle NACK pass, once.
+  if (nack_enabled_ && audio_coding_->NackPending() && nack_idle_.exchange(false) &&
+      module_process_thread_ != nullptr) {
+    module_process_thread_->WakeUp(this);
+  }
   return 0;
 }
 
@@ -255,7 +260,7 @@ int32_t Channel::OnInitializeDecoder(int8_t payload_type, const char* payload_na
 // The NACK pass.
 
 int64_t Channel::TimeUntilNextProcess() {
-  if (!nack_enabled_ && next_nack_process_ms_ >= 0) return kNackOffWaitMs;
+  if ((!nack_enabled_ || nack_idle_) && next_nack_process_ms_ >= 0) return kNackOffWaitMs;
   const int64_t now = Clock::GetRealTimeClock()->TimeInMilliseconds();
   return std::max<int64_t>(0, next_nack_process_ms_ - now);
 }
@@ -266,9 +271,14 @@ void Channel::Process() {
   if (!nack_list.empty()) {
     rtp_rtcp_module_->SendNACK(nack_list.data(), static_cast<uint16_t>(nack_list.size()));
   }
-  // The clock's 20 ms grid, which the RTP modules' 10 ms passes share: the
+  // The clock's 20 ms grid, which the RTP modules' passes share: the
   // voice process thread wakes once for every channel's passes.
   next_nack_process_ms_ = now - now % kNackProcessIntervalMs + kNackProcessIntervalMs;
+  // Nothing missing: no pass until a received packet leaves a gap. Idle is
+  // set before the list is looked at again, and a packet's gap is set before
+  // its receiver looks at idle, so one of the two sees the other.
+  nack_idle_ = true;
+  if (audio_coding_->NackPending()) nack_idle_ = false;
 }
 
 // Playout.
