@@ -421,6 +421,8 @@ class Channel : public RtpPayloadSink,
   // The NACK pass found nothing to ask for and waits for a gap: a received
   // packet that leaves one wakes it.
   std::atomic<bool> nack_idle_{false};
+  // Set with the wake-up: the woken pass only waits for its grid point.
+  std::atomic<bool> nack_woken_{false};
   int64_t next_nack_process_ms_ = -1;  // Process thread only.
   std::unique_ptr<RtpRtcpModule> rtp_rtcp_module_;
   std::unique_ptr<RtpRtcpModuleProcess> rtp_rtcp_process_module_;

@@ -222,9 +222,10 @@ int32_t Channel::OnReceivedPayloadData(const uint8_t* payload_data, size_t paylo
   int64_t rtt = 0;
   rtp_rtcp_module_->RTT(rtp_receiver_->SSRC(), &rtt, nullptr, nullptr, nullptr);
   nack_rtt_ms_ = rtt;
-  // A gap this packet left wakes the idle NACK pass, once.
+  // A gap this packet left wakes the idle NACK pass, once, onto its grid.
   if (nack_enabled_ && audio_coding_->NackPending() && nack_idle_.exchange(false) &&
       module_process_thread_ != nullptr) {
+    nack_woken_ = true;
     module_process_thread_->WakeUp(this);
   }
   return 0;
@@ -267,6 +268,12 @@ int64_t Channel::TimeUntilNextProcess() {
 
 void Channel::Process() {
   const int64_t now = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  if (nack_woken_.exchange(false)) {
+    // Woken by a gap: the list is asked for at the grid's next point, as a
+    // pass that had not waited would have asked for it.
+    next_nack_process_ms_ = now - now % kNackProcessIntervalMs + kNackProcessIntervalMs;
+    return;
+  }
   const std::vector<uint16_t> nack_list = audio_coding_->GetNackList(nack_rtt_ms_);
   if (!nack_list.empty()) {
     rtp_rtcp_module_->SendNACK(nack_list.data(), static_cast<uint16_t>(nack_list.size()));
