@@ -94,6 +94,7 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding,
   std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const override {
     return module_->GetNackList(round_trip_time_ms);
   }
+  bool NackPending() const override { return module_->NackPending(); }
   int EnableNack(size_t max_nack_list_size) override { return module_->EnableNack(max_nack_list_size); }
   void DisableNack() override { module_->DisableNack(); }
   bool RegisterReceiveCodec(int payload_type, const AudioSdpFormat& format) override {

@@ -418,6 +418,11 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<ChannelAudioCoding> audio_coding_;
   std::atomic<int64_t> nack_rtt_ms_{0};
   std::atomic<bool> nack_enabled_{false};
+  // The NACK pass found nothing to ask for and waits for a gap: a received
+  // packet that leaves one wakes it.
+  std::atomic<bool> nack_idle_{false};
+  // Set with the wake-up: the woken pass only waits for its grid point.
+  std::atomic<bool> nack_woken_{false};
   int64_t next_nack_process_ms_ = -1;  // Process thread only.
   std::unique_ptr<RtpRtcpModule> rtp_rtcp_module_;
   std::unique_ptr<RtpRtcpModuleProcess> rtp_rtcp_process_module_;

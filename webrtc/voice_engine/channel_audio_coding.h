@@ -75,6 +75,8 @@ class ChannelAudioCoding {
                              const RtpReceivedHeader& header) = 0;
   virtual int PlayoutData10Ms(int desired_freq_hz, AudioFrame* audio_frame, bool* muted) = 0;
   virtual std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const = 0;
+  // Whether the NACK list holds a sequence number; no lock taken.
+  virtual bool NackPending() const = 0;
   virtual int EnableNack(size_t max_nack_list_size) = 0;
   virtual void DisableNack() = 0;
   virtual bool RegisterReceiveCodec(int payload_type, const AudioSdpFormat& format) = 0;

@@ -222,6 +222,12 @@ int32_t Channel::OnReceivedPayloadData(const uint8_t* payload_data, size_t paylo
   int64_t rtt = 0;
   rtp_rtcp_module_->RTT(rtp_receiver_->SSRC(), &rtt, nullptr, nullptr, nullptr);
   nack_rtt_ms_ = rtt;
+  // A gap this packet left wakes the idle NACK pass, once, onto its grid.
+  if (nack_enabled_ && audio_coding_->NackPending() && nack_idle_.exchange(false) &&
+      module_process_thread_ != nullptr) {
+    nack_woken_ = true;
+    module_process_thread_->WakeUp(this);
+  }
   return 0;
 }
 
@@ -255,20 +261,31 @@ int32_t Channel::OnInitializeDecoder(int8_t payload_type, const char* payload_na
 // The NACK pass.
 
 int64_t Channel::TimeUntilNextProcess() {
-  if (!nack_enabled_ && next_nack_process_ms_ >= 0) return kNackOffWaitMs;
+  if ((!nack_enabled_ || nack_idle_) && next_nack_process_ms_ >= 0) return kNackOffWaitMs;
   const int64_t now = Clock::GetRealTimeClock()->TimeInMilliseconds();
   return std::max<int64_t>(0, next_nack_process_ms_ - now);
 }
 
 void Channel::Process() {
   const int64_t now = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  if (nack_woken_.exchange(false)) {
+    // Woken by a gap: the list is asked for at the grid's next point, as a
+    // pass that had not waited would have asked for it.
+    next_nack_process_ms_ = now - now % kNackProcessIntervalMs + kNackProcessIntervalMs;
+    return;
+  }
   const std::vector<uint16_t> nack_list = audio_coding_->GetNackList(nack_rtt_ms_);
   if (!nack_list.empty()) {
     rtp_rtcp_module_->SendNACK(nack_list.data(), static_cast<uint16_t>(nack_list.size()));
   }
-  // The clock's 20 ms grid, which the RTP modules' 10 ms passes share: the
+  // The clock's 20 ms grid, which the RTP modules' passes share: the
   // voice process thread wakes once for every channel's passes.
   next_nack_process_ms_ = now - now % kNackProcessIntervalMs + kNackProcessIntervalMs;
+  // Nothing missing: no pass until a received packet leaves a gap. Idle is
+  // set before the list is looked at again, and a packet's gap is set before
+  // its receiver looks at idle, so one of the two sees the other.
+  nack_idle_ = true;
+  if (audio_coding_->NackPending()) nack_idle_ = false;
 }
 
 // Playout.

@@ -480,6 +480,42 @@ TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn)
   EXPECT_EQ(3, coding_.nack_list_requests);
 }
 
+// With NACK on and nothing missing the pass waits; a received packet that
+// leaves a gap wakes it once, onto the grid's next point (where a pass that
+// had not waited would have asked), and it keeps its 20 ms grid until
+// nothing is missing again.
+TEST_F(ChannelTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
+  ConnectPlaying();
+  channel_->SetNACKStatus(true, 250);
+  process_thread_.woken.clear();
+  channel_->Process();
+  EXPECT_EQ(60000, channel_->TimeUntilNextProcess()) << "nothing missing";
+  std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
+  ASSERT_EQ(0, channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()));
+  EXPECT_TRUE(process_thread_.woken.empty()) << "no gap";
+  coding_.nack_list = {3};
+  for (uint16_t seq : {4, 5}) {
+    packet = MediaPacket(seq, 160u * seq, 20);
+    ASSERT_EQ(0, channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()));
+  }
+  EXPECT_EQ(std::vector<Module*>{channel_.get()}, process_thread_.woken) << "woken once";
+  clock.AdvanceTimeMillis(7);
+  channel_->Process();
+  EXPECT_EQ(1, coding_.nack_list_requests) << "the woken pass waits for the grid";
+  EXPECT_EQ(13, channel_->TimeUntilNextProcess());
+  clock.AdvanceTimeMillis(13);
+  channel_->Process();
+  EXPECT_EQ(2, coding_.nack_list_requests);
+  EXPECT_EQ(20, channel_->TimeUntilNextProcess()) << "still missing";
+  coding_.nack_list.clear();
+  clock.AdvanceTimeMillis(20);
+  channel_->Process();
+  EXPECT_EQ(60000, channel_->TimeUntilNextProcess());
+  EXPECT_EQ(3, coding_.nack_list_requests);
+}
+
 // Files.
 
 TEST_F(ChannelTest, FileOperationCodes) {

@@ -121,6 +121,10 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
     ++log_->nack_list_requests;
     return log_->nack_list;
   }
+  bool NackPending() const override {
+    std::lock_guard<std::mutex> lock(log_->lock);
+    return !log_->nack_list.empty();
+  }
   int EnableNack(size_t) override { return 0; }
   void DisableNack() override {}
   bool RegisterReceiveCodec(int, const AudioSdpFormat&) override { return true; }

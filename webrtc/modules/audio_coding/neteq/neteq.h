@@ -99,6 +99,9 @@ class NetEq {
   virtual void DisableNack() = 0;
   // The sequence numbers worth asking for again; empty while NACK is off.
   virtual std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const = 0;
+  // Whether the NACK list holds a sequence number, as of the last packet in
+  // or the last GetNackList; read without the lock, from any thread.
+  virtual bool NackPending() const { return false; }
 
   virtual std::vector<uint32_t> LastDecodedTimestamps() const = 0;
   virtual int SyncBufferSizeMs() const = 0;

@@ -213,6 +213,7 @@ int NetEqImpl::InsertPacketInternal(const RtpHeaderInfo& rtp_header, const uint8
     if (update_sample_rate_and_channels)
       nack_->Reset();
     nack_->UpdateLastReceivedPacket(rtp_header.sequence_number, rtp_header.timestamp);
+    nack_pending_ = nack_->nack_list_size() > 0;
     delay_manager_->SetExtraDelay(nack_->target_lag());
   }
 
@@ -583,13 +584,16 @@ void NetEqImpl::DisableNack() {
   rtc::CritScope lock(&crit_sect_);
   nack_.reset();
   nack_enabled_ = false;
+  nack_pending_ = false;
 }
 
 std::vector<uint16_t> NetEqImpl::GetNackList(int64_t round_trip_time_ms) const {
   rtc::CritScope lock(&crit_sect_);
   if (!nack_enabled_)
     return {};
-  return nack_->GetNackList(round_trip_time_ms);
+  std::vector<uint16_t> list = nack_->GetNackList(round_trip_time_ms);
+  nack_pending_ = nack_->nack_list_size() > 0;
+  return list;
 }
 
 std::vector<uint32_t> NetEqImpl::LastDecodedTimestamps() const {

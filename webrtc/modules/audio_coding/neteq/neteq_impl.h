@@ -1,6 +1,7 @@
 #ifndef WEBRTC_MODULES_AUDIO_CODING_NETEQ_NETEQ_IMPL_H_
 #define WEBRTC_MODULES_AUDIO_CODING_NETEQ_NETEQ_IMPL_H_
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,6 +103,7 @@ class NetEqImpl : public NetEq {
   void EnableNack(size_t max_nack_list_size) override;
   void DisableNack() override;
   std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const override;
+  bool NackPending() const override { return nack_pending_.load(); }
   std::vector<uint32_t> LastDecodedTimestamps() const override;
   int SyncBufferSizeMs() const override;
 
@@ -213,6 +215,8 @@ class NetEqImpl : public NetEq {
   bool enable_fast_accelerate_ RTC_GUARDED_BY(crit_sect_);
   std::unique_ptr<NackTracker> nack_ RTC_GUARDED_BY(crit_sect_);
   bool nack_enabled_ RTC_GUARDED_BY(crit_sect_) = false;
+  // Written under crit_sect_ (the NACK list not empty), read without it.
+  mutable std::atomic<bool> nack_pending_{false};
   const bool enable_muted_state_;
   AudioFrame::VADActivity last_vad_activity_ RTC_GUARDED_BY(crit_sect_) = AudioFrame::kVadPassive;
   std::unique_ptr<TickTimer::Stopwatch> generated_noise_stopwatch_ RTC_GUARDED_BY(crit_sect_);

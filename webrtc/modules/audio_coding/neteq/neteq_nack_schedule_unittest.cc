@@ -37,6 +37,8 @@ struct NackRun {
   std::vector<ScheduledPacket> arrived;
   std::set<uint16_t> lost;
   Requests requests;
+  int pending_pulls = 0;  // With NackPending before the list was read.
+  int idle_pulls = 0;
 };
 
 // 20 s of PCMU with 10 % single losses, 200 ms of minimum delay (so that,
@@ -64,7 +66,11 @@ NackRun RunWithNack(int64_t rtt_ms) {
   neteq->EnableNack(100);
   EXPECT_TRUE(neteq->SetMinimumDelay(200));
   test::RunSchedule(neteq.get(), run.arrived, kStartMs, kRunMs, &clock, [&](int64_t t, const AudioFrame&) {
+    // A pass that NackPending lets sleep would have asked for nothing.
+    const bool pending = neteq->NackPending();
     const std::vector<uint16_t> list = neteq->GetNackList(rtt_ms);
+    EXPECT_TRUE(pending || list.empty()) << t;
+    ++(pending ? run.pending_pulls : run.idle_pulls);
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << t;  // No wrap in this schedule.
     for (uint16_t seq : list)
       run.requests[seq].push_back(t);
@@ -88,6 +94,9 @@ TEST(NetEqNackScheduleTest, FirstRequestsComeWhenAPacketIsMissingOrFiftyMillisec
   // the gap), whichever is first; and it never repeats.
   const NackRun run = RunWithNack(/*rtt_ms=*/500);
   ASSERT_GT(run.lost.size(), 50u);
+  // The list empties between losses: the pass can sleep then.
+  EXPECT_GT(run.idle_pulls, 100);
+  EXPECT_GT(run.pending_pulls, 100);
   size_t checked = 0;
   for (uint16_t seq : run.lost) {
     SCOPED_TRACE(seq);

@@ -181,6 +181,12 @@ bool RTCPSender::Sending() const {
   return sending_;
 }
 
+std::optional<int64_t> RTCPSender::NextReportTimeMs() const {
+  rtc::CritScope lock(&critical_section_rtcp_sender_);
+  if (method_ == RtcpMode::kOff) return std::nullopt;
+  return next_time_to_send_rtcp_;
+}
+
 bool RTCPSender::AwaitsFirstFrame() const {
   rtc::CritScope lock(&critical_section_rtcp_sender_);
   return AwaitsFirstFrameLocked();

@@ -88,6 +88,8 @@ class RTCPSender {
   void SetRTCPStatus(RtcpMode method);
 
   bool Sending() const;
+  // When the next periodic report is due (clock ms); none while RTCP is off.
+  std::optional<int64_t> NextReportTimeMs() const;
   // A compound sender that is sending but has had no frame yet: its report
   // requests end without a packet.
   bool AwaitsFirstFrame() const;

@@ -64,7 +64,8 @@ RtpRtcpModule::RtpRtcpModule(const RtpRtcpModuleConfig& config)
       last_process_time_(config.clock->TimeInMilliseconds()),
       last_bitrate_process_time_(last_process_time_),
       last_rtt_process_time_(last_process_time_),
-      last_rr_timeout_log_ms_(last_process_time_) {
+      last_rr_timeout_log_ms_(last_process_time_),
+      sends_bitrate_statistics_(rtp_sender_ != nullptr && config.send_bitrate_observer != nullptr) {
   if (rtp_sender_) rtcp_sender_.SetTimestampOffset(rtp_sender_->TimestampOffset());
   SetMaxRtpPacketSize(kDefaultMaxRtpPacketSize);
 }
@@ -84,9 +85,31 @@ int64_t RtpRtcpModule::TimeUntilNextProcess() {
   // learning a remote SSRC (or bounding a bitrate) wakes it.
   const bool waits =
       (!audio_ && rtcp_sender_.AwaitsFirstFrame()) || HasNobodyToReportTo();
+  const int64_t now_ms = clock_->TimeInMilliseconds();
+  if (!waits && HasOnlyReportsDue()) {
+    // An audio stream has no bitrate statistics to notify and no bitrate to
+    // bound: its passes are its reports and its RTT, seconds apart. It comes
+    // in when the next is due (on the grid, not before it), and anything
+    // that brings its report forward wakes it.
+    int64_t due = last_rtt_process_time_ + kRttProcessIntervalMs;
+    if (const std::optional<int64_t> report_ms = rtcp_sender_.NextReportTimeMs())
+      due = std::min(due, *report_ms);
+    due = std::max(due, last_process_time_ + kProcessIntervalMs);
+    return due + (kProcessIntervalMs - due % kProcessIntervalMs) % kProcessIntervalMs - now_ms;
+  }
   const int64_t interval = waits ? kRttProcessIntervalMs : kProcessIntervalMs;
   const int64_t due = last_process_time_ + interval;
-  return due - due % kProcessIntervalMs - clock_->TimeInMilliseconds();
+  return due - due % kProcessIntervalMs - now_ms;
+}
+
+bool RtpRtcpModule::HasOnlyReportsDue() const {
+  return audio_ && !sends_bitrate_statistics_ && !rtcp_sender_.TMMBR();
+}
+
+void RtpRtcpModule::WakeIfReportCameForward(std::optional<int64_t> report_before_ms) {
+  if (!HasOnlyReportsDue()) return;
+  const std::optional<int64_t> report_ms = rtcp_sender_.NextReportTimeMs();
+  if (report_ms && (!report_before_ms || *report_ms < *report_before_ms)) WakeProcessThread();
 }
 
 bool RtpRtcpModule::HasNobodyToReportTo() const {
@@ -276,7 +299,9 @@ uint32_t RtpRtcpModule::SSRC() const { return rtcp_sender_.SSRC(); }
 
 void RtpRtcpModule::SetSSRC(uint32_t ssrc) {
   if (rtp_sender_) rtp_sender_->SetSSRC(ssrc);
+  const std::optional<int64_t> report_before_ms = rtcp_sender_.NextReportTimeMs();
   rtcp_sender_.SetSSRC(ssrc);
+  WakeIfReportCameForward(report_before_ms);
   SetRtcpReceiverSsrcs(ssrc);
 }
 
@@ -376,7 +401,11 @@ StreamDataCountersCallback* RtpRtcpModule::GetSendChannelRtpStatisticsCallback()
 
 RtcpMode RtpRtcpModule::RTCP() const { return rtcp_sender_.Status(); }
 
-void RtpRtcpModule::SetRTCPStatus(RtcpMode mode) { rtcp_sender_.SetRTCPStatus(mode); }
+void RtpRtcpModule::SetRTCPStatus(RtcpMode mode) {
+  const std::optional<int64_t> report_before_ms = rtcp_sender_.NextReportTimeMs();
+  rtcp_sender_.SetRTCPStatus(mode);
+  WakeIfReportCameForward(report_before_ms);
+}
 
 int32_t RtpRtcpModule::SetCNAME(const char* cname) {
   return cname == nullptr ? -1 : rtcp_sender_.SetCNAME(cname);
@@ -478,13 +507,15 @@ bool RtpRtcpModule::REMB() const { return rtcp_sender_.REMB(); }
 void RtpRtcpModule::SetREMBStatus(bool enable) { rtcp_sender_.SetREMBStatus(enable); }
 
 void RtpRtcpModule::SetREMBData(uint32_t bitrate_bps, const std::vector<uint32_t>& ssrcs) {
+  const std::optional<int64_t> report_before_ms = rtcp_sender_.NextReportTimeMs();
   rtcp_sender_.SetREMBData(bitrate_bps, ssrcs);
+  WakeIfReportCameForward(report_before_ms);
 }
 
 bool RtpRtcpModule::TMMBR() const { return rtcp_sender_.TMMBR(); }
 
 void RtpRtcpModule::SetTMMBRStatus(bool enable) {
-  const bool waited = HasNobodyToReportTo();
+  const bool waited = HasNobodyToReportTo() || HasOnlyReportsDue();
   rtcp_sender_.SetTMMBRStatus(enable);
   if (enable && waited) WakeProcessThread();
 }

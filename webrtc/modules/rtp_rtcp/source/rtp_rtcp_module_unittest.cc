@@ -87,6 +87,31 @@ class RtpRtcpModuleTest : public ::testing::Test {
     module_->SetRTCPStatus(RtcpMode::kCompound);
   }
 
+  // A voice channel's module (no bitrate statistics unless `bitrate_observer`)
+  // that is sending and has sent a frame; null when the frame was refused.
+  std::unique_ptr<RtpRtcpModule> CreateSendingAudioModule(Transport* transport,
+                                                          BitrateStatisticsObserver* bitrate_observer) {
+    RtpRtcpModuleConfig config;
+    config.audio = true;
+    config.clock = &clock_;
+    config.outgoing_transport = transport;
+    config.send_bitrate_observer = bitrate_observer;
+    config.remote_bitrate_estimator = &remote_estimator_;
+    config.flags.h5_compatible = &h5_compatible_;
+    std::unique_ptr<RtpRtcpModule> module = RtpRtcpModule::Create(config);
+    module->SetSSRC(kSsrc);
+    module->SetRemoteSSRC(kRemoteSsrc);
+    module->SetRTCPStatus(RtcpMode::kCompound);
+    module->SetSendingStatus(true);
+    const uint8_t frame[160] = {};
+    if (module->RegisterSendPayload("PCMU", 0, 8000, 1, 64000) != 0 ||
+        !module->SendOutgoingData(1, 0, 160, clock_.TimeInMilliseconds(), frame, sizeof(frame), nullptr,
+                                  nullptr, nullptr)) {
+      return nullptr;
+    }
+    return module;
+  }
+
   void Receive(const rtcp::RtcpPacket& packet) {
     PacketCollector collector;
     ASSERT_TRUE(packet.Build(1500, &collector));
@@ -201,6 +226,91 @@ TEST_F(RtpRtcpModuleTest, ModuleWithNobodyToReportToWaitsBetweenRttPasses) {
     EXPECT_EQ(std::vector<Module*>{&process_module}, thread.woken);
     EXPECT_EQ(10, module_->TimeUntilNextProcess());
     module_->AttachProcessThread(nullptr, nullptr);
+  }
+}
+
+// A sending audio stream without bitrate statistics or TMMBR (a voice
+// channel's) comes in only when its next report or RTT pass is due: the
+// same reports leave within a pass of when a module on the 10 ms passes
+// sends them, at a hundredth of the passes.
+TEST_F(RtpRtcpModuleTest, AudioStreamComesInOnlyForItsReportsAndRtt) {
+  struct Stream {
+    test::RecordingTransport transport;
+    std::unique_ptr<RtpRtcpModule> module;
+    int passes = 0;
+    std::vector<int64_t> report_times_ms;
+  };
+  Stream streams[2];
+  for (int i = 0; i < 2; ++i) {
+    streams[i].module = CreateSendingAudioModule(&streams[i].transport, i == 0 ? &observers_ : nullptr);
+    ASSERT_TRUE(streams[i].module);
+  }
+  // A process thread's loop, in 1 ms steps of the fake clock.
+  for (int ms = 0; ms < 30000; ++ms) {
+    for (Stream& stream : streams) {
+      if (stream.module->TimeUntilNextProcess() > 0) continue;
+      ++stream.passes;
+      const size_t sent = stream.transport.rtcp.size();
+      stream.module->Process();
+      if (stream.transport.rtcp.size() > sent) stream.report_times_ms.push_back(clock_.TimeInMilliseconds());
+    }
+    clock_.AdvanceTimeMilliseconds(1);
+  }
+  EXPECT_GE(streams[0].passes, 2990);
+  ASSERT_GE(streams[0].report_times_ms.size(), 4u);
+  ASSERT_EQ(streams[0].report_times_ms.size(), streams[1].report_times_ms.size());
+  for (size_t i = 0; i < streams[0].report_times_ms.size(); ++i) {
+    EXPECT_GE(streams[1].report_times_ms[i], streams[0].report_times_ms[i] - RtpRtcpModule::kProcessIntervalMs);
+    EXPECT_LE(streams[1].report_times_ms[i], streams[0].report_times_ms[i] + RtpRtcpModule::kProcessIntervalMs);
+  }
+  // The 1 s RTT passes and the reports.
+  EXPECT_LE(streams[1].passes, 30 + static_cast<int>(streams[1].report_times_ms.size()) + 1);
+}
+
+// Such a stream's report brought forward (a new estimate to send, a changed
+// SSRC, RTCP turned on) wakes its thread, as does TMMBR (its 10 ms passes);
+// a report put off does not.
+TEST_F(RtpRtcpModuleTest, AudioStreamReportBroughtForwardWakesItsThread) {
+  struct Case {
+    const char* name;
+    std::function<void(RtpRtcpModule*)> change;
+    bool wakes;
+    int64_t next_pass_ms;
+  };
+  const Case cases[] = {
+      {"an estimate", [](RtpRtcpModule* module) { module->SetREMBData(300000, {kRemoteSsrc}); }, true, 0},
+      {"a changed SSRC", [](RtpRtcpModule* module) { module->SetSSRC(kSsrc + 1); }, true, 100},
+      {"TMMBR", [](RtpRtcpModule* module) { module->SetTMMBRStatus(true); }, true, 10},
+      {"the same RTCP mode", [](RtpRtcpModule* module) { module->SetRTCPStatus(RtcpMode::kCompound); }, false,
+       -1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::RecordingProcessThread thread;
+    IdleProcessModule process_module;
+    std::unique_ptr<RtpRtcpModule> module = CreateSendingAudioModule(&transport_, nullptr);
+    ASSERT_TRUE(module);
+    module->AttachProcessThread(&thread, &process_module);
+    clock_.AdvanceTimeMilliseconds(3000);
+    module->Process();
+    const int64_t wait_ms = module->TimeUntilNextProcess();
+    EXPECT_GT(wait_ms, 100);
+    EXPECT_LE(wait_ms, 1000);
+    test.change(module.get());
+    EXPECT_EQ(test.wakes ? 1u : 0u, thread.woken.size());
+    if (test.wakes) {
+      // The thread runs the pass at once, and the next is due as asked.
+      module->Process();
+      const int64_t next_ms = module->TimeUntilNextProcess();
+      if (test.next_pass_ms == 0) {
+        EXPECT_GT(next_ms, 100);
+      } else {
+        EXPECT_LE(next_ms, test.next_pass_ms);
+      }
+    } else {
+      EXPECT_EQ(wait_ms, module->TimeUntilNextProcess());
+    }
+    module->AttachProcessThread(nullptr, nullptr);
   }
 }
 

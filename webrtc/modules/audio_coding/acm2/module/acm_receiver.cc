@@ -314,4 +314,6 @@ std::vector<uint16_t> AcmReceiver::GetNackList(int64_t round_trip_time_ms) const
   return neteq_->GetNackList(round_trip_time_ms);
 }
 
+bool AcmReceiver::NackPending() const { return neteq_->NackPending(); }
+
 }  // namespace webrtc

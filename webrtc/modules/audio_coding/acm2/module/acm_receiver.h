@@ -72,6 +72,8 @@ class AcmReceiver {
   int EnableNack(size_t max_nack_list_size);
   void DisableNack();
   std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const;
+  // NetEq's NackPending: no lock taken.
+  bool NackPending() const;
 
   NetEq* neteq() { return neteq_.get(); }
 

@@ -122,6 +122,8 @@ class AudioCodingModule {
   virtual int EnableNack(size_t max_nack_list_size) = 0;
   virtual void DisableNack() = 0;
   virtual std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const = 0;
+  // Whether the NACK list holds a sequence number (see NetEq); no lock taken.
+  virtual bool NackPending() const { return false; }
   virtual void DecodingCallStatistics(AudioDecodingCallStats* stats) const = 0;
 };
 

@@ -676,6 +676,8 @@ std::vector<uint16_t> AudioCodingModuleImpl::GetNackList(int64_t round_trip_time
   return receiver_->GetNackList(round_trip_time_ms);
 }
 
+bool AudioCodingModuleImpl::NackPending() const { return receiver_->NackPending(); }
+
 void AudioCodingModuleImpl::DecodingCallStatistics(AudioDecodingCallStats* stats) const {
   receiver_->GetDecodingCallStatistics(stats);
 }

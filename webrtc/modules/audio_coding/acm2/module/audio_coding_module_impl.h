@@ -75,6 +75,7 @@ class AudioCodingModuleImpl : public AudioCodingModule {
   int EnableNack(size_t max_nack_list_size) override;
   void DisableNack() override;
   std::vector<uint16_t> GetNackList(int64_t round_trip_time_ms) const override;
+  bool NackPending() const override;
   void DecodingCallStatistics(AudioDecodingCallStats* stats) const override;
 
   AcmReceiver* receiver() { return receiver_.get(); }
