@@ -101,4 +101,22 @@ std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text) {
   return ReadMono(path, sample_rate);
 }
 
+std::vector<int16_t> OpusRoundTrip(const std::vector<int16_t>& samples, int kbps) {
+  ScopedTempDir dir("kiv_opus_");
+  WavAudio audio;
+  audio.sample_rate = 48000;
+  audio.channels = 1;
+  audio.samples = samples;
+  const std::string in = dir.File("in.wav"), coded = dir.File("coded.opus"),
+                    out = dir.File("out.wav");
+  if (!WriteWavFile(in, audio) ||
+      !Run({"opusenc", "--quiet", "--bitrate", std::to_string(kbps), in, coded}) ||
+      !Run({"opusdec", "--quiet", "--rate", "48000", coded, out}))
+    return {};
+  std::vector<int16_t> decoded = ReadMono(out, 48000);
+  if (decoded.size() < samples.size()) return {};
+  decoded.resize(samples.size());
+  return decoded;
+}
+
 }  // namespace kiv_test
