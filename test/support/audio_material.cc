@@ -83,15 +83,18 @@ std::vector<int16_t> SoxPinkNoise(int sample_rate, double rms_dbfs, double secon
   return noise;
 }
 
-std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text) {
+std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text,
+                                  const std::string& voice) {
   ScopedTempDir dir("kiv_espeak_");
   const std::string spoken = dir.File("spoken.wav");
   // espeak-ng opens an audio client even when it writes a file; that
   // client keeps its cookie under $HOME and its runtime directory under
   // $XDG_RUNTIME_DIR (else a /tmp/pulse-* left behind): both go here.
-  if (!Run({"env", "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path(), "espeak-ng", "-w", spoken,
-            text}))
-    return {};
+  std::vector<std::string> speak = {"env", "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path(),
+                                    "espeak-ng", "-w", spoken};
+  if (!voice.empty()) speak.insert(speak.end(), {"-v", voice});
+  speak.push_back(text);
+  if (!Run(speak)) return {};
   const std::string path = dir.File("out.wav");
   std::vector<std::string> argv = {"sox", "-D", spoken};
   for (const std::string& a : SoxOutput(sample_rate, path))
