@@ -11,7 +11,6 @@
 #include <stdio.h>
 
 #include <map>
-
 #include <string>
 #include <vector>
 
@@ -19,12 +18,8 @@
 #include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "webrtc/api/audio/audio_frame.h"
-#include "webrtc/modules/audio_processing/audio_processing.h"
-#include "webrtc/modules/audio_processing/echo_cancellation.h"
-#include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
-#include "webrtc/modules/audio_processing/noise_suppression.h"
-#include "webrtc/modules/audio_processing/option_config.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 
 namespace webrtc {
 namespace {
@@ -33,30 +28,12 @@ constexpr int kRate = 48000;
 constexpr size_t kBlock = kRate / 100;
 constexpr double kSeconds = 8;
 
-rtc::scoped_refptr<AudioProcessing> EngineDefaultModule() {
-  OptionConfig extra;
-  extra.Set(new DelayAgnosticOption{true});
-  extra.Set(new ExtendedFilterOption{true});
-  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(extra);
-  EXPECT_EQ(0, apm->gain_control()->set_analog_level_range(0, 255));
-  EXPECT_EQ(0, apm->gain_control()->set_mode(GainControl::kAnalogAdaptive));
-  EXPECT_EQ(0, apm->gain_control()->set_enabled(true));
-  EXPECT_EQ(0, apm->echo_control_mobile()->EnableComfortNoise(false));
-  EXPECT_EQ(0, apm->echo_control_mobile()->Enable(true));
-  EXPECT_EQ(0, apm->noise_suppression()->SetLevel(2));
-  EXPECT_EQ(0, apm->noise_suppression()->SetExtended(true));
-  EXPECT_EQ(0, apm->noise_suppression()->Enable(true));
-  AudioProcessing::Config config;
-  config.high_pass_filter.enabled = true;
-  config.residual_echo_detector.enabled = true;
-  apm->ApplyConfig(config);
-  return apm;
-}
-
 // The near end's capture after the module, the far end played beside it
 // (no delay reported, as the engine's virtual device reports none).
 std::vector<int16_t> Process(const std::vector<int16_t>& near, const std::vector<int16_t>& far) {
-  rtc::scoped_refptr<AudioProcessing> apm = EngineDefaultModule();
+  rtc::scoped_refptr<AudioProcessing> apm = CreateEngineDefaultModule();
+  EXPECT_TRUE(apm);
+  if (!apm) return {};
   AudioFrame far_frame, near_frame;
   std::vector<int16_t> out;
   for (size_t b = 0; (b + 1) * kBlock <= near.size() && (b + 1) * kBlock <= far.size(); ++b) {
