@@ -1,7 +1,7 @@
 // kiv_demo: a small application of the engine library. It creates an engine
 // (which starts the core service), joins a channel, publishes a moving I420
 // test pattern (each picture carrying its number and push time, see
-// demo_picture.h) and a 1 kHz tone as external sources, prints every
+// demo_picture.h) and 1 kHz tone bursts as external sources, prints every
 // observer event with the time since start and, once a second, what it sees
 // of the other participant's video (size, rate, PSNR against what was
 // pushed, delay) and hears; it leaves --duration seconds after the join
@@ -70,6 +70,11 @@ struct Options {
   int min_port = 43000;
   int max_port = 43400;
   int tone_hz = 1000;
+  // The tone sounds for burst_ms, then pauses as long (0: steady), the
+  // first burst burst_offset_ms after the start: speech-like material, which
+  // the noise suppressor leaves alone where it takes a steady tone for noise.
+  int burst_ms = 300;
+  int burst_offset_ms = 0;
   // Channel profile 2 with client role 1: host candidates, no TURN server.
   int channel_profile = 2;
   int client_role = 1;
@@ -95,6 +100,8 @@ void PrintUsage(const Options& defaults) {
          "  --min-port P        lowest port of the service (default %d)\n"
          "  --max-port P        highest port of the service (default %d)\n"
          "  --tone-hz F         frequency of the pushed tone (default %d)\n"
+         "  --burst-ms B        the tone on for B ms, then off as long; 0: steady (default %d)\n"
+         "  --burst-offset-ms O the first burst O ms after the start (default %d)\n"
          "  --channel-profile P channel profile of the join (default %d: host candidates)\n"
          "  --client-role R     client role of the join (default %d)\n"
          "  --audio-only 0|1    publish audio only, no test pattern (default %d)\n"
@@ -104,7 +111,8 @@ void PrintUsage(const Options& defaults) {
          defaults.app.c_str(), defaults.token.c_str(), defaults.nonce.c_str(), defaults.duration_s,
          defaults.join_timeout_s, defaults.width, defaults.height, defaults.fps,
          defaults.service_dir.c_str(), defaults.log_path.c_str(), defaults.min_port,
-         defaults.max_port, defaults.tone_hz, defaults.channel_profile, defaults.client_role,
+         defaults.max_port, defaults.tone_hz, defaults.burst_ms, defaults.burst_offset_ms,
+         defaults.channel_profile, defaults.client_role,
          defaults.audio_only ? 1 : 0);
 }
 
@@ -122,6 +130,8 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
                                                {"--min-port", &options->min_port},
                                                {"--max-port", &options->max_port},
                                                {"--tone-hz", &options->tone_hz},
+                                               {"--burst-ms", &options->burst_ms},
+                                               {"--burst-offset-ms", &options->burst_offset_ms},
                                                {"--channel-profile", &options->channel_profile},
                                                {"--client-role", &options->client_role}};
   for (int i = 1; i < argc; i += 2) {
@@ -152,10 +162,11 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
   }
   if (options->width < 2 || options->height < 2 || options->width % 2 || options->height % 2 ||
       options->fps < 1 || options->duration_s < 0 || options->join_timeout_s < 0 ||
-      options->tone_hz < 1 || options->tone_hz >= 24000) {
+      options->tone_hz < 1 || options->tone_hz >= 24000 || options->burst_ms < 0 ||
+      options->burst_offset_ms < 0) {
     fprintf(stderr,
             "kiv_demo: width and height must be even and positive, fps at least 1, the tone "
-            "between 1 and 23999 Hz\n");
+            "between 1 and 23999 Hz, bursts and their offset not negative\n");
     return false;
   }
   return true;
@@ -293,41 +304,71 @@ class DemoObserver : public KivRTCEngineEventHandler {
   std::vector<uint8_t> scratch_;
 };
 
-// The level (dBFS, RMS) and the frequency (from the span of its rising zero
-// crossings, interpolated) of a received stretch; the frequency is 0 when
-// fewer than two crossings were found.
+// What a received stretch holds of the other's tone: its 10 ms blocks above
+// -50 dBFS sound; their level (dBFS, RMS over them) and frequency (from the
+// spans of the rising zero crossings within each run of sounding blocks,
+// interpolated; 0 when fewer than two were found).
 struct HeardTone {
   double level_db = -120;
   double frequency_hz = 0;
+  int sounding_blocks = 0;
+  int blocks = 0;
 };
 HeardTone MeasureTone(const std::vector<int16_t>& pcm, int sample_rate) {
   HeardTone tone;
-  if (pcm.empty() || sample_rate <= 0) return tone;
-  double energy = 0;
-  for (int16_t s : pcm) energy += static_cast<double>(s) * s;
-  const double rms = sqrt(energy / pcm.size()) / 32768.0;
-  tone.level_db = rms > 1e-6 ? 20 * log10(rms) : -120;
+  if (pcm.empty() || sample_rate < 100) return tone;
+  const size_t block = sample_rate / 100;
+  double energy = 0, cycles = 0, span = 0;
   double first = -1, last = -1;
   int crossings = 0;
-  for (size_t i = 1; i < pcm.size(); ++i) {
-    if (pcm[i - 1] < 0 && pcm[i] >= 0) {
-      const double at = i - 1 + static_cast<double>(-pcm[i - 1]) / (pcm[i] - pcm[i - 1]);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
+  const auto end_run = [&] {
+    if (crossings >= 2 && last > first) {
+      cycles += crossings - 1;
+      span += last - first;
+    }
+    first = last = -1;
+    crossings = 0;
+  };
+  for (size_t from = 0; from + block <= pcm.size(); from += block) {
+    ++tone.blocks;
+    double block_energy = 0;
+    for (size_t i = from; i < from + block; ++i) block_energy += static_cast<double>(pcm[i]) * pcm[i];
+    if (sqrt(block_energy / block) / 32768.0 < pow(10, -50 / 20.0)) {
+      end_run();
+      continue;
+    }
+    ++tone.sounding_blocks;
+    energy += block_energy;
+    for (size_t i = std::max<size_t>(from, 1); i < from + block; ++i) {
+      if (pcm[i - 1] < 0 && pcm[i] >= 0) {
+        const double at = i - 1 + static_cast<double>(-pcm[i - 1]) / (pcm[i] - pcm[i - 1]);
+        if (first < 0) first = at;
+        last = at;
+        ++crossings;
+      }
     }
   }
-  if (crossings >= 2 && last > first) tone.frequency_hz = (crossings - 1) * sample_rate / (last - first);
+  end_run();
+  if (tone.sounding_blocks > 0) {
+    const double rms = sqrt(energy / (tone.sounding_blocks * block)) / 32768.0;
+    tone.level_db = rms > 1e-6 ? 20 * log10(rms) : -120;
+  }
+  if (span > 0) tone.frequency_hz = cycles * sample_rate / span;
   return tone;
 }
 
-// 10 ms of a 1 kHz sine at 48 kHz, mono, 16-bit, continuing from `phase`.
+// 10 ms of the tone at 48 kHz, mono, 16-bit, continuing from `phase`:
+// silent outside its bursts. `block` counts the blocks from the start.
 constexpr int kToneRate = 48000;
 constexpr int kToneSamples = kToneRate / 100;
-void FillTone(int frequency_hz, double* phase, int16_t* samples) {
-  const double step = 2 * M_PI * frequency_hz / kToneRate;
+constexpr double kToneAmplitude = 8000;  // -15.2 dBFS RMS
+void FillTone(const Options& options, uint64_t block, double* phase, int16_t* samples) {
+  const long ms = static_cast<long>(block * 10) - options.burst_offset_ms;
+  const bool sounding =
+      options.burst_ms == 0 || (ms >= 0 && ms % (2 * options.burst_ms) < options.burst_ms);
+  const double step = 2 * M_PI * options.tone_hz / kToneRate;
   for (int i = 0; i < kToneSamples; ++i) {
-    samples[i] = static_cast<int16_t>(8000 * sin(*phase));
+    samples[i] = sounding ? static_cast<int16_t>(kToneAmplitude * sin(*phase)) : 0;
     *phase += step;
   }
   *phase = fmod(*phase, 2 * M_PI);
@@ -436,7 +477,7 @@ int main(int argc, char** argv) {
       next_frame += frame_interval;
     }
     if (now >= next_block) {
-      FillTone(options.tone_hz, &phase, tone);
+      FillTone(options, blocks_pushed + blocks_refused, &phase, tone);
       (engine->PushExternalAudioFrameRawData(tone, sizeof(tone), blocks_pushed) == 0
            ? blocks_pushed
            : blocks_refused)++;
@@ -452,7 +493,9 @@ int main(int argc, char** argv) {
       int heard_rate = 0;
       const std::vector<int16_t> heard_pcm = observer.TakeHeard(&heard_rate);
       const HeardTone heard = MeasureTone(heard_pcm, heard_rate);
-      Print("heard: %.1f Hz at %.1f dBFS", heard.frequency_hz, heard.level_db);
+      Print("heard: %.1f Hz at %.1f dBFS in %d of %d blocks (each pushes at %.1f dBFS)",
+            heard.frequency_hz, heard.level_db, heard.sounding_blocks, heard.blocks,
+            20 * log10(kToneAmplitude / sqrt(2.0) / 32768.0));
       const DemoObserver::Seen seen = observer.TakeSeen();
       if (seen.coded > 0) {
         Print("seen: %dx%d, %d fps, PSNR %.1f dB (lowest %.1f), delay %.0f ms", seen.width,

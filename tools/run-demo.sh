@@ -8,9 +8,11 @@
 #
 #   tools/run-demo.sh [<build dir> | <kiv_demo program>] [kiv_demo options ...]
 #
-# Alice pushes a 1000 Hz tone, bob a 600 Hz one, both a moving 640x480 pattern
-# at 15 fps; each prints once a second the frequency and level of what it
-# hears of the other and the size, rate, PSNR and delay of what it sees, and
+# Both run the library's defaults (echo control, noise suppression and gain
+# control on). Alice pushes 1000 Hz tone bursts, bob 600 Hz ones (300 ms on,
+# 300 ms off, bob's half a burst later: both at once half of the time), both
+# a moving 640x480 pattern at 15 fps; each prints once a second the
+# frequency and level of what it hears of the other while that sounds and the size, rate, PSNR and delay of what it sees, and
 # at its end writes a PNG of the last picture it saw of the other:
 # /tmp/kiv_demo_alice_sees.png and /tmp/kiv_demo_bob_sees.png (KIV_DEMO_SNAPSHOTS
 # names another directory). KIV_DEMO_WORK names a directory of the caller's
@@ -90,15 +92,7 @@ echo "demo: room server on $server, forwarding stand-in on 127.0.0.1:$standin_po
 participant() {
   local name=$1 duration=$2
   shift 2
-  mkdir -p "$work/$name/Kiv_RTC_Log_Client/Kiv_RTC_INFO"
-  # Each pushes a steady tone, hears the other's all the time and prints its
-  # level; nothing loops back. Its stored local configuration turns the
-  # processing off: noise suppression takes a steady tone for noise, gain
-  # control moves levels, and the mobile echo controller, which has no
-  # double-talk detector, takes a pushed tone for echo of the other's once that
-  # arrives (some 30 dB down).
-  printf '{"user_specified_aec":"FALSE","user_specified_ans":"FALSE","user_specified_agc":"FALSE"}' \
-    >"$work/$name/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF"
+  mkdir -p "$work/$name"
   : >"$work/$name.out"  # there before tail looks for it
   "$demo" --gslb "$server" --channel kiv-demo --user "$name" --duration "$duration" \
       --log-path "$work/$name" --snapshot "${KIV_DEMO_SNAPSHOTS:-/tmp}/kiv_demo_${name}_sees.png" \
@@ -114,7 +108,7 @@ participant() {
 status=0
 extra=${KIV_DEMO_EXTRA_SECONDS:-0}
 participant alice $((6 + extra)) --tone-hz 1000 "$@" & alice=$!
-participant bob $((4 + extra)) --tone-hz 600 "$@" & bob=$!
+participant bob $((4 + extra)) --tone-hz 600 --burst-offset-ms 150 "$@" & bob=$!
 wait "$alice" || status=1
 wait "$bob" || status=1
 

@@ -2,7 +2,9 @@
 // filter; portable and SSE2 kernels) at 16 and 48 kHz and mobile echo
 // control at 16 kHz, beside
 // speex_echo_cancellation with its preprocessor's echo suppression on the
-// same frames (1024-sample tail), as times faster than real time.
+// same frames (1024-sample tail), as times faster than real time; and the
+// module as the voice engine switches it by default (mobile echo control,
+// noise suppression, gain control) at 48 kHz.
 // BM_ErleSideBySide runs the made echo scenario (a 40 ms echo path jump at
 // 20 s, the reported delay following) through all three and reports the median
 // per-second ERLE before and after the jump.
@@ -22,6 +24,8 @@
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/system_wrappers/include/cpu_features_wrapper.h"
 
@@ -125,6 +129,22 @@ void BM_MobileEchoControlInModule(benchmark::State& state) {
   kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
+void BM_EngineDefaultModule(benchmark::State& state) {
+  const int rate = 48000;
+  const kiv_test::EchoScenario& s = Scenario(rate, false);
+  if (s.far.empty()) return state.SkipWithError("no material");
+  rtc::scoped_refptr<AudioProcessing> apm = CreateEngineDefaultModule();
+  if (!apm) return state.SkipWithError("a switch was refused");
+  const size_t frames = s.far.size() / (rate / 100);
+  size_t frame = 0;
+  for (auto _ : state) {
+    apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
+    RunModule(apm.get(), s, rate, frame, 0, nullptr);
+    frame = (frame + 1) % frames;
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
+}
+
 void BM_SpeexEchoCancellation(benchmark::State& state) {
   const int rate = state.range(0);
   const kiv_test::EchoScenario& s = Scenario(rate, false);
@@ -174,6 +194,7 @@ BENCHMARK(BM_EchoCancellerInModule)
     ->Args({16000, 0, 0})->Args({16000, 0, 1})->Args({16000, 1, 0})->Args({16000, 1, 1})
     ->Args({48000, 0, 0})->Args({48000, 0, 1})->Args({48000, 1, 0})->Args({48000, 1, 1});
 BENCHMARK(BM_MobileEchoControlInModule);
+BENCHMARK(BM_EngineDefaultModule);
 BENCHMARK(BM_SpeexEchoCancellation)->ArgName("rate")->Arg(16000)->Arg(48000);
 BENCHMARK(BM_ErleSideBySide)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -5,14 +5,22 @@
 // speech, bob a 1 kHz tone; the figures come from call_audio_figures.py.
 // After the call both leave and release: nothing of the run is left, and no
 // log it wrote holds a secret of it.
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
+#include "test/support/audio_material.h"
+#include "test/support/audio_measure.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
+#include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
@@ -127,6 +135,163 @@ TEST_P(TwoApplicationsAtTheDefaultsTest, DoubleTalkThroughAServerWithoutRedArriv
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
 }
+
+// The double-talk and turn-taking table at the library's defaults through
+// the stand-in answering without RED, every case one after the other in one
+// call (each starts after 300 ms of silence on both sides): -20 dBFS tone
+// pairs across the speech band (alice the lower, bob the higher) in bursts
+// of 150, 300 and 600 ms, both at once and each in the other's pause; turns
+// of 300 ms bursts with 100, 200 and 400 ms from one side's end to the
+// other's start; espeak-ng speech against espeak-ng speech in another voice;
+// and each side alone. In every case each side's bursts arrive in at least
+// 95 % of the judged 10 ms blocks (the middle half of each burst) no more
+// than 3 dB below their pushed level, on both sides. The table runs as two
+// calls of some 35 s each (a push must end within the rig's minute).
+class DoubleTalkTable {
+ public:
+  static constexpr int kRate = 48000;
+  struct Case {
+    std::string name;
+    double from_s, to_s;
+  };
+
+  // Appends a case: alice's and bob's signals, each padded to the longer
+  // and followed by the pause.
+  void Add(const std::string& name, std::vector<int16_t> alice, std::vector<int16_t> bob) {
+    const size_t length = std::max(alice.size(), bob.size()) + kRate * 3 / 10;
+    alice.resize(length);
+    bob.resize(length);
+    const double from_s = static_cast<double>(alice_.size()) / kRate;
+    alice_.insert(alice_.end(), alice.begin(), alice.end());
+    bob_.insert(bob_.end(), bob.begin(), bob.end());
+    cases_.push_back({name, from_s, static_cast<double>(alice_.size()) / kRate});
+  }
+  const std::vector<int16_t>& alice() const { return alice_; }
+  const std::vector<int16_t>& bob() const { return bob_; }
+  const std::vector<Case>& cases() const { return cases_; }
+
+ private:
+  std::vector<int16_t> alice_, bob_;
+  std::vector<Case> cases_;
+};
+
+// |tone| on for |on_ms| every |period_ms|, |cycles| times, from |from_ms| on.
+std::vector<int16_t> Bursts(const std::vector<int16_t>& tone, int on_ms, int period_ms,
+                            int from_ms, int cycles) {
+  const size_t length = static_cast<size_t>(from_ms + cycles * period_ms) * 48;
+  std::vector<int16_t> out(std::min(length, tone.size()));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const long t = static_cast<long>(i / 48) - from_ms;
+    if (t >= 0 && t % period_ms < on_ms) out[i] = tone[i];
+  }
+  return out;
+}
+
+bool WriteMono(const std::string& path, const std::vector<int16_t>& samples) {
+  WavAudio audio;
+  audio.sample_rate = DoubleTalkTable::kRate;
+  audio.channels = 1;
+  audio.samples = samples;
+  return WriteWavFile(path, audio);
+}
+
+class TwoApplicationsAtTheDefaultsTableTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwoApplicationsAtTheDefaultsTableTest, EverySideOfEveryDoubleTalkAndTurnArrivesAtItsLevel) {
+  const std::string missing = TwoApplicationCall::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  constexpr int kRate = DoubleTalkTable::kRate;
+  std::map<int, std::vector<int16_t>> tones;
+  for (int hz : {300, 500, 600, 1000, 1500, 2000, 3000}) {
+    tones[hz] = Sox(kRate, {"synth", "5", "sine", std::to_string(hz), "gain", "-17"});
+    ASSERT_GE(tones[hz].size(), 5u * kRate) << "sox failed";
+  }
+  std::vector<int16_t> alice_speech = EspeakSpeech(
+      kRate, "The quick brown fox jumps over the lazy dog. How vexingly quick daft zebras jump.");
+  std::vector<int16_t> bob_speech = EspeakSpeech(
+      kRate, "Pack my box with five dozen liquor jugs, then sing a song of sixpence.", "en+f3");
+  ASSERT_FALSE(alice_speech.empty() || bob_speech.empty()) << "espeak-ng or sox failed";
+  for (std::vector<int16_t>* speech : {&alice_speech, &bob_speech}) {
+    const double gain = pow(10, (-20 - RmsDbfs(speech->data(), speech->size())) / 20);
+    for (int16_t& sample : *speech)
+      sample = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, sample * gain)));
+  }
+
+  DoubleTalkTable table;
+  const bool first = GetParam() == 0;
+  if (first) {
+    table.Add("alice speaking alone", alice_speech, {});
+    table.Add("bob speaking alone", {}, bob_speech);
+    table.Add("alice alone", Bursts(tones[600], 300, 600, 0, 3), {});
+    table.Add("bob alone", {}, Bursts(tones[1000], 300, 600, 0, 3));
+    table.Add("speech against speech", alice_speech, bob_speech);
+  }
+  const int pairs[][2] = {{300, 500}, {600, 1000}, {1000, 1500}, {2000, 3000}};
+  for (const auto& pair : pairs) {
+    if ((pair[0] < 1000) != first) continue;
+    for (int on_ms : {150, 300, 600}) {
+      const int cycles = on_ms == 600 ? 2 : 3;
+      for (bool in_phase : {true, false}) {
+        table.Add(std::to_string(pair[0]) + "/" + std::to_string(pair[1]) + " Hz, " +
+                      std::to_string(on_ms) + " ms " + (in_phase ? "in phase" : "out of phase"),
+                  Bursts(tones[pair[0]], on_ms, 2 * on_ms, 0, cycles),
+                  Bursts(tones[pair[1]], on_ms, 2 * on_ms, in_phase ? 0 : on_ms, cycles));
+      }
+    }
+  }
+  for (int gap_ms : {100, 200, 400}) {
+    if (first) break;
+    const int period_ms = 2 * (300 + gap_ms);
+    table.Add("turns " + std::to_string(gap_ms) + " ms apart",
+              Bursts(tones[600], 300, period_ms, 0, 3),
+              Bursts(tones[1000], 300, period_ms, 300 + gap_ms, 3));
+  }
+
+  ScopedTempDir material("kiv_call_material_");
+  const std::string alice_wav = material.File("alice.wav");
+  const std::string bob_wav = material.File("bob.wav");
+  ASSERT_TRUE(WriteMono(alice_wav, table.alice()) && WriteMono(bob_wav, table.bob()));
+  TwoApplicationCall::Options options;
+  options.connect_mode = 2;
+  options.server_accepts_red = false;
+  TwoApplicationCall call(options);
+  if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
+  ASSERT_TRUE(call.Start()) << call.error();
+  ASSERT_TRUE(call.JoinAndConnect()) << call.error();
+  ASSERT_TRUE(call.PushAndRecord(alice_wav, bob_wav)) << call.error();
+  for (TwoApplicationCall::Name listener : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
+    const char* who = listener == TwoApplicationCall::kAlice ? "alice hears bob" : "bob hears alice";
+    const Json::Value heard = call.Figures(listener);
+    ASSERT_TRUE(heard.isObject()) << call.error();
+    for (const DoubleTalkTable::Case& c : table.cases()) {
+      // What the listener's own side says alone, the other does not.
+      const std::string own = listener == TwoApplicationCall::kAlice ? "alice " : "bob ";
+      if (c.name.compare(0, own.size(), own) == 0) continue;
+      int judged = 0, arrived = 0;
+      for (const Json::Value& burst : heard["bursts"]) {
+        const double start_s = burst[0].asDouble();
+        // Onsets are 10 ms block starts; the cases start within a block.
+        if (start_s < c.from_s - 0.01 || start_s >= c.to_s - 0.01) continue;
+        judged += burst[1].asInt();
+        arrived += burst[2].asInt();
+      }
+      const double share = judged ? static_cast<double>(arrived) / judged : 0;
+      printf("%s, %s: %d of %d judged blocks arrived (%.1f %%)\n", who, c.name.c_str(), arrived,
+             judged, 100 * share);
+      EXPECT_GT(judged, 0) << who << ", " << c.name;
+      EXPECT_GE(share, 0.95) << who << ", " << c.name;
+    }
+  }
+  ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+  call.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, TwoApplicationsAtTheDefaultsTableTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "SpeechAloneAndLowPairs"
+                                                              : "HighPairsAndTurns");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Processing, TwoApplicationsAtTheDefaultsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -2,10 +2,12 @@
 // the real KivRtcCoreService, and a stand-in that the tests script.
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <math.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
@@ -1598,7 +1600,10 @@ TEST_F(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
 // down for the whole short run (a 300 kbit/s start estimate leaves the
 // large stream below its initial frame-drop bound): then the pattern,
 // compared with the pushed picture at another scale, stays above the
-// acceptance's 25 dB floor.
+// acceptance's 25 dB floor. At the library's defaults each hears the
+// other's tone bursts (half of them while it pushes its own) at their
+// frequency, sounding in a second's blocks and no more than 3 dB below
+// their pushed level.
 TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
   kiv_test::ScopedTempDir snapshots("kiv_demo_snapshots_");
   const std::string script = kiv_test::FixturePath("../../tools/run-demo.sh");
@@ -1629,6 +1634,22 @@ TEST_F(EngineDemo, ParticipantsSeeEachOtherAndWriteSnapshots) {
       full_size = full_size || full;
     }
     EXPECT_GT(best_psnr, full_size ? 30.0 : 25.0) << name << "\n" << output;
+    const double other_hz = name == "alice" ? 600 : 1000;
+    bool heard_whole = false;
+    for (size_t at = output.find(name + " ["); at != std::string::npos;
+         at = output.find(name + " [", at + 1)) {
+      const size_t heard = output.find("heard: ", at);
+      if (heard == std::string::npos || heard > output.find('\n', at)) continue;
+      double hz = 0, level = 0, pushed = 0;
+      int sounding = 0, blocks = 0;
+      if (sscanf(output.c_str() + heard,
+                 "heard: %lf Hz at %lf dBFS in %d of %d blocks (each pushes at %lf dBFS)", &hz,
+                 &level, &sounding, &blocks, &pushed) != 5)
+        continue;
+      heard_whole = heard_whole || (fabs(hz - other_hz) < 0.05 * other_hz && level >= pushed - 3 &&
+                                    sounding >= blocks / 4);
+    }
+    EXPECT_TRUE(heard_whole) << name << " never heard the other's bursts whole\n" << output;
     const std::string png = snapshots.File("kiv_demo_" + name + "_sees.png");
     EXPECT_NE(std::string::npos, output.find("snapshot of the other's video: " + png)) << output;
     kiv_test::ChildProcess probe({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",

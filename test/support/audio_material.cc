@@ -83,15 +83,18 @@ std::vector<int16_t> SoxPinkNoise(int sample_rate, double rms_dbfs, double secon
   return noise;
 }
 
-std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text) {
+std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text,
+                                  const std::string& voice) {
   ScopedTempDir dir("kiv_espeak_");
   const std::string spoken = dir.File("spoken.wav");
   // espeak-ng opens an audio client even when it writes a file; that
   // client keeps its cookie under $HOME and its runtime directory under
   // $XDG_RUNTIME_DIR (else a /tmp/pulse-* left behind): both go here.
-  if (!Run({"env", "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path(), "espeak-ng", "-w", spoken,
-            text}))
-    return {};
+  std::vector<std::string> speak = {"env", "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path(),
+                                    "espeak-ng", "-w", spoken};
+  if (!voice.empty()) speak.insert(speak.end(), {"-v", voice});
+  speak.push_back(text);
+  if (!Run(speak)) return {};
   const std::string path = dir.File("out.wav");
   std::vector<std::string> argv = {"sox", "-D", spoken};
   for (const std::string& a : SoxOutput(sample_rate, path))
@@ -99,6 +102,24 @@ std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text) {
   if (!Run(argv))
     return {};
   return ReadMono(path, sample_rate);
+}
+
+std::vector<int16_t> OpusRoundTrip(const std::vector<int16_t>& samples, int kbps) {
+  ScopedTempDir dir("kiv_opus_");
+  WavAudio audio;
+  audio.sample_rate = 48000;
+  audio.channels = 1;
+  audio.samples = samples;
+  const std::string in = dir.File("in.wav"), coded = dir.File("coded.opus"),
+                    out = dir.File("out.wav");
+  if (!WriteWavFile(in, audio) ||
+      !Run({"opusenc", "--quiet", "--bitrate", std::to_string(kbps), in, coded}) ||
+      !Run({"opusdec", "--quiet", "--rate", "48000", coded, out}))
+    return {};
+  std::vector<int16_t> decoded = ReadMono(out, 48000);
+  if (decoded.size() < samples.size()) return {};
+  decoded.resize(samples.size());
+  return decoded;
 }
 
 }  // namespace kiv_test

@@ -22,8 +22,13 @@ std::vector<int16_t> SoxSweep(int sample_rate, double start_hz, double end_hz, d
                               double seconds);
 // Pink noise scaled to the given RMS level in dBFS; the same on every run.
 std::vector<int16_t> SoxPinkNoise(int sample_rate, double rms_dbfs, double seconds);
-// A sentence spoken by espeak-ng, resampled by sox to the rate.
-std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text);
+// A sentence spoken by espeak-ng (in its default voice, or the one named,
+// such as "en+f3"), resampled by sox to the rate.
+std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text,
+                                  const std::string& voice = "");
+// |samples| coded by opusenc at |kbps| and decoded by opusdec at 48 kHz, as
+// a call's far end arrives; the same length as |samples|.
+std::vector<int16_t> OpusRoundTrip(const std::vector<int16_t>& samples, int kbps);
 
 }  // namespace kiv_test
 

@@ -126,5 +126,62 @@ TEST(NoiseSuppressionModuleTest, ATalkerWhosePausesAreDigitalSilenceKeepsHisLeve
   EXPECT_LE(loss_db, 3.0);
 }
 
+// The share of the 10 ms input blocks above -40 dBFS from |from| on whose
+// output, |late| samples later, is no more than 3 dB below them.
+double KeptShare(const std::vector<int16_t>& input, const std::vector<double>& out, int rate,
+                 size_t from, size_t late) {
+  const size_t n = rate / 100;
+  std::vector<int16_t> block(n);
+  int judged = 0, kept = 0;
+  for (size_t start = from; start + late + n <= out.size(); start += n) {
+    const double in_db = kiv_test::RmsDbfs(&input[start], n);
+    if (in_db < -40) continue;
+    for (size_t i = 0; i < n; ++i) block[i] = static_cast<int16_t>(lrint(out[start + late + i]));
+    ++judged;
+    kept += kiv_test::RmsDbfs(block.data(), n) >= in_db - 3;
+  }
+  return judged ? static_cast<double>(kept) / judged : 0;
+}
+
+// A stream's first sound, clean, from digital silence or from its first
+// sample, at 48 kHz and the engine's policy: a talker's first words and tone
+// bursts keep their level from the start (97 % and 100 % of the blocks; before,
+// the start-up noise model fitted its noise to the talker himself: 80 % of the
+// first words' blocks and 91 % of the bursts' kept, words 3 to 15 dB down).
+TEST(NoiseSuppressionModuleTest, AStreamsFirstSoundKeepsItsLevel) {
+  constexpr int kRate = 48000;
+  constexpr int kLevel = 2;
+  // One frame of pairing, the core's synthesis overlap (12 ms) and the band
+  // filters' millisecond.
+  constexpr size_t kLate = kRate * 23 / 1000;
+  std::vector<int16_t> speech = kiv_test::EspeakSpeech(
+      kRate, "The quick brown fox jumps over the lazy dog, and then it runs away home.");
+  ASSERT_FALSE(speech.empty()) << "espeak-ng failed";
+  const double gain = pow(10.0, (-20.0 - kiv_test::RmsDbfs(speech.data(), speech.size())) / 20.0);
+  for (int16_t& x : speech) x = static_cast<int16_t>(lrint(x * gain));
+  const std::vector<int16_t> tone =
+      kiv_test::Sox(kRate, {"synth", "3", "sine", "1000", "gain", "-17"});
+  ASSERT_FALSE(tone.empty()) << "sox failed";
+  for (size_t lead_ms : {0, 300}) {
+    const size_t lead = kRate * lead_ms / 1000;
+    std::vector<int16_t> talker(lead, 0);
+    talker.insert(talker.end(), speech.begin(), speech.end());
+    std::vector<int16_t> bursts(lead, 0);
+    for (size_t i = 0; i < tone.size(); ++i) {
+      bursts.push_back((i * 1000 / kRate / 150) % 2 == 0 ? tone[i] : 0);
+    }
+    // From the start, the start-up model's time. A tone that opens the stream
+    // cannot be told from noise before it pauses: its first burst is not
+    // judged (3.4 dB down).
+    const double first_words = KeptShare(talker, Suppress(talker, kRate, kLevel), kRate, 0, kLate);
+    const double first_bursts = KeptShare(bursts, Suppress(bursts, kRate, kLevel), kRate,
+                                          lead_ms == 0 ? kRate * 150 / 1000 : 0, kLate);
+    printf("from %zu ms of silence: first speech %.1f %%, first bursts %.1f %% of blocks kept\n",
+           lead_ms, 100 * first_words, 100 * first_bursts);
+    EXPECT_GE(first_words, 0.95) << lead_ms;
+    EXPECT_GE(first_bursts, 0.95) << lead_ms;
+  }
+}
+
 }  // namespace
 }  // namespace webrtc

@@ -8,6 +8,7 @@
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
@@ -16,7 +17,8 @@
 
 // For tests and benchmarks: a module with every submodule this tree builds
 // switched on, as the engine configures them (noise suppression extended,
-// level 2; gain control fixed at 0 dB), and frames filled from mono material.
+// level 2; gain control fixed at 0 dB), one switched as the voice engine's
+// defaults switch it, and frames filled from mono material.
 
 namespace webrtc {
 
@@ -40,6 +42,31 @@ inline rtc::scoped_refptr<AudioProcessing> CreateWholeChainModule() {
   apm->noise_suppression()->Enable(true);
   apm->voice_detection()->Enable(true);
   apm->level_estimator()->Enable(true);
+  return apm;
+}
+
+// A module switched as the voice engine switches it by default (mobile echo
+// control without comfort noise, noise suppression extended at level 2,
+// adaptive analog gain control over 0..255, the high-pass filter and the
+// residual echo detector, delay agnostic and extended filter options). Null
+// when a switch is refused.
+inline rtc::scoped_refptr<AudioProcessing> CreateEngineDefaultModule() {
+  OptionConfig extra;
+  extra.Set(new DelayAgnosticOption{true});
+  extra.Set(new ExtendedFilterOption{true});
+  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(extra);
+  GainControl* agc = apm->gain_control();
+  EchoControlMobile* aecm = apm->echo_control_mobile();
+  NoiseSuppression* ns = apm->noise_suppression();
+  if (agc->set_analog_level_range(0, 255) != 0 || agc->set_mode(GainControl::kAnalogAdaptive) != 0 ||
+      agc->set_enabled(true) != 0 || aecm->EnableComfortNoise(false) != 0 ||
+      aecm->Enable(true) != 0 || ns->SetLevel(2) != 0 || ns->SetExtended(true) != 0 ||
+      ns->Enable(true) != 0)
+    return nullptr;
+  AudioProcessing::Config config;
+  config.high_pass_filter.enabled = true;
+  config.residual_echo_detector.enabled = true;
+  apm->ApplyConfig(config);
   return apm;
 }
 

@@ -14,8 +14,9 @@ constexpr int kAveragedBlocks = 64;
 // Below this summed per-bin variance (log2 units squared) a side is steady
 // or silent: it shows nothing of the other side's timing.
 constexpr float kSteadyVariance = 0.5f;
-// Correlations between these two map to weights 0..1: independent talkers
-// stay below the first, an echo (reverberant, with noise) lies above the second.
+// Correlations between these two map to weights 0..1: independent talkers,
+// and talkers at other frequencies than the far end's, stay below the
+// first, an echo (reverberant, with noise) lies above the second.
 constexpr float kNoEchoCorrelation = 0.3f;
 constexpr float kEchoCorrelation = 0.6f;
 // An echo made sure of (a net 250 blocks of clear correlation, 1 s at
@@ -38,10 +39,24 @@ constexpr float kLoudestHoldDecay = 0.995f;
 
 }  // namespace
 
+void EchoPresence::Moments::Reset() { *this = Moments(); }
+
+void EchoPresence::Moments::Add(int bin, float x, float y, float smoothing) {
+  far_mean[bin] += smoothing * (x - far_mean[bin]);
+  near_mean[bin] += smoothing * (y - near_mean[bin]);
+  far_square[bin] += smoothing * (x * x - far_square[bin]);
+  near_square[bin] += smoothing * (y * y - near_square[bin]);
+  product[bin] += smoothing * (x * y - product[bin]);
+  covariance += product[bin] - far_mean[bin] * near_mean[bin];
+  far_variance += std::max(0.0f, far_square[bin] - far_mean[bin] * far_mean[bin]);
+  near_variance += std::max(0.0f, near_square[bin] - near_mean[bin] * near_mean[bin]);
+}
+
 void EchoPresence::Reset() {
-  for (float* average : {far_mean_, near_mean_, far_square_, near_square_, product_, far_held_,
-                         far_loudest_})
-    std::fill(average, average + kMobileAecBins, 0.0f);
+  log_.Reset();
+  linear_.Reset();
+  std::fill(far_held_, far_held_ + kMobileAecBins, 0.0f);
+  std::fill(far_loudest_, far_loudest_ + kMobileAecBins, 0.0f);
   std::fill(near_talker_, near_talker_ + kMobileAecBins, false);
   blocks_ = 0;
   confidence_ = 0;
@@ -54,7 +69,8 @@ void EchoPresence::Update(const uint16_t* newest_far, int newest_far_q, const ui
                           int far_q, const uint16_t* near, int near_q) {
   if (blocks_ < kAveragedBlocks) ++blocks_;
   const float smoothing = 1.0f / blocks_;
-  float covariance = 0, far_variance = 0, near_variance = 0;
+  for (Moments* moments : {&log_, &linear_})
+    moments->covariance = moments->far_variance = moments->near_variance = 0;
   for (int i = 0; i < kMobileAecBins; ++i) {
     const float far_magnitude = ldexpf(static_cast<float>(far[i]), -far_q);
     const float near_magnitude = ldexpf(static_cast<float>(near[i]), -near_q);
@@ -62,22 +78,17 @@ void EchoPresence::Update(const uint16_t* newest_far, int newest_far_q, const ui
     far_loudest_[i] = std::max(ldexpf(static_cast<float>(newest_far[i]), -newest_far_q),
                                far_loudest_[i] * kLoudestHoldDecay);
     near_talker_[i] = near_magnitude > kLargestEchoGain * far_loudest_[i] + 1.0f;
-    const float x = log2f(1.0f + far_held_[i]);
-    const float y = log2f(1.0f + near_magnitude);
-    far_mean_[i] += smoothing * (x - far_mean_[i]);
-    near_mean_[i] += smoothing * (y - near_mean_[i]);
-    far_square_[i] += smoothing * (x * x - far_square_[i]);
-    near_square_[i] += smoothing * (y * y - near_square_[i]);
-    product_[i] += smoothing * (x * y - product_[i]);
-    covariance += product_[i] - far_mean_[i] * near_mean_[i];
-    far_variance += far_square_[i] - far_mean_[i] * far_mean_[i];
-    near_variance += near_square_[i] - near_mean_[i] * near_mean_[i];
+    log_.Add(i, log2f(1.0f + far_held_[i]), log2f(1.0f + near_magnitude), smoothing);
+    linear_.Add(i, far_held_[i], near_magnitude, smoothing);
   }
   // A steady far end tells nothing: the last figure stands.
-  if (far_variance < kSteadyVariance) return;
-  correlation_ = near_variance < kSteadyVariance
-                     ? 0.0f
-                     : covariance / sqrtf(far_variance * near_variance);
+  if (log_.far_variance < kSteadyVariance) return;
+  correlation_ =
+      log_.near_variance < kSteadyVariance || linear_.far_variance <= 0.0f ||
+              linear_.near_variance <= 0.0f
+          ? 0.0f
+          : std::min(log_.covariance / sqrtf(log_.far_variance * log_.near_variance),
+                     linear_.covariance / sqrtf(linear_.far_variance * linear_.near_variance));
   if (correlation_ >= kEchoCorrelation) {
     confidence_ = std::min(kConfidenceFull, confidence_ + kConfidenceRise);
     if (confidence_ == kConfidenceFull) echo_made_sure_ = true;

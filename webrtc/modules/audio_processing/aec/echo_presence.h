@@ -11,12 +11,16 @@ namespace webrtc {
 // controller that models the echo path by magnitudes alone. Such a model
 // cannot tell an echo from a near talker whose spectrum overlaps the far
 // end's (double talk, or a far end heard with no echo path at all), and it
-// learns the talker as echo. An echo follows the far end in time, a talker
-// does not: the estimate is the correlation, over about a quarter of a
-// second, of the per-bin log magnitudes of the near end with those of the
-// aligned far end; an echo made sure of keeps its whole weight for some
-// seconds of no correlation, as an alignment can lag a change of the echo's
-// delay. A steady or silent far end carries no evidence. Apart from that, a
+// learns the talker as echo. An echo follows the far end in time and in
+// the spectrum, a talker does not: the estimate is the smaller of two
+// correlations, over about a quarter of a second, of the near end with the
+// aligned far end. That of the per-bin log magnitudes follows their timing
+// (a talker who starts and stops with the far end, or answers it at the
+// delay an echo has, scores as high as an echo there); that of the
+// magnitudes follows where the energy moves (a talker at other frequencies
+// scores low, an echo carries the far end's own bins). An echo made sure
+// of keeps its whole weight for some seconds of no correlation, as an
+// alignment can lag a change of the echo's delay. A steady or silent far end carries no evidence. Apart from that, a
 // near bin louder than any echo path returns the far end there is a
 // talker's. One thread at a time; allocates nothing.
 class EchoPresence {
@@ -41,11 +45,23 @@ class EchoPresence {
   float correlation() const { return correlation_; }
 
  private:
-  float far_mean_[kMobileAecBins] = {};
-  float near_mean_[kMobileAecBins] = {};
-  float far_square_[kMobileAecBins] = {};
-  float near_square_[kMobileAecBins] = {};
-  float product_[kMobileAecBins] = {};
+  // Running per-bin means, squares and products of a far and a near value,
+  // and their sums over the bins for one block.
+  struct Moments {
+    void Reset();
+    void Add(int bin, float x, float y, float smoothing);
+    float far_mean[kMobileAecBins] = {};
+    float near_mean[kMobileAecBins] = {};
+    float far_square[kMobileAecBins] = {};
+    float near_square[kMobileAecBins] = {};
+    float product[kMobileAecBins] = {};
+    float covariance = 0, far_variance = 0, near_variance = 0;
+  };
+
+  // Of the log magnitudes: when both sides move and how much.
+  Moments log_;
+  // Of the magnitudes: where in the spectrum they move.
+  Moments linear_;
   float far_held_[kMobileAecBins] = {};
   float far_loudest_[kMobileAecBins] = {};
   bool near_talker_[kMobileAecBins] = {};

@@ -1,6 +1,7 @@
 #include "webrtc/modules/audio_processing/aec/echo_presence.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 #include <random>
 
@@ -63,6 +64,37 @@ TEST(EchoPresenceTest, AnEchoWeighsFullyAndAnIndependentTalkerNotAtAll) {
       EXPECT_GE(none, (kBlocks - 1000) * 95 / 100) << c.name;
       EXPECT_GT(talker_bins, 0) << c.name;
     }
+  }
+}
+
+// A tone's magnitude in |bin| when it lies at |centre|: a main lobe of three
+// bins and leakage that falls away from it.
+uint16_t Lobe(int bin, int centre) {
+  const int distance = abs(bin - centre);
+  return static_cast<uint16_t>(distance <= 1 ? 20000 : 20000 / (distance * distance * distance));
+}
+
+// Two tones that start and stop together, 300 ms on and off (75 blocks):
+// their timing is an echo's, their spectra are not. The same far tone
+// through a path is an echo.
+TEST(EchoPresenceTest, ATalkerAtOtherFrequenciesInStepWithTheFarEndIsNoEcho) {
+  for (bool echo : {false, true}) {
+    EchoPresence presence;
+    uint16_t far[kMobileAecBins], near[kMobileAecBins];
+    int weighted = 0;
+    for (int block = 0; block < 2000; ++block) {
+      const bool on = (block / 75) % 2 == 0;
+      for (int i = 0; i < kMobileAecBins; ++i) {
+        far[i] = on ? Lobe(i, 5) : 0;
+        near[i] = echo ? far[i] / 4 : on ? Lobe(i, 8) : 0;
+      }
+      presence.Update(far, 0, far, 0, near, 0);
+      if (block >= 500) weighted += presence.weight_q14() > 0;
+    }
+    printf("%s: correlation %.2f, weighed in %d of 1500 blocks\n",
+           echo ? "the far tone's echo" : "a tone beside the far one", presence.correlation(),
+           weighted);
+    EXPECT_EQ(echo ? 1500 : 0, weighted) << echo;
   }
 }
 

@@ -64,27 +64,62 @@ struct PinkSums {
   float log_k = 0, log_k_squared = 0, log_magn = 0, log_k_log_magn = 0;
 };
 
+// A block whose mean magnitude lies more than 10 dB above the quietest block
+// seen is a talker, not the noise: the start-up model leaves it out.
+constexpr float kStartupNoisePowerMargin = 10.f;
+
+bool FarAbove(float mean, float quietest) {
+  const float ratio = mean / quietest;
+  return ratio * ratio > kStartupNoisePowerMargin;
+}
+
+// Keeps the quietest mean magnitude per bin seen. One far below the blocks
+// the start-up model learned from shows those were a talker (a stream that
+// starts with its first word, then pauses): the model forgets them.
+void NoteQuietness(AnsCore* core, float mean) {
+  if (core->quietest_mean_magn != 0.f && mean >= core->quietest_mean_magn) return;
+  if (core->quietest_mean_magn != 0.f && FarAbove(core->quietest_mean_magn, mean)) {
+    core->startup_learned_blocks = 0;
+    core->white_noise_level = 0.f;
+    core->pink_numerator = 0.f;
+    core->pink_exponent = 0.f;
+    std::fill(core->parametric_noise, core->parametric_noise + kAnsMaxBins, 0.f);
+  }
+  core->quietest_mean_magn = mean;
+}
+
 // The white/pink noise model of the first 50 blocks, blended into `noise`.
+// It is fitted to the blocks near the quietest one seen and stands for every
+// block so far: a clean talker's first words (after digital silence, or
+// louder than the sound he starts with) are not taken for the noise floor.
+// While it has learned from no block there is no noise to model.
 void UpdateStartupModel(AnsCore* core, const PinkSums& sums, float* noise) {
   const size_t bins = core->num_bins;
-  core->white_noise_level += core->magn_sum / bins * core->overdrive;
-  const float n = static_cast<float>(bins - 5);
-  const float d = sums.log_k_squared * n - sums.log_k * sums.log_k;
-  const float numerator =
-      (sums.log_k_squared * sums.log_magn - sums.log_k * sums.log_k_log_magn) / d;
-  core->pink_numerator += std::max(0.f, numerator);
-  const float exponent = (sums.log_k * sums.log_magn - n * sums.log_k_log_magn) / d;
-  core->pink_exponent += std::min(1.f, std::max(0.f, exponent));
+  const float mean = core->magn_sum / bins;
+  NoteQuietness(core, mean);
+  if (!FarAbove(mean, core->quietest_mean_magn)) {
+    ++core->startup_learned_blocks;
+    core->white_noise_level += mean * core->overdrive;
+    const float n = static_cast<float>(bins - 5);
+    const float d = sums.log_k_squared * n - sums.log_k * sums.log_k;
+    const float numerator =
+        (sums.log_k_squared * sums.log_magn - sums.log_k * sums.log_k_log_magn) / d;
+    core->pink_numerator += std::max(0.f, numerator);
+    const float exponent = (sums.log_k * sums.log_magn - n * sums.log_k_log_magn) / d;
+    core->pink_exponent += std::min(1.f, std::max(0.f, exponent));
+  }
 
   const float blocks = static_cast<float>(core->block_index + 1);
-  const float amplitude = expf(core->pink_numerator / blocks) * blocks;
-  const float power = core->pink_exponent / blocks;
+  const float learned = static_cast<float>(core->startup_learned_blocks);
   for (size_t k = 0; k < bins; ++k) {
-    if (core->pink_exponent == 0.f) {
-      core->parametric_noise[k] = core->white_noise_level;
+    if (learned == 0.f) {
+      core->parametric_noise[k] = 0.f;
+    } else if (core->pink_exponent == 0.f) {
+      core->parametric_noise[k] = core->white_noise_level / learned * blocks;
     } else {
+      const float amplitude = expf(core->pink_numerator / learned) * blocks;
       const float f = static_cast<float>(std::max<size_t>(k, 5));
-      core->parametric_noise[k] = amplitude / powf(f, power);
+      core->parametric_noise[k] = amplitude / powf(f, core->pink_exponent / learned);
     }
     noise[k] = (noise[k] * core->block_index +
                 core->parametric_noise[k] * (kStartupBlocks - core->block_index) / blocks) /
@@ -301,9 +336,11 @@ void NsAnalyze(AnsCore* core, const float* block) {
     // Digital silence (the pauses of a pushed stream, a gate) is the
     // quietest noise there is: the quantile trackers take it, every
     // magnitude at its floor of 1, so that a talker whose pauses are exact
-    // zeros is not learned as the noise. Nothing else moves.
+    // zeros is not learned as the noise, and it is the quietest block the
+    // start-up model has seen. Nothing else moves.
     const float floor_lmagn[kAnsMaxBins] = {};
     AnsQuantileNoise(core, floor_lmagn, core->noise);
+    if (core->block_index < kStartupBlocks) NoteQuietness(core, 1.f);
     return;
   }
   ++core->block_index;

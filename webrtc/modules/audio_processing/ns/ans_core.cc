@@ -139,6 +139,8 @@ int NsInit(AnsCore* core, uint32_t sample_rate) {
   core->signal_energy = 0.f;
   core->magn_sum = 0.f;
   core->white_noise_level = 0.f;
+  core->startup_learned_blocks = 0;
+  core->quietest_mean_magn = 0.f;
   core->pink_numerator = 0.f;
   core->pink_exponent = 0.f;
   core->threshold = kThresholdConstants;

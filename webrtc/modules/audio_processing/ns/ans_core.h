@@ -96,6 +96,11 @@ struct AnsCore {
   float magn_sum;
   float white_noise_level;
   float startup_magn_sum[kAnsMaxBins];
+  // The start-up noise model learns only from blocks near the quietest one
+  // seen (digital silence counts, at the magnitude floor of 1): their count
+  // and that quietest mean magnitude per bin (0 before any block).
+  int startup_learned_blocks;
+  float quietest_mean_magn;
   float pink_numerator;
   float pink_exponent;
   float parametric_noise[kAnsMaxBins];

@@ -277,5 +277,44 @@ TEST(AnsCoreTest, LimitsOutputToSixteenBits) {
   EXPECT_EQ(-32768.f, low);
 }
 
+// The start-up noise model learns from the blocks near the quietest one seen:
+// noise that opens the stream is taken down from its first blocks; noise
+// after digital silence is far above that floor and is left to the quantile
+// trackers, about a second later; a loud opening forgotten at the first
+// pause.
+TEST(AnsCoreTest, StartupModelLearnsOnlyNearTheQuietestBlock) {
+  // The attenuation of each quarter second, in dB.
+  auto attenuation = [](size_t silent_blocks) {
+    CorePtr core = MakeCore(16000);
+    NsSetPolicy(core.get(), 2);
+    std::vector<float> input = GaussianNoise(16000 * 3, 300.f, 7);
+    std::fill(input.begin(), input.begin() + silent_blocks * 320, 0.f);
+    const std::vector<float> output = RunCore(core.get(), input);
+    std::vector<double> quarters;
+    for (size_t s = 0; s + 4000 <= input.size(); s += 4000) {
+      double in = 0, out = 0;
+      for (size_t i = s; i < s + 4000; ++i) {
+        in += input[i] * input[i];
+        out += output[i] * output[i];
+      }
+      quarters.push_back(10 * log10((in + 1) / (out + 1)));
+    }
+    return quarters;
+  };
+  const std::vector<double> from_start = attenuation(0);
+  EXPECT_GE(from_start[0], 10.0);  // 11.9 dB
+  const std::vector<double> after_silence = attenuation(1);
+  EXPECT_LT(after_silence[0], 3.0);  // 0.6 dB
+  for (size_t q = 6; q < after_silence.size(); ++q) EXPECT_GE(after_silence[q], 15.0) << q;
+
+  CorePtr core = MakeCore(16000);
+  RunCore(core.get(), GaussianNoise(320 * 5, 3000.f, 8));
+  EXPECT_EQ(5, core->startup_learned_blocks);
+  RunCore(core.get(), std::vector<float>(320 * 2, 0.f));
+  EXPECT_EQ(0, core->startup_learned_blocks);
+  EXPECT_EQ(1.f, core->quietest_mean_magn);
+  for (size_t k = 0; k < core->num_bins; ++k) EXPECT_EQ(0.f, core->parametric_noise[k]) << k;
+}
+
 }  // namespace
 }  // namespace webrtc
