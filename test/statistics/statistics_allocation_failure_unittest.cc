@@ -47,7 +47,9 @@ TEST(StatisticsAllocationFailureTest, TheRefusedAllocationIsTheJoinsNineKeyRepor
   EXPECT_NE("0", join["args"]["gslbrslt"].asString());
   EXPECT_EQ("alice", join["fields"]["usrid"].asString());
   EXPECT_EQ("stats-room", join["fields"]["channelid"].asString());
-  EXPECT_FALSE(FirstLog(collector, "20001").isNull());
+  // The allocation retry report goes out on its own, before or after the join's.
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return !FirstLog(collector, "20001").isNull(); }, kStepMs))
+      << collector.Logs().size();
   ASSERT_TRUE(alice.Release());
 }
 
