@@ -21,15 +21,18 @@ inline void IDct8RecLanes(uint8_t* rec, const int16_t* dct) {
   __m128i r[8];
   for (int u = 0; u < 8; ++u)
     r[u] = _mm_load_si128(reinterpret_cast<const __m128i*>(dct + 8 * u));
-  r[0] = _mm_add_epi16(r[0], _mm_cvtsi32_si128(32));
   InverseButterfly8<Lanes128>(r);  // register x: first-pass row results t[v][x], lanes v
   Transpose8x8<Lanes128>(r);  // register v: t[v][0..7]
   InverseButterfly8<Lanes128>(r);  // register y: g[y][0..7]
+  // The rounding comes last and saturates: g + 32 past 32767 still reads 511
+  // or more, which clips to 255 as the exact sum does; added to the DC up front
+  // it would wrap such a block's brightest samples to black.
   const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(32);
   for (int y = 0; y < 8; ++y) {
     uint8_t* row = rec + 32 * y;
     const __m128i p = _mm_unpacklo_epi8(Load8Bytes(row), zero);
-    const __m128i sum = _mm_adds_epi16(p, _mm_srai_epi16(r[y], 6));
+    const __m128i sum = _mm_adds_epi16(p, _mm_srai_epi16(_mm_adds_epi16(r[y], round), 6));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(sum, zero));
   }
 }

@@ -136,7 +136,6 @@ void WelsIDctRecI16x16Dc_c(uint8_t* rec, int32_t stride, const uint8_t* pred, in
 }
 
 void WelsIDctT8Rec_c(uint8_t* rec, int16_t* dct) {
-  dct[0] = Wrap16(dct[0] + 32);
   // Horizontal pass over each vertical frequency v (row v holds dct[8u + v]),
   // kept in 16 bits in place of the coefficients.
   for (int v = 0; v < 8; ++v) {
@@ -154,7 +153,7 @@ void WelsIDctT8Rec_c(uint8_t* rec, int16_t* dct) {
       in[v] = dct[8 * x + v];
     Inverse8(in, g);
     for (int y = 0; y < 8; ++y)
-      rec[kPitch32 * y + x] = Clip255(rec[kPitch32 * y + x] + (g[y] >> 6));
+      rec[kPitch32 * y + x] = Clip255(rec[kPitch32 * y + x] + ((g[y] + 32) >> 6));
   }
 }
 

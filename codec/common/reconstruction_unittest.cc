@@ -261,16 +261,25 @@ TEST(ReconstructionTest, EightByEightAndTransformSkipReconstruction) {
     int16_t dc;
     int expected;  // on a prediction of 100
   };
-  // The DC gains 32 before the passes; then >> 6.
-  const Case cases[] = {{32, 101}, {31, 100}, {-33, 99}, {0, 100}, {6400, 200}, {-7000, 0}};
-  for (const Case& c : cases) {
-    uint8_t block[32 * 8];
-    memset(block, 100, sizeof block);
-    int16_t dct[64] = {c.dc};
-    WelsIDctT8Rec_c(block, dct);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 32; ++x)
-        ASSERT_EQ(block[32 * y + x], x < 8 ? c.expected : 100) << "dc " << c.dc;
+  // A DC-only block adds (DC + 32) >> 6 everywhere; the brightest DCs a
+  // conforming block can hold clip to white in every form, not wrap to black.
+  const Case cases[] = {{32, 101}, {31, 100}, {-33, 99}, {0, 100}, {6400, 200}, {-7000, 0}, {32760, 255}, {32767, 255},
+                        {-32768, 0}};
+  const wels_test::KernelForm<PIDct8RecFunc> forms[] = {{"WelsIDctT8Rec_c", 0, WelsIDctT8Rec_c},
+                                                         {"WelsIDctT8Rec_sse2", CPU_FEATURE_SSE2, WelsIDctT8Rec_sse2},
+                                                         {"WelsIDctT8Rec_avx", CPU_FEATURE_AVX, WelsIDctT8Rec_avx}};
+  for (const auto& form : forms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (const Case& c : cases) {
+      uint8_t block[32 * 8];
+      memset(block, 100, sizeof block);
+      alignas(16) int16_t dct[64] = {c.dc};
+      form.fn(block, dct);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+          ASSERT_EQ(block[32 * y + x], x < 8 ? c.expected : 100) << form.name << " dc " << c.dc;
+    }
   }
   uint8_t area[32 * 16];
   memset(area, 100, sizeof area);

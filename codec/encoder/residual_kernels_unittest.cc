@@ -70,8 +70,9 @@ bool ModelInverse4x4Add(const int32_t* d, const uint8_t* pred, int32_t pred_stri
   return In16Bits(d, 16) && In16Bits(f, 16) && In16Bits(h, 16);
 }
 
-// 8.5.13.2, one dimension.
-void ModelInverse8(const int32_t* d, int32_t* out) {
+// 8.5.13.2, one dimension. False when one of its intermediate values leaves
+// 16 bits: the kernels need not agree on such levels.
+bool ModelInverse8(const int32_t* d, int32_t* out) {
   const int32_t a0 = d[0] + d[4], a4 = d[0] - d[4], a2 = (d[2] >> 1) - d[6], a6 = d[2] + (d[6] >> 1);
   const int32_t b0 = a0 + a6, b2 = a4 + a2, b4 = a4 - a2, b6 = a0 - a6;
   const int32_t a1 = -d[3] + d[5] - d[7] - (d[7] >> 1), a3 = d[1] + d[7] - d[3] - (d[3] >> 1);
@@ -79,6 +80,8 @@ void ModelInverse8(const int32_t* d, int32_t* out) {
   const int32_t b1 = a1 + (a7 >> 2), b7 = a7 - (a1 >> 2), b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5;
   const int32_t r[8] = {b0 + b7, b2 + b5, b4 + b3, b6 + b1, b6 - b1, b4 - b3, b2 - b5, b0 - b7};
   memcpy(out, r, sizeof r);
+  const int32_t intermediate[16] = {a0, a1, a2, a3, a4, a5, a6, a7, b0, b1, b2, b3, b4, b5, b6, b7};
+  return In16Bits(intermediate, 16);
 }
 
 // 8.5.13.1 and 8.5.13.2 on a column-major block (index 8u + v), added to a
@@ -92,18 +95,19 @@ bool ModelReconstruct8x8(const int16_t* c, int32_t qp, uint8_t* block) {
     }
   }
   int32_t g[8][8], m[8][8];
-  for (int v = 0; v < 8; ++v) ModelInverse8(d[v], g[v]);
+  bool intermediates_fit = true;
+  for (int v = 0; v < 8; ++v) intermediates_fit &= ModelInverse8(d[v], g[v]);
   for (int x = 0; x < 8; ++x) {
     int32_t column[8], out[8];
     for (int v = 0; v < 8; ++v) column[v] = g[v][x];
-    ModelInverse8(column, out);
+    intermediates_fit &= ModelInverse8(column, out);
     for (int y = 0; y < 8; ++y) m[y][x] = out[y];
   }
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x)
       block[32 * y + x] = static_cast<uint8_t>(std::clamp(block[32 * y + x] + ((m[y][x] + 32) >> 6), 0, 255));
   }
-  return In16Bits(&d[0][0], 64) && In16Bits(&g[0][0], 64) && In16Bits(&m[0][0], 64);
+  return intermediates_fit && In16Bits(&d[0][0], 64) && In16Bits(&g[0][0], 64) && In16Bits(&m[0][0], 64);
 }
 
 // 8.5.10: the Intra 16x16 luma DC values from their levels (raster).
