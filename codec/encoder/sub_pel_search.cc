@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/common/mc_planes.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/me_block.h"
 #include "codec/encoder/param_svc.h"
@@ -16,12 +17,78 @@ constexpr int32_t kSubPelBufferBytes = 640;
 constexpr int8_t kSubPelMoveX[4] = {0, 0, -1, 1};
 constexpr int8_t kSubPelMoveY[4] = {-1, 1, 0, 0};
 
+// The half-sample planes around one block for the candidates within three
+// quarter samples of a whole-sample centre: each candidate is the full
+// sample, one plane's sample or the rounded average of two, as the
+// interpolation composes its sixteen positions, so a search filters each
+// plane once instead of once or twice per candidate. The planes cover
+// whole-sample offsets -1 .. width (-1 .. width - 1 for the horizontal and
+// centre ones) and -1 .. height (-1 .. height - 1 for the vertical and
+// centre ones); the centre plane is filtered when a candidate first needs it.
+class PlanesAround {
+ public:
+  PlanesAround(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride, int32_t x, int32_t y)
+      : funcs_(funcs),
+        width_(kBlockWidth[block->eBlockSize]),
+        height_(kBlockHeight[block->eBlockSize]),
+        ref_stride_(ref_stride),
+        x_(x),
+        y_(y),
+        centre_(block->pColocatedRef + (y >> 2) * ref_stride + (x >> 2)) {
+    const SWelsMcFuncTable& mc = funcs_->sMcFuncs;
+    mc.pfLumaHalfHor(Corner(), ref_stride_, planes_[kHor - 1], kStride, width_ + 1, height_ + 2);
+    mc.pfLumaHalfVer(Corner(), ref_stride_, planes_[kVer - 1], kStride, width_ + 2, height_ + 1);
+  }
+
+  // The prediction at quarter-sample vector (x, y): a plane's samples
+  // (*stride theirs) or their average in `buffer` (*stride = 16).
+  const uint8_t* Predict(int32_t x, int32_t y, uint8_t* buffer, int32_t* stride) {
+    const int32_t dx = x - x_, dy = y - y_;
+    const int32_t fx = dx & 3, fy = dy & 3, index = fy * 4 + fx;
+    const uint8_t* first = Sample(g_kuiQuarterPlaneFirst[index], dx >> 2, (dy >> 2) + (fy == 3), stride);
+    if ((index & 5) == 0) return first;
+    int32_t second_stride = 0;
+    const uint8_t* second = Sample(g_kuiQuarterPlaneSecond[index], (dx >> 2) + (fx == 3), dy >> 2, &second_stride);
+    funcs_->sMcFuncs.pfSampleAverage(buffer, 16, first, *stride, second, second_stride, width_, height_);
+    *stride = 16;
+    return buffer;
+  }
+
+ private:
+  enum { kFull, kHor, kVer, kCen };
+  static constexpr int32_t kStride = 32;
+  static constexpr int32_t kRows = 18;  // a 16-row block's, with offsets -1 .. 16
+
+  const uint8_t* Corner() const { return centre_ - ref_stride_ - 1; }
+
+  // Plane `plane` at whole-sample offset (dx, dy) from the centre.
+  const uint8_t* Sample(int32_t plane, int32_t dx, int32_t dy, int32_t* stride) {
+    if (plane == kFull) {
+      *stride = ref_stride_;
+      return centre_ + dy * ref_stride_ + dx;
+    }
+    if (plane == kCen && !centre_filtered_) {
+      funcs_->sMcFuncs.pfLumaHalfCentre(Corner(), ref_stride_, planes_[kCen - 1], kStride, width_ + 1, height_ + 1);
+      centre_filtered_ = true;
+    }
+    *stride = kStride;
+    return planes_[plane - 1] + (dy + 1) * kStride + dx + 1;
+  }
+
+  const SEncoderFuncList* funcs_;
+  const int32_t width_, height_, ref_stride_, x_, y_;
+  const uint8_t* centre_;
+  bool centre_filtered_ = false;
+  alignas(16) uint8_t planes_[3][kRows * kStride];
+};
+
 // The candidate predictions of one search: each lands in a buffer that does
-// not hold the winner so far.
+// not hold the winner so far. With `planes` they come from those.
 class CandidateRing {
  public:
-  CandidateRing(SSubPelBuffers* buffers, const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride)
-      : buffers_(buffers), funcs_(funcs), block_(block), ref_stride_(ref_stride) {}
+  CandidateRing(SSubPelBuffers* buffers, const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride,
+                PlanesAround* planes = nullptr)
+      : buffers_(buffers), funcs_(funcs), block_(block), ref_stride_(ref_stride), planes_(planes) {}
 
   struct SPrediction {
     const uint8_t* pData;
@@ -31,7 +98,9 @@ class CandidateRing {
     next_ = (next_ + 1) & 3;
     if (buffers_->pBuf[next_] == buffers_->pBest) next_ = (next_ + 1) & 3;
     SPrediction p;
-    p.pData = PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
+    p.pData = planes_ != nullptr
+                  ? planes_->Predict(x, y, buffers_->pBuf[next_], &p.iStride)
+                  : PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
     return p;
   }
   // The last prediction becomes the winner (copied when it is the reference).
@@ -50,6 +119,7 @@ class CandidateRing {
   const SEncoderFuncList* funcs_;
   const SMeBlock* block_;
   int32_t ref_stride_;
+  PlanesAround* planes_;
   int32_t next_ = 0;
 };
 
@@ -92,8 +162,9 @@ const uint8_t* PredictQuarterBlock(const SEncoderFuncList* funcs, const SMeBlock
 
 void WelsSubPelSearchHalfQuarter(const SEncoderFuncList* funcs, uint8_t* dst, SMeBlock* block,
                                  SSubPelBuffers* buffers, int32_t enc_stride, int32_t ref_stride) {
-  CandidateRing ring(buffers, funcs, block, ref_stride);
   int32_t x = block->sBestMv.iMvX, y = block->sBestMv.iMvY;
+  PlanesAround planes(funcs, block, ref_stride, x, y);
+  CandidateRing ring(buffers, funcs, block, ref_stride, &planes);
   CandidateRing::SPrediction start = ring.Predict(x, y);
   ring.Keep(start);
   uint32_t best = SubPelSatd(funcs, block, enc_stride, start) + MvCostQuarter(*block, x, y);
