@@ -1,6 +1,9 @@
 #include "codec/encoder/sub_pel_search.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <type_traits>
 
 #include "codec/common/mc_planes.h"
 #include "codec/encoder/function_table.h"
@@ -103,15 +106,24 @@ class CandidateRing {
                   : PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
     return p;
   }
-  // The last prediction becomes the winner (copied when it is the reference).
+  // The last prediction becomes the winner; a buffer holding it is not
+  // reused, and the reference or the planes holding it stay as they are.
   void Keep(const SPrediction& p) {
-    uint8_t* mine = buffers_->pBuf[next_];
-    if (p.pData != mine) Copy(mine, p);
-    buffers_->pBest = mine;
+    best_ = p;
+    buffers_->pBest = p.pData == buffers_->pBuf[next_] ? buffers_->pBuf[next_] : nullptr;
   }
-  void Copy(uint8_t* dst, const SPrediction& p) const {
+  // The winner's samples into `dst` (pitch 16).
+  void CopyBest(uint8_t* dst) const {
     const int32_t w = kBlockWidth[block_->eBlockSize], h = kBlockHeight[block_->eBlockSize];
-    for (int32_t row = 0; row < h; ++row) std::copy_n(p.pData + row * p.iStride, w, dst + 16 * row);
+    const auto rows = [&](auto width) {
+      for (int32_t row = 0; row < h; ++row) memcpy(dst + 16 * row, best_.pData + row * best_.iStride, width);
+    };
+    if (w == 16)
+      rows(std::integral_constant<size_t, 16>());
+    else if (w == 8)
+      rows(std::integral_constant<size_t, 8>());
+    else
+      rows(std::integral_constant<size_t, 4>());
   }
 
  private:
@@ -121,6 +133,7 @@ class CandidateRing {
   int32_t ref_stride_;
   PlanesAround* planes_;
   int32_t next_ = 0;
+  SPrediction best_ = {};
 };
 
 uint32_t SubPelSatd(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t enc_stride,
@@ -133,11 +146,6 @@ uint32_t SubPelSad(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t
              const CandidateRing::SPrediction& p) {
   return static_cast<uint32_t>(
       funcs->sDistortionFuncs.pfBlockSad[block->eBlockSize](block->pEncBlock, enc_stride, p.pData, p.iStride));
-}
-
-void CopyBest(const SSubPelBuffers* buffers, const SMeBlock* block, uint8_t* dst) {
-  const int32_t w = kBlockWidth[block->eBlockSize], h = kBlockHeight[block->eBlockSize];
-  for (int32_t row = 0; row < h; ++row) std::copy_n(buffers->pBest + 16 * row, w, dst + 16 * row);
 }
 
 }  // namespace
@@ -184,7 +192,7 @@ void WelsSubPelSearchHalfQuarter(const SEncoderFuncList* funcs, uint8_t* dst, SM
   }
   block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   block->iBestSatdCost = best;
-  CopyBest(buffers, block, dst);
+  ring.CopyBest(dst);
 }
 
 uint8_t* WelsSubPelRefine(const SSlice* slice, const SEncoderFuncList* funcs, SMeBlock* block,
@@ -252,7 +260,7 @@ uint8_t* WelsSubPelRefine(const SSlice* slice, const SEncoderFuncList* funcs, SM
     if (moved < 0) break;
     came_from = moved ^ 1;
   }
-  if (dst != nullptr) CopyBest(buffers, block, dst);
+  if (dst != nullptr) ring.CopyBest(dst);
   block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   block->iBestSatdCost = best;
   block->iSearchThreshold = static_cast<int32_t>(best - MvCostQuarter(*block, x, y));
