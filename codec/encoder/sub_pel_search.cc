@@ -20,14 +20,17 @@ constexpr int32_t kSubPelBufferBytes = 640;
 constexpr int8_t kSubPelMoveX[4] = {0, 0, -1, 1};
 constexpr int8_t kSubPelMoveY[4] = {-1, 1, 0, 0};
 
-// The half-sample planes around one block for the candidates within three
-// quarter samples of a whole-sample centre: each candidate is the full
-// sample, one plane's sample or the rounded average of two, as the
-// interpolation composes its sixteen positions, so a search filters each
-// plane once instead of once or twice per candidate. The planes cover
-// whole-sample offsets -1 .. width (-1 .. width - 1 for the horizontal and
-// centre ones) and -1 .. height (-1 .. height - 1 for the vertical and
-// centre ones); the centre plane is filtered when a candidate first needs it.
+// The half-sample planes around one block for the candidates of the
+// half-then-quarter search: each candidate is the full sample, one plane's
+// sample or the rounded average of two, as the interpolation composes its
+// sixteen positions, so a search filters each plane once instead of once or
+// twice per candidate. The search reaches the whole-sample centre, the half
+// samples two quarters along an axis and the quarters one along an axis from
+// those; their operands lie in the horizontal plane at whole-sample offsets
+// x -1 .. width - 1, y 0 .. height - 1, the vertical one at x 0 .. width - 1,
+// y -1 .. height - 1 and the centre one at x -1 .. width - 1, y -1 .. height
+// - 1, which is what each plane holds. The centre plane is filtered when a
+// candidate first needs it.
 class PlanesAround {
  public:
   PlanesAround(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride, int32_t x, int32_t y)
@@ -39,8 +42,8 @@ class PlanesAround {
         y_(y),
         centre_(block->pColocatedRef + (y >> 2) * ref_stride + (x >> 2)) {
     const SWelsMcFuncTable& mc = funcs_->sMcFuncs;
-    mc.pfLumaHalfHor(Corner(), ref_stride_, planes_[kHor - 1], kStride, width_ + 1, height_ + 2);
-    mc.pfLumaHalfVer(Corner(), ref_stride_, planes_[kVer - 1], kStride, width_ + 2, height_ + 1);
+    mc.pfLumaHalfHor(centre_ - 1, ref_stride_, planes_[kHor - 1] + kStride, kStride, width_ + 1, height_);
+    mc.pfLumaHalfVer(centre_ - ref_stride_, ref_stride_, planes_[kVer - 1] + 1, kStride, width_, height_ + 1);
   }
 
   // The prediction at quarter-sample vector (x, y): a plane's samples
@@ -60,7 +63,7 @@ class PlanesAround {
  private:
   enum { kFull, kHor, kVer, kCen };
   static constexpr int32_t kStride = 32;
-  static constexpr int32_t kRows = 18;  // a 16-row block's, with offsets -1 .. 16
+  static constexpr int32_t kRows = 17;  // a 16-row block's, with offsets -1 .. 15
 
   const uint8_t* Corner() const { return centre_ - ref_stride_ - 1; }
 
