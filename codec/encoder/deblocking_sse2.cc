@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include "codec/common/sse2_helpers.h"
 #include "codec/encoder/deblocking.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/motion_vector.h"
@@ -87,16 +88,6 @@ void MbEdge(const SMB* mb, const SMB* neighbour, int dir, uint8_t* bs) {
   }
 }
 
-// Rows of four lanes transposed into columns.
-void Transpose(__m128i r[4]) {
-  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
-  const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-  r[0] = _mm_unpacklo_epi64(t0, t1);
-  r[1] = _mm_unpackhi_epi64(t0, t1);
-  r[2] = _mm_unpacklo_epi64(t2, t3);
-  r[3] = _mm_unpackhi_epi64(t2, t3);
-}
-
 }  // namespace
 
 void ComputeInterBs_sse2(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4], uint32_t mb_type, bool left,
@@ -122,8 +113,8 @@ void ComputeInterBs_sse2(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2]
     }
   };
   edges(1);
-  Transpose(coded);
-  Transpose(vectors);
+  Transpose4x4Epi32(coded);
+  Transpose4x4Epi32(vectors);
   edges(0);
 }
 
