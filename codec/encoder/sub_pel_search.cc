@@ -26,11 +26,11 @@ constexpr int8_t kSubPelMoveY[4] = {-1, 1, 0, 0};
 // sixteen positions, so a search filters each plane once instead of once or
 // twice per candidate. The search reaches the whole-sample centre, the half
 // samples two quarters along an axis and the quarters one along an axis from
-// those; their operands lie in the horizontal plane at whole-sample offsets
-// x -1 .. width - 1, y 0 .. height - 1, the vertical one at x 0 .. width - 1,
-// y -1 .. height - 1 and the centre one at x -1 .. width - 1, y -1 .. height
-// - 1, which is what each plane holds. The centre plane is filtered when a
-// candidate first needs it.
+// those; their operands lie at whole-sample offsets (x, y) with x in
+// -1 .. width - 1 and y in 0 .. height - 1 of the horizontal plane, x in
+// 0 .. width - 1 and y in -1 .. height - 1 of the vertical one, and both in
+// -1 .. size - 1 of the centre one, which is what each plane holds. The
+// centre plane is filtered when a candidate first needs it.
 class PlanesAround {
  public:
   PlanesAround(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride, int32_t x, int32_t y)
