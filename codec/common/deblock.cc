@@ -178,6 +178,16 @@ void WelsInitDeblockFuncs(SDeblockKernelTable* table, uint32_t cpu_features) {
     table->pfChromaLt4H = WelsDeblockChromaLt4H_ssse3;
     table->pfChromaEq4H = WelsDeblockChromaEq4H_ssse3;
   }
+  if ((cpu_features & CPU_FEATURE_SSSE3) && (cpu_features & CPU_FEATURE_AVX2)) {
+    table->pfLumaLt4V = WelsDeblockLumaLt4V_avx2;
+    table->pfLumaEq4V = WelsDeblockLumaEq4V_avx2;
+    table->pfLumaLt4H = WelsDeblockLumaLt4H_avx2;
+    table->pfLumaEq4H = WelsDeblockLumaEq4H_avx2;
+    table->pfChromaLt4V = WelsDeblockChromaLt4V_avx2;
+    table->pfChromaEq4V = WelsDeblockChromaEq4V_avx2;
+    table->pfChromaLt4H = WelsDeblockChromaLt4H_avx2;
+    table->pfChromaEq4H = WelsDeblockChromaEq4H_avx2;
+  }
 }
 
 void WelsInitNonZeroCountToFlagsFunc(PNonZeroCountToFlagsFunc* slot, uint32_t cpu_features) {

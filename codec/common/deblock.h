@@ -49,7 +49,8 @@ struct SDeblockKernelTable {
 };
 
 // Portable forms, then the SSSE3 forms of the eight shared slots under
-// CPU_FEATURE_SSSE3; the single-plane slots are portable only.
+// CPU_FEATURE_SSSE3 and the AVX2 ones under CPU_FEATURE_AVX2 with it; the
+// single-plane slots are portable only.
 void WelsInitDeblockFuncs(SDeblockKernelTable* table, uint32_t cpu_features);
 // The portable form, then the SSE2 form under CPU_FEATURE_SSE2.
 void WelsInitNonZeroCountToFlagsFunc(PNonZeroCountToFlagsFunc* slot, uint32_t cpu_features);
@@ -93,6 +94,18 @@ void WelsDeblockChromaLt4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32
 void WelsDeblockChromaEq4V_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
 void WelsDeblockChromaEq4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
 void WelsNonZeroCountToFlags_sse2(uint8_t* counts);
+// The AVX2 forms: the SSSE3 forms' loads and stores, all 16 lines in one
+// vector; the same samples.
+void WelsDeblockLumaLt4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaLt4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaEq4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockLumaEq4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaLt4V_avx2(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                                const int8_t* tc);
+void WelsDeblockChromaLt4H_avx2(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                                const int8_t* tc);
+void WelsDeblockChromaEq4V_avx2(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaEq4H_avx2(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
 
 }  // namespace wels
 

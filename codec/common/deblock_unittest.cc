@@ -83,6 +83,8 @@ void Lt4Two(uint8_t* a, uint8_t* b, int32_t s, int32_t al, int32_t be, const int
 template <PDeblockChromaEq4Func kFn>
 void Eq4Two(uint8_t* a, uint8_t* b, int32_t s, int32_t al, int32_t be, const int8_t*) { kFn(a, b, s, al, be); }
 
+constexpr uint32_t kAvx2 = CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX2;
+
 const EdgeForm kEdgeForms[] = {
     {"WelsDeblockLumaLt4V_c", 0, false, false, true, false, Lt4<WelsDeblockLumaLt4V_c>},
     {"WelsDeblockLumaLt4H_c", 0, false, false, false, false, Lt4<WelsDeblockLumaLt4H_c>},
@@ -104,6 +106,14 @@ const EdgeForm kEdgeForms[] = {
     {"WelsDeblockChromaLt4H_ssse3", CPU_FEATURE_SSSE3, true, true, false, false, Lt4Two<WelsDeblockChromaLt4H_ssse3>},
     {"WelsDeblockChromaEq4V_ssse3", CPU_FEATURE_SSSE3, true, true, true, true, Eq4Two<WelsDeblockChromaEq4V_ssse3>},
     {"WelsDeblockChromaEq4H_ssse3", CPU_FEATURE_SSSE3, true, true, false, true, Eq4Two<WelsDeblockChromaEq4H_ssse3>},
+    {"WelsDeblockLumaLt4V_avx2", kAvx2, false, false, true, false, Lt4<WelsDeblockLumaLt4V_avx2>},
+    {"WelsDeblockLumaLt4H_avx2", kAvx2, false, false, false, false, Lt4<WelsDeblockLumaLt4H_avx2>},
+    {"WelsDeblockLumaEq4V_avx2", kAvx2, false, false, true, true, Eq4<WelsDeblockLumaEq4V_avx2>},
+    {"WelsDeblockLumaEq4H_avx2", kAvx2, false, false, false, true, Eq4<WelsDeblockLumaEq4H_avx2>},
+    {"WelsDeblockChromaLt4V_avx2", kAvx2, true, true, true, false, Lt4Two<WelsDeblockChromaLt4V_avx2>},
+    {"WelsDeblockChromaLt4H_avx2", kAvx2, true, true, false, false, Lt4Two<WelsDeblockChromaLt4H_avx2>},
+    {"WelsDeblockChromaEq4V_avx2", kAvx2, true, true, true, true, Eq4Two<WelsDeblockChromaEq4V_avx2>},
+    {"WelsDeblockChromaEq4H_avx2", kAvx2, true, true, false, true, Eq4Two<WelsDeblockChromaEq4H_avx2>},
 };
 
 // A segment's planes: lines along the edge, samples across it, a margin
@@ -302,6 +312,14 @@ TEST(DeblockTest, TablesTakeThePortableFormsFirst) {
   EXPECT_EQ(t.pfChromaLt4H, WelsDeblockChromaLt4H_ssse3);
   EXPECT_EQ(t.pfChromaPlaneLt4V, WelsDeblockChromaPlaneLt4V_c);
   EXPECT_EQ(t.pfChromaPlaneEq4H, WelsDeblockChromaPlaneEq4H_c);
+  WelsInitDeblockFuncs(&t, CPU_FEATURE_SSE2 | CPU_FEATURE_AVX2);
+  EXPECT_EQ(t.pfLumaLt4V, WelsDeblockLumaLt4V_c) << "AVX2 forms only with the SSSE3 ones";
+  WelsInitDeblockFuncs(&t, CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX2);
+  EXPECT_EQ(t.pfLumaLt4V, WelsDeblockLumaLt4V_avx2);
+  EXPECT_EQ(t.pfLumaEq4H, WelsDeblockLumaEq4H_avx2);
+  EXPECT_EQ(t.pfChromaLt4H, WelsDeblockChromaLt4H_avx2);
+  EXPECT_EQ(t.pfChromaEq4V, WelsDeblockChromaEq4V_avx2);
+  EXPECT_EQ(t.pfChromaPlaneLt4V, WelsDeblockChromaPlaneLt4V_c);
   PNonZeroCountToFlagsFunc flags;
   WelsInitNonZeroCountToFlagsFunc(&flags, CPU_FEATURE_SSSE3);
   EXPECT_EQ(flags, WelsNonZeroCountToFlags_c);

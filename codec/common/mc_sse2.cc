@@ -79,21 +79,34 @@ void WelsMcChroma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
 // 16-wide steps; width 4 writes 4 samples per row, not 8.
 void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                             const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height) {
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* a = src_a + static_cast<intptr_t>(y) * stride_a;
-    const uint8_t* b = src_b + static_cast<intptr_t>(y) * stride_b;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    if (width == 4) {
-      Store4Bytes(d, _mm_avg_epu8(Load4Bytes(a), Load4Bytes(b)));
-    } else if (width == 8) {
+  const auto rows = [&](auto average_row) {
+    for (int32_t y = 0; y < height; ++y) {
+      average_row(dst, src_a, src_b);
+      dst += dst_stride;
+      src_a += stride_a;
+      src_b += stride_b;
+    }
+  };
+  if (width == 4) {
+    rows([](uint8_t* d, const uint8_t* a, const uint8_t* b) { Store4Bytes(d, _mm_avg_epu8(Load4Bytes(a), Load4Bytes(b))); });
+  } else if (width == 8) {
+    rows([](uint8_t* d, const uint8_t* a, const uint8_t* b) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_avg_epu8(Load8Bytes(a), Load8Bytes(b)));
-    } else {
+    });
+  } else if (width == 16) {
+    rows([](uint8_t* d, const uint8_t* a, const uint8_t* b) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_avg_epu8(va, vb));
+    });
+  } else {
+    rows([width](uint8_t* d, const uint8_t* a, const uint8_t* b) {
       for (int32_t x = 0; x < width; x += 16) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_avg_epu8(va, vb));
       }
-    }
+    });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 namespace wels {
 namespace {
@@ -54,6 +55,13 @@ void CMemoryAlign::FreeAligned(void* p, const char* tag) {
   memcpy(&raw, block - 8, sizeof(raw));
   memory_usage_ -= alignment_ + len + kHeaderBytes - 1;
   free(raw);
+}
+
+void PrefaultForWrite(void* block, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 }  // namespace wels

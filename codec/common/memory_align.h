@@ -5,6 +5,7 @@
 // comes from one, which counts the bytes it holds. Before each block lie its
 // length (4 bytes at p - 12) and the raw block pointer (8 bytes at p - 8).
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace wels {
@@ -40,6 +41,12 @@ class CMemoryAlign {
   PTagObserver observer_ = nullptr;
   void* observer_context_ = nullptr;
 };
+
+// Asks the kernel to map at once the whole pages of a block that is about
+// to be written in full (MADV_POPULATE_WRITE), which costs less than taking
+// the first-write fault of each page; a kernel without it leaves them to
+// fault as before. Nothing observable changes.
+void PrefaultForWrite(void* block, size_t bytes);
 
 }  // namespace wels
 

@@ -35,6 +35,17 @@ inline __m128i RoundedShift6(__m128i v) {
   return _mm_srai_epi16(_mm_add_epi16(_mm_srai_epi16(v, 5), _mm_set1_epi16(1)), 1);
 }
 
+// Four rows of four 32-bit lanes transposed: register k then holds lane k
+// of every row.
+inline void Transpose4x4Epi32(__m128i r[4]) {
+  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+  r[0] = _mm_unpacklo_epi64(t0, t2);
+  r[1] = _mm_unpackhi_epi64(t0, t2);
+  r[2] = _mm_unpacklo_epi64(t1, t3);
+  r[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
 }  // namespace
 }  // namespace wels
 

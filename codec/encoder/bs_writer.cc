@@ -34,12 +34,7 @@ void InitBits(SBsWriter* bs, uint8_t* buffer, int32_t size) {
   bs->bOverflow = false;
 }
 
-void BsWriteBits(SBsWriter* bs, int32_t n, uint32_t value) {
-  if (n < bs->iLeftBits) {
-    bs->uiCurBits = (bs->uiCurBits << n) | value;
-    bs->iLeftBits -= n;
-    return;
-  }
+void BsWriteBitsAndStore(SBsWriter* bs, int32_t n, uint32_t value) {
   // Complete the accumulator with the top bits of value, keep the rest.
   const int32_t rest = n - bs->iLeftBits;
   const uint32_t head = bs->iLeftBits == 32 ? 0 : bs->uiCurBits << bs->iLeftBits;

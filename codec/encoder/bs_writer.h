@@ -26,8 +26,17 @@ struct SBsWriter {
 // Aims the writer at size bytes from buffer, empty.
 void InitBits(SBsWriter* bs, uint8_t* buffer, int32_t size);
 
-// n bits (1..32) of value, which is below 2^n.
-void BsWriteBits(SBsWriter* bs, int32_t n, uint32_t value);
+// n bits (1..32) of value, which is below 2^n; inline while they fit the
+// accumulator, the store of a full one out of line.
+void BsWriteBitsAndStore(SBsWriter* bs, int32_t n, uint32_t value);
+inline void BsWriteBits(SBsWriter* bs, int32_t n, uint32_t value) {
+  if (n < bs->iLeftBits) {
+    bs->uiCurBits = (bs->uiCurBits << n) | value;
+    bs->iLeftBits -= n;
+    return;
+  }
+  BsWriteBitsAndStore(bs, n, value);
+}
 void BsWriteOneBit(SBsWriter* bs, uint32_t value);
 // Exp-Golomb codes: unsigned ue(v) and signed se(v).
 void BsWriteUE(SBsWriter* bs, uint32_t value);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "codec/common/cpu_features.h"
 #include "codec/common/h264_tables.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
@@ -256,7 +257,7 @@ void DeblockPicture(sWelsEncCtx* context, SDqLayer* layer) {
 
 void WelsInitDeblockingFuncs(SEncoderFuncList* funcs, uint32_t cpu_features) {
   WelsInitDeblockFuncs(&funcs->sDeblockingFuncs, cpu_features);
-  funcs->pfMbBoundaryStrength = ComputeInterBs;
+  funcs->pfMbBoundaryStrength = (cpu_features & CPU_FEATURE_SSE2) ? ComputeInterBs_sse2 : ComputeInterBs;
   WelsInitNonZeroCountToFlagsFunc(&funcs->pfNonZeroCountToFlags, cpu_features);
 }
 

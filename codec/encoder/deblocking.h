@@ -43,6 +43,9 @@ typedef void (*PDeblockSliceFunc)(SDqLayer* layer, const SEncoderFuncList* funcs
 
 void ComputeInterBs(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4], uint32_t mb_type, bool left,
                     bool top);
+// The SSE2 form: four segments at a time, the same strengths and flags.
+void ComputeInterBs_sse2(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4], uint32_t mb_type, bool left,
+                         bool top);
 
 // Filters one macroblock whose plane pointers `filter` holds.
 void DeblockMb(const SEncoderFuncList* funcs, SMB* mb, SDeblockingFilter* filter);
@@ -58,8 +61,8 @@ void DeblockPictureRaster(SDqLayer* layer, const SEncoderFuncList* funcs);
 // picture has macroblocks; nothing when the slice disables the filter.
 void DeblockSlice(SDqLayer* layer, const SEncoderFuncList* funcs, SSlice* slice);
 
-// Block 18 (edge filters, boundary strengths) and block 20 (non-zero flags)
-// of the function table.
+// Block 18 (edge filters, boundary strengths: the SSE2 form under
+// CPU_FEATURE_SSE2) and block 20 (non-zero flags) of the function table.
 void WelsInitDeblockingFuncs(SEncoderFuncList* funcs, uint32_t cpu_features);
 
 }  // namespace wels

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "codec/common/cpu_features.h"
 #include "codec/common/h264_tables.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
@@ -311,6 +312,55 @@ TEST(DeblockingTest, StrengthsOfTheMacroblockEdge) {
   for (const Case& c : cases) {
     const std::vector<uint8_t> bs = StrengthsBesideLeft(c.set);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(c.expected, Strength(bs, 0, 0, s)) << c.what << " segment " << s;
+  }
+}
+
+// The SSE2 strengths equal the portable ones, counts turned into flags
+// alike, on random records: every type and transform size, per-quadrant
+// references, vectors anywhere in 16 bits (differences beyond 16 bits
+// included) or within a few quarter samples of each other, counts of 0..16.
+TEST(DeblockingTest, Sse2StrengthsEqualThePortableOnes) {
+  if (!wels_test::HostRuns("ComputeInterBs_sse2", CPU_FEATURE_SSE2)) return;
+  wels_test::KernelRandom random;
+  static const uint32_t kTypes[] = {MB_TYPE_INTRA4x4, MB_TYPE_16x16, MB_TYPE_16x8, MB_TYPE_8x16, MB_TYPE_8x8,
+                                    MB_TYPE_SKIP};
+  for (int round = 0; round < 400; ++round) {
+    Layer portable(2, 2, 0), sse2(2, 2, 0);
+    for (int i = 0; i < 4; ++i) {
+      SMB& mb = portable.mb(i);
+      mb.uiMbType = kTypes[random.Uniform(0, 5)];
+      mb.uiTransformSize8x8Flag = static_cast<uint8_t>(random.Uniform(0, 1));
+      const bool wide = random.Uniform(0, 3) == 0;
+      for (int b = 0; b < 16; ++b) {
+        mb.sMv[b] = wide ? SMVUnitXY{static_cast<int16_t>(random.Uniform(-32768, 32767)),
+                                     static_cast<int16_t>(random.Uniform(-32768, 32767))}
+                         : SMVUnitXY{static_cast<int16_t>(random.Uniform(-6, 6)), static_cast<int16_t>(random.Uniform(-6, 6))};
+      }
+      for (int q = 0; q < 4; ++q) mb.pRefIndex[q] = static_cast<int8_t>(random.Uniform(0, 1));
+      for (int b = 0; b < 24; ++b) mb.pNonZeroCount[b] = static_cast<int8_t>(random.Uniform(0, 3) == 0 ? random.Uniform(1, 16) : 0);
+      SMB& copy = sse2.mb(i);
+      copy.uiMbType = mb.uiMbType;
+      copy.uiTransformSize8x8Flag = mb.uiTransformSize8x8Flag;
+      memcpy(copy.sMv, mb.sMv, 16 * sizeof(SMVUnitXY));
+      memcpy(copy.pRefIndex, mb.pRefIndex, 4);
+      memcpy(copy.pNonZeroCount, mb.pNonZeroCount, 24);
+    }
+    SDeblockingFilter filter = {};
+    filter.iMbStride = 2;
+    filter.pfNonZeroCountToFlags = WelsNonZeroCountToFlags_c;
+    // The bottom-right macroblock, with both neighbours or either.
+    const bool left = random.Uniform(0, 3) != 0, top = random.Uniform(0, 3) != 0;
+    SMB& a = portable.mb(3);
+    SMB& b = sse2.mb(3);
+    if (IsIntra(a)) continue;
+    uint8_t expected[2][4][4], actual[2][4][4];
+    memset(actual, 0xEE, sizeof actual);
+    ComputeInterBs(&filter, &a, expected, a.uiMbType, left, top);
+    ComputeInterBs_sse2(&filter, &b, actual, b.uiMbType, left, top);
+    ASSERT_EQ(0, memcmp(expected, actual, sizeof expected))
+        << "round " << round << " type " << a.uiMbType << " 8x8 " << int(a.uiTransformSize8x8Flag) << " left "
+        << left << " top " << top;
+    ASSERT_EQ(0, memcmp(a.pNonZeroCount, b.pNonZeroCount, 24)) << "round " << round;
   }
 }
 

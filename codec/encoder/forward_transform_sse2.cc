@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include "codec/common/simd_lanes.h"
+#include "codec/common/sse2_helpers.h"
 #include "codec/encoder/dct4_sse2_body.h"
 #include "codec/encoder/forward_transform.h"
 
@@ -30,15 +31,6 @@ void Hadamard4Epi32(__m128i r[4]) {
   r[1] = _mm_sub_epi32(s01, s23);
   r[2] = _mm_sub_epi32(d01, d23);
   r[3] = _mm_add_epi32(d01, d23);
-}
-
-void Transpose4x4Epi32(__m128i r[4]) {
-  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
-  const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-  r[0] = _mm_unpacklo_epi64(t0, t2);
-  r[1] = _mm_unpackhi_epi64(t0, t2);
-  r[2] = _mm_unpacklo_epi64(t1, t3);
-  r[3] = _mm_unpackhi_epi64(t1, t3);
 }
 
 }  // namespace

@@ -194,20 +194,22 @@ const std::vector<Slot>& Slots() {
       {SLOT(sQuantFuncs.pfHadamardQuant2x2Skip), {{{0, Address(WelsHadamardQuant2x2Skip_c)}, {CPU_FEATURE_MMXEX, Address(WelsHadamardQuant2x2Skip_mmx)}}}},
       {SLOT(sQuantFuncs.pfQuant8x8), {{{0, Address(WelsQuant8x8_c)}, {CPU_FEATURE_SSE2, Address(WelsQuant8x8_sse2)}, {CPU_FEATURE_AVX2, Address(WelsQuant8x8_avx2)}}}},
       {SLOT(sQuantFuncs.pfGetNoneZeroCount), {{{0, Address(WelsGetNoneZeroCount_c)}, {CPU_FEATURE_SSE2, Address(WelsGetNoneZeroCount_sse2)}, {CPU_FEATURE_SSE42, Address(WelsGetNoneZeroCount_sse42)}}}},
-      // Deblocking: the eight edge filters, and the one-plane chroma filters
-      // (the decoder's) in portable form.
-      {SLOT(sDeblockingFuncs.pfLumaLt4V), {{{0, Address(WelsDeblockLumaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4V_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfLumaEq4V), {{{0, Address(WelsDeblockLumaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4V_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfLumaLt4H), {{{0, Address(WelsDeblockLumaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4H_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfLumaEq4H), {{{0, Address(WelsDeblockLumaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4H_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfChromaLt4V), {{{0, Address(WelsDeblockChromaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4V_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfChromaEq4V), {{{0, Address(WelsDeblockChromaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4V_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfChromaLt4H), {{{0, Address(WelsDeblockChromaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4H_ssse3)}}}},
-      {SLOT(sDeblockingFuncs.pfChromaEq4H), {{{0, Address(WelsDeblockChromaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4H_ssse3)}}}},
+      // Deblocking: the eight edge filters (the AVX2 forms need the SSSE3
+      // ones, which every word with AVX2 here has), the one-plane chroma
+      // filters (the decoder's) in portable form, the boundary strengths.
+      {SLOT(sDeblockingFuncs.pfLumaLt4V), {{{0, Address(WelsDeblockLumaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4V_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockLumaLt4V_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaEq4V), {{{0, Address(WelsDeblockLumaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4V_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockLumaEq4V_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaLt4H), {{{0, Address(WelsDeblockLumaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaLt4H_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockLumaLt4H_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfLumaEq4H), {{{0, Address(WelsDeblockLumaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockLumaEq4H_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockLumaEq4H_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaLt4V), {{{0, Address(WelsDeblockChromaLt4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4V_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockChromaLt4V_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaEq4V), {{{0, Address(WelsDeblockChromaEq4V_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4V_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockChromaEq4V_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaLt4H), {{{0, Address(WelsDeblockChromaLt4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaLt4H_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockChromaLt4H_avx2)}}}},
+      {SLOT(sDeblockingFuncs.pfChromaEq4H), {{{0, Address(WelsDeblockChromaEq4H_c)}, {CPU_FEATURE_SSSE3, Address(WelsDeblockChromaEq4H_ssse3)}, {CPU_FEATURE_AVX2, Address(WelsDeblockChromaEq4H_avx2)}}}},
       {SLOT(sDeblockingFuncs.pfChromaPlaneLt4V), {{{0, Address(WelsDeblockChromaPlaneLt4V_c)}}}},
       {SLOT(sDeblockingFuncs.pfChromaPlaneEq4V), {{{0, Address(WelsDeblockChromaPlaneEq4V_c)}}}},
       {SLOT(sDeblockingFuncs.pfChromaPlaneLt4H), {{{0, Address(WelsDeblockChromaPlaneLt4H_c)}}}},
       {SLOT(sDeblockingFuncs.pfChromaPlaneEq4H), {{{0, Address(WelsDeblockChromaPlaneEq4H_c)}}}},
+      {SLOT(pfMbBoundaryStrength), {{{0, Address(ComputeInterBs)}, {CPU_FEATURE_SSE2, Address(ComputeInterBs_sse2)}}}},
       {SLOT(pfNonZeroCountToFlags), {{{0, Address(WelsNonZeroCountToFlags_c)}, {CPU_FEATURE_SSE2, Address(WelsNonZeroCountToFlags_sse2)}}}},
       // The distortion installer's: slots whose forms the cache line does not
       // change.
@@ -316,7 +318,6 @@ TEST(FunctionTableTest, KernelSlotsIgnoreTheCacheLine) {
       WelsInitFunctionTable(&encoder.context, &encoder.param, word);
       for (const Slot& slot : Slots()) EXPECT_EQ(slot.forms.For(base), slot.get(encoder.list)) << slot.name;
       const SEncoderFuncList& actual = encoder.list;
-      EXPECT_EQ(Address(ComputeInterBs), Address(actual.pfMbBoundaryStrength));
       EXPECT_EQ((word & CPU_FEATURE_SSE2) == 0, actual.sDistortionFuncs.pfIntraCost4x4Satd == nullptr);
       EXPECT_EQ((word & CPU_FEATURE_SSE41) == 0, actual.sDistortionFuncs.pfIntraCost16x16Satd == nullptr);
       EXPECT_EQ((word & CPU_FEATURE_SSSE3) == 0, actual.sDistortionFuncs.pfIntraCost16x16Sad == nullptr);

@@ -282,6 +282,70 @@ TEST_F(SearchTest, RefinementsFindQuarterSampleMoves) {
   }
 }
 
+// The half-then-quarter refinement predicts each candidate from half-sample
+// planes around its start: on a noisy reference, every block size, starts
+// over the picture and blocks that are the reference at a random reachable
+// sub-sample offset from the start with noise, under the portable kernels
+// and the host's, the winner's prediction is the interpolation at its vector
+// and its cost that prediction's SATD plus the vector cost, the winners are
+// the same under both, and they land on every position the search reaches
+// (not the four diagonal quarters nor the centre half).
+TEST_F(SearchTest, HalfQuarterRefinementPredictsAsTheInterpolation) {
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int y = -kSearchPad; y < kSearchPicture + kSearchPad; ++y)
+    for (int x = -kSearchPad; x < kSearchPicture + kSearchPad; ++x)
+      *ref_.At(x, y) = static_cast<uint8_t>(SmoothTexture(x, y) / 2 + next(128));
+  const struct {
+    int8_t x, y;
+  } reachable[] = {{0, 0}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 0},
+                   {-3, 0}, {0, 3}, {0, -3}, {2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
+  const uint32_t words[] = {0, WelsCpuFeatureDetect(nullptr)};
+  bool won[16] = {};
+  for (uint8_t size = BLOCK_16x16; size < BLOCK_SIZE_ALL; ++size) {
+    const int width = kBlockWidth[size], height = kBlockHeight[size];
+    for (int at = 0; at < 60; ++at) {
+      const int bx = 16 * static_cast<int>(next(8)), by = 16 * static_cast<int>(next(8));
+      const int sx = 4 * (static_cast<int>(next(13)) - 6), sy = 4 * (static_cast<int>(next(13)) - 6);
+      const auto& offset = reachable[next(sizeof reachable / sizeof reachable[0])];
+      const int tx = sx + offset.x, ty = sy + offset.y;
+      alignas(16) uint8_t block[256];
+      WelsMcLuma_c(ref_.At(bx + (tx >> 2), by + (ty >> 2)), kSearchStride, block, 16, tx, ty, width, height);
+      for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+          *cur_.At(bx + col, by + row) = static_cast<uint8_t>(std::min(255, block[16 * row + col] + int(next(3))));
+      SMVUnitXY winner[2];
+      for (int w = 0; w < 2; ++w) {
+        WelsInitDistortionFuncs(&funcs_.sDistortionFuncs, words[w]);
+        WelsInitMcFuncs(&funcs_.sMcFuncs, words[w]);
+        SMeBlock b = Block(size, bx, by);
+        b.sBestMv = SMVUnitXY{static_cast<int16_t>(sx), static_cast<int16_t>(sy)};
+        SSubPelBuffers buffers;
+        WelsInitSubPelBuffers(&buffers, &slice_->sMbCacheInfo, 0);
+        alignas(16) uint8_t pred[256], expected[256];
+        WelsSubPelSearchHalfQuarter(&funcs_, pred, &b, &buffers, kSearchStride, kSearchStride);
+        const int mx = b.sBestMv.iMvX, my = b.sBestMv.iMvY;
+        WelsMcLuma_c(b.pColocatedRef + (my >> 2) * kSearchStride + (mx >> 2), kSearchStride, expected, 16, mx, my,
+                     width, height);
+        for (int row = 0; row < height; ++row)
+          ASSERT_EQ(0, memcmp(expected + 16 * row, pred + 16 * row, width))
+              << "word " << words[w] << " size " << int(size) << " at " << mx << "," << my << " row " << row;
+        const uint32_t satd = static_cast<uint32_t>(
+            funcs_.sDistortionFuncs.pfBlockSatd[size](b.pEncBlock, kSearchStride, expected, 16));
+        EXPECT_EQ(satd + MvCostQuarter(b, mx, my), b.iBestSatdCost);
+        winner[w] = b.sBestMv;
+        won[(my & 3) * 4 + (mx & 3)] = true;
+      }
+      EXPECT_EQ(winner[0].iMvX, winner[1].iMvX);
+      EXPECT_EQ(winner[0].iMvY, winner[1].iMvY);
+    }
+  }
+  for (const auto& offset : reachable) EXPECT_TRUE(won[(offset.y & 3) * 4 + (offset.x & 3)]) << offset.x << "," << offset.y;
+}
+
 // The SSE4.1 line search gives the portable search's result on random
 // pictures, both lines, every size, random predictors, windows and costs so
 // far (on processors with SSE4.1; the emulated runs cover the others).

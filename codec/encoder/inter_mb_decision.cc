@@ -235,16 +235,16 @@ void MdInterRefine(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SM
     RepredictMv(cache, p, md->iRefIndex, &block->sPredMv, param->bEnableIBC ? slice : nullptr);
     SSubPelBuffers buffers;
     WelsInitSubPelBuffers(&buffers, cache, 0);
-    if (!copy) {
-      if (param->iSubPelRefine >= 2 && md->bSubPelRefine) {
+    const int32_t w = kBlockWidth[p.uiSize], h = kBlockHeight[p.uiSize];
+    if (!copy && !(param->iSubPelRefine >= 2 && md->bSubPelRefine)) {
+      // The search leaves its winner's prediction in the block's buffer.
+      WelsSubPelSearchHalfQuarter(funcs, block->pMemPredInterMb, block, &buffers, enc_stride, ref_stride);
+    } else {
+      if (!copy)
         WelsSubPelRefine(slice, funcs, block, &buffers, nullptr, enc_stride, ref_stride, 0,
                          kRefineQuarterRounds[param->iSubPelRefine & 7], true);
-      } else {
-        WelsSubPelSearchHalfQuarter(funcs, block->pMemPredInterMb, block, &buffers, enc_stride, ref_stride);
-      }
+      PredictLuma(context, cache, p.iX, p.iY, w, h, block->sBestMv, block->pMemPredInterMb);
     }
-    const int32_t w = kBlockWidth[p.uiSize], h = kBlockHeight[p.uiSize];
-    PredictLuma(context, cache, p.iX, p.iY, w, h, block->sBestMv, block->pMemPredInterMb);
     EnterMv(mb, cache, p, md->iRefIndex, block->sBestMv);
     cache->sMbMvp[g_kuiRasterIndexOfBlock[p.iK]] = block->sPredMv;
     PredictChroma(context, cache, p.iX, p.iY, w, h, block->sBestMv, cache->pMemPredChroma);

@@ -39,6 +39,7 @@ bool AllocBuffers(CMemoryAlign* memory, SPicture* picture, int32_t width, int32_
   picture->pData[0] = picture->pBuffer + g.uiLumaOffset;
   picture->pData[1] = picture->pBuffer + g.uiChromaOffset;
   picture->pData[2] = picture->pData[1] + g.uiChromaSize;
+  PrefaultForWrite(picture->pBuffer, g.uiBufferSize);
   memset(picture->pBuffer, kFillSample, g.uiBufferSize);
 
   if (need_sub_pel) {

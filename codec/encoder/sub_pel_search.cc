@@ -1,7 +1,11 @@
 #include "codec/encoder/sub_pel_search.h"
 
-#include <algorithm>
+#include <string.h>
 
+#include <algorithm>
+#include <type_traits>
+
+#include "codec/common/mc_planes.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/me_block.h"
 #include "codec/encoder/param_svc.h"
@@ -16,12 +20,81 @@ constexpr int32_t kSubPelBufferBytes = 640;
 constexpr int8_t kSubPelMoveX[4] = {0, 0, -1, 1};
 constexpr int8_t kSubPelMoveY[4] = {-1, 1, 0, 0};
 
+// The half-sample planes around one block for the candidates of the
+// half-then-quarter search: each candidate is the full sample, one plane's
+// sample or the rounded average of two, as the interpolation composes its
+// sixteen positions, so a search filters each plane once instead of once or
+// twice per candidate. The search reaches the whole-sample centre, the half
+// samples two quarters along an axis and the quarters one along an axis from
+// those; their operands lie at whole-sample offsets (x, y) with x in
+// -1 .. width - 1 and y in 0 .. height - 1 of the horizontal plane, x in
+// 0 .. width - 1 and y in -1 .. height - 1 of the vertical one, and both in
+// -1 .. size - 1 of the centre one, which is what each plane holds. The
+// centre plane is filtered when a candidate first needs it.
+class PlanesAround {
+ public:
+  PlanesAround(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride, int32_t x, int32_t y)
+      : funcs_(funcs),
+        width_(kBlockWidth[block->eBlockSize]),
+        height_(kBlockHeight[block->eBlockSize]),
+        ref_stride_(ref_stride),
+        x_(x),
+        y_(y),
+        centre_(block->pColocatedRef + (y >> 2) * ref_stride + (x >> 2)) {
+    const SWelsMcFuncTable& mc = funcs_->sMcFuncs;
+    mc.pfLumaHalfHor(centre_ - 1, ref_stride_, planes_[kHor - 1] + kStride, kStride, width_ + 1, height_);
+    mc.pfLumaHalfVer(centre_ - ref_stride_, ref_stride_, planes_[kVer - 1] + 1, kStride, width_, height_ + 1);
+  }
+
+  // The prediction at quarter-sample vector (x, y): a plane's samples
+  // (*stride theirs) or their average in `buffer` (*stride = 16).
+  const uint8_t* Predict(int32_t x, int32_t y, uint8_t* buffer, int32_t* stride) {
+    const int32_t dx = x - x_, dy = y - y_;
+    const int32_t fx = dx & 3, fy = dy & 3, index = fy * 4 + fx;
+    const uint8_t* first = Sample(g_kuiQuarterPlaneFirst[index], dx >> 2, (dy >> 2) + (fy == 3), stride);
+    if ((index & 5) == 0) return first;
+    int32_t second_stride = 0;
+    const uint8_t* second = Sample(g_kuiQuarterPlaneSecond[index], (dx >> 2) + (fx == 3), dy >> 2, &second_stride);
+    funcs_->sMcFuncs.pfSampleAverage(buffer, 16, first, *stride, second, second_stride, width_, height_);
+    *stride = 16;
+    return buffer;
+  }
+
+ private:
+  enum { kFull, kHor, kVer, kCen };
+  static constexpr int32_t kStride = 32;
+  static constexpr int32_t kRows = 17;  // a 16-row block's, with offsets -1 .. 15
+
+  const uint8_t* Corner() const { return centre_ - ref_stride_ - 1; }
+
+  // Plane `plane` at whole-sample offset (dx, dy) from the centre.
+  const uint8_t* Sample(int32_t plane, int32_t dx, int32_t dy, int32_t* stride) {
+    if (plane == kFull) {
+      *stride = ref_stride_;
+      return centre_ + dy * ref_stride_ + dx;
+    }
+    if (plane == kCen && !centre_filtered_) {
+      funcs_->sMcFuncs.pfLumaHalfCentre(Corner(), ref_stride_, planes_[kCen - 1], kStride, width_ + 1, height_ + 1);
+      centre_filtered_ = true;
+    }
+    *stride = kStride;
+    return planes_[plane - 1] + (dy + 1) * kStride + dx + 1;
+  }
+
+  const SEncoderFuncList* funcs_;
+  const int32_t width_, height_, ref_stride_, x_, y_;
+  const uint8_t* centre_;
+  bool centre_filtered_ = false;
+  alignas(16) uint8_t planes_[3][kRows * kStride];
+};
+
 // The candidate predictions of one search: each lands in a buffer that does
-// not hold the winner so far.
+// not hold the winner so far. With `planes` they come from those.
 class CandidateRing {
  public:
-  CandidateRing(SSubPelBuffers* buffers, const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride)
-      : buffers_(buffers), funcs_(funcs), block_(block), ref_stride_(ref_stride) {}
+  CandidateRing(SSubPelBuffers* buffers, const SEncoderFuncList* funcs, const SMeBlock* block, int32_t ref_stride,
+                PlanesAround* planes = nullptr)
+      : buffers_(buffers), funcs_(funcs), block_(block), ref_stride_(ref_stride), planes_(planes) {}
 
   struct SPrediction {
     const uint8_t* pData;
@@ -31,18 +104,29 @@ class CandidateRing {
     next_ = (next_ + 1) & 3;
     if (buffers_->pBuf[next_] == buffers_->pBest) next_ = (next_ + 1) & 3;
     SPrediction p;
-    p.pData = PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
+    p.pData = planes_ != nullptr
+                  ? planes_->Predict(x, y, buffers_->pBuf[next_], &p.iStride)
+                  : PredictQuarterBlock(funcs_, block_, ref_stride_, x, y, buffers_->pBuf[next_], &p.iStride);
     return p;
   }
-  // The last prediction becomes the winner (copied when it is the reference).
+  // The last prediction becomes the winner; a buffer holding it is not
+  // reused, and the reference or the planes holding it stay as they are.
   void Keep(const SPrediction& p) {
-    uint8_t* mine = buffers_->pBuf[next_];
-    if (p.pData != mine) Copy(mine, p);
-    buffers_->pBest = mine;
+    best_ = p;
+    buffers_->pBest = p.pData == buffers_->pBuf[next_] ? buffers_->pBuf[next_] : nullptr;
   }
-  void Copy(uint8_t* dst, const SPrediction& p) const {
+  // The winner's samples into `dst` (pitch 16).
+  void CopyBest(uint8_t* dst) const {
     const int32_t w = kBlockWidth[block_->eBlockSize], h = kBlockHeight[block_->eBlockSize];
-    for (int32_t row = 0; row < h; ++row) std::copy_n(p.pData + row * p.iStride, w, dst + 16 * row);
+    const auto rows = [&](auto width) {
+      for (int32_t row = 0; row < h; ++row) memcpy(dst + 16 * row, best_.pData + row * best_.iStride, width);
+    };
+    if (w == 16)
+      rows(std::integral_constant<size_t, 16>());
+    else if (w == 8)
+      rows(std::integral_constant<size_t, 8>());
+    else
+      rows(std::integral_constant<size_t, 4>());
   }
 
  private:
@@ -50,7 +134,9 @@ class CandidateRing {
   const SEncoderFuncList* funcs_;
   const SMeBlock* block_;
   int32_t ref_stride_;
+  PlanesAround* planes_;
   int32_t next_ = 0;
+  SPrediction best_ = {};
 };
 
 uint32_t SubPelSatd(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t enc_stride,
@@ -63,11 +149,6 @@ uint32_t SubPelSad(const SEncoderFuncList* funcs, const SMeBlock* block, int32_t
              const CandidateRing::SPrediction& p) {
   return static_cast<uint32_t>(
       funcs->sDistortionFuncs.pfBlockSad[block->eBlockSize](block->pEncBlock, enc_stride, p.pData, p.iStride));
-}
-
-void CopyBest(const SSubPelBuffers* buffers, const SMeBlock* block, uint8_t* dst) {
-  const int32_t w = kBlockWidth[block->eBlockSize], h = kBlockHeight[block->eBlockSize];
-  for (int32_t row = 0; row < h; ++row) std::copy_n(buffers->pBest + 16 * row, w, dst + 16 * row);
 }
 
 }  // namespace
@@ -92,8 +173,9 @@ const uint8_t* PredictQuarterBlock(const SEncoderFuncList* funcs, const SMeBlock
 
 void WelsSubPelSearchHalfQuarter(const SEncoderFuncList* funcs, uint8_t* dst, SMeBlock* block,
                                  SSubPelBuffers* buffers, int32_t enc_stride, int32_t ref_stride) {
-  CandidateRing ring(buffers, funcs, block, ref_stride);
   int32_t x = block->sBestMv.iMvX, y = block->sBestMv.iMvY;
+  PlanesAround planes(funcs, block, ref_stride, x, y);
+  CandidateRing ring(buffers, funcs, block, ref_stride, &planes);
   CandidateRing::SPrediction start = ring.Predict(x, y);
   ring.Keep(start);
   uint32_t best = SubPelSatd(funcs, block, enc_stride, start) + MvCostQuarter(*block, x, y);
@@ -113,7 +195,7 @@ void WelsSubPelSearchHalfQuarter(const SEncoderFuncList* funcs, uint8_t* dst, SM
   }
   block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   block->iBestSatdCost = best;
-  CopyBest(buffers, block, dst);
+  ring.CopyBest(dst);
 }
 
 uint8_t* WelsSubPelRefine(const SSlice* slice, const SEncoderFuncList* funcs, SMeBlock* block,
@@ -181,7 +263,7 @@ uint8_t* WelsSubPelRefine(const SSlice* slice, const SEncoderFuncList* funcs, SM
     if (moved < 0) break;
     came_from = moved ^ 1;
   }
-  if (dst != nullptr) CopyBest(buffers, block, dst);
+  if (dst != nullptr) ring.CopyBest(dst);
   block->sBestMv = SMVUnitXY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   block->iBestSatdCost = best;
   block->iSearchThreshold = static_cast<int32_t>(best - MvCostQuarter(*block, x, y));

@@ -16,7 +16,7 @@ struct SMbCache;
 struct SSlice;
 
 // Scratch predictions: four buffers of 20 rows at stride 32 in the
-// macroblock cache's search buffer; pBest is the search's current winner.
+// macroblock cache's search buffer; pBest the one holding the search's current winner, if one does.
 struct SSubPelBuffers {
   uint8_t* pBuf[4];
   uint8_t* pBest;
