@@ -274,6 +274,7 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   sides_[kAlice].sent_wav = alice_wav;
   sides_[kBob].sent_wav = bob_wav;
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+  // 16-bit samples at the sources' 48 kHz mono.
   const std::string lead_in = dir_.Write("lead_in.raw", std::string(48 * 2 * kLeadInMs, '\0'));
   for (Side& side : sides_) {
     if (side.app->Call("push " + lead_in) != 0) return Fail(side.name + " cannot push");
@@ -322,8 +323,8 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   for (Side& side : sides_) {
     long blocks = 0;
-    ParseTimed(side.app->WaitForEventPrefix("pushed:", side.pushes, kStepMs), "pushed:", &side.pushed_t0,
-               &blocks);
+    ParseTimed(side.app->WaitForEventPrefix("pushed:", side.pushes, kStepMs), "pushed:",
+               &side.pushed_t0, &blocks);
     if (blocks <= 0) return Fail(side.name + " pushed nothing");
     if (!side.app->WaitForEventPrefix("push-refused:", 1, 0).empty())
       return Fail(side.name + "'s engine refused pushed blocks");
