@@ -33,6 +33,13 @@ constexpr int kStepMs = 60000;
 // stretching what it plays, and the figures are of a call past that (as in
 // the loopback runs).
 constexpr int kSettleMs = 5000;
+// The digital silence each application pushes as the settle starts, so that
+// its source is running when the material comes, as a capturing
+// application's is: a pushed stream fades in over the first 125 ms it ever
+// stores, and with nothing pushed before it that fade fell on the
+// material's first burst (on the wire from 6 dB down, climbing about 1 dB
+// each 10 ms to its level).
+constexpr int kLeadInMs = 250;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -266,7 +273,18 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   if (video) video_ = *video;
   sides_[kAlice].sent_wav = alice_wav;
   sides_[kBob].sent_wav = bob_wav;
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+  // 16-bit samples at the sources' 48 kHz mono.
+  const std::string lead_in = dir_.Write("lead_in.raw", std::string(48 * 2 * kLeadInMs, '\0'));
+  for (Side& side : sides_) {
+    if (side.app->Call("push " + lead_in) != 0) return Fail(side.name + " cannot push");
+    ++side.pushes;
+  }
+  for (Side& side : sides_) {
+    if (side.app->WaitForEventPrefix("pushed:", side.pushes, kStepMs).empty())
+      return Fail(side.name + " did not push its lead-in");
+  }
+  std::this_thread::sleep_until(settled);
   for (Side& side : sides_) {
     if (!video) break;
     side.received_video = dir_.File(side.name + ".received.yuv");
@@ -289,6 +307,7 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   for (int i = 0; i < 2; ++i) {
     if (sides_[i].app->Call("push " + raws[i]) != 0) return Fail(sides_[i].name + " cannot push");
+    ++sides_[i].pushes;
     if (video && !StreamVideo(sides_[i], sides_[i].push_times)) return false;
   }
   if (video && !options_.publish_rates.empty()) {
@@ -304,8 +323,8 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   }
   for (Side& side : sides_) {
     long blocks = 0;
-    ParseTimed(side.app->WaitForEventPrefix("pushed:", 1, kStepMs), "pushed:", &side.pushed_t0,
-               &blocks);
+    ParseTimed(side.app->WaitForEventPrefix("pushed:", side.pushes, kStepMs), "pushed:",
+               &side.pushed_t0, &blocks);
     if (blocks <= 0) return Fail(side.name + " pushed nothing");
     if (!side.app->WaitForEventPrefix("push-refused:", 1, 0).empty())
       return Fail(side.name + "'s engine refused pushed blocks");

@@ -123,9 +123,11 @@ class TwoApplicationCall {
   // online and both of its calls (publish, subscription) are connected.
   // Again after Leave for another round.
   bool JoinAndConnect();
-  // Starts both recordings, then pushes |alice_wav| from alice and |bob_wav|
-  // from bob at once (48 kHz mono); true once each recording holds a second
-  // past the end of what the other pushed.
+  // Both push a quarter second of silence (their sources run from then on,
+  // past a pushed stream's fade-in) and let the calls settle; then starts
+  // both recordings and pushes |alice_wav| from alice and |bob_wav| from bob
+  // at once (48 kHz mono); true once each recording holds a second past the
+  // end of what the other pushed.
   // With |video| each also pushes it as its camera from the same instant
   // and records every video frame it receives, until a second past the
   // other's last frame (VideoRunOf). With Options::publish_rates the cap's
@@ -201,6 +203,7 @@ class TwoApplicationCall {
     std::string received_video;  // the video frames it received, and their index
     std::string received_index;
     double pushed_t0 = 0;
+    int pushes = 0;  // push commands given, the lead-ins' too
     double heard_t0 = 0;
     long heard_rate = 0;
   };

@@ -291,17 +291,8 @@ std::string TableCallName(const ::testing::TestParamInfo<int>& info) {
   return info.param == 0 ? "SpeechAloneAndLowPairs" : "HighPairsAndTurns";
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, TwoApplicationsAtTheDefaultsTableTest, ::testing::Values(0),
+INSTANTIATE_TEST_SUITE_P(Calls, TwoApplicationsAtTheDefaultsTableTest, ::testing::Values(0, 1),
                          TableCallName);
-// Disabled: the high pairs' call misses on its opening case (1000/1500 Hz,
-// 150 ms in phase) in two runs of three, 92.6 % of its judged blocks: the
-// call's first burst arrives in a ramp from -5 dB up to its level, which the
-// same burst through the processing module alone does not show, so it comes
-// from the call's start outside the module (capture or send start, or the
-// receiver's jitter buffer start), not yet found. Every other case of that
-// call passes. Run it with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Calls, TwoApplicationsAtTheDefaultsTableTest,
-                         ::testing::Values(1), TableCallName);
 
 INSTANTIATE_TEST_SUITE_P(Processing, TwoApplicationsAtTheDefaultsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {

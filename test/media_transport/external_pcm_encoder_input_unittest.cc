@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
+#include "test/support/audio_measure.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
 #include "test/support/wav_file.h"
@@ -298,6 +299,104 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   // Scale 100 takes the tone to 32613/32768 of it (-0.04 dB): not clipped.
   EXPECT_NEAR(tone_peak_db + 20 * log10(32613.0 / 32768), steady["Pk lev dB"], 0.2);
   EXPECT_LT(head["RMS lev dB"], steady["RMS lev dB"] - 3) << "the fade-in";
+  LeaveAndStop(&rig);
+}
+
+// Where each burst of 1 kHz starts in `samples`: the first sample above 100
+// after at least 100 ms below it (an underrun's silent block is shorter) or
+// from the start (an encoder made just before the first push).
+std::vector<size_t> BurstOnsets(const std::vector<int16_t>& samples, int rate) {
+  std::vector<size_t> onsets;
+  size_t quiet = static_cast<size_t>(rate / 10);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (abs(samples[i]) <= 100) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= static_cast<size_t>(rate / 10)) onsets.push_back(i);
+    quiet = 0;
+  }
+  return onsets;
+}
+
+// A pushed stream fades in once, over the first 125 ms it ever stores: the
+// bursts of a 1 kHz tone (300 ms on, 300 ms off, twice) that are the
+// stream's first sound reach the encoder from far down (each 10 ms block of
+// the first 50 ms at least 6 dB below the tone), climbing to it (whole within
+// 0.5 dB from 130 ms on); the second burst, and both pushed again after the
+// source ran dry, come whole from their second block. This is the ramp an
+// application's first word gets when its source starts with it: the call
+// acceptance's first burst came so (from 6 dB down on the wire, about 1 dB
+// more each 10 ms), until its calls pushed silence first.
+TEST(ExternalPcmEncoderInputTest, APushedStreamFadesInOnceOverItsFirst125Ms) {
+  constexpr int kPushRate = 48000;
+  constexpr double kAmplitude = 8000;
+  std::vector<int16_t> bursts(kPushRate * 12 / 10);
+  for (size_t i = 0; i < bursts.size(); ++i) {
+    if (i % (kPushRate * 6 / 10) < kPushRate * 3 / 10)
+      bursts[i] = static_cast<int16_t>(lround(kAmplitude * sin(2 * M_PI * 1000.0 * i / kPushRate)));
+  }
+  ScopedTempDir sounds("kiv_external_pcm_");
+  const std::string raw = sounds.Write(
+      "bursts.raw", std::string(reinterpret_cast<const char*>(bursts.data()), bursts.size() * 2));
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.record_encoder_input = true;
+  options.local_configuration = MeasuredAudioConfiguration();
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
+  ASSERT_EQ(0, rig.participant()->Call("source 48000 1"));
+  for (size_t push = 1; push <= 2; ++push) {
+    ASSERT_EQ(0, rig.participant()->Call("push " + raw));
+    ASSERT_FALSE(rig.participant()->WaitForEventPrefix("pushed:", push, kConnectMs).empty());
+  }
+  // The four bursts, each with its 300 ms, at the encoder's input.
+  MediaTransportRig::CoderAudio input;
+  std::vector<int16_t> first;
+  std::vector<size_t> onsets;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+  for (;;) {
+    input = rig.LastEncoderInput();
+    if (input.sample_rate > 0 && input.channels > 0) {
+      first = FirstChannel(input.samples, input.channels);
+      onsets = BurstOnsets(first, input.sample_rate);
+    }
+    if ((onsets.size() >= 4 && onsets[3] + input.sample_rate * 3 / 10 <= first.size()) ||
+        std::chrono::steady_clock::now() > deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(4u, onsets.size()) << "the bursts did not reach the encoder\n" << rig.Diagnosis();
+  ASSERT_LE(onsets[3] + input.sample_rate * 3 / 10, first.size()) << rig.Diagnosis();
+  // Each 10 ms block of each burst against the tone as the stream's volume
+  // (100) leaves it; a silent block is an underrun, passed over.
+  const size_t block = input.sample_rate / 100;
+  const double tone_db = 20 * log10(kAmplitude / sqrt(2.0) * 32613 / 32768);
+  for (size_t b = 0; b < onsets.size(); ++b) {
+    SCOPED_TRACE("burst " + std::to_string(b + 1));
+    std::string levels;
+    std::vector<double> db;
+    for (size_t k = 0; k < 29; ++k) {
+      const int16_t* at = &first[onsets[b] + k * block];
+      const double rms = Rms(at, block);
+      db.push_back(rms > 0 ? 20 * log10(rms) - tone_db : -100);
+      char figure[16];
+      snprintf(figure, sizeof(figure), " %.1f", db.back());
+      levels += figure;
+    }
+    RecordProperty("burst" + std::to_string(b + 1) + "_block_db", levels);
+    for (size_t k = 0; k < db.size(); ++k) {
+      if (db[k] == -100) continue;
+      if (b == 0 && k < 5) {
+        EXPECT_LE(db[k], -6.0) << "block " << k << " of the fade-in:" << levels;
+      } else if (b > 0 ? k >= 1 : k >= 13) {
+        EXPECT_NEAR(0.0, db[k], 0.5) << "block " << k << ":" << levels;
+      }
+    }
+  }
   LeaveAndStop(&rig);
 }
 
