@@ -300,7 +300,6 @@ TEST_F(ViEEncoderTest, QualityScalerReadsAnUpperTemporalLayersPictureAtTheBaseLa
     vie_encoder_->OnBitrateUpdated(250000, 0, 0, false, 50);
     vie_encoder_->OnFrame(MakeFrame(640, 480));
     ASSERT_TRUE(log.WaitFor("Dropping frame. Too large for target bitrate.", kTimeoutMs));
-    ASSERT_EQ(640 * 480 * 3 / 5, source_.last().max_pixel_count.value_or(0));
     // Two seconds of the encoder's pictures: the layers' pattern 0, 2, 1, 2.
     const uint8_t tids[] = {0, 2, 1, 2};
     const int qps[] = {23, 27, 25, 27};
@@ -320,10 +319,12 @@ TEST_F(ViEEncoderTest, QualityScalerReadsAnUpperTemporalLayersPictureAtTheBaseLa
     // Any task on the queue lets the due check run first.
     vie_encoder_->SendKeyFrame();
     ASSERT_TRUE(log.WaitFor("Checking average QP", kTimeoutMs));
+    // Its step, if any, has reached the source once the queue has stopped.
+    vie_encoder_->Stop();
+    EXPECT_EQ(1, log.Count("Scaling down resolution"));
     EXPECT_EQ(c.steps_up ? 1 : 0, log.Count("Scaling up resolution"));
     EXPECT_EQ(c.steps_up ? std::numeric_limits<int>::max() : 640 * 480 * 3 / 5,
               source_.last().max_pixel_count.value_or(std::numeric_limits<int>::max()));
-    vie_encoder_->Stop();
     vie_encoder_.reset();
   }
 }
