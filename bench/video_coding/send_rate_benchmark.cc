@@ -105,7 +105,10 @@ BENCHMARK(BM_ProtectionNackFec);
 
 class CountingObserver : public AdaptationObserverInterface {
  public:
-  void AdaptUp(AdaptReason) override { ++ups; }
+  bool AdaptUp(AdaptReason) override {
+    ++ups;
+    return true;
+  }
   void AdaptDown(AdaptReason) override { ++downs; }
   int ups = 0;
   int downs = 0;

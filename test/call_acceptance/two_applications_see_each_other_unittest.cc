@@ -393,10 +393,11 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // at 720p against 5): without transport-wide feedback the loss-based
       // rule rises 16 % a second past its 2 s start phase, and a REMB (as
       // aiortc's, some 4 s into the call at about the rate received) does
-      // not steer it; with it at 720p the start probes end at 1.6-1.8
-      // Mbit/s and the rate control climbs the rest (6.2 s). There the
-      // figure is printed, and the floor is the fault mended: a sender that
-      // never left its start (167-212 kbit/s for the whole call).
+      // not steer it; with it at 720p the probes are measured up to 3.8
+      // Mbit/s, but the probe estimator hands on at most 2048 kbit/s and the
+      // rate control climbs the rest (6.1-6.3 s). There the figure is
+      // printed, and the floor is the fault mended: a sender that never
+      // left its start (167-212 kbit/s for the whole call).
       const bool start_bound_holds = server.video_profile != 14 && kind != "remb";
       if (start_bound_holds) {
         EXPECT_TRUE(reached_s >= 0 && reached_s <= StartBoundSeconds(kind))
@@ -405,21 +406,43 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       }
       EXPECT_GE(highest_in_start_bps, std::min(2 * first_target_bps, ProfileMaxBps(server.video_profile)))
           << who << ": the target never left its start, " << first_target_bps << " bit/s";
-      // Every frame arrives in order, and the steady call none below 30 dB
-      // (the lowest 30.0-44 dB). The shares miss their bounds (start
-      // 0.59-0.96 against 0.90, steady 0.82-1.00 against 0.99): the rate
-      // control's frame dropper holds the encoder to its target, and the
-      // low start steps the size down (the initial frame drop, the quality
-      // scaler), which seldom comes back to the profile's (profile 8
-      // arrives as 640x368): printed, with floors that catch a road that
-      // stalls. The start's lowest pictures were 29.6-29.7 dB at profile 8
-      // without transport-wide feedback (bound 30).
-      EXPECT_GE(start["of_meant"].asDouble(), 0.5) << who;
+      // Every frame arrives in order, none below 30 dB, but in the start at
+      // profile 8 without transport-wide feedback (its lowest 29.6-29.8 dB
+      // in one run of two, at 480x272 and 320x192 at the QP ceiling). The
+      // start's share holds with transport-wide feedback at the default
+      // profile (0.91-0.95) and at 720p (0.94-0.97). It is missed at 720p
+      // without that feedback in some runs (0.83-0.95: the start's small
+      // sizes at 30 fps), at profile 8 (0.57-0.91) and at the default
+      // profile without transport-wide feedback (0.76-0.83):
+      // the encoder at its QP ceiling at 640x368 and 614 kbit/s, or a start
+      // below the profile's maximum, where the frame dropper holds it to its
+      // target and the quality scaler steps the size down for the drops.
+      // The steady share misses 0.99 (0.86-0.99) the same way: the dropper
+      // pays for the key frame the pass-through receiver asks for every
+      // 2 s, and at 720p the base layer's QP sits at 30-31 of its 34. Those
+      // shares are printed, with floors that catch a road that stalls.
+      const bool start_share_holds = kind == "transport-wide" && server.video_profile != 8;
+      EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;
       EXPECT_EQ(0, start["out_of_order"].asInt()) << who;
-      EXPECT_GE(start["psnr_db"]["min"].asDouble(), 25.0) << who;
+      EXPECT_GE(start["psnr_db"]["min"].asDouble(),
+                kind == "transport-wide" || server.video_profile != 8 ? 30.0 : 25.0)
+          << who;
       EXPECT_GE(steady["of_meant"].asDouble(), 0.75) << who;
       EXPECT_EQ(0, steady["out_of_order"].asInt()) << who;
       EXPECT_EQ(0, steady["below_30db"].asInt()) << who;
+      // With transport-wide feedback the steady call is at the profile's
+      // size: 640x480, and 720p stays 1280x720 (the start's initial drop
+      // steps it down to 480x272, and the quality scaler, reading the base
+      // layer's QP, brings it back within 10 s). Without that feedback the
+      // rate comes later (above), and the size with it: 640x480 for 0.74-0.80
+      // of the default profile's steady call, 720p at 320x192 to 1280x720.
+      // Profile 8 cannot arrive at its 640x360: the video adapter gives out
+      // whole macroblocks, 640x368, and there the encoder sits at its QP
+      // ceiling and the drops step it down to 480x272.
+      if (kind == "transport-wide" && server.video_profile != 8) {
+        EXPECT_EQ(steady["distinct"].asInt(), steady["sizes"][ProfileSize(server.video_profile)].asInt())
+            << who << ": " << steady["sizes"].toStyledString();
+      }
     }
     ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
     call.StopAll();

@@ -116,18 +116,17 @@ bool EncoderAdaptation::StepDown(AdaptReason reason, const AdaptationRecord& req
   return false;
 }
 
-void EncoderAdaptation::AdaptUp(AdaptReason reason) {
+bool EncoderAdaptation::AdaptUp(AdaptReason reason) {
   if (UsesLadder()) {
-    if (reason == Reason::kCpu) return;
+    if (reason == Reason::kCpu) return false;
     last_adaptation_bitrate_bps_ = current_bitrate_bps_;
     const FrameSourceProxy::LadderInput input = MakeLadderInput();
     if (reason == Reason::kQuality) {
-      if (source_proxy_->AdaptUpByBitrateCompact(current_bitrate_bps_, input)) {
-        RTC_LOG(LS_VERBOSE) << " adaptUp rease 4";
-      }
-      return;
+      if (!source_proxy_->AdaptUpByBitrateCompact(current_bitrate_bps_, input)) return false;
+      RTC_LOG(LS_VERBOSE) << " adaptUp rease 4";
+      return true;
     }
-    if (!source_proxy_->AdaptUpByBitrate(current_bitrate_bps_, input)) return;
+    if (!source_proxy_->AdaptUpByBitrate(current_bitrate_bps_, input)) return false;
     int last_resolution;
     int64_t last_down_switch_ms;
     source_proxy_->GetLadderState(&last_resolution, &last_down_switch_ms);
@@ -135,17 +134,17 @@ void EncoderAdaptation::AdaptUp(AdaptReason reason) {
         AdaptiveResolutionAndFramerate::Table::kStandard,
         static_cast<int>(std::min<uint32_t>(current_bitrate_bps_, kNoLimit)), input.now_ms, &last_resolution,
         last_down_switch_ms);
-    if (up <= 0) return;
+    if (up <= 0) return true;
     const int bitrate_per_frame = std::max(AdaptiveResolutionAndFramerate::MinBitrateForResolution(
                                                AdaptiveResolutionAndFramerate::Table::kStandard,
                                                std::min(up, max_resolution_cap_)),
                                            1);
     const int limit = max_framerate_ == -1 ? source_proxy_->configured_max_framerate() : max_framerate_;
     SetOveruseTarget(static_cast<int>(std::min<int64_t>(current_bitrate_bps_ / bitrate_per_frame, limit)));
-    return;
+    return true;
   }
   const DowngradeCounter& counter = counters_[preference_];
-  if (counter.framerate(reason) == 0 && counter.resolution(reason) == 0) return;
+  if (counter.framerate(reason) == 0 && counter.resolution(reason) == 0) return false;
   const AdaptationRecord request = MakeRequest(false);
   const Preference configured = preference_;
   if (switches_.enable_quality_preference_mode && reason == Reason::kCpu) {
@@ -155,6 +154,7 @@ void EncoderAdaptation::AdaptUp(AdaptReason reason) {
   const bool stepped = StepUp(reason, request);
   preference_ = configured;
   if (stepped) Finish(reason, request);
+  return stepped;
 }
 
 bool EncoderAdaptation::StepUp(AdaptReason reason, const AdaptationRecord& request) {

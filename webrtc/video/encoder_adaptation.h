@@ -46,7 +46,8 @@ class EncoderAdaptation {
   EncoderAdaptation& operator=(const EncoderAdaptation&) = delete;
 
   void AdaptDown(AdaptReason reason);
-  void AdaptUp(AdaptReason reason);
+  // True when it changed the source's wants.
+  bool AdaptUp(AdaptReason reason);
   // The queue's half of a new source's preference.
   void SetPreference(VideoDegradationPreference preference);
   // Makes or drops the quality scaler as the preference and the encoder allow.

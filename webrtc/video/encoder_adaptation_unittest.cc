@@ -47,7 +47,7 @@ class RecordingOveruseDetector : public OveruseFrameDetector {
 
 class NullAdaptationObserver : public AdaptationObserverInterface {
  public:
-  void AdaptUp(AdaptReason) override {}
+  bool AdaptUp(AdaptReason) override { return false; }
   void AdaptDown(AdaptReason) override {}
 };
 

@@ -26,9 +26,10 @@ constexpr int kCheckPeriodMs = 5000;
 
 class CountingAdaptationObserver : public AdaptationObserverInterface {
  public:
-  void AdaptUp(AdaptReason reason) override {
+  bool AdaptUp(AdaptReason reason) override {
     EXPECT_EQ(kCpu, reason);
     ++ups;
+    return true;
   }
   void AdaptDown(AdaptReason reason) override {
     EXPECT_EQ(kCpu, reason);

@@ -26,6 +26,15 @@ constexpr int kMaxCentreCropPixels = 3;
 // A pass-through frame is re-described only beyond this crop.
 constexpr int kMinPassThroughCrop = 4;
 
+// The H.264 temporal id of a picture of a stream without temporal layers.
+constexpr uint8_t kH264NoTemporalLayers = 3;
+
+// Whether the encoder put the picture in a temporal layer above the base.
+bool IsUpperTemporalLayer(const CodecSpecificFrameInfo* info) {
+  return info != nullptr && info->codec_type == kVideoCodecH264 && info->h264.tid != 0 &&
+         info->h264.tid != kH264NoTemporalLayers;
+}
+
 VideoCodecType CodecTypeOf(const std::string& payload_name) {
   if (payload_name == "H264") return kVideoCodecH264;
   if (payload_name == "VP8") return kVideoCodecVP8;
@@ -477,12 +486,22 @@ EncodeCompleteCallback::Result ViEEncoder::Encoded(const EncodedVideoImage& imag
   const int64_t sent_us = clock_->TimeInMicroseconds();
   const size_t bits = image.length * 8;
   const int qp = image.qp;
-  encoder_queue_.PostTask([this, timestamp, sent_us, bits, qp] {
+  const bool upper_layer = IsUpperTemporalLayer(codec_specific_info);
+  encoder_queue_.PostTask([this, timestamp, sent_us, bits, qp, upper_layer] {
     overuse_detector_->OnFrameSent(timestamp, sent_us);
     QualityScaler* scaler = adaptation_.quality_scaler();
     if (scaler == nullptr) return;
     scaler->ReportEncodedSize(bits, NowMs());
-    if (qp >= 0) scaler->ReportQP(qp);
+    if (qp < 0) return;
+    // The scaler's thresholds are those of a stream without temporal
+    // layers. Our rate control codes each upper layer in a QP range 2 per
+    // layer above the base layer's and with a smaller share of the bits:
+    // with three layers a picture of the top layer, half of them, sat some
+    // 6 above the base layer's, the average of all ran 2.5-4 above it, and
+    // it reached the low threshold only with every layer at its floor. An
+    // upper layer's picture counts with the base layer's last QP.
+    if (!upper_layer) base_layer_qp_ = qp;
+    scaler->ReportQP(upper_layer && base_layer_qp_ >= 0 ? base_layer_qp_ : qp);
   });
   return result;
 }
@@ -497,12 +516,12 @@ void ViEEncoder::OnSendRatesUpdated(uint32_t bitrate_bps, uint32_t framerate) {
   stats_proxy_->OnEncoderStatsUpdate(framerate, bitrate_bps);
 }
 
-void ViEEncoder::AdaptUp(AdaptReason reason) {
+bool ViEEncoder::AdaptUp(AdaptReason reason) {
   if (!encoder_queue_.IsCurrent()) {
     encoder_queue_.PostTask([this, reason] { AdaptUp(reason); });
-    return;
+    return false;
   }
-  adaptation_.AdaptUp(reason);
+  return adaptation_.AdaptUp(reason);
 }
 
 void ViEEncoder::AdaptDown(AdaptReason reason) {

@@ -97,8 +97,9 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
                  const RTPFragmentationHeader* fragmentation) override;
   void OnFrameDropped() override;
   void OnSendRatesUpdated(uint32_t bitrate_bps, uint32_t framerate) override;
-  // From the CPU overuse detector and the quality scaler, on the queue.
-  void AdaptUp(AdaptReason reason) override;
+  // From the CPU overuse detector and the quality scaler, on the queue; a
+  // call from elsewhere is posted there and answers false.
+  bool AdaptUp(AdaptReason reason) override;
   void AdaptDown(AdaptReason reason) override;
 
  private:
@@ -147,6 +148,8 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
   bool nack_enabled_ = false;
   uint32_t last_observed_bitrate_bps_ = 0;
   bool max_resolution_set_ = false;
+  // The QP of the last base-layer picture, -1 before the first.
+  int base_layer_qp_ = -1;
 
   // The source's thread.
   int64_t last_captured_ntp_ms_ = 0;

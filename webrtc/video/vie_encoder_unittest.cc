@@ -16,6 +16,7 @@
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -272,6 +273,58 @@ TEST_F(ViEEncoderTest, SmallStartBitrateDropsUpToFourLargeFramesEachWithAnAdaptD
     // same size wait for it.
     const int expected_pixels = c.drops > 0 ? 640 * 480 * 3 / 5 : std::numeric_limits<int>::max();
     EXPECT_EQ(expected_pixels, source_.last().max_pixel_count.value_or(std::numeric_limits<int>::max()));
+    vie_encoder_.reset();
+  }
+}
+
+// The quality scaler's H.264 thresholds are those of a stream without
+// temporal layers; our rate control codes the upper layers' pictures at
+// higher QPs. Pictures of a three-layer stream whose base layer sits at 23
+// and whose upper layers at 25 and 27 (as the encoder gave them at 960x544
+// and 2.4 Mbit/s: base 24, top 30) averaged 25 over all: the low threshold,
+// 24, was never reached, and a stream the start had stepped down never came
+// back. The base layer's QP counts for them; the same QPs from a stream
+// without layers still average 25 and leave the size where it is.
+TEST_F(ViEEncoderTest, QualityScalerReadsAnUpperTemporalLayersPictureAtTheBaseLayersQp) {
+  struct Case {
+    bool layered;
+    bool steps_up;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.layered);
+    rtc::ScopedFakeClock fake_clock(1000 * rtc::kNumNanosecsPerSec);
+    kiv_test::CapturingLogSink log;
+    Create();
+    // The start's initial drop steps the size down once.
+    vie_encoder_->SetStartBitrate(250000);
+    vie_encoder_->OnBitrateUpdated(250000, 0, 0, false, 50);
+    vie_encoder_->OnFrame(MakeFrame(640, 480));
+    ASSERT_TRUE(log.WaitFor("Dropping frame. Too large for target bitrate.", kTimeoutMs));
+    // Two seconds of the encoder's pictures: the layers' pattern 0, 2, 1, 2.
+    const uint8_t tids[] = {0, 2, 1, 2};
+    const int qps[] = {23, 27, 25, 27};
+    for (int i = 0; i < 60; ++i) {
+      EncodedVideoImage image;
+      image.encoded_width = 384;
+      image.encoded_height = 288;
+      image.timestamp = static_cast<uint32_t>(3000 * (i + 1));
+      image.length = 2000;
+      image.qp = qps[i % 4];
+      CodecSpecificFrameInfo info;
+      info.codec_type = kVideoCodecH264;
+      info.h264.tid = c.layered ? tids[i % 4] : 3;
+      vie_encoder_->Encoded(image, &info, nullptr);
+    }
+    fake_clock.AdvanceTimeMillis(QualityScaler::kSamplingPeriodMs);
+    // Any task on the queue lets the due check run first.
+    vie_encoder_->SendKeyFrame();
+    ASSERT_TRUE(log.WaitFor("Checking average QP", kTimeoutMs));
+    // Its step, if any, has reached the source once the queue has stopped.
+    vie_encoder_->Stop();
+    EXPECT_EQ(1, log.Count("Scaling down resolution"));
+    EXPECT_EQ(c.steps_up ? 1 : 0, log.Count("Scaling up resolution"));
+    EXPECT_EQ(c.steps_up ? std::numeric_limits<int>::max() : 640 * 480 * 3 / 5,
+              source_.last().max_pixel_count.value_or(std::numeric_limits<int>::max()));
     vie_encoder_.reset();
   }
 }

@@ -186,8 +186,14 @@ void QualityScaler::CheckBandwidth() {
                           << target << "  current_qp_long  " << *long_qp
                           << " current_bitrate_bps_ " << target << " last_bitrate_bps_ " << last;
     }
-    ClearSamples();
-    observer_->AdaptUp(AdaptationObserverInterface::kBandwidth);
+    // Only a step taken makes the QP samples stale. Where the encoder's
+    // adaptation had no bandwidth step to take back (its standard path,
+    // after steps for quality alone) this check fired every 2 s while the
+    // target held and emptied the QP check's windows each time: a QP check
+    // after it found none, and one every 5 s (after a step down) found at
+    // most 2 s of pictures, too few at 15 fps for any decision, so the size
+    // the QP check had stepped down never came back.
+    if (observer_->AdaptUp(AdaptationObserverInterface::kBandwidth)) ClearSamples();
     last_bitrate_bps_ = target;
     return;
   }

@@ -17,7 +17,8 @@ class AdaptationObserverInterface {
  public:
   enum AdaptReason { kQuality = 0, kCpu = 1, kBandwidth = 2 };
 
-  virtual void AdaptUp(AdaptReason reason) = 0;
+  // True when a step up was taken.
+  virtual bool AdaptUp(AdaptReason reason) = 0;
   virtual void AdaptDown(AdaptReason reason) = 0;
 
  protected:

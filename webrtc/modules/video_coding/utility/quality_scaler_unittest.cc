@@ -54,9 +54,14 @@ TEST(QualityScalerThresholdsTest, DefaultsByCodecType) {
 // Counts what the scaler asks for, by reason.
 class CountingObserver : public AdaptationObserverInterface {
  public:
-  void AdaptUp(AdaptReason reason) override { ++(reason == kQuality ? qp_up : bw_up); }
+  bool AdaptUp(AdaptReason reason) override {
+    ++(reason == kQuality ? qp_up : bw_up);
+    return up_steps;
+  }
   void AdaptDown(AdaptReason reason) override { ++(reason == kQuality ? qp_down : bw_down); }
   std::atomic<int> qp_up{0}, qp_down{0}, bw_up{0}, bw_down{0};
+  // What AdaptUp answers: whether it took a step.
+  std::atomic<bool> up_steps{true};
 };
 
 // A scaler living on a real task queue, driven by the fake clock.
@@ -245,6 +250,45 @@ TEST_F(QualityScalerBandwidthTest, FarAboveTheTargetWithARisingQpStepsDownThenBa
   // The target did not fall since: the first up rule undoes the step.
   Advance(2000);
   EXPECT_EQ(observer_.bw_up, 1);
+}
+
+// The QP check, slowed to every 5 s by a step down, sees the samples since
+// the bandwidth check's last up only when that up took a step; one that
+// took none leaves them, and a low QP steps the size back up.
+TEST_F(QualityScalerTest, ABandwidthUpThatTookNoStepLeavesTheQpSamples) {
+  struct Case {
+    bool up_steps;
+    int qp_up;
+  };
+  for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.up_steps);
+    SetVideoQualityModeFlag(true);
+    observer_.qp_up = observer_.qp_down = observer_.bw_up = 0;
+    observer_.up_steps = c.up_steps;
+    CreateScaler();
+    OnQueue([&] {
+      for (int i = 0; i < 30; ++i)
+        scaler_->ReportDroppedFrame();
+    });
+    Advance(QualityScaler::kSamplingPeriodMs);
+    ASSERT_EQ(observer_.qp_down, 1) << "too many drops: the QP check now runs every 5 s";
+    // Two seconds of pictures at QP 20, encoded below the target.
+    ReportQps(20, 60);
+    clock_.AdvanceTimeMillis(QualityScaler::kSamplingPeriodMs - 1);
+    OnQueue([&] {
+      scaler_->SetCurrentBitrate(500000);
+      const int64_t now = rtc::TimeMillis();
+      for (int i = 0; i < 10; ++i)
+        scaler_->ReportEncodedSize(40000, now - 900 + 100 * i);
+    });
+    Advance(1);
+    ASSERT_EQ(observer_.bw_up, 1) << "the second rule";
+    Advance(QualityScaler::kSamplingPeriodMs);
+    ASSERT_EQ(observer_.bw_up, 2) << "the first rule: the target held";
+    Advance(QualityScaler::kSamplingPeriodMs * 5 / 2 - 2 * QualityScaler::kSamplingPeriodMs);
+    EXPECT_EQ(observer_.qp_up, c.qp_up);
+    DestroyScaler();
+  }
 }
 
 TEST_F(QualityScalerBandwidthTest, NoDecisionWithoutATarget) {
