@@ -201,13 +201,17 @@ TEST_F(ChannelTest, HeaderExtensionSwitches) {
   EXPECT_FALSE(transport_.packets[1].HasExtension<AudioLevel>());
 }
 
-TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
+TEST_F(ChannelTest, CapturedFramesEncodeAtOnceAndStopSendRunsQueuedPushesAndNoneAfter) {
   Connect();
   ASSERT_EQ(0, channel_->StartSend());
-  // Hold the queue so that the frames wait behind the test's task.
+  // Hold the queue so that pushed frames wait behind the test's task.
   rtc::Event release(false, false);
   encoder_queue_.PostTask([&release] { release.Wait(rtc::Event::kForever); });
   Capture(5);
+  EXPECT_EQ(5, coding_.frames_encoded) << "a captured frame is encoded on the capturing thread";
+  const std::vector<int16_t> pushed(160, 500);
+  for (int i = 0; i < 3; ++i) channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
+  EXPECT_EQ(5, coding_.frames_encoded) << "pushed PCM waits on the encoder queue";
   rtc::Event stopped(false, false);
   rtc::TaskQueue stopper("stopper");
   stopper.PostTask([&] {
@@ -217,10 +221,11 @@ TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
   EXPECT_FALSE(stopped.Wait(50)) << "StopSend waits for the queued frames";
   release.Set();
   ASSERT_TRUE(stopped.Wait(10000));
-  EXPECT_EQ(5, coding_.frames_encoded);
+  EXPECT_EQ(8, coding_.frames_encoded);
   Capture(3);
+  channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
   WaitForEncoderQueue();
-  EXPECT_EQ(5, coding_.frames_encoded) << "no frame is taken after StopSend";
+  EXPECT_EQ(8, coding_.frames_encoded) << "no frame is taken after StopSend";
 }
 
 TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {
