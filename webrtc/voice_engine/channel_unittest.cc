@@ -458,10 +458,17 @@ TEST_F(ChannelTest, HostileHeadersAreRefused) {
   EXPECT_TRUE(coding_.incoming_sequence.empty());
 }
 
+// The fake clock as the first base: it is set before the fixture's threads
+// start and outlives them (the device buffer's task queue reads the clock
+// until the fixture's device module goes).
+struct FakeClockFirst {
+  rtc::ScopedFakeClock clock;
+};
+class ChannelFakeClockTest : public FakeClockFirst, public ChannelTest {};
+
 // Without NACK (a channel that only plays in the background) the pass waits
 // for the process thread's longest wait; turning NACK on wakes it once.
-TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
-  rtc::ScopedFakeClock clock;
+TEST_F(ChannelFakeClockTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   Connect();
   coding_.nack_list = {7, 9};
@@ -489,8 +496,7 @@ TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn)
 // leaves a gap wakes it once, onto the grid's next point (where a pass that
 // had not waited would have asked), and it keeps its 20 ms grid until
 // nothing is missing again.
-TEST_F(ChannelTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
-  rtc::ScopedFakeClock clock;
+TEST_F(ChannelFakeClockTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   ConnectPlaying();
   channel_->SetNACKStatus(true, 250);
