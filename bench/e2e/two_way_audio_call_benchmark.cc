@@ -205,6 +205,8 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
   state.counters["bob_service_cpu_percent_opus_both_ways"] = talking[1]->percent;
   state.counters["alice_service_wakeups_per_second_joined_idle"] = WakeupsPerSecond(*idle[0]);
   state.counters["bob_service_wakeups_per_second_joined_idle"] = WakeupsPerSecond(*idle[1]);
+  state.counters["alice_service_wakeups_per_second_opus_both_ways"] = WakeupsPerSecond(*talking[0]);
+  state.counters["bob_service_wakeups_per_second_opus_both_ways"] = WakeupsPerSecond(*talking[1]);
   state.counters["opus_tools_cpu_percent_encode_decode_10s"] = opus_tools_percent;
   state.counters["bare_wakeup_cpu_us"] = wakeup_us;
 }

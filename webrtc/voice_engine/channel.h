@@ -121,7 +121,7 @@ class Channel : public RtpPayloadSink,
   void EncodeCapturedFrame(const AudioFrame& audio_frame) override;
   void EncodePushedAudio(const int16_t* audio_data, int sample_rate, size_t number_of_frames,
                          size_t number_of_channels);
-  // On the encoder queue.
+  // On the encoder queue (pushed PCM).
   void EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame);
   int32_t RegisterExternalTransport(Transport* transport);
   int32_t DeRegisterExternalTransport();
@@ -260,7 +260,8 @@ class Channel : public RtpPayloadSink,
   // ChannelPacketizationCallback.
   int32_t SendData(int frame_type, uint8_t payload_type, uint32_t timestamp,
                    int64_t capture_time_ms, const uint8_t* payload_data, float speech_activity,
-                   size_t payload_size, const RTPFragmentationHeader* fragmentation) override;
+                   size_t payload_size, const RTPFragmentationHeader* fragmentation) override
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(encode_lock_);  // Within a frame's encode.
   // RtpReceiverFeedback.
   int32_t OnInitializeDecoder(int8_t payload_type, const char* payload_name, int frequency,
                               size_t channels, int rate) override;
@@ -295,6 +296,9 @@ class Channel : public RtpPayloadSink,
   void UpdatePlayoutTimestamp(bool rtcp);
   int RegisterSendPayloadWithRetry(const CodecInst& codec);
   int32_t MixOrReplaceAudioWithFile(AudioFrame* audio_frame);
+  // One 10 ms frame through the send side: the file mixed in, the mute's
+  // fade, the level, the ACM (which packetizes through SendData).
+  void EncodeFrameLocked(AudioFrame* audio_frame) RTC_EXCLUSIVE_LOCKS_REQUIRED(encode_lock_);
   int32_t MixAudioWithFile(AudioFrame& audio_frame, int mixing_frequency);
   int AddFileToMixer();
   // What a player plays: a named file (looped or not) or a stream.
@@ -338,6 +342,10 @@ class Channel : public RtpPayloadSink,
   rtc::CriticalSection overhead_lock_;
   mutable rtc::CriticalSection assoc_send_channel_lock_;
   rtc::CriticalSection encoder_queue_lock_;
+  // Held by each frame's encode, on the capture thread (captured frames) or
+  // the encoder queue (pushed PCM): the encoder's state below and the ACM's
+  // send side see one frame at a time, and StopSend waits for the one in hand.
+  rtc::CriticalSection encode_lock_;
 
   ChannelStateFlags state_ RTC_GUARDED_BY(state_lock_);
 
@@ -364,7 +372,10 @@ class Channel : public RtpPayloadSink,
   uint32_t playout_timestamp_rtp_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint32_t playout_delay_ms_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint16_t send_sequence_number_ = 0;
-  uint32_t send_timestamp_ = 0;
+  uint32_t send_timestamp_ RTC_GUARDED_BY(encode_lock_) = 0;
+  // The captured frame's copy that the encode works on (it mixes, fades and
+  // stamps it), kept to allocate none per frame.
+  AudioFrame captured_frame_ RTC_GUARDED_BY(encode_lock_);
 
   // Engine links.
   VoiceStatistics* engine_statistics_ = nullptr;
@@ -381,10 +392,10 @@ class Channel : public RtpPayloadSink,
   bool external_transport_ RTC_GUARDED_BY(callback_lock_) = false;
   std::unique_ptr<AudioSinkInterface> audio_sink_ RTC_GUARDED_BY(callback_lock_);
 
-  RmsLevelMeter rms_level_;
+  RmsLevelMeter rms_level_ RTC_GUARDED_BY(encode_lock_);
   ChannelPushResampler input_resampler_;  // Pushed PCM, on the caller's thread.
   bool input_mute_ RTC_GUARDED_BY(volume_lock_) = false;
-  bool previous_frame_muted_ = false;  // Encoder queue only.
+  bool previous_frame_muted_ RTC_GUARDED_BY(encode_lock_) = false;
   float output_gain_ RTC_GUARDED_BY(volume_lock_) = 1.0f;
   std::atomic<bool> include_audio_level_indication_{false};
   std::atomic<bool> include_audio_ranking_level_{false};

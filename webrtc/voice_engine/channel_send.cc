@@ -70,6 +70,9 @@ void Channel::FlushEncoderQueue() {
     else flushed.Set();
   }
   flushed.Wait(rtc::Event::kForever);
+  // A captured frame being encoded on the capture thread finishes first; the
+  // next one sees the queue inactive.
+  rtc::CritScope encode(&encode_lock_);
 }
 
 void Channel::StopSend() {
@@ -96,12 +99,16 @@ int32_t Channel::EnableEncodingWithCodec(bool enable, const CodecInst& codec) {
 }
 
 void Channel::EncodeCapturedFrame(const AudioFrame& audio_frame) {
-  rtc::CritScope lock(&encoder_queue_lock_);
-  if (!encoder_queue_is_active_ || !encoder_queue_) return;
-  std::unique_ptr<AudioFrame> frame(new AudioFrame());
-  frame->CopyFrom(audio_frame);
-  frame->id_ = channel_id_;
-  encoder_queue_->PostTask(std::unique_ptr<rtc::QueuedTask>(new EncodeFrameTask(this, std::move(frame))));
+  // Encoded here, on the capture thread that processed it: no hand-over to
+  // wake the encoder queue for, no frame to allocate.
+  rtc::CritScope encode(&encode_lock_);
+  {
+    rtc::CritScope lock(&encoder_queue_lock_);
+    if (!encoder_queue_is_active_ || !encoder_queue_) return;
+  }
+  captured_frame_.CopyFrom(audio_frame);
+  captured_frame_.id_ = channel_id_;
+  EncodeFrameLocked(&captured_frame_);
 }
 
 void Channel::EncodePushedAudio(const int16_t* audio_data, int sample_rate,
@@ -126,12 +133,17 @@ void Channel::EncodePushedAudio(const int16_t* audio_data, int sample_rate,
 }
 
 void Channel::EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame) {
+  rtc::CritScope encode(&encode_lock_);
+  EncodeFrameLocked(audio_frame.get());
+}
+
+void Channel::EncodeFrameLocked(AudioFrame* audio_frame) {
   bool input_file_playing;
   {
     rtc::CritScope lock(&state_lock_);
     input_file_playing = state_.input_file_playing;
   }
-  if (input_file_playing) MixOrReplaceAudioWithFile(audio_frame.get());
+  if (input_file_playing) MixOrReplaceAudioWithFile(audio_frame);
 
   bool is_muted;
   {
@@ -139,7 +151,7 @@ void Channel::EncodeAudioFrameTask(std::unique_ptr<AudioFrame> audio_frame) {
     is_muted = input_mute_;
   }
   if (KivGlobalConfig::GetMuteLocalAudioMode() != 2) {
-    AudioFrameOps::FadeMute(audio_frame.get(), previous_frame_muted_, is_muted);
+    AudioFrameOps::FadeMute(audio_frame, previous_frame_muted_, is_muted);
   }
   if (is_muted != previous_frame_muted_) {
     RTC_LOG(LS_INFO) << "AudioFrame data, muted=" << is_muted;

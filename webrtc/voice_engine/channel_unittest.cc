@@ -201,13 +201,17 @@ TEST_F(ChannelTest, HeaderExtensionSwitches) {
   EXPECT_FALSE(transport_.packets[1].HasExtension<AudioLevel>());
 }
 
-TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
+TEST_F(ChannelTest, CapturedFramesEncodeAtOnceAndStopSendRunsQueuedPushesAndNoneAfter) {
   Connect();
   ASSERT_EQ(0, channel_->StartSend());
-  // Hold the queue so that the frames wait behind the test's task.
+  // Hold the queue so that pushed frames wait behind the test's task.
   rtc::Event release(false, false);
   encoder_queue_.PostTask([&release] { release.Wait(rtc::Event::kForever); });
   Capture(5);
+  EXPECT_EQ(5, coding_.frames_encoded) << "a captured frame is encoded on the capturing thread";
+  const std::vector<int16_t> pushed(160, 500);
+  for (int i = 0; i < 3; ++i) channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
+  EXPECT_EQ(5, coding_.frames_encoded) << "pushed PCM waits on the encoder queue";
   rtc::Event stopped(false, false);
   rtc::TaskQueue stopper("stopper");
   stopper.PostTask([&] {
@@ -217,10 +221,11 @@ TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
   EXPECT_FALSE(stopped.Wait(50)) << "StopSend waits for the queued frames";
   release.Set();
   ASSERT_TRUE(stopped.Wait(10000));
-  EXPECT_EQ(5, coding_.frames_encoded);
+  EXPECT_EQ(8, coding_.frames_encoded);
   Capture(3);
+  channel_->EncodePushedAudio(pushed.data(), 16000, 160, 1);
   WaitForEncoderQueue();
-  EXPECT_EQ(5, coding_.frames_encoded) << "no frame is taken after StopSend";
+  EXPECT_EQ(8, coding_.frames_encoded) << "no frame is taken after StopSend";
 }
 
 TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {
@@ -453,10 +458,17 @@ TEST_F(ChannelTest, HostileHeadersAreRefused) {
   EXPECT_TRUE(coding_.incoming_sequence.empty());
 }
 
+// The fake clock as the first base: it is set before the fixture's threads
+// start and outlives them (the device buffer's task queue reads the clock
+// until the fixture's device module goes).
+struct FakeClockFirst {
+  rtc::ScopedFakeClock clock;
+};
+class ChannelFakeClockTest : public FakeClockFirst, public ChannelTest {};
+
 // Without NACK (a channel that only plays in the background) the pass waits
 // for the process thread's longest wait; turning NACK on wakes it once.
-TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
-  rtc::ScopedFakeClock clock;
+TEST_F(ChannelFakeClockTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   Connect();
   coding_.nack_list = {7, 9};
@@ -484,8 +496,7 @@ TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn)
 // leaves a gap wakes it once, onto the grid's next point (where a pass that
 // had not waited would have asked), and it keeps its 20 ms grid until
 // nothing is missing again.
-TEST_F(ChannelTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
-  rtc::ScopedFakeClock clock;
+TEST_F(ChannelFakeClockTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   ConnectPlaying();
   channel_->SetNACKStatus(true, 250);
