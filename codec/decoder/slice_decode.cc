@@ -115,10 +115,9 @@ int32_t WelsTargetMbConstruction(SDecoderContext* ctx) {
   if (type & MB_TYPE_INTER) {
     SetMbPredPointers(ctx, true, layer);
     PredictInterMb(layer->pPred, ctx);
-    if (layer->pCbp[mb] != 0) {
-      AddInterResidual(ctx, layer, mb);
-      ctx->pNonZeroCountToFlags(reinterpret_cast<uint8_t*>(layer->pNzc[mb]));
-    }
+    // The counts stay as they are: the deblocking reads only whether they
+    // are zero.
+    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
     if (grey) FillGreyChroma(ctx, layer);
     return 0;
   }
