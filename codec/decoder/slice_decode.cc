@@ -138,8 +138,15 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
     pic->iPpsId = static_cast<int32_t>(layer->pPps->iPpsId);
     pic->uiQualityId = layer->sLayerInfo.uiQualityId;
   }
+  // The slice is parsed whole, so the vectors of the macroblocks to come
+  // are known: their reference samples are fetched four macroblocks ahead.
+  constexpr int32_t kPrefetchAhead = 4;
+  const bool prefetch = !ctx->pParam->bParseOnly && layer->pPps->uiNumSliceGroups <= 1;
   for (int32_t done = 0; done < slice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     SetMbPosition(layer, mb);
+    if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
+      PrefetchInterReference(layer, mb + kPrefetchAhead);
+    }
     if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
                    "WelsTargetSliceConstruction():::MB(%d, %d) construction error. pCurSlice_type:%d", layer->iMbX,
