@@ -224,13 +224,11 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
   const uint32_t coded = CodedBlocks(layer, mb);
   for (int32_t d = 0; d < 2; ++d) {
     const int32_t p = neighbours[d];
+    // Segment s in byte s (little-endian); 0 where the mask leaves the edge out.
     uint32_t packed = 0;
-    if (!(mask & (1 << d))) {
-      packed = 0;
-    } else if (IsIntraMb(layer->pMbType[p])) {
-      packed = 0x04040404u;
-    } else {
-      packed = PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
+    if (mask & (1 << d)) {
+      packed = IsIntraMb(layer->pMbType[p]) ? 0x04040404u
+                                            : PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
     }
     memcpy(bs[d][0], &packed, 4);
     // Inner edge segment q: 2 where q or the block before it has
