@@ -81,8 +81,13 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     layer->pMbRefConcealedFlag[mb] = ctx->bCurMbRefConcealed;
     if (ret != 0) return ret;
     if (layer->pMbType[mb] & MB_TYPE_INTER) {
-      // The deblocking compares the pictures blocks predict from.
-      for (int32_t b = 0; b < 16; ++b) layer->pRefPic[mb][b] = ReferencePicture(ctx, layer->pRefIndex[0][mb][b]);
+      // The deblocking compares the pictures blocks predict from; a
+      // reference index holds for a whole 8x8 quadrant.
+      for (int32_t q = 0; q < 4; ++q) {
+        const int32_t first = 8 * (q >> 1) + 2 * (q & 1);
+        const PPicture ref = ReferencePicture(ctx, layer->pRefIndex[0][mb][first]);
+        for (int32_t b : {first, first + 1, first + 4, first + 5}) layer->pRefPic[mb][b] = ref;
+      }
     }
     ++slice.iMbCountInSlice;
     if (end) break;
