@@ -3,12 +3,17 @@
 // ffmpeg's testsrc2, and Baseline, Main and High from its mandelbrot, decoded
 // access unit by access unit under CPU word 0 and the host word, each
 // beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
-// (counter vs_ffmpeg: our fps over ffmpeg's), with the allocator's peak
+// (counter vs_ffmpeg: our fps over ffmpeg's by the wall clock; vs_ffmpeg_cpu
+// the same by CPU time, ours the decoding thread's, ffmpeg's its process's
+// user and system time, which a loaded machine disturbs less), with the
+// allocator's peak
 // beside the pictures' own size; and the deblocking of a 1080p
 // picture per macroblock beside a read of its samples.
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,10 +94,30 @@ const MadeStream& StreamOf(const StreamSpec& spec) {
   return made->emplace(spec.name, std::move(s)).first->second;
 }
 
-double FfmpegSeconds(const std::string& path) {
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// User and system time of the waited-for children.
+double ChildrenCpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+struct FfmpegTimes {
+  double wall;
+  double cpu;
+};
+
+FfmpegTimes FfmpegDecodeTimes(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ChildrenCpuSeconds();
   wels_test::Run("ffmpeg -loglevel error -threads 1 -c:v h264 -i " + path + " -f null - 2>&1");
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ChildrenCpuSeconds() - cpu_start};
 }
 
 void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
@@ -103,7 +128,7 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   if (!host_cpu) word.reset(new ScopedCpuFeatureOverrideForTesting(0));
   const auto units = wels_test::AccessUnitRanges(stream.bytes);
   int64_t frames = 0;
-  double seconds = 0;
+  double seconds = 0, cpu_seconds = 0;
   int64_t peak_memory = 0;
   for (auto _ : state) {
     CWelsDecoder decoder;
@@ -111,6 +136,7 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
     param.uiTargetDqLayer = 255;
     decoder.Initialize(&param);
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ThreadCpuSeconds();
     for (const auto& range : units) {
       unsigned char* planes[3];
       SWelsDecBufferInfo info = {};
@@ -119,13 +145,20 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
       frames += info.iBufferStatus == 1;
       peak_memory = std::max(peak_memory, decoder.MemoryUsage());
     }
+    cpu_seconds += ThreadCpuSeconds() - cpu_start;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double ours = frames / seconds;
-  const double ffmpeg = kFrames / FfmpegSeconds(stream.path);
+  const double ours_cpu = frames / cpu_seconds;
+  const FfmpegTimes ffmpeg_times = FfmpegDecodeTimes(stream.path);
+  const double ffmpeg = kFrames / ffmpeg_times.wall;
+  const double ffmpeg_cpu = kFrames / ffmpeg_times.cpu;
   state.counters["fps"] = ours;
   state.counters["ffmpeg_fps"] = ffmpeg;
   state.counters["vs_ffmpeg"] = ours / ffmpeg;
+  state.counters["cpu_fps"] = ours_cpu;
+  state.counters["ffmpeg_cpu_fps"] = ffmpeg_cpu;
+  state.counters["vs_ffmpeg_cpu"] = ours_cpu / ffmpeg_cpu;
   // The allocator's peak beside the planes of the references and two more
   // pictures, unpadded.
   state.counters["peak_memory_mb"] = peak_memory / 1e6;

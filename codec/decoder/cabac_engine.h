@@ -65,31 +65,48 @@ int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 
 // The bins are inline: a residual block reads dozens of them. The
 // renormalisation is one shift by the leading zeros of the range, no loop
-// per bit (no LPS range is below 6).
-inline int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
+// per bit (no LPS range is below 6). The cores work on the engine's three
+// registers wherever they live and say when the window needs a refill.
+inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
+                              uint32_t* bin) {
   const uint32_t state = ctx->uiState;
-  const uint32_t lps = g_kuiCabacRangeLps[state][(engine->uiRange >> 6) & 3];
-  const uint64_t range = engine->uiRange - lps;
-  const uint64_t scaled = range << engine->iBitsLeft;
-  if (engine->uiOffset < scaled) {
+  const uint32_t lps = g_kuiCabacRangeLps[state][(range_reg >> 6) & 3];
+  const uint64_t range = range_reg - lps;
+  const uint64_t scaled = range << bits_left;
+  if (offset < scaled) {
     *bin = ctx->uiMps;
     ctx->uiState = g_kuiCabacTransIdx[state][1];
     if (range >= 256) {
-      engine->uiRange = range;
-      return 0;
+      range_reg = range;
+      return false;
     }
-    engine->uiRange = range << 1;
-    engine->iBitsLeft -= 1;
+    range_reg = range << 1;
+    bits_left -= 1;
   } else {
     *bin = 1u - ctx->uiMps;
-    engine->uiOffset -= scaled;
+    offset -= scaled;
     if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
     ctx->uiState = g_kuiCabacTransIdx[state][0];
     const int32_t shift = __builtin_clz(lps) - 23;
-    engine->uiRange = static_cast<uint64_t>(lps) << shift;
-    engine->iBitsLeft -= shift;
+    range_reg = static_cast<uint64_t>(lps) << shift;
+    bits_left -= shift;
   }
-  return engine->iBitsLeft > 0 ? 0 : CabacRefillAfterRenorm(engine);
+  return bits_left <= 0;
+}
+
+// The bypass bin once the window holds a bit.
+inline void CabacBypassCore(uint64_t range, uint64_t& offset, int32_t& bits_left, uint32_t* bin) {
+  bits_left -= 1;
+  const uint64_t scaled = range << bits_left;
+  const bool one = offset >= scaled;
+  *bin = one;
+  offset -= one ? scaled : 0;
+}
+
+inline int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
+  return CabacDecisionCore(engine->uiRange, engine->uiOffset, engine->iBitsLeft, ctx, bin)
+             ? CabacRefillAfterRenorm(engine)
+             : 0;
 }
 
 inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
@@ -97,13 +114,57 @@ inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
     const int32_t ret = CabacRefill(engine);
     if (ret != 0) return ret;
   }
-  engine->iBitsLeft -= 1;
-  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
-  const bool one = engine->uiOffset >= scaled;
-  *bin = one;
-  engine->uiOffset -= one ? scaled : 0;
+  CabacBypassCore(engine->uiRange, engine->uiOffset, engine->iBitsLeft, bin);
   return 0;
 }
+
+// The engine's registers held in locals for a run of bins (a residual
+// block's) and stored back when it ends: the context updates are byte
+// stores, which may alias anything, so an engine behind a pointer is
+// reloaded and stored around every bin. Out-of-line work (the refills, the
+// tails) goes through the engine itself, by Call.
+class CabacLocalRegisters {
+ public:
+  explicit CabacLocalRegisters(SCabacDecEngine* engine)
+      : engine_(engine), range_(engine->uiRange), offset_(engine->uiOffset), bits_left_(engine->iBitsLeft) {}
+  ~CabacLocalRegisters() { Store(); }
+  CabacLocalRegisters(const CabacLocalRegisters&) = delete;
+  CabacLocalRegisters& operator=(const CabacLocalRegisters&) = delete;
+
+  int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
+    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? Call(CabacRefillAfterRenorm) : 0;
+  }
+  int32_t Bypass(uint32_t* bin) {
+    if (bits_left_ <= 0) {
+      const int32_t ret = Call(CabacRefill);
+      if (ret != 0) return ret;
+    }
+    CabacBypassCore(range_, offset_, bits_left_, bin);
+    return 0;
+  }
+  // f(engine, args...) on the engine in memory.
+  template <typename F, typename... Args>
+  int32_t Call(F f, Args... args) {
+    Store();
+    const int32_t ret = f(engine_, args...);
+    range_ = engine_->uiRange;
+    offset_ = engine_->uiOffset;
+    bits_left_ = engine_->iBitsLeft;
+    return ret;
+  }
+
+ private:
+  void Store() {
+    engine_->uiRange = range_;
+    engine_->uiOffset = offset_;
+    engine_->iBitsLeft = bits_left_;
+  }
+
+  SCabacDecEngine* const engine_;
+  uint64_t range_;
+  uint64_t offset_;
+  int32_t bits_left_;
+};
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.

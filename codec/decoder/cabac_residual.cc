@@ -160,7 +160,8 @@ struct SCoefficientRun {
 // reverse scan order: the first bin's increment counts levels of 1 until one
 // exceeds 1, the tail's increment those above 1.
 template <bool k8x8>
-int32_t ParseRun(SCabacDecEngine* engine, SCabacCtx* contexts, int32_t base_kind, SCoefficientRun* run) {
+int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t base_kind, SCoefficientRun* run) {
+  CabacLocalRegisters engine(engine_in_memory);
   const int32_t last_index = kLastIndex[base_kind];
   SCabacCtx* const significant =
       contexts + (k8x8 ? kCtxSignificant8x8 : kCtxSignificant + kSignificantOffset[base_kind]);
@@ -169,11 +170,11 @@ int32_t ParseRun(SCabacDecEngine* engine, SCabacCtx* contexts, int32_t base_kind
   int32_t pos = 0;
   uint32_t bin = 0;
   for (; pos < last_index; ++pos) {
-    int32_t ret = CabacDecodeDecision(engine, significant + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][0] : pos), &bin);
+    int32_t ret = engine.Decision(significant + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][0] : pos), &bin);
     if (ret != 0) return ret;
     if (!bin) continue;
     run->pos[n++] = static_cast<uint8_t>(pos);
-    ret = CabacDecodeDecision(engine, last + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][2] : pos), &bin);
+    ret = engine.Decision(last + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][2] : pos), &bin);
     if (ret != 0) return ret;
     if (bin) break;
   }
@@ -182,12 +183,12 @@ int32_t ParseRun(SCabacDecEngine* engine, SCabacCtx* contexts, int32_t base_kind
   const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
   int32_t ones = 1, above_one = 0;
   for (int32_t k = n - 1; k >= 0; --k) {
-    int32_t ret = CabacDecodeDecision(engine, level_base + ones, &bin);
+    int32_t ret = engine.Decision(level_base + ones, &bin);
     if (ret != 0) return ret;
     int32_t level = 1 + static_cast<int32_t>(bin);
     if (level == 2) {
       uint32_t tail = 0;
-      ret = CabacDecodeLevelTail(engine, level_base + 5 + above_one, &tail);
+      ret = engine.Call(CabacDecodeLevelTail, level_base + 5 + above_one, &tail);
       if (ret != 0) return ret;
       level += static_cast<int32_t>(tail);  // below 2^16 + 14
       ones = 0;
@@ -196,7 +197,7 @@ int32_t ParseRun(SCabacDecEngine* engine, SCabacCtx* contexts, int32_t base_kind
       ++ones;
     }
     uint32_t sign = 0;
-    ret = CabacDecodeBypass(engine, &sign);
+    ret = engine.Bypass(&sign);
     if (ret != 0) return ret;
     run->level[k] = sign ? -level : level;
   }

@@ -1,7 +1,7 @@
 #ifndef CODEC_DECODER_DEBLOCKING_H_
 #define CODEC_DECODER_DEBLOCKING_H_
 
-// The in-loop deblocking of a reconstructed slice (clause 8.7): boundary
+// The in-loop deblocking of a reconstructed slice: boundary
 // strengths per 4-sample edge segment, thresholds from the QPs and the
 // slice's offsets, the edge filters of the context's table.
 

@@ -227,7 +227,6 @@ struct SDecoderContext {
   SConcealmentCopyKernels sCopyFunc;
   SDeblockKernelTable sDeblockingFunc;
   SBorderExpandKernels sExpandPicFunc;
-  PNonZeroCountToFlagsFunc pNonZeroCountToFlags;
   PBlockZeroFunc pBlockZero16x16;
   PBlockZeroFunc pBlockZero8x8;
 

@@ -128,6 +128,33 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
                  h / 2);
 }
 
+void PrefetchInterReference(PDqLayer layer, int32_t mb) {
+  if (!(layer->pMbType[mb] & MB_TYPE_INTER)) return;
+  const PPicture pic = layer->pRefPic[mb][0];
+  if (pic == nullptr || pic->pPlane[0] == nullptr) return;
+  const int16_t* mv = layer->pMv[0][mb][0];
+  const int32_t width = 16 * layer->iMbWidth, height = 16 * layer->iMbHeight;
+  // As MotionCompensateBlock clips, with the six-tap filter's two rows and
+  // columns before the block and three after.
+  const int32_t fx = Clip3(-120, 4 * (width + 13), 64 * (mb % layer->iMbWidth) + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * (mb / layer->iMbWidth) + mv[1]);
+  const int32_t luma_stride = pic->iStride[0];
+  const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + ((fy >> 2) - 2) * luma_stride;
+  for (int32_t r = 0; r < 21; ++r) {
+    __builtin_prefetch(luma + r * luma_stride);
+    __builtin_prefetch(luma + r * luma_stride + 20);
+  }
+  if (pic->pPlane[1] == nullptr) return;
+  const int32_t chroma_stride = pic->iStride[1];
+  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
+  for (int32_t r = 0; r < 9; ++r) {
+    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride);
+    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride + 8);
+    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride);
+    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride + 8);
+  }
+}
+
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;

@@ -54,6 +54,11 @@ inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
   if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
   return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
 }
+// Fetches the reference samples inter macroblock mb predicts from (by its
+// first block's picture and vector) towards the cache ahead of its motion
+// compensation: the rows of a reference lie a picture's stride apart and
+// would each be a cache miss there.
+void PrefetchInterReference(PDqLayer layer, int32_t mb);
 // The residual of an inter macroblock added over its prediction.
 void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
 

@@ -81,8 +81,13 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     layer->pMbRefConcealedFlag[mb] = ctx->bCurMbRefConcealed;
     if (ret != 0) return ret;
     if (layer->pMbType[mb] & MB_TYPE_INTER) {
-      // The deblocking compares the pictures blocks predict from.
-      for (int32_t b = 0; b < 16; ++b) layer->pRefPic[mb][b] = ReferencePicture(ctx, layer->pRefIndex[0][mb][b]);
+      // The deblocking compares the pictures blocks predict from; a
+      // reference index holds for a whole 8x8 quadrant.
+      for (int32_t q = 0; q < 4; ++q) {
+        const int32_t first = 8 * (q >> 1) + 2 * (q & 1);
+        const PPicture ref = ReferencePicture(ctx, layer->pRefIndex[0][mb][first]);
+        for (int32_t b : {first, first + 1, first + 4, first + 5}) layer->pRefPic[mb][b] = ref;
+      }
     }
     ++slice.iMbCountInSlice;
     if (end) break;
@@ -115,10 +120,9 @@ int32_t WelsTargetMbConstruction(SDecoderContext* ctx) {
   if (type & MB_TYPE_INTER) {
     SetMbPredPointers(ctx, true, layer);
     PredictInterMb(layer->pPred, ctx);
-    if (layer->pCbp[mb] != 0) {
-      AddInterResidual(ctx, layer, mb);
-      ctx->pNonZeroCountToFlags(reinterpret_cast<uint8_t*>(layer->pNzc[mb]));
-    }
+    // The counts stay as they are: the deblocking reads only whether they
+    // are zero.
+    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
     if (grey) FillGreyChroma(ctx, layer);
     return 0;
   }
@@ -139,8 +143,15 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
     pic->iPpsId = static_cast<int32_t>(layer->pPps->iPpsId);
     pic->uiQualityId = layer->sLayerInfo.uiQualityId;
   }
+  // The slice is parsed whole, so the vectors of the macroblocks to come
+  // are known: their reference samples are fetched four macroblocks ahead.
+  constexpr int32_t kPrefetchAhead = 4;
+  const bool prefetch = !ctx->pParam->bParseOnly && layer->pPps->uiNumSliceGroups <= 1;
   for (int32_t done = 0; done < slice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     SetMbPosition(layer, mb);
+    if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
+      PrefetchInterReference(layer, mb + kPrefetchAhead);
+    }
     if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
                    "WelsTargetSliceConstruction():::MB(%d, %d) construction error. pCurSlice_type:%d", layer->iMbX,
