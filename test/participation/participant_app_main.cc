@@ -81,6 +81,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -184,39 +185,20 @@ class Recorder {
   long blocks_ = 0;
 };
 
-// Pushes a raw PCM file in 10 ms blocks, on the steady clock, from a thread
-// of its own.
-class Pusher {
+// The thread of one push that goes through its material a number of times
+// (cycles); the push's owner declares it last, so that it ends first.
+class PushThread {
  public:
-  ~Pusher() { Join(); }
-  bool Start(KivRTCEngine* engine, const std::string& path, int rate, int channels, int cycles) {
+  ~PushThread() { Join(); }
+  // Runs |push| on a thread of its own (after Join), which goes through its
+  // material |cycles| times unless stopped() turns true.
+  void Start(int cycles, std::function<void()> push) {
     Join();
     stop_ = false;
     cycles_ = cycles;
-    std::ifstream file(path, std::ios::binary);
-    pcm_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const size_t block = static_cast<size_t>(rate / 100) * channels * 2;
-    if (!file.good() && !file.eof()) return false;
-    if (block == 0 || pcm_.size() < block || cycles < 1) return false;
-    const long cycle_blocks = static_cast<long>(pcm_.size() / block);
-    thread_ = std::thread([this, engine, block, cycle_blocks, cycles] {
-      const auto start = std::chrono::steady_clock::now();
-      double first = 0;
-      long refused = 0, blocks = 0;
-      for (; blocks < cycle_blocks * cycles && !stop_; ++blocks) {
-        const size_t at = static_cast<size_t>(blocks % cycle_blocks) * block;
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
-        if (blocks == 0) first = WallSeconds();
-        if (engine->PushExternalAudioFrameRawData(&pcm_[at], static_cast<int32_t>(block),
-                                                  static_cast<uint64_t>(blocks * 10)) != 0) {
-          ++refused;
-        }
-      }
-      if (refused) PrintLine("EVENT push-refused:%ld", refused);
-      PrintLine("EVENT pushed:%.6f:%ld", first, blocks);
-    });
-    return true;
+    thread_ = std::thread(std::move(push));
   }
+  bool stopped() const { return stop_; }
   // Ends the push where it is and waits for its thread.
   void Stop() {
     stop_ = true;
@@ -233,10 +215,47 @@ class Pusher {
   }
 
  private:
-  std::vector<char> pcm_;
   int cycles_ = 1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+};
+
+// Pushes a raw PCM file in 10 ms blocks, on the steady clock, from a thread
+// of its own.
+class Pusher {
+ public:
+  bool Start(KivRTCEngine* engine, const std::string& path, int rate, int channels, int cycles) {
+    thread_.Join();
+    std::ifstream file(path, std::ios::binary);
+    pcm_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const size_t block = static_cast<size_t>(rate / 100) * channels * 2;
+    if (!file.good() && !file.eof()) return false;
+    if (block == 0 || pcm_.size() < block || cycles < 1) return false;
+    const long cycle_blocks = static_cast<long>(pcm_.size() / block);
+    thread_.Start(cycles, [this, engine, block, cycle_blocks, cycles] {
+      const auto start = std::chrono::steady_clock::now();
+      double first = 0;
+      long refused = 0, blocks = 0;
+      for (; blocks < cycle_blocks * cycles && !thread_.stopped(); ++blocks) {
+        const size_t at = static_cast<size_t>(blocks % cycle_blocks) * block;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
+        if (blocks == 0) first = WallSeconds();
+        if (engine->PushExternalAudioFrameRawData(&pcm_[at], static_cast<int32_t>(block),
+                                                  static_cast<uint64_t>(blocks * 10)) != 0) {
+          ++refused;
+        }
+      }
+      if (refused) PrintLine("EVENT push-refused:%ld", refused);
+      PrintLine("EVENT pushed:%.6f:%ld", first, blocks);
+    });
+    return true;
+  }
+  void Stop() { thread_.Stop(); }
+  void Finish() { thread_.Finish(); }
+
+ private:
+  std::vector<char> pcm_;
+  PushThread thread_;
 };
 
 Recorder g_recorder;
@@ -402,12 +421,10 @@ int32_t PushVideoFile(KivRTCEngine* engine, const std::vector<std::string>& word
 // clock, from a thread of its own, noting when each push call was made.
 class VideoPusher {
  public:
-  ~VideoPusher() { Join(); }
   bool Start(KivRTCEngine* engine, const std::vector<std::string>& words) {
-    Join();
+    thread_.Join();
     if (words.size() != 7 && words.size() != 8) return false;
-    stop_ = false;
-    cycles_ = words.size() == 8 ? atoi(words[7].c_str()) : 1;
+    const int cycles = words.size() == 8 ? atoi(words[7].c_str()) : 1;
     bytes_ = ReadWholeFile(words[1]);
     format_ = atoi(words[2].c_str());
     width_ = atoi(words[3].c_str());
@@ -415,32 +432,20 @@ class VideoPusher {
     source_type_ = atoi(words[5].c_str());
     times_.open(words[6], std::ios::trunc);
     frame_bytes_ = FrameBytes(format_, width_, height_);
-    if (frame_bytes_ == 0 || bytes_.size() < frame_bytes_ || !times_.good() || cycles_ < 1)
+    if (frame_bytes_ == 0 || bytes_.size() < frame_bytes_ || !times_.good() || cycles < 1)
       return false;
-    thread_ = std::thread([this, engine] { Run(engine); });
+    thread_.Start(cycles, [this, engine, cycles] { Run(engine, cycles); });
     return true;
   }
-  // Ends the push where it is and waits for its thread.
-  void Stop() {
-    stop_ = true;
-    Join();
-  }
-  // At release: a push of one cycle goes to its end, as the tests of a
-  // whole file expect; one of several ends where it is.
-  void Finish() {
-    if (cycles_ > 1) stop_ = true;
-    Join();
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
+  void Stop() { thread_.Stop(); }
+  void Finish() { thread_.Finish(); }
 
  private:
-  void Run(KivRTCEngine* engine) {
+  void Run(KivRTCEngine* engine, int cycles) {
     const auto start = std::chrono::steady_clock::now();
     const long cycle_frames = static_cast<long>(bytes_.size() / frame_bytes_);
     long queued = 0, frames = 0;
-    for (; frames < cycle_frames * cycles_ && !stop_; ++frames) {
+    for (; frames < cycle_frames * cycles && !thread_.stopped(); ++frames) {
       const uint64_t at = static_cast<uint64_t>(frames % cycle_frames) * frame_bytes_;
       std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * frames));
       KivRTCVideoFrame frame = {};
@@ -458,11 +463,10 @@ class VideoPusher {
   }
 
   std::vector<uint8_t> bytes_;
-  int format_ = 0, width_ = 0, height_ = 0, source_type_ = 0, cycles_ = 1;
-  std::atomic<bool> stop_{false};
+  int format_ = 0, width_ = 0, height_ = 0, source_type_ = 0;
   uint64_t frame_bytes_ = 0;
   std::ofstream times_;
-  std::thread thread_;
+  PushThread thread_;
 };
 
 // The system bundle that libcurl reads by default.

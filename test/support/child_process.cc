@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,8 +85,9 @@ bool ChildProcess::ReadLine(std::string* line, int timeout_ms) {
       return true;
     }
     if (stdout_fd_ < 0) return false;
-    const int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
+    // Past the deadline (or with none) it still takes what is already
+    // printed: a look that does not wait reads the pipe too.
+    const int64_t left = std::max<int64_t>(0, deadline - NowMs());
     struct pollfd p = {stdout_fd_, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;

@@ -26,7 +26,7 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
   // Next stdout line without its newline; false on end of output or when
-  // `timeout_ms` passes first.
+  // `timeout_ms` passes first (with 0, when none is printed yet).
   bool ReadLine(std::string* line, int timeout_ms = 10000);
   // Reads lines until one starts with `prefix`; returns the rest of that line.
   bool WaitForLine(const std::string& prefix, std::string* rest, int timeout_ms = 10000);
