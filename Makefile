@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo asan tsan bench fuzz tsa clean
+.PHONY: deps configure build test demo soak asan tsan bench fuzz tsa clean
 
 # SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
@@ -26,6 +26,15 @@ test: build
 
 demo: build
 	@./tools/run-demo.sh build
+
+# The long call for 30 minutes (CI runs its 3-minute form): both services'
+# resources and what each application receives, sampled every 10 s, as a
+# table on the terminal and in build/long_call_samples.tsv, plotted beside it
+# in build/long_call.png.
+soak: build
+	@KIV_LONG_CALL_SECONDS=1800 KIV_LONG_CALL_TABLE=$(CURDIR)/build/long_call_samples.tsv \
+	  build/test/call_acceptance/call_acceptance_tests_unittests --gtest_filter='LongCallTest.*'
+	@/usr/bin/python3 tools/plot-long-call.py build/long_call_samples.tsv build/long_call.png
 
 asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=ON -DKIV_BENCH=OFF >/dev/null

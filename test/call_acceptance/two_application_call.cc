@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "gtest/gtest.h"
 #include "test/call_acceptance/audio_figures.h"
+#include "test/support/audio_measure.h"
 #include "test/support/child_process.h"
 #include "test/support/coturn_process.h"
 #include "test/support/coturn_users.h"
@@ -354,9 +356,59 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   return true;
 }
 
-bool TwoApplicationCall::StreamVideo(const Side& side, const std::string& times) {
+bool TwoApplicationCall::StartPushing(const std::string& alice_wav, const std::string& bob_wav,
+                                      const PushedVideo* video, int cycles) {
+  if (video) video_ = *video;
+  sides_[kAlice].sent_wav = alice_wav;
+  sides_[kBob].sent_wav = bob_wav;
+  for (Side& side : sides_) {
+    const std::string raw = dir_.File(side.name + ".push.raw");
+    RunCommand("sox -V1 " + Quoted(side.sent_wav) + " -r 48000 -t raw -e signed -b 16 -c 1 " +
+               Quoted(raw));
+    side.heard_raw = dir_.File(side.name + ".heard.raw");
+    side.video_seen = 0;
+    if (side.app->Call("record " + side.heard_raw) != 0)
+      return Fail(side.name + " cannot record");
+    if (side.app->Call("push " + raw + " " + std::to_string(cycles)) != 0)
+      return Fail(side.name + " cannot push");
+    if (video && !StreamVideo(side, dir_.File(side.name + ".pushed.txt"), cycles)) return false;
+  }
+  return true;
+}
+
+TwoApplicationCall::Received TwoApplicationCall::ReceivedSince(Name listener) {
+  Side& side = sides_[listener];
+  const std::string other = listener == kAlice ? "bob" : "alice";
+  Received received;
+  const size_t frames = side.app->CountEvents("video:" + other + ":");
+  received.video_frames = static_cast<long>(frames - side.video_seen);
+  side.video_seen = frames;
+  // Each look closes the recording and opens it anew: the file holds one
+  // interval, however long the call.
+  received.audio_blocks = std::max(0, side.app->Call("stoprecord"));
+  const std::string pcm = ScopedTempDir::ReadFile(side.heard_raw);
+  if (pcm.size() >= 2)
+    received.audio_dbfs = RmsDbfs(reinterpret_cast<const int16_t*>(pcm.data()), pcm.size() / 2);
+  if (side.app->Call("record " + side.heard_raw) != 0) Fail(side.name + " cannot record");
+  return received;
+}
+
+bool TwoApplicationCall::StopPushing() {
+  for (Side& side : sides_) {
+    if (side.app->Call("stoppush") != 0) return Fail(side.name + " cannot stop its pushes");
+    side.app->Call("stoprecord");
+    if (side.app->WaitForEventPrefix("pushed:", 1, kStepMs).empty())
+      return Fail(side.name + "'s push did not end");
+    const std::string refused = side.app->WaitForEventPrefix("push-refused:", 1, 0);
+    if (!refused.empty()) return Fail(side.name + "'s engine refused pushed blocks: " + refused);
+  }
+  return true;
+}
+
+bool TwoApplicationCall::StreamVideo(const Side& side, const std::string& times, int cycles) {
   if (side.app->Call("streamvideo " + video_.raw + " 1 " + std::to_string(video_.width) + " " +
-                     std::to_string(video_.height) + " 0 " + times) != 0)
+                     std::to_string(video_.height) + " 0 " + times + " " +
+                     std::to_string(cycles)) != 0)
     return Fail(side.name + " cannot push video");
   return true;
 }

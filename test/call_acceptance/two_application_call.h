@@ -135,6 +135,26 @@ class TwoApplicationCall {
   // Options::warm_video both first push the pictures once as a lead-in.
   bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav,
                      const PushedVideo* video = nullptr);
+  // What one application received of the other since the last look
+  // (ReceivedSince).
+  struct Received {
+    long audio_blocks = 0;     // 10 ms blocks its observer got
+    double audio_dbfs = -200;  // their level (RMS, dBFS)
+    long video_frames = 0;     // pictures of the other's camera
+  };
+  // For a long call: alice pushes |alice_wav| and bob |bob_wav| (48 kHz
+  // mono; material that differs, or each one's echo control takes its own
+  // for an echo of the other's), both with |video| as their camera, each
+  // file over and over (|cycles| times, or until StopPushing), and both
+  // record what they hear; true once each push and recording started.
+  bool StartPushing(const std::string& alice_wav, const std::string& bob_wav,
+                    const PushedVideo* video, int cycles);
+  // What |listener| received of the other since StartPushing or the last
+  // call.
+  Received ReceivedSince(Name listener);
+  // Ends both pushes and recordings (after StartPushing); true when neither
+  // engine refused a pushed block.
+  bool StopPushing();
   // What |listener| received of the other's pushed video (after
   // PushAndRecord with video).
   VideoRun VideoRunOf(Name listener) const;
@@ -206,6 +226,7 @@ class TwoApplicationCall {
     int pushes = 0;  // push commands given, the lead-ins' too
     double heard_t0 = 0;
     long heard_rate = 0;
+    size_t video_seen = 0;  // the other's pictures counted by ReceivedSince
   };
 
   bool Fail(const std::string& why);
@@ -213,9 +234,9 @@ class TwoApplicationCall {
   // Starts the stand-in's rate steps (Options::publish_rates); true once it
   // has.
   bool StartRateSteps();
-  // Starts |side|'s push of the pictures as its camera, the push times to
-  // |times|.
-  bool StreamVideo(const Side& side, const std::string& times);
+  // Starts |side|'s push of the pictures as its camera, |cycles| times over,
+  // the push times to |times|.
+  bool StreamVideo(const Side& side, const std::string& times, int cycles = 1);
   // Both push the pictures once as a lead-in (Options::warm_video); true
   // once each saw the other's and, after the last push, both recordings
   // stayed still for a second.

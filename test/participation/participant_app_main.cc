@@ -24,9 +24,10 @@
 //   pushvideo <file> <format> <width> <height> <source type>
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
-//   streamvideo <file> <format> <width> <height> <source type> <times file>
+//   streamvideo <file> <format> <width> <height> <source type> <times file> [<cycles>]
 //                            pushes the file's packed frames at 30 fps on the steady
-//                            clock from a thread of its own: "CALL streamvideo 0", then
+//                            clock from a thread of its own, the whole file <cycles>
+//                            times (1 when not given): "CALL streamvideo 0", then
 //                            "EVENT video-pushed:<frames queued>:<frames>" once all went;
 //                            the times file gets "<frame index> <CLOCK_MONOTONIC ns of the
 //                            push call>" a line
@@ -43,10 +44,13 @@
 //   effect <sound id> <wav file> <cycles> <publish 0|1>
 //                            PlayAudioEffect: "CALL effect <result>"
 //   stopeffect <sound id>    StopAudioEffect: "CALL stopeffect <result>"
-//   push <raw file>          pushes the file (16-bit PCM at the source's layout) in
-//                            10 ms blocks on the steady clock: "CALL push 0", then
+//   push <raw file> [<cycles>]  pushes the file (16-bit PCM at the source's layout) in
+//                            10 ms blocks on the steady clock, the whole file <cycles>
+//                            times (1 when not given): "CALL push 0", then
 //                            "EVENT pushed:<wall seconds of the first push>:<blocks>"
 //                            once all went ("EVENT push-refused:<n>" counts refusals)
+//   stoppush                 ends both pushes (audio, streamvideo) where they are, each
+//                            with its closing event: "CALL stoppush 0"
 //   record <raw file>        writes every received block's first channel to the file:
 //                            "CALL record 0", "EVENT heard-start:<wall seconds>:<rate>"
 //   stoprecord               closes it: "CALL stoprecord <blocks written>"
@@ -77,6 +81,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -180,23 +185,59 @@ class Recorder {
   long blocks_ = 0;
 };
 
+// The thread of one push that goes through its material a number of times
+// (cycles); the push's owner declares it last, so that it ends first.
+class PushThread {
+ public:
+  ~PushThread() { Join(); }
+  // Runs |push| on a thread of its own (after Join), which goes through its
+  // material |cycles| times unless stopped() turns true.
+  void Start(int cycles, std::function<void()> push) {
+    Join();
+    stop_ = false;
+    cycles_ = cycles;
+    thread_ = std::thread(std::move(push));
+  }
+  bool stopped() const { return stop_; }
+  // Ends the push where it is and waits for its thread.
+  void Stop() {
+    stop_ = true;
+    Join();
+  }
+  // At release: a push of one cycle goes to its end, as the tests of a
+  // whole file expect; one of several ends where it is.
+  void Finish() {
+    if (cycles_ > 1) stop_ = true;
+    Join();
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  int cycles_ = 1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Pushes a raw PCM file in 10 ms blocks, on the steady clock, from a thread
 // of its own.
 class Pusher {
  public:
-  ~Pusher() { Join(); }
-  bool Start(KivRTCEngine* engine, const std::string& path, int rate, int channels) {
-    Join();
+  bool Start(KivRTCEngine* engine, const std::string& path, int rate, int channels, int cycles) {
+    thread_.Join();
     std::ifstream file(path, std::ios::binary);
     pcm_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     const size_t block = static_cast<size_t>(rate / 100) * channels * 2;
     if (!file.good() && !file.eof()) return false;
-    if (block == 0 || pcm_.size() < block) return false;
-    thread_ = std::thread([this, engine, block] {
+    if (block == 0 || pcm_.size() < block || cycles < 1) return false;
+    const long cycle_blocks = static_cast<long>(pcm_.size() / block);
+    thread_.Start(cycles, [this, engine, block, cycle_blocks, cycles] {
       const auto start = std::chrono::steady_clock::now();
       double first = 0;
       long refused = 0, blocks = 0;
-      for (size_t at = 0; at + block <= pcm_.size(); at += block, ++blocks) {
+      for (; blocks < cycle_blocks * cycles && !thread_.stopped(); ++blocks) {
+        const size_t at = static_cast<size_t>(blocks % cycle_blocks) * block;
         std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
         if (blocks == 0) first = WallSeconds();
         if (engine->PushExternalAudioFrameRawData(&pcm_[at], static_cast<int32_t>(block),
@@ -209,13 +250,12 @@ class Pusher {
     });
     return true;
   }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
+  void Stop() { thread_.Stop(); }
+  void Finish() { thread_.Finish(); }
 
  private:
   std::vector<char> pcm_;
-  std::thread thread_;
+  PushThread thread_;
 };
 
 Recorder g_recorder;
@@ -381,10 +421,10 @@ int32_t PushVideoFile(KivRTCEngine* engine, const std::vector<std::string>& word
 // clock, from a thread of its own, noting when each push call was made.
 class VideoPusher {
  public:
-  ~VideoPusher() { Join(); }
   bool Start(KivRTCEngine* engine, const std::vector<std::string>& words) {
-    Join();
-    if (words.size() != 7) return false;
+    thread_.Join();
+    if (words.size() != 7 && words.size() != 8) return false;
+    const int cycles = words.size() == 8 ? atoi(words[7].c_str()) : 1;
     bytes_ = ReadWholeFile(words[1]);
     format_ = atoi(words[2].c_str());
     width_ = atoi(words[3].c_str());
@@ -392,19 +432,21 @@ class VideoPusher {
     source_type_ = atoi(words[5].c_str());
     times_.open(words[6], std::ios::trunc);
     frame_bytes_ = FrameBytes(format_, width_, height_);
-    if (frame_bytes_ == 0 || bytes_.size() < frame_bytes_ || !times_.good()) return false;
-    thread_ = std::thread([this, engine] { Run(engine); });
+    if (frame_bytes_ == 0 || bytes_.size() < frame_bytes_ || !times_.good() || cycles < 1)
+      return false;
+    thread_.Start(cycles, [this, engine, cycles] { Run(engine, cycles); });
     return true;
   }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
+  void Stop() { thread_.Stop(); }
+  void Finish() { thread_.Finish(); }
 
  private:
-  void Run(KivRTCEngine* engine) {
+  void Run(KivRTCEngine* engine, int cycles) {
     const auto start = std::chrono::steady_clock::now();
+    const long cycle_frames = static_cast<long>(bytes_.size() / frame_bytes_);
     long queued = 0, frames = 0;
-    for (uint64_t at = 0; at + frame_bytes_ <= bytes_.size(); at += frame_bytes_, ++frames) {
+    for (; frames < cycle_frames * cycles && !thread_.stopped(); ++frames) {
+      const uint64_t at = static_cast<uint64_t>(frames % cycle_frames) * frame_bytes_;
       std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * frames));
       KivRTCVideoFrame frame = {};
       frame.format = format_;
@@ -424,7 +466,7 @@ class VideoPusher {
   int format_ = 0, width_ = 0, height_ = 0, source_type_ = 0;
   uint64_t frame_bytes_ = 0;
   std::ofstream times_;
-  std::thread thread_;
+  PushThread thread_;
 };
 
 // The system bundle that libcurl reads by default.
@@ -519,8 +561,13 @@ int main(int argc, char** argv) {
                                        atoi(words[3].c_str()), words[4] == "1");
     } else if (command == "stopeffect" && words.size() == 2) {
       result = engine->StopAudioEffect(atoi(words[1].c_str()));
-    } else if (command == "push" && words.size() == 2) {
-      result = pusher.Start(engine, words[1], source_rate, source_channels) ? 0 : -1;
+    } else if (command == "push" && (words.size() == 2 || words.size() == 3)) {
+      const int cycles = words.size() == 3 ? atoi(words[2].c_str()) : 1;
+      result = pusher.Start(engine, words[1], source_rate, source_channels, cycles) ? 0 : -1;
+    } else if (command == "stoppush" && words.size() == 1) {
+      pusher.Stop();
+      video_pusher.Stop();
+      result = 0;
     } else if (command == "record" && words.size() == 2) {
       result = g_recorder.Open(words[1]) ? 0 : -1;
     } else if (command == "stall" && words.size() == 2) {
@@ -542,8 +589,8 @@ int main(int argc, char** argv) {
     }
     PrintLine("CALL %s %d", command.c_str(), result);
   }
-  pusher.Join();
-  video_pusher.Join();
+  pusher.Finish();
+  video_pusher.Finish();
   g_recorder.Close();
   g_video_recorder.Close();
   g_looper.Stop();

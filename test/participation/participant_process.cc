@@ -114,6 +114,18 @@ std::string ParticipantProcess::Text() const {
 bool ParticipantProcess::ReadOne(int timeout_ms) {
   std::string line;
   if (!process_.ReadLine(&line, timeout_ms)) return false;
+  Note(line);
+  return true;
+}
+
+bool ParticipantProcess::ReadPrinted() {
+  std::string line;
+  if (!process_.ReadLineNow(&line)) return false;
+  Note(line);
+  return true;
+}
+
+void ParticipantProcess::Note(const std::string& line) {
   if (line.compare(0, 6, "EVENT ") == 0) events_.push_back(line.substr(6));
   for (const char* prefix : {kServiceStarted, kServiceRunning}) {
     const size_t at = line.find(prefix);
@@ -129,7 +141,6 @@ bool ParticipantProcess::ReadOne(int timeout_ms) {
     }
   }
   lines_.push_back(line);
-  return true;
 }
 
 int ParticipantProcess::Call(const std::string& command) {
@@ -232,7 +243,7 @@ std::string ParticipantProcess::WaitForEventPrefix(const std::string& prefix, si
 }
 
 size_t ParticipantProcess::CountEvents(const std::string& prefix) {
-  while (ReadOne(0)) {
+  while (ReadPrinted()) {
   }
   size_t n = 0;
   for (const std::string& event : events_) n += event.compare(0, prefix.size(), prefix) == 0;

@@ -124,6 +124,10 @@ class ParticipantProcess {
  private:
   // Reads one line into the records; false on end of output or time-out.
   bool ReadOne(int timeout_ms);
+  // Reads one line the application has already printed; false when none is.
+  bool ReadPrinted();
+  // Keeps a line read in the records (an event, the service's pid).
+  void Note(const std::string& line);
 
   // Only when the options give no log path.
   std::unique_ptr<ScopedTempDir> own_log_dir_;

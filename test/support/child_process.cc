@@ -75,6 +75,12 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::ReadLine(std::string* line, int timeout_ms) {
+  return NextLine(line, timeout_ms, false);
+}
+
+bool ChildProcess::ReadLineNow(std::string* line) { return NextLine(line, 0, true); }
+
+bool ChildProcess::NextLine(std::string* line, int timeout_ms, bool printed_only) {
   const int64_t deadline = NowMs() + timeout_ms;
   for (;;) {
     size_t newline = buffer_.find('\n');
@@ -84,8 +90,8 @@ bool ChildProcess::ReadLine(std::string* line, int timeout_ms) {
       return true;
     }
     if (stdout_fd_ < 0) return false;
-    const int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
+    const int64_t left = printed_only ? 0 : deadline - NowMs();
+    if (left <= 0 && !printed_only) return false;
     struct pollfd p = {stdout_fd_, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;

@@ -28,6 +28,10 @@ class ChildProcess {
   // Next stdout line without its newline; false on end of output or when
   // `timeout_ms` passes first.
   bool ReadLine(std::string* line, int timeout_ms = 10000);
+  // The next line the child has already printed (read from the pipe as
+  // well as from what was read before), without waiting; false when there
+  // is none yet.
+  bool ReadLineNow(std::string* line);
   // Reads lines until one starts with `prefix`; returns the rest of that line.
   bool WaitForLine(const std::string& prefix, std::string* rest, int timeout_ms = 10000);
   // Everything written to stdout until the child closes it (or the time-out).
@@ -48,6 +52,10 @@ class ChildProcess {
   bool WaitEnded(int timeout_ms = 10000);
 
  private:
+  // ReadLine's and ReadLineNow's road: with `printed_only`, one look at the
+  // pipe that does not wait, however long the line takes to come.
+  bool NextLine(std::string* line, int timeout_ms, bool printed_only);
+
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int stdin_fd_ = -1;

@@ -10,6 +10,7 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/location.h"
 #include "webrtc/rtc_base/logging.h"
@@ -91,6 +92,10 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.rtt_stats = rtcp_rtt_stats_proxy_.get();
   rtp_config.retransmission_rate_limiter = retransmission_rate_limiter_.get();
   rtp_config.audio_red = audio_red_sender_.get();
+  // The sender rebases each frame's time to the packet's timestamp and
+  // reports its send: the encoder's record of each frame is matched and
+  // dropped there (unmatched, it stayed for the whole call).
+  rtp_config.audio_chain_stats = AudioChainStatsImpl::Global();
   rtp_config.flags.h5_compatible = h5_compatible_;
   rtp_config.flags.red_accepted = &red_accepted_;
   rtp_config.flags.enable_audio_bw_adpt = config.enable_audio_bw_adpt

@@ -9,6 +9,7 @@
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/event.h"
@@ -129,9 +130,14 @@ void ExpectToneAtItsLevel(const std::vector<int16_t>& tone, const std::vector<in
 
 // A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
 // module's RED packets and the other channel's RED split, NetEq and
-// playout, and comes out at the same frequency and level.
+// playout, and comes out at the same frequency and level. Each frame the
+// encoder handed out was recorded in the process's audio delay statistics
+// until its packet's send: the sender reports each send, so no record stays
+// behind (unreported, one stayed for every 20 ms frame of a call, some
+// 3 KB of the service's heap a second).
 TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
+  AudioChainStatsImpl::Global()->ResetUplink();
   Endpoint sender(0);
   Endpoint receiver(1);
   Wire wire(receiver.channel.get());
@@ -140,6 +146,8 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   EXPECT_GE(wire.packets, 90) << "20 ms packets";
   EXPECT_EQ(wire.packets, wire.red_packets) << "every packet is RED (type 127)";
   ExpectToneAtItsLevel(tone, played);
+  // The last frame may still be on its way.
+  EXPECT_LE(AudioChainStatsImpl::Global()->PendingFrames(), 1u);
 }
 
 // An answer that accepted no RED: the same tone crosses in plain Opus

@@ -102,6 +102,11 @@ void AudioChainStatsImpl::ResetUplink() {
   samples_.clear();
 }
 
+size_t AudioChainStatsImpl::PendingFrames() const {
+  rtc::CritScope lock(&uplink_lock_);
+  return pending_frames_.size();
+}
+
 void AudioChainStatsImpl::AudioDownlinkDelayMS(int32_t delay_ms, uint32_t ssrc) {
   rtc::CritScope lock(&downlink_lock_);
   DownlinkRecord& record = downlink_[ssrc];

@@ -41,6 +41,8 @@ class AudioChainStatsImpl : public AudioChainStats {
                         uint32_t* ssrc) const;
   // Back to the state at start.
   void ResetUplink();
+  // How many encoded frames wait for their packet's send.
+  size_t PendingFrames() const;
 
   void AudioDownlinkDelayMS(int32_t delay_ms, uint32_t ssrc);
   // False, writing nothing, when `ssrc` has no record.
