@@ -17,6 +17,7 @@
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
@@ -218,6 +219,31 @@ TEST_F(TransmitMixerTest, FileReplacingTheMicrophoneReachesChannelsNotTheInnerTa
   EXPECT_EQ(0, mixer_->StopPlayingFileAsMicrophone());
   Capture({1000});
   EXPECT_EQ(1000, channel_.last.data()[10]);
+}
+
+// The pushed stream played as the microphone was captured when it was
+// pushed: the frame's capture time (what the sender reports' clock maps the
+// RTP time to) is taken back by what the stream says its block waited; a
+// file mixed in as media leaves the capture time alone.
+TEST_F(TransmitMixerTest, PushedCaptureIsStampedWithTheTimeBeforeItsQueues) {
+  class QueuedStream : public test::MemoryInStream {
+   public:
+    using MemoryInStream::MemoryInStream;
+    int QueuedMs() const override { return 70; }
+  };
+  QueuedStream stream(test::PcmWav(16000, 1, std::vector<int16_t>(1600, 5)));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&stream, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  for (bool capture : {false, true}) {
+    SCOPED_TRACE(capture);
+    mixer_->SetPlayedStreamIsCapture(capture);
+    const int64_t before = Clock::GetRealTimeClock()->TimeInMilliseconds();
+    Capture({100});
+    const int64_t after = Clock::GetRealTimeClock()->TimeInMilliseconds();
+    const int64_t taken_back = capture ? 70 : 0;
+    EXPECT_GE(channel_.last.capture_time_ms_, before - taken_back);
+    EXPECT_LE(channel_.last.capture_time_ms_, after - taken_back);
+  }
 }
 
 TEST_F(TransmitMixerTest, MonoCaptureIsUpMixedForAStereoCodecBeforeTheFileIsAdded) {

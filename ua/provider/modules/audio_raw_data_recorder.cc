@@ -145,7 +145,16 @@ int audioRawDataRecorder::Read(void* buffer, size_t length) {
     fifo_->KeepNewest(static_cast<int32_t>(delay));
     media_fifo()->KeepNewest(static_cast<int32_t>(delay));
   }
-  return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
+  const int read = fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
+  held_after_read_.store(fifo_->Length());
+  return read;
+}
+
+int audioRawDataRecorder::QueuedMs() const {
+  const int64_t bytes_per_second = 2 * static_cast<int64_t>(sample_rate_) * channels_;
+  if (bytes_per_second <= 0) return upstream_queued_ms_.load();
+  const int64_t fifo_ms = 1000 * int64_t{held_after_read_} / bytes_per_second;
+  return static_cast<int>(fifo_ms) + upstream_queued_ms_.load();
 }
 
 int audioRawDataRecorder::MediaFeed::Read(void* buffer, size_t length) {
