@@ -221,6 +221,8 @@ void TransmitMixer::ProcessAudio(const CaptureStreamState& state) {
   audio_processing_->gain_control()->set_stream_analog_level(state.mic_level);
   audio_processing_->set_stream_key_pressed(state.key_pressed);
   const int error = audio_processing_->ProcessStream(&audio_frame_);
+  // The processed frame holds what came in that long before.
+  audio_frame_.capture_time_ms_ -= audio_processing_->capture_delay_ms();
   if (error != 0) {
     Trace::Add(kTraceWarning, kTraceVoice, TraceId(),
                "AudioProcessing::ProcessStream() => error=%d", error);

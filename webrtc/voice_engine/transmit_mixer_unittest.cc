@@ -496,6 +496,21 @@ TEST_F(TransmitMixerProcessingTest, EachRoadCleansTheCallsCaptureOnce) {
 // The mark is the playing stream's: a stream started after the pushed one
 // stopped, or a mark given while nothing plays, leaves a file played as
 // microphone media, sent as it is.
+// The cleaned block holds what came in as long before as the module holds
+// its capture back: its capture time is taken back by the module's delay
+// (the mobile echo controller's 7 ms and the noise suppressor's 6 ms at the
+// call's 16 kHz).
+TEST_F(TransmitMixerProcessingTest, TheCleanedBlockIsStampedWithItsInputsTime) {
+  SwitchOnTheCallsDefaults();
+  ASSERT_EQ(13, apm_->capture_delay_ms());
+  const std::vector<int16_t> samples(160, 100);
+  const int64_t before = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  CaptureSlice(samples, 0, 0);
+  const int64_t after = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  EXPECT_GE(channel_.last.capture_time_ms_, before - 13);
+  EXPECT_LE(channel_.last.capture_time_ms_, after - 13);
+}
+
 TEST_F(TransmitMixerProcessingTest, APlayedFileAfterThePushedStreamIsMedia) {
   EnableHighPassFilter(apm_.get());
   std::vector<int16_t> played(16000, 2000);
