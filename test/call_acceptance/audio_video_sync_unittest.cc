@@ -1,12 +1,14 @@
 // Two applications of the engine library (production services, the
-// library's defaults, host candidates) through the forwarding stand-in: bob
-// pushes a 1 kHz tone switched on for the first half of every second beside
-// his numbered camera pictures (frame 30k pushed as burst k starts), alice
-// hears and sees him. The sync figure is the offset between the delay of
-// his pictures (push call to alice's video observer) and the delay of his
-// tone bursts (push to alice's audio observer) over the same seconds: over
-// the call's first half, while the synchroniser moves the pictures' delay
-// toward the sound's, and over its second half.
+// library's defaults) through the forwarding stand-in, with host candidates
+// or through coturn, on a clean link or at 10 % loss: each pushes a tone
+// (bob 1 kHz, alice 1.5 kHz) switched on for the first half of every second
+// beside its numbered camera pictures (frame 30k pushed as burst k starts),
+// and each hears and sees the other. The sync figure is the offset between
+// the delay of the pictures (push call to the other's video observer) and
+// the delay of the tone bursts (push to the other's audio observer) over the
+// same seconds: printed over the call's first half, while the synchroniser
+// moves the pictures' delay toward the sound's, and asserted over its second
+// half.
 #include <stdio.h>
 
 #include <cmath>
@@ -64,16 +66,35 @@ double BurstDelayMs(const Json::Value& heard, int first_second, int last_second)
   return Median(delays);
 }
 
-TEST(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
+// One sync call: how the applications connect, the loss of each publish
+// call's link (with 50 +- 50 ms of jitter) and the bound on the offset there.
+struct SyncCase {
+  const char* name;
+  int connect_mode;
+  int loss_percent;
+  double bound_ms;
+};
+
+class AudioVideoSyncTest : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
+  const SyncCase& sync = GetParam();
   const std::string missing = TwoApplicationCall::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   ScopedTempDir material("kiv_sync_material_");
-  std::string speech, tone, made;
-  ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
-  const std::string bursts = material.File("bursts.wav");
-  ASSERT_EQ(0, RunCommand({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", bursts,
-                           "synth", "0.5", "sine", "1000", "vol", "0.5", "pad", "0", "0.5",
-                           "repeat", std::to_string(kSyncCallSeconds - 1)}));
+  // Each pushes bursts of its own tone: the same tone from both, played out
+  // on one side as the other's capture takes it, is what an echo canceller
+  // takes off as echo.
+  const int bob_hz = 1000, alice_hz = 1500;
+  const std::string bob_bursts = material.File("bob_bursts.wav");
+  const std::string alice_bursts = material.File("alice_bursts.wav");
+  for (const auto& [path, hz] : {std::pair<std::string, int>{bob_bursts, bob_hz},
+                                 std::pair<std::string, int>{alice_bursts, alice_hz}}) {
+    ASSERT_EQ(0, RunCommand({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", path,
+                             "synth", "0.5", "sine", std::to_string(hz), "vol", "0.5", "pad", "0",
+                             "0.5", "repeat", std::to_string(kSyncCallSeconds - 1)}));
+  }
+  std::string made;
   TwoApplicationCall::PushedVideo video;
   video.width = 640;
   video.height = 360;
@@ -81,46 +102,66 @@ TEST(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
                                 video.height, kSyncCallSeconds * 30, &made);
   ASSERT_FALSE(video.raw.empty()) << made;
   TwoApplicationCall::Options options;
-  options.connect_mode = 2;
+  options.connect_mode = sync.connect_mode;
+  options.publish_loss_percent = sync.loss_percent;
   options.video = true;
   TwoApplicationCall call(options);
   if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
   ASSERT_TRUE(call.Start()) << call.error();
   ASSERT_TRUE(call.JoinAndConnect()) << call.error();
-  ASSERT_TRUE(call.PushAndRecord(speech, bursts, &video)) << call.error();
-  std::string why;
-  Json::Value frames;
-  const Json::Value seen =
-      VideoFigures(call.VideoRunOf(TwoApplicationCall::kAlice), call.dir(), &why, &frames);
-  const Json::Value heard = call.Figures(TwoApplicationCall::kAlice, 1000);
+  // Both push the bursts with their pictures: each direction is measured.
+  ASSERT_TRUE(call.PushAndRecord(alice_bursts, bob_bursts, &video)) << call.error();
+  struct Direction {
+    TwoApplicationCall::Name listener;
+    const char* text;
+    int heard_hz;
+    std::string why;
+    Json::Value frames, seen, heard;
+  } directions[] = {{TwoApplicationCall::kAlice, "alice of bob", bob_hz},
+                    {TwoApplicationCall::kBob, "bob of alice", alice_hz}};
+  for (Direction& d : directions) {
+    d.seen = VideoFigures(call.VideoRunOf(d.listener), call.dir(), &d.why, &d.frames);
+    d.heard = call.Figures(d.listener, d.heard_hz);
+  }
   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
 
-  ASSERT_TRUE(seen.isObject() && why.empty()) << why;
-  ASSERT_TRUE(heard.isObject()) << call.error();
-  EXPECT_GT(heard["tone_present"].asDouble(), 0.3);
-  EXPECT_GT(seen["received"].asInt(), 0);
-  const double first_video_ms = PictureDelayMs(frames, 0, kSettledFromSecond);
-  const double first_audio_ms = BurstDelayMs(heard, 0, kSettledFromSecond);
-  const double video_ms = PictureDelayMs(frames, kSettledFromSecond, kSyncCallSeconds);
-  const double audio_ms = BurstDelayMs(heard, kSettledFromSecond, kSyncCallSeconds);
-  printf("alice of bob, seconds 0-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
-         kSettledFromSecond, first_video_ms, first_audio_ms, first_video_ms - first_audio_ms);
-  printf("alice of bob, seconds %d-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
-         kSettledFromSecond, kSyncCallSeconds, video_ms, audio_ms, video_ms - audio_ms);
-  printf("burst delays %s", heard["utterance_delays_ms"].toStyledString().c_str());
-  // The bound (kSyncBoundMs) is missed and not asserted here: the second
-  // half reads -62 to -109 ms. The synchroniser balances what it is told
-  // (the jitter buffers, and through the sender reports the sound's pushed
-  // stream and publish FIFO), but 50-60 ms of the sound's road reach it from
-  // nowhere: the capture processing (the extended noise suppressor's 23 ms
-  // and the echo canceller's 8 ms at 48 kHz), the library's PCM queue to the
-  // service (0-11 ms), the pumps' phase (0-10 ms each queue) and the 20 ms
-  // packet stamped with its second block's capture time (10 ms). This
-  // catches a picture road that stalls; the figures are docs/figures.md's.
-  EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
+  for (const Direction& d : directions) {
+    SCOPED_TRACE(d.text);
+    ASSERT_TRUE(d.seen.isObject() && d.why.empty()) << d.why;
+    ASSERT_TRUE(d.heard.isObject()) << call.error();
+    EXPECT_GT(d.heard["tone_present"].asDouble(), 0.3);
+    EXPECT_GT(d.seen["received"].asInt(), 0);
+    const double first_video_ms = PictureDelayMs(d.frames, 0, kSettledFromSecond);
+    const double first_audio_ms = BurstDelayMs(d.heard, 0, kSettledFromSecond);
+    const double video_ms = PictureDelayMs(d.frames, kSettledFromSecond, kSyncCallSeconds);
+    const double audio_ms = BurstDelayMs(d.heard, kSettledFromSecond, kSyncCallSeconds);
+    printf("%s, %s, seconds 0-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
+           sync.name, d.text, kSettledFromSecond, first_video_ms, first_audio_ms,
+           first_video_ms - first_audio_ms);
+    printf("%s, %s, seconds %d-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
+           sync.name, d.text, kSettledFromSecond, kSyncCallSeconds, video_ms, audio_ms,
+           video_ms - audio_ms);
+    if (kSanitizedBuild) {
+      // The sanitizer's speed is the machine's, not the call's: the bound is
+      // a call's at production speed; this catches a picture road that stalls.
+      EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
+      continue;
+    }
+    EXPECT_LE(std::abs(video_ms - audio_ms), sync.bound_ms)
+        << "pictures " << video_ms << " ms, tone bursts " << audio_ms << " ms";
+  }
 }
+
+// The bounds: +-80 ms on a clean link, +-120 ms at 10 % loss.
+INSTANTIATE_TEST_SUITE_P(Links, AudioVideoSyncTest,
+                         ::testing::Values(SyncCase{"HostCandidates", 2, 0, 80},
+                                           SyncCase{"ThroughCoturn", 1, 0, 80},
+                                           SyncCase{"HostCandidatesLoss10", 2, 10, 120}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kiv_test

@@ -152,7 +152,11 @@ int audioRawDataRecorder::Read(void* buffer, size_t length) {
   // takes the capture time of the last block sent, would step with them.
   const int64_t bytes_per_second = 2 * static_cast<int64_t>(sample_rate_) * channels_;
   const int64_t fifo_ms = bytes_per_second > 0 ? 1000 * int64_t{fifo_->Length()} / bytes_per_second : 0;
-  const double waited_ms = static_cast<double>(fifo_ms + upstream_queued_ms_.load());
+  // A queue's level after a read leaves out when, within a block, its
+  // writer came before the read: half a block on average, for the FIFO and
+  // for the pushed stream before it.
+  const double waited_ms =
+      static_cast<double>(fifo_ms + upstream_queued_ms_.load() + 2 * kHalfBlockMs);
   queued_ms_ = first ? waited_ms : queued_ms_ + (waited_ms - queued_ms_) / kQueuedSmoothingBlocks;
   return read;
 }

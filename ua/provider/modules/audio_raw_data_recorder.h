@@ -106,6 +106,7 @@ class audioRawDataRecorder : public webrtc::InStream {
   std::atomic<int> upstream_queued_ms_{0};
   // QueuedMs' figure, smoothed over this many reads; the capture path's.
   static constexpr int kQueuedSmoothingBlocks = 32;
+  static constexpr int kHalfBlockMs = 5;
   double queued_ms_ = 0;
   FILE* dump_ = nullptr;
 };
