@@ -1,14 +1,19 @@
 // Two applications of the engine library (production services, the
-// library's defaults, host candidates) through the forwarding stand-in: bob
-// pushes a 1 kHz tone switched on for the first half of every second beside
-// his numbered camera pictures (frame 30k pushed as burst k starts), alice
-// hears and sees him. The sync figure is the offset between the delay of
-// his pictures (push call to alice's video observer) and the delay of his
-// tone bursts (push to alice's audio observer) over the same seconds.
+// library's defaults) through the forwarding stand-in, with host candidates
+// or through coturn, on a clean link or at 10 % loss: each pushes a tone
+// (bob 1 kHz, alice 1.5 kHz) switched on for the first half of every second
+// beside its numbered camera pictures (frame 30k pushed as burst k starts),
+// and each hears and sees the other. The sync figure is the offset between
+// the delay of the pictures (push call to the other's video observer) and
+// the delay of the tone bursts (push to the other's audio observer) over the
+// same seconds: printed over the call's first half, while the synchroniser
+// moves the pictures' delay toward the sound's, and asserted over its second
+// half.
 #include <stdio.h>
 
 #include <cmath>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,63 +28,140 @@
 namespace kiv_test {
 namespace {
 
-TEST(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
+// The call's length. The synchroniser moves the pictures' delay once a
+// second by a filtered step (15-25 ms every one to three rounds) and counts
+// the sender reports' clocks only once two reports of each stream came (5-8
+// s in): from 40 ms to the sound's 150-220 ms takes it 10-15 s.
+constexpr int kSyncCallSeconds = kSanitizedBuild ? kCallMaterialSeconds : 40;
+// The measured seconds: the call's second half.
+constexpr int kSettledFromSecond = kSyncCallSeconds / 2;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The median delay of the pictures numbered [first_second, last_second) x 30.
+double PictureDelayMs(const Json::Value& frames, int first_second, int last_second) {
+  std::vector<double> delays;
+  for (const Json::Value& frame : frames) {
+    const long number = static_cast<long>(frame["number"].asInt64());
+    if (number >= first_second * 30 && number < last_second * 30)
+      delays.push_back(frame["delay_ms"].asDouble());
+  }
+  return Median(delays);
+}
+
+// The median delay of the bursts [first_second, last_second) (burst k
+// starts at second k). The bursts repeat every second, so a sound heard from
+// a later burst on (a subscription that came up after bob's first bursts)
+// reads the same as one late by whole seconds: its delay is known modulo
+// the period.
+double BurstDelayMs(const Json::Value& heard, int first_second, int last_second) {
+  std::vector<double> delays;
+  const Json::Value& bursts = heard["utterance_delays_ms"];
+  for (int k = first_second; k < last_second && k < static_cast<int>(bursts.size()); ++k)
+    delays.push_back(std::fmod(bursts[k].asDouble(), 1000.0));
+  return Median(delays);
+}
+
+// One sync call: how the applications connect, the loss of each publish
+// call's link (with 50 +- 50 ms of jitter) and the bound on the offset there.
+struct SyncCase {
+  const char* name;
+  int connect_mode;
+  int loss_percent;
+  double bound_ms;
+};
+
+class AudioVideoSyncTest : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
+  const SyncCase& sync = GetParam();
   const std::string missing = TwoApplicationCall::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   ScopedTempDir material("kiv_sync_material_");
-  std::string speech, tone, made;
-  ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
-  const std::string bursts = material.File("bursts.wav");
-  ASSERT_EQ(0, RunCommand({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", bursts,
-                           "synth", "0.5", "sine", "1000", "vol", "0.5", "pad", "0", "0.5",
-                           "repeat", std::to_string(kCallMaterialSeconds - 1)}));
+  // Each pushes bursts of its own tone: the same tone from both, played out
+  // on one side as the other's capture takes it, is what an echo canceller
+  // takes off as echo.
+  const int bob_hz = 1000, alice_hz = 1500;
+  const std::string bob_bursts = material.File("bob_bursts.wav");
+  const std::string alice_bursts = material.File("alice_bursts.wav");
+  for (const auto& [path, hz] : {std::pair<std::string, int>{bob_bursts, bob_hz},
+                                 std::pair<std::string, int>{alice_bursts, alice_hz}}) {
+    ASSERT_EQ(0, RunCommand({"sox", "-V1", "-n", "-r", "48000", "-c", "1", "-b", "16", path,
+                             "synth", "0.5", "sine", std::to_string(hz), "vol", "0.5", "pad", "0",
+                             "0.5", "repeat", std::to_string(kSyncCallSeconds - 1)}));
+  }
+  std::string made;
   TwoApplicationCall::PushedVideo video;
   video.width = 640;
   video.height = 360;
   video.raw = MakeNumberedVideo(material.path(), "testsrc2.yuv", "testsrc2", video.width,
-                                video.height, kCallVideoFrames, &made);
+                                video.height, kSyncCallSeconds * 30, &made);
   ASSERT_FALSE(video.raw.empty()) << made;
   TwoApplicationCall::Options options;
-  options.connect_mode = 2;
+  options.connect_mode = sync.connect_mode;
+  options.publish_loss_percent = sync.loss_percent;
   options.video = true;
   TwoApplicationCall call(options);
   if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
   ASSERT_TRUE(call.Start()) << call.error();
   ASSERT_TRUE(call.JoinAndConnect()) << call.error();
-  ASSERT_TRUE(call.PushAndRecord(speech, bursts, &video)) << call.error();
-  std::string why;
-  const Json::Value seen = VideoFigures(call.VideoRunOf(TwoApplicationCall::kAlice), call.dir(), &why);
-  const Json::Value heard = call.Figures(TwoApplicationCall::kAlice, 1000);
+  // Both push the bursts with their pictures: each direction is measured.
+  ASSERT_TRUE(call.PushAndRecord(alice_bursts, bob_bursts, &video)) << call.error();
+  struct Direction {
+    TwoApplicationCall::Name listener;
+    const char* text;
+    int heard_hz;
+    std::string why;
+    Json::Value frames, seen, heard;
+  } directions[] = {{TwoApplicationCall::kAlice, "alice of bob", bob_hz},
+                    {TwoApplicationCall::kBob, "bob of alice", alice_hz}};
+  for (Direction& d : directions) {
+    d.seen = VideoFigures(call.VideoRunOf(d.listener), call.dir(), &d.why, &d.frames);
+    d.heard = call.Figures(d.listener, d.heard_hz);
+  }
   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
   call.StopAll();
   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
 
-  ASSERT_TRUE(seen.isObject() && why.empty()) << why;
-  ASSERT_TRUE(heard.isObject()) << call.error();
-  const double video_ms = seen["delay_ms"]["median"].asDouble();
-  // The bursts repeat every second, so a sound heard from a later burst on
-  // (a subscription that came up after bob's first bursts) reads the same
-  // as one late by whole seconds: its delay is known modulo the period.
-  const double audio_ms = std::fmod(heard["delay_ms"].asDouble(), 1000.0);
-  printf("alice of bob: pictures %.0f ms (p95 %.0f), tone bursts %.0f ms %s: offset %.0f ms\n",
-         video_ms, seen["delay_ms"]["p95"].asDouble(), audio_ms,
-         heard["utterance_delays_ms"].toStyledString().c_str(), video_ms - audio_ms);
-  EXPECT_GT(heard["tone_present"].asDouble(), 0.3);
-  EXPECT_GT(seen["received"].asInt(), 0);
-  // The bound is +-80 ms; the call misses it and the figure is
-  // reported (docs/figures.md): the pictures lead by 100-220 ms. Each
-  // picture waits in the frame buffer for its render time, and once a
-  // second the synchroniser moves the video's minimum playout delay toward
-  // the audio's jitter-buffer delay (65-180 ms), by a filtered step that
-  // needs two to four rounds for 15-20 ms, so a 10 s call ends with some
-  // 15-60 ms added. Balanced, the sound still comes 100 ms later: its road
-  // outside the jitter buffer (the pushed PCM to the encoder, the played
-  // sound to the observer) is reported to nobody (the service's audio
-  // device has no playout delay to tell, and the sender reports stamp the
-  // sound after that road). The bound here only catches a picture road that
-  // stalls; the sound's delay and gaps are the audio acceptance's.
-  EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
+  for (const Direction& d : directions) {
+    SCOPED_TRACE(d.text);
+    ASSERT_TRUE(d.seen.isObject() && d.why.empty()) << d.why;
+    ASSERT_TRUE(d.heard.isObject()) << call.error();
+    EXPECT_GT(d.heard["tone_present"].asDouble(), 0.3);
+    EXPECT_GT(d.seen["received"].asInt(), 0);
+    const double first_video_ms = PictureDelayMs(d.frames, 0, kSettledFromSecond);
+    const double first_audio_ms = BurstDelayMs(d.heard, 0, kSettledFromSecond);
+    const double video_ms = PictureDelayMs(d.frames, kSettledFromSecond, kSyncCallSeconds);
+    const double audio_ms = BurstDelayMs(d.heard, kSettledFromSecond, kSyncCallSeconds);
+    printf("%s, %s, seconds 0-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
+           sync.name, d.text, kSettledFromSecond, first_video_ms, first_audio_ms,
+           first_video_ms - first_audio_ms);
+    printf("%s, %s, seconds %d-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
+           sync.name, d.text, kSettledFromSecond, kSyncCallSeconds, video_ms, audio_ms,
+           video_ms - audio_ms);
+    if (kSanitizedBuild) {
+      // The sanitizer's speed is the machine's, not the call's: the bound is
+      // a call's at production speed; this catches a picture road that stalls.
+      EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
+      continue;
+    }
+    EXPECT_LE(std::abs(video_ms - audio_ms), sync.bound_ms)
+        << "pictures " << video_ms << " ms, tone bursts " << audio_ms << " ms";
+  }
 }
+
+// The bounds: +-80 ms on a clean link, +-120 ms at 10 % loss.
+INSTANTIATE_TEST_SUITE_P(Links, AudioVideoSyncTest,
+                         ::testing::Values(SyncCase{"HostCandidates", 2, 0, 80},
+                                           SyncCase{"ThroughCoturn", 1, 0, 80},
+                                           SyncCase{"HostCandidatesLoss10", 2, 10, 120}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kiv_test

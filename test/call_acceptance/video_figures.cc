@@ -249,6 +249,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
       frame["number"] = static_cast<Json::Int64>(numbers[i]);
       frame["size"] = number_sizes[i];
       frame["psnr_db"] = psnr[i];
+      frame["delay_ms"] = delays[i];
       frames->append(frame);
     }
   }

@@ -53,7 +53,7 @@ void ReadReceivedIndex(const std::string& path, std::vector<int64_t>* times,
 // ffmpeg as the sender did when the received size differs), below_25db (frames under 25 dB).
 // Null with the reason in *why when they could not be made. With `frames`,
 // also each received frame whose number read back, in order: number, size
-// "WxH" it arrived at, psnr_db.
+// "WxH" it arrived at, psnr_db, delay_ms.
 Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std::string* why,
                          Json::Value* frames = nullptr);
 

@@ -85,14 +85,17 @@ bool RtpStreamsSynchronizer::ComputeTargets(const SyncableStream::Info& audio_in
   if (last_video_receive_ms == video_measurement_.latest_receive_time_ms)
     return false;  // No new video since the last round.
   int relative_delay_ms = 0;
-  if (!StreamSynchronization::ComputeRelativeDelay(audio_measurement_, video_measurement_,
-                                                   &relative_delay_ms) &&
-      !avsync_opt) {
+  const bool relative_delay_known = StreamSynchronization::ComputeRelativeDelay(
+      audio_measurement_, video_measurement_, &relative_delay_ms);
+  if (!relative_delay_known && !avsync_opt)
     return false;
-  }
-  // With the switch on, rounds run before any sender report: only the two
-  // current delays are balanced.
-  const int counted_relative_delay_ms = avsync_opt ? 0 : relative_delay_ms;
+  // With the switch on, rounds run before both clocks are known: until then
+  // only the two current delays are balanced. Once the sender reports give
+  // both clocks, the relative delay counts: it carries what each stream
+  // spent before its packets arrived (the sound's capture queues, its
+  // encoder, the pictures' encoder and pacing), which no delay reported on
+  // this side holds.
+  const int counted_relative_delay_ms = relative_delay_known ? relative_delay_ms : 0;
   *target_audio_delay_ms = 0;
   *target_video_delay_ms = video_info->current_delay_ms;
   if (!sync_->ComputeDelays(counted_relative_delay_ms, audio_info.current_delay_ms, avsync_opt,

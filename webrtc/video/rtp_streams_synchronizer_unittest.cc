@@ -179,6 +179,44 @@ TEST_F(RtpStreamsSynchronizerTest, SwitchLetsRoundsRunWithoutReportsAndCapsAudio
   EXPECT_EQ(delays.back(), 500);
 }
 
+// With the switch on and both clocks known, the relative delay counts as
+// it does with the switch off: the sound that spent 120 ms more before its
+// packets left than the pictures (its capture queues) delays the video.
+TEST_F(RtpStreamsSynchronizerTest, SwitchCountsTheRelativeDelayOnceBothClocksAreKnown) {
+  for (bool avsync_opt : {false, true}) {
+    SCOPED_TRACE(avsync_opt);
+    SetAvsyncOpt(avsync_opt);
+    FakeSyncableStream audio{111};
+    FakeSyncableStream video{222};
+    RtpStreamsSynchronizer sync(&video);
+    sync.SetAudioStream(&audio);
+    for (int i = 0; i < 3; ++i) {
+      const int64_t receive_ms = 50000 + i * 1000;
+      const uint32_t report_secs = kFirstReportSecs + (i == 0 ? 0 : 1);
+      SyncableStream::Info audio_info;
+      audio_info.latest_receive_time_ms = receive_ms;
+      audio_info.latest_received_capture_timestamp = 48000;
+      audio_info.capture_time_ntp_secs = report_secs;
+      audio_info.capture_time_source_clock = (report_secs - kFirstReportSecs) * 48000;
+      SyncableStream::Info video_info = audio_info;
+      video_info.latest_receive_time_ms = receive_ms - 120;
+      video_info.latest_received_capture_timestamp = 90000;
+      video_info.capture_time_source_clock = (report_secs - kFirstReportSecs) * 90000;
+      audio.SetInfo(audio_info);
+      video.SetInfo(video_info);
+      sync.Process();
+    }
+    RtpStreamsSynchronizer::SyncValues values;
+    int64_t offset_ms = 0;
+    double frequency_khz = 0;
+    ASSERT_TRUE(sync.GetSyncOffset(90000, 0, &offset_ms, &frequency_khz, &values));
+    EXPECT_EQ(values.trans_diff, -120);
+    EXPECT_EQ(values.cur_diff, -120);
+    ASSERT_FALSE(video.delays().empty());
+    EXPECT_EQ(video.delays().front(), 15);
+  }
+}
+
 TEST_F(RtpStreamsSynchronizerTest, SameAudioStreamKeepsTheFilterAnotherStartsAfresh) {
   sync_.SetAudioStream(&audio_);
   Round(120, 0, 0);

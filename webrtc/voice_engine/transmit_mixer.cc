@@ -194,7 +194,12 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
   if (playing && !external_pcm_recording_) tap_frame_.CopyFrom(audio_frame_);
   if (playing) {
     MixOrReplaceAudioWithFile(frame_rate);
-    if (pushed_capture) ProcessAudio(state);
+    if (pushed_capture) {
+      // The pushed stream is the microphone: its block was captured when it
+      // was pushed, before the queues it waited in on its way here.
+      audio_frame_.capture_time_ms_ -= PlayedStreamQueuedMs();
+      ProcessAudio(state);
+    }
   }
   AddProcessedMedia();
   if (playing && external_pcm_recording_) tap_frame_.CopyFrom(audio_frame_);
@@ -216,6 +221,8 @@ void TransmitMixer::ProcessAudio(const CaptureStreamState& state) {
   audio_processing_->gain_control()->set_stream_analog_level(state.mic_level);
   audio_processing_->set_stream_key_pressed(state.key_pressed);
   const int error = audio_processing_->ProcessStream(&audio_frame_);
+  // The processed frame holds what came in that long before.
+  audio_frame_.capture_time_ms_ -= audio_processing_->capture_delay_ms();
   if (error != 0) {
     Trace::Add(kTraceWarning, kTraceVoice, TraceId(),
                "AudioProcessing::ProcessStream() => error=%d", error);
@@ -487,8 +494,14 @@ int TransmitMixer::StartPlaying(const char* file_name, InStream* stream, bool lo
     return -1;
   }
   file_player_->RegisterModuleFileCallback(this);
+  played_stream_ = stream;
   file_playing_ = true;
   return 0;
+}
+
+int TransmitMixer::PlayedStreamQueuedMs() {
+  rtc::CritScope lock(&file_lock_);
+  return file_player_ && played_stream_ ? played_stream_->QueuedMs() : 0;
 }
 
 int TransmitMixer::StopPlayingFileAsMicrophone() {
@@ -502,6 +515,7 @@ int TransmitMixer::StopPlayingFileAsMicrophone() {
   }
   file_player_->RegisterModuleFileCallback(nullptr);
   file_player_.reset();
+  played_stream_ = nullptr;
   file_playing_ = false;
   played_stream_is_capture_ = false;
   return 0;
@@ -618,6 +632,7 @@ void TransmitMixer::PlayFileEnded(int32_t id) {
   rtc::CritScope lock(&file_lock_);
   file_playing_ = false;
   played_stream_is_capture_ = false;
+  played_stream_ = nullptr;
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(),
              "TransmitMixer::PlayFileEnded() =>file player module is shutdown");
 }

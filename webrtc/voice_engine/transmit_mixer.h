@@ -135,6 +135,9 @@ class TransmitMixer : public FileCallback {
       RTC_EXCLUSIVE_LOCKS_REQUIRED(effect_lock_);
   void DestroyEffectHandlesLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(effect_lock_);
   void ApplySettingsLocked(SoundEffect* handle) RTC_EXCLUSIVE_LOCKS_REQUIRED(effect_lock_);
+  // How long the block that the played stream gave last had waited in its
+  // queues (0 for a named file or none).
+  int PlayedStreamQueuedMs();
   int StartPlaying(const char* file_name, InStream* stream, bool loop, FileFormats format,
                    int start_position, float volume_scaling, int stop_position,
                    const CodecInst* codec_inst);
@@ -167,6 +170,8 @@ class TransmitMixer : public FileCallback {
   std::unique_ptr<FileRecorder> file_recorder_ RTC_GUARDED_BY(file_lock_);
   std::unique_ptr<FileRecorder> file_call_recorder_ RTC_GUARDED_BY(file_lock_);
   InStream* media_source_ RTC_GUARDED_BY(file_lock_) = nullptr;
+  // The stream the file player plays as microphone (null for a named file).
+  InStream* played_stream_ RTC_GUARDED_BY(file_lock_) = nullptr;
   int media_rate_ RTC_GUARDED_BY(file_lock_) = 0;
   std::atomic<bool> file_playing_{false};
   std::atomic<bool> file_recording_{false};

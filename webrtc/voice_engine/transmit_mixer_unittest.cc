@@ -17,6 +17,7 @@
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
@@ -218,6 +219,31 @@ TEST_F(TransmitMixerTest, FileReplacingTheMicrophoneReachesChannelsNotTheInnerTa
   EXPECT_EQ(0, mixer_->StopPlayingFileAsMicrophone());
   Capture({1000});
   EXPECT_EQ(1000, channel_.last.data()[10]);
+}
+
+// The pushed stream played as the microphone was captured when it was
+// pushed: the frame's capture time (what the sender reports' clock maps the
+// RTP time to) is taken back by what the stream says its block waited; a
+// file mixed in as media leaves the capture time alone.
+TEST_F(TransmitMixerTest, PushedCaptureIsStampedWithTheTimeBeforeItsQueues) {
+  class QueuedStream : public test::MemoryInStream {
+   public:
+    using MemoryInStream::MemoryInStream;
+    int QueuedMs() const override { return 70; }
+  };
+  QueuedStream stream(test::PcmWav(16000, 1, std::vector<int16_t>(1600, 5)));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&stream, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  for (bool capture : {false, true}) {
+    SCOPED_TRACE(capture);
+    mixer_->SetPlayedStreamIsCapture(capture);
+    const int64_t before = Clock::GetRealTimeClock()->TimeInMilliseconds();
+    Capture({100});
+    const int64_t after = Clock::GetRealTimeClock()->TimeInMilliseconds();
+    const int64_t taken_back = capture ? 70 : 0;
+    EXPECT_GE(channel_.last.capture_time_ms_, before - taken_back);
+    EXPECT_LE(channel_.last.capture_time_ms_, after - taken_back);
+  }
 }
 
 TEST_F(TransmitMixerTest, MonoCaptureIsUpMixedForAStereoCodecBeforeTheFileIsAdded) {
@@ -470,6 +496,21 @@ TEST_F(TransmitMixerProcessingTest, EachRoadCleansTheCallsCaptureOnce) {
 // The mark is the playing stream's: a stream started after the pushed one
 // stopped, or a mark given while nothing plays, leaves a file played as
 // microphone media, sent as it is.
+// The cleaned block holds what came in as long before as the module holds
+// its capture back: its capture time is taken back by the module's delay
+// (the mobile echo controller's 7 ms and the noise suppressor's 6 ms at the
+// call's 16 kHz).
+TEST_F(TransmitMixerProcessingTest, TheCleanedBlockIsStampedWithItsInputsTime) {
+  SwitchOnTheCallsDefaults();
+  ASSERT_EQ(13, apm_->capture_delay_ms());
+  const std::vector<int16_t> samples(160, 100);
+  const int64_t before = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  CaptureSlice(samples, 0, 0);
+  const int64_t after = Clock::GetRealTimeClock()->TimeInMilliseconds();
+  EXPECT_GE(channel_.last.capture_time_ms_, before - 13);
+  EXPECT_LE(channel_.last.capture_time_ms_, after - 13);
+}
+
 TEST_F(TransmitMixerProcessingTest, APlayedFileAfterThePushedStreamIsMedia) {
   EnableHighPassFilter(apm_.get());
   std::vector<int16_t> played(16000, 2000);

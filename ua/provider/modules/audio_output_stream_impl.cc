@@ -488,6 +488,7 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   if (streams_.size() == 1) {
     audioStreamObj* stream = streams_.begin()->second.get();
     stream->ReadPumpFrame(dest, frame_bytes);
+    recorder_.SetUpstreamQueuedMs(stream->publish && !stream->media ? stream->HeldMs() : 0);
     int16_t* published = stream->media ? media_frame_ : scratch_frame_;
     int16_t* silent = stream->media ? scratch_frame_ : media_frame_;
     for (size_t i = 0; i < samples; ++i)
@@ -505,15 +506,19 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   std::fill(playout_mix_, playout_mix_ + samples, 0);
   std::fill(publish_mix_, publish_mix_ + samples, 0);
   std::fill(media_mix_, media_mix_ + samples, 0);
+  int published_held_ms = 0;
   for (auto& entry : streams_) {
     audioStreamObj* stream = entry.second.get();
     stream->ReadPumpFrame(scratch_frame_, frame_bytes);
+    if (stream->publish && !stream->media)
+      published_held_ms = std::max(published_held_ms, stream->HeldMs());
     int32_t* published = stream->media ? media_mix_ : publish_mix_;
     for (size_t i = 0; i < samples; ++i) {
       if (stream->playout) playout_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->playout_scale);
       if (stream->publish) published[i] += ScaleByVolume(scratch_frame_[i], stream->publish_scale);
     }
   }
+  recorder_.SetUpstreamQueuedMs(published_held_ms);
   LimitInto(publish_mix_, scratch_frame_, samples);
   LimitInto(media_mix_, media_frame_, samples);
   WritePublishFrames(scratch_frame_, media_frame_, frame_bytes);

@@ -141,12 +141,27 @@ int audioRawDataRecorder::Read(void* buffer, size_t length) {
   const uint32_t delay = StartDelayBytes();
   // Both FIFOs are trimmed alike: the media read after this one stays on
   // the same block of the mixes.
-  if (!reading_.exchange(true)) {
+  const bool first = !reading_.exchange(true);
+  if (first) {
     fifo_->KeepNewest(static_cast<int32_t>(delay));
     media_fifo()->KeepNewest(static_cast<int32_t>(delay));
   }
-  return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
+  const int read = fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
+  // What the block waited, smoothed: the levels step by whole blocks as the
+  // two pumps' passes interleave, and the sender reports' clock, which
+  // takes the capture time of the last block sent, would step with them.
+  const int64_t bytes_per_second = 2 * static_cast<int64_t>(sample_rate_) * channels_;
+  const int64_t fifo_ms = bytes_per_second > 0 ? 1000 * int64_t{fifo_->Length()} / bytes_per_second : 0;
+  // A queue's level after a read leaves out when, within a block, its
+  // writer came before the read: half a block on average, for the FIFO and
+  // for the pushed stream before it.
+  const double waited_ms =
+      static_cast<double>(fifo_ms + upstream_queued_ms_.load() + 2 * kHalfBlockMs);
+  queued_ms_ = first ? waited_ms : queued_ms_ + (waited_ms - queued_ms_) / kQueuedSmoothingBlocks;
+  return read;
 }
+
+int audioRawDataRecorder::QueuedMs() const { return static_cast<int>(queued_ms_ + 0.5); }
 
 int audioRawDataRecorder::MediaFeed::Read(void* buffer, size_t length) {
   return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length),

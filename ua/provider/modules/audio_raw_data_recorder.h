@@ -64,6 +64,13 @@ class audioRawDataRecorder : public webrtc::InStream {
   // FIFO full by then (640 ms) would stand as the publish's delay for the
   // whole call.
   int Read(void* buffer, size_t length) override;
+  // How long the blocks that Read returns wait, smoothed over the last
+  // reads: in the publish FIFO (what it holds after a read) and, before it,
+  // in the pushed streams (SetUpstreamQueuedMs). The capture path's, as Read.
+  int QueuedMs() const override;
+  // The playout path, after each pump read of the published streams: how
+  // long the samples it read had waited there (the longest of them).
+  void SetUpstreamQueuedMs(int ms) { upstream_queued_ms_.store(ms); }
 
  private:
   // The media FIFO as the transmit mixer's processed-media source.
@@ -96,6 +103,11 @@ class audioRawDataRecorder : public webrtc::InStream {
   std::atomic<bool> reading_{false};
   std::atomic<int32_t> sample_rate_{0};
   std::atomic<int32_t> channels_{0};
+  std::atomic<int> upstream_queued_ms_{0};
+  // QueuedMs' figure, smoothed over this many reads; the capture path's.
+  static constexpr int kQueuedSmoothingBlocks = 32;
+  static constexpr int kHalfBlockMs = 5;
+  double queued_ms_ = 0;
   FILE* dump_ = nullptr;
 };
 

@@ -283,6 +283,12 @@ void audioStreamObj::ReadPumpFrame(int16_t* frame, size_t frame_bytes) {
   ReadFrame(frame, frame_bytes);
 }
 
+int audioStreamObj::HeldMs() const {
+  const int64_t per_second = static_cast<int64_t>(output_rate_) * output_channels_;
+  if (!ring_ || per_second <= 0) return 0;
+  return static_cast<int>(1000 * static_cast<int64_t>(ring_->Size()) / per_second);
+}
+
 void audioStreamObj::Clear() {
   if (ring_) ring_->DiscardAll();
 }

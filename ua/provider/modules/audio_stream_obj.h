@@ -70,6 +70,9 @@ class audioStreamObj {
   void Clear();
   // Bytes held, any thread.
   size_t length() const { return ring_ ? 2 * ring_->Size() : 0; }
+  // What is held, in ms of the output layout (0 before init); read by the
+  // pump after a read, it is how long the samples it read had waited here.
+  int HeldMs() const;
   // The nominal capacity in bytes (the prebuffering counts in it); a stream
   // holds up to max_capacity().
   size_t capacity() const { return capacity_; }

@@ -62,6 +62,20 @@ TEST(AudioStreamObjTest, SizesFadeAndRefusesASecondInit) {
   }
 }
 
+// What a stream holds, in ms of its output layout: the wait of the samples
+// the pump reads next (pushes at 48 kHz stereo into 16 kHz stereo).
+TEST(AudioStreamObjTest, HeldMsCountsTheOutputLayout) {
+  audioStreamObj stream(1);
+  EXPECT_EQ(0, stream.HeldMs()) << "before init";
+  ASSERT_EQ(0, stream.init(48000, 2, 0, 16000, 2));
+  const std::vector<int16_t> pushed(4 * 960, 100);  // 40 ms
+  ASSERT_EQ(0, stream.pushRawData(pushed.data(), pushed.size() * 2));
+  EXPECT_EQ(40, stream.HeldMs());
+  std::vector<int16_t> frame(320);  // 10 ms of 16 kHz stereo
+  stream.ReadFrame(frame.data(), frame.size() * 2);
+  EXPECT_EQ(30, stream.HeldMs());
+}
+
 // 10 ms of 48 kHz mono into a 48 kHz mono stream: the fade's gain climbs
 // over the first 6000 samples, the push road halves by the overall scale 50,
 // the raw road does not scale.

@@ -140,6 +140,10 @@ class AudioProcessing : public rtc::RefCountInterface {
   virtual void set_output_will_be_muted(bool muted) = 0;
 
   virtual int ProcessStream(AudioFrame* frame) = 0;
+  // How long the capture path holds back what it processes, in ms at the
+  // current format and switches: a processed frame holds the input of that
+  // long before (its capture time is its input's less this).
+  virtual int capture_delay_ms() const { return 0; }
   virtual int ProcessStream(const float* const* src, size_t samples_per_channel,
                             int input_sample_rate_hz, ChannelLayout input_layout,
                             int output_sample_rate_hz, ChannelLayout output_layout,

@@ -10,6 +10,9 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/echo_scenario.h"
+#include "webrtc/api/audio/audio_frame.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/stream_config.h"
@@ -17,6 +20,47 @@
 
 namespace webrtc {
 namespace {
+
+// The lag of a noise burst through `apm` (processed as 10 ms frames after
+// a second of silence), by cross-correlation of its input and output, in ms.
+double CaptureLagMs(AudioProcessing* apm, int rate) {
+  const int frame_samples = rate / 100;
+  std::vector<int> in, out;
+  uint32_t seed = 12345;
+  for (int f = 0; f < 200; ++f) {
+    AudioFrame frame;
+    frame.sample_rate_hz_ = rate;
+    frame.num_channels_ = 1;
+    frame.samples_per_channel_ = static_cast<size_t>(frame_samples);
+    int16_t* data = frame.mutable_data();
+    for (int i = 0; i < frame_samples; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      data[i] = f >= 100 ? static_cast<int16_t>(static_cast<int>((seed >> 16) % 16000) - 8000) : 0;
+      in.push_back(data[i]);
+    }
+    AudioFrame far;
+    far.sample_rate_hz_ = rate;
+    far.num_channels_ = 1;
+    far.samples_per_channel_ = static_cast<size_t>(frame_samples);
+    far.mutable_data();
+    apm->ProcessReverseStream(&far);
+    apm->set_stream_delay_ms(0);
+    apm->ProcessStream(&frame);
+    for (int i = 0; i < frame_samples; ++i) out.push_back(frame.data()[i]);
+  }
+  int best_lag = 0;
+  double best = -1;
+  for (int lag = 0; lag < rate / 20; ++lag) {
+    double sum = 0;
+    for (int n = 150 * frame_samples; n < 190 * frame_samples; ++n) sum += double(in[n]) * out[n + lag];
+    if (sum > best) {
+      best = sum;
+      best_lag = lag;
+    }
+  }
+  return best_lag * 1000.0 / rate;
+}
+
 
 // Channel 0 of the output through the float interface; `all_ok` turns false
 // on any error code or a sample that is not finite.
@@ -56,6 +100,29 @@ std::vector<int16_t> RunChain(AudioProcessing* apm, const kiv_test::EchoScenario
     }
   }
   return out;
+}
+
+// The capture delay the module reports is what a burst through it measures
+// (to the millisecond; the band split adds under 1 ms at 32 and 48 kHz), for
+// each echo canceller and noise suppressor setting at each rate.
+TEST(AudioProcessingChainTest, ReportedCaptureDelayIsTheMeasuredOne) {
+  for (int rate : {8000, 16000, 32000, 48000}) {
+    for (int echo : {0, 1, 2}) {  // none, the canceller, the mobile canceller
+      for (int ns : {0, 1, 2}) {  // off, on, extended
+        if (echo == 2 && rate > 16000) continue;
+        rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+        if (echo == 1) ASSERT_EQ(0, apm->echo_cancellation()->Enable(true));
+        if (echo == 2) ASSERT_EQ(0, apm->echo_control_mobile()->Enable(true));
+        if (ns > 0) {
+          ASSERT_EQ(0, apm->noise_suppression()->SetExtended(ns == 2));
+          ASSERT_EQ(0, apm->noise_suppression()->Enable(true));
+        }
+        const double measured = CaptureLagMs(apm.get(), rate);
+        EXPECT_NEAR(measured, apm->capture_delay_ms(), 1.0)
+            << rate << " Hz, echo control " << echo << ", noise suppression " << ns;
+      }
+    }
+  }
 }
 
 TEST(AudioProcessingChainTest, EverySubmoduleOnKeepsTheEchoCancellersErle) {

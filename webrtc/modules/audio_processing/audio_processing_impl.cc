@@ -439,6 +439,18 @@ int AudioProcessingImpl::proc_sample_rate_hz() const {
   return capture_processing_format_.sample_rate_hz();
 }
 int AudioProcessingImpl::proc_split_sample_rate_hz() const { return split_rate_; }
+
+int AudioProcessingImpl::capture_delay_ms() const {
+  // The echo cancellers return 112 samples of the (split) band late, the
+  // noise suppressor its own delay.
+  constexpr int kEchoControlDelaySamples = 112;
+  int delay_ms = 0;
+  if (submodules_.echo_cancellation->is_enabled() || submodules_.echo_control_mobile->is_enabled())
+    delay_ms += kEchoControlDelaySamples * 1000 / split_rate_;
+  if (submodules_.noise_suppression->is_enabled())
+    delay_ms += submodules_.noise_suppression->delay_ms();
+  return delay_ms;
+}
 size_t AudioProcessingImpl::num_input_channels() const {
   return api_format_.input_stream().num_channels();
 }

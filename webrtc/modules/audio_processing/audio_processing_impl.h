@@ -69,6 +69,7 @@ class AudioProcessingImpl : public AudioProcessing {
 
   int proc_sample_rate_hz() const override;
   int proc_split_sample_rate_hz() const override;
+  int capture_delay_ms() const override;
   size_t num_input_channels() const override;
   size_t num_proc_channels() const override;
   size_t num_output_channels() const override;

@@ -22,6 +22,8 @@ class NoiseSuppression {
   virtual int SetExtended(bool extended) = 0;
   // The level as last given.
   virtual int Level() const = 0;
+  // How long the processed audio comes back late, in ms.
+  virtual int delay_ms() const { return 0; }
   // The mean prior speech probability of the channels (0 without any).
   virtual float SpeechProbability() const = 0;
   // The mean noise spectrum of the channels, always 257 entries.

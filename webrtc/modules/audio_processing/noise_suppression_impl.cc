@@ -40,6 +40,11 @@ int NoiseSuppressionImpl::Enable(bool enable) {
   return 0;
 }
 
+int NoiseSuppressionImpl::delay_ms() const {
+  rtc::CritScope cs(lock_);
+  return extended_ ? 22 : 6;
+}
+
 bool NoiseSuppressionImpl::is_enabled() const {
   rtc::CritScope cs(lock_);
   return enabled_;

@@ -26,6 +26,9 @@ class NoiseSuppressionImpl final : public NoiseSuppression {
   int SetLevel(int level) override;
   int SetExtended(bool extended) override;
   int Level() const override;
+  // The analysis window less the 10 ms frame (6 ms), and in extended mode
+  // the 20 ms block one frame late as well (22 ms).
+  int delay_ms() const override;
   float SpeechProbability() const override;
   std::vector<float> NoiseEstimate() override;
 

@@ -17,6 +17,9 @@ class InStream {
   // that knows its layout; 0 leaves it to the reader's rule (two in engine
   // mode 17, which stored files rely on).
   virtual size_t PcmChannels() const { return 0; }
+  // A live source's buffering: how long the bytes that the last Read
+  // returned had waited in the source's queues, in ms (0 for a stored file).
+  virtual int QueuedMs() const { return 0; }
 };
 
 // A sink of bytes for the media file writers.

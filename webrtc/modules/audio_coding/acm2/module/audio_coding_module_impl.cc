@@ -330,6 +330,16 @@ int AudioCodingModuleImpl::Encode(const InputData& input_data) {
     frame_type = encoded_info.speech ? kAudioFrameSpeech : kAudioFrameCN;
   }
 
+  // The packet carries the RTP time of its first sample: it goes out with
+  // that sample's capture time (the sender reports map the one to the
+  // other), not with the block's that completed it, 10 ms later in a 20 ms
+  // packet.
+  int64_t packet_capture_time_ms = input_data.capture_time_ms;
+  const uint32_t samples_before = rtp_timestamp - encoded_info.encoded_timestamp;
+  if (packet_capture_time_ms >= 0 && rtp_rate >= 1000 &&
+      samples_before < static_cast<uint32_t>(rtp_rate)) {
+    packet_capture_time_ms -= samples_before / static_cast<uint32_t>(rtp_rate / 1000);
+  }
   {
     rtc::CritScope lock(&callback_crit_sect_);
     if (packetization_callback_) {
@@ -339,7 +349,7 @@ int AudioCodingModuleImpl::Encode(const InputData& input_data) {
       else
         AudioChainStatsImpl::Global()->CountEmptyFrame();
       packetization_callback_->SendData(frame_type, static_cast<uint8_t>(encoded_info.payload_type),
-                                        encoded_info.encoded_timestamp, input_data.capture_time_ms,
+                                        encoded_info.encoded_timestamp, packet_capture_time_ms,
                                         encode_buffer_.data(), encoded_info.pitch_activity,
                                         encode_buffer_.size(), fragmented ? &fragmentation : nullptr);
     }

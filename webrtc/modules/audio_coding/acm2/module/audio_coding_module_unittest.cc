@@ -241,7 +241,7 @@ TEST(AudioCodingModuleSendTest, ABufferingEncoderSendsOnItsSecondCall) {
   EXPECT_EQ(160, acm->Add10MsData(frame));
   ASSERT_EQ(1u, transport.packets.size());
   EXPECT_EQ(kAudioFrameSpeech, transport.packets[0].frame_type);
-  EXPECT_EQ(787, transport.packets[0].capture_time_ms);
+  EXPECT_EQ(777, transport.packets[0].capture_time_ms) << "the capture time of its first sample";
 }
 
 // An encoder that asks to send even when it made no bytes.
