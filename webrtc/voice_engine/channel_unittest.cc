@@ -50,6 +50,12 @@ class ChannelTest : public ::testing::Test {
     channel_.reset();
   }
 
+  // The process clock is a fake one from now until the fixture ends.
+  rtc::ScopedFakeClock& UseFakeClock() {
+    fake_clock_ = std::make_unique<rtc::ScopedFakeClock>();
+    return *fake_clock_;
+  }
+
   void Connect() {
     ASSERT_EQ(0, channel_->SetEngineInformation(statistics_, *output_mixer_, process_thread_, *adm_,
                                                 nullptr, nullptr, &encoder_queue_));
@@ -102,6 +108,9 @@ class ChannelTest : public ::testing::Test {
   }
 
   std::atomic<bool> h5_compatible_{false};
+  // A test's fake clock, first so that it goes last: the device buffer's and
+  // the encoder's task queue threads read the clock until they are stopped.
+  std::unique_ptr<rtc::ScopedFakeClock> fake_clock_;
   test::ScriptedCodingLog coding_;
   VoiceStatistics statistics_;
   std::unique_ptr<OutputMixer> output_mixer_;
@@ -456,7 +465,7 @@ TEST_F(ChannelTest, HostileHeadersAreRefused) {
 // Without NACK (a channel that only plays in the background) the pass waits
 // for the process thread's longest wait; turning NACK on wakes it once.
 TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn) {
-  rtc::ScopedFakeClock clock;
+  rtc::ScopedFakeClock& clock = UseFakeClock();
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   Connect();
   coding_.nack_list = {7, 9};
@@ -485,7 +494,7 @@ TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGridWhileNackIsOn)
 // had not waited would have asked), and it keeps its 20 ms grid until
 // nothing is missing again.
 TEST_F(ChannelTest, IdleNackPassWaitsForAGapThatAReceivedPacketLeaves) {
-  rtc::ScopedFakeClock clock;
+  rtc::ScopedFakeClock& clock = UseFakeClock();
   clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
   ConnectPlaying();
   channel_->SetNACKStatus(true, 250);
