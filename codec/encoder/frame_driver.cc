@@ -103,9 +103,10 @@ void WelsInitLayerSliceHeaders(sWelsEncCtx* context, SDqLayer* layer, int32_t di
   layer->sNalHeader.uiTemporalId = context->uiTemporalId;
   layer->sNalHeader.bIdrFlag = context->eNalType == kDriverNalIdr || context->eSliceType == kSliceTypeI;
   layer->sNalHeader.bDiscardableFlag = false;
-  // Every slice of an intra picture runs the intra loops; the flag is set
-  // here, before slice tasks that read it start.
+  // Every slice of an intra picture runs the intra loops; the flags are set
+  // here, before slice tasks that read them start.
   layer->bIdrLayer = context->eSliceType == kSliceTypeI;
+  layer->bEnableIBC = context->pSvcParam->bEnableIBC;
   for (int32_t p = 0; p < 3; ++p) {
     layer->iEncStride[p] = context->pEncPic->iLineSize[p];
     layer->iCsStride[p] = context->pDecPic->iLineSize[p];

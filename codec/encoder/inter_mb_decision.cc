@@ -406,7 +406,11 @@ void MdInterMbInit(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
   slice->sMvMin.iMvY = static_cast<int16_t>(std::max(-r, -16 * (mb->iMbRow + 1)));
   slice->sMvMax.iMvY = static_cast<int16_t>(std::min(r, 16 * (layer->iMbHeight - mb->iMbRow)));
   // A block copy of a layer with several slices stays inside its own slice
-  // when that starts a macroblock row, and does not copy otherwise.
+  // when that starts a macroblock row, and does not copy otherwise. Only a
+  // slice that copies reads the window: others leave the slice count alone,
+  // which the size-limited slicing of other threads changes meanwhile (block
+  // copy codes on one thread).
+  if (!slice->bIbcActive) return;
   slice->sIbcMvMin = slice->sMvMin;
   slice->sIbcMvMax = slice->sMvMax;
   if (layer->sSliceEncCtx.iSliceTotal > 1) {

@@ -267,8 +267,8 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
   SDqLayer* layer = context->pCurDqLayer;
   const SWelsSvcCodingParam* param = context->pSvcParam;
   const int32_t d = context->uiDependencyId;
-  // bIdrLayer (intra loops for every slice of an intra picture) is set by
-  // the driver before any slice task starts.
+  // bIdrLayer (intra loops for every slice of an intra picture) and
+  // bEnableIBC are set by the driver before any slice task starts.
   if (context->eSliceType == kSliceTypeI) {
     slice->uiRefTemporalDistance = 0;
   } else {
@@ -277,7 +277,6 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
         tid == 0 || layer->pRefPic == nullptr ? 0 : static_cast<uint8_t>(tid - layer->pRefPic->uiTemporalId);
   }
   slice->bIbcActive = param->bEnableIBC;
-  layer->bEnableIBC = param->bEnableIBC;
   if (param->bEnableIBC) DecideFeatureSearch(context, layer, slice);
   slice->bCollectMvCandidates = param->SCCOpt;
   InitSliceHeader(context, layer, slice, param);

@@ -142,6 +142,9 @@ class FakeService : public sigslot::has_slots<> {
         if (answer_leave_)
           handler_->SendAnswer(header.seq, AGENT_ACK_LEAVE_CHANNEL, BuildResultBody(0), 0);
         break;
+      case AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE:
+        SwitchVideoSource(json);
+        break;
       case AGENT_CMD_PUSH_VIDEO_FRAME:
         TakeVideoFrame(json);
         break;
@@ -230,20 +233,31 @@ class FakeService : public sigslot::has_slots<> {
     Notify("grandchild:" + std::to_string(holder));
   }
 
+  // As the service does: a source switched off leaves its queue, which the
+  // library removes; the next one is mapped anew.
+  void SwitchVideoSource(const Json::Value& body) {
+    int source = -1;
+    bool enable = true;
+    ReadMember(body, "sourcetype", &source);
+    ReadMember(body, "enable", &enable);
+    if (!enable) (source == 0 ? camera_ : screen_).reset();
+  }
+
   void TakeVideoFrame(const Json::Value& body) {
     if (frames_ == "keep") return;
     int source = -1;
     ReadMember(body, "sourcetype", &source);
     std::unique_ptr<MappedShmQueue>& mapped = source == 0 ? camera_ : screen_;
     if (!mapped) {
-      mapped = MappedShmQueue::Map(source == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen,
-                                   getpid());
+      mapped = MappedShmQueue::MapForReading(
+          source == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen, getpid());
     }
     if (!mapped) return;
     ShmQueue& queue = mapped->ring();
     const uint8_t* slot = queue.SlotToRead();
     ShmVideoFrame frame;
-    if (slot == nullptr || !ReadShmVideoFrameSlot(slot, &frame)) return;
+    if (slot == nullptr || !ReadShmVideoFrameSlot(slot, &frame, nullptr, mapped->frame_capacity()))
+      return;
     if (frames_ == "check") {
       Notify("video:" + std::to_string(source) + ":" + std::to_string(frame.data_length) + ":" +
              Hex(rtc::UpdateCrc32(0, frame.data, frame.data_length)));
@@ -253,7 +267,7 @@ class FakeService : public sigslot::has_slots<> {
 
   void TakePcmBlock() {
     if (frames_ == "keep") return;
-    if (!pcm_) pcm_ = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+    if (!pcm_) pcm_ = MappedShmQueue::MapForReading(ShmQueueKind::kPcm, getpid());
     if (!pcm_) return;
     ShmQueue& queue = pcm_->ring();
     const uint8_t* slot = queue.SlotToRead();

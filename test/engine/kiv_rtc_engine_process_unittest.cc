@@ -42,6 +42,7 @@
 #include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
 #include "test/support/sanitizer_profile.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
 #include "test/support/test_ca.h"
@@ -51,6 +52,7 @@
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
@@ -74,6 +76,40 @@ std::string PatternCrc(uint32_t length) {
   std::vector<uint8_t> bytes(length);
   for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
   return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
+}
+
+// A pushed video frame of distinct bytes, and the stand-in service's report
+// of it arriving whole.
+struct PushedVideo {
+  PushedVideo(int32_t format, int32_t width, int32_t height, int source, uint8_t seed = 0)
+      : bytes(format == 0 ? 4u * width * height
+                          : static_cast<size_t>(width) * height +
+                                2u * ((width + 1) / 2) * ((height + 1) / 2)) {
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+    frame.format = format;
+    frame.data = bytes.data();
+    frame.data_length = bytes.size();
+    frame.width = width;
+    frame.height = height;
+    arrived = "online:video:" + std::to_string(source) + ":" + std::to_string(bytes.size()) +
+              ":" + Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
+  }
+  std::vector<uint8_t> bytes;
+  KivRTCVideoFrame frame = {};
+  std::string arrived;
+};
+
+// The bytes the camera queue of the service `pid` holds in /dev/shm (its
+// allocated blocks); -1 when there is none.
+int64_t CameraQueueBytes(int pid) {
+  struct stat info;
+  const std::string path = "/dev/shm/" + ShmQueueName(kShmCameraQueuePrefix, pid);
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_blocks) * 512 : -1;
+}
+
+// What a camera queue reserved for frames of `frame_bytes` holds.
+int64_t CameraQueueBytesFor(uint32_t frame_bytes) {
+  return static_cast<int64_t>(MappedShmQueue::ReservedSize(ShmQueueKind::kCamera, frame_bytes));
 }
 
 // A JSON object text for the stand-in service's controls.
@@ -686,6 +722,60 @@ TEST_F(EngineProcessTest, PushedFramesAndBlocksArriveIntact) {
   ReleaseAndCheckClean();
 }
 
+// Each profile's camera queue is sized for the profile's picture in I420
+// (the sizes the README gives), and a push at the profile goes through it
+// whole. A larger frame (a raised size, or BGRA) makes the queue anew, as
+// large as the next step that holds it, and arrives whole too.
+TEST_F(EngineProcessTest, CameraQueueIsReservedForTheProfileAndFurtherForLargerFrames) {
+  ASSERT_TRUE(CreateJoined());
+  const pid_t pid = engine_->service_pid();
+  kiv_test::CapturingLogSink log;
+  for (int32_t profile = 0; profile < kVideoProfileCount; ++profile) {
+    ASSERT_EQ(0, engine_->SetVideoProfile(profile, 1));
+    ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+    const VideoSize size = GetVideoSizeByProfile(profile);
+    PushedVideo pushed(1, size.width, size.height, 0, static_cast<uint8_t>(profile));
+    const int64_t bytes = CameraQueueBytes(pid);
+    EXPECT_EQ(CameraQueueBytesFor(pushed.bytes.size()), bytes) << "profile " << profile;
+    // The slots' heads and frames, and less than two pages more for each.
+    EXPECT_LT(bytes, 32 * (44 + static_cast<int64_t>(pushed.bytes.size()) + 2 * 4096))
+        << "profile " << profile;
+    std::cout << "profile " << profile << " (" << size.height << " x " << size.width
+              << "): camera queue holds " << bytes << " bytes\n";
+    ASSERT_EQ(0, engine_->PushExternalVideoFrame(&pushed.frame, 0)) << "profile " << profile;
+    EXPECT_TRUE(observer_.WaitFor(pushed.arrived)) << "profile " << profile;
+    ASSERT_EQ(0, engine_->SetExternalVideoSource(false, false, 0, 2));
+    EXPECT_EQ(-1, CameraQueueBytes(pid));
+  }
+  EXPECT_FALSE(log.Contains("frame queue reserved for frames of"));
+
+  // At 640 x 360: BGRA of that size, then a 1920 x 1080 frame.
+  observer_.Clear();
+  ASSERT_EQ(0, engine_->SetVideoProfile(7, 1));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  EXPECT_EQ(CameraQueueBytesFor(640 * 360 * 3 / 2), CameraQueueBytes(pid));
+  PushedVideo small(1, 360, 640, 0);
+  PushedVideo bgra(0, 360, 640, 0);
+  PushedVideo full_hd(1, 1920, 1080, 0);
+  ASSERT_EQ(0, engine_->PushExternalVideoFrame(&small.frame, 0));
+  ASSERT_EQ(0, engine_->PushExternalVideoFrame(&bgra.frame, 0));
+  EXPECT_EQ(CameraQueueBytesFor(640 * 360 * 4), CameraQueueBytes(pid));
+  ASSERT_EQ(0, engine_->PushExternalVideoFrame(&full_hd.frame, 0));
+  EXPECT_EQ((99534528 + 4095) / 4096 * 4096, CameraQueueBytes(pid));  // the whole queue
+  ASSERT_EQ(0, engine_->PushExternalVideoFrame(&small.frame, 0));
+  // In order, each once.
+  EXPECT_TRUE(observer_.WaitForCount(small.arrived, 2));
+  std::vector<std::string> arrived;
+  for (const auto& e : observer_.events()) {
+    if (e.text.rfind("online:video:0:", 0) == 0) arrived.push_back(e.text);
+  }
+  EXPECT_EQ((std::vector<std::string>{small.arrived, bgra.arrived, full_hd.arrived, small.arrived}),
+            arrived);
+  EXPECT_EQ(1, log.Count("Camera frame queue reserved for frames of 921600 bytes ("));
+  EXPECT_EQ(1, log.Count("Camera frame queue reserved for frames of 3110404 bytes ("));
+  ReleaseAndCheckClean();
+}
+
 // What cannot be a frame of its format and size, or a PCM block of its
 // source, is refused with -1 before it reaches the queue; one line per burst.
 TEST_F(EngineProcessTest, PushesThatCannotBeFramesAreRefusedOnceABurst) {
@@ -1069,8 +1159,12 @@ TEST_F(EngineProcessTest, SecondConnectionFromTheApplicationDoesNotTakeOverTheSe
 }
 
 // In a private mount namespace with a 64 MB /dev/shm (a common container
-// default): a 1080p camera queue (about 95 MiB) does not fit and the source
-// is refused with a code; the PCM queue fits, and its pushes work.
+// default): the camera's queue at its default profile (480 x 640, 14.7 MB)
+// and the PCM queue fit, and their pushes work; the screen's queue at its
+// default profile (any size: 95 MiB) does not, and the source is refused
+// with a code. A camera frame that would need the full queue is refused
+// with the code too, once tried and logged once, and frames of the profile
+// go on; a BGRA frame of the profile gets the larger queue it needs.
 int SmallSharedMemoryCase(const std::string& log_dir) {
   if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64m") != 0) {
@@ -1081,21 +1175,48 @@ int SmallSharedMemoryCase(const std::string& log_dir) {
   KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
   if (engine == nullptr) return 3;
   int failures = 0;
-  failures += engine->SetExternalVideoSource(true, false, 0, 2) != KIV_RTC_ERR_NO_SHARED_MEMORY;
-  failures += !log.Contains("its frame queue needs 99534528 bytes of shared memory");
-  failures += engine->SetExternalAudioSource(true, 48000, 1) != 0;
-  failures += engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}) != 0;
-  failures += !observer.WaitFor("join:0");
+  // Each failed check is named on stderr, which the death test shows.
+  auto check = [&failures](bool holds, const char* what) {
+    if (holds) return;
+    fprintf(stderr, "small /dev/shm case failed: %s\n", what);
+    ++failures;
+  };
+  const pid_t pid = engine->service_pid();
+  check(engine->SetExternalVideoSource(true, false, 0, 2) == 0, "camera source");
+  check(CameraQueueBytes(pid) == CameraQueueBytesFor(480 * 640 * 3 / 2), "camera queue's size");
+  check(engine->SetExternalVideoSource(true, false, 1, 2) == KIV_RTC_ERR_NO_SHARED_MEMORY,
+        "screen source refused");
+  const std::string whole_queue = std::to_string(CameraQueueBytesFor(kShmVideoFrameCapacity));
+  check(log.Contains("its frame queue needs " + whole_queue + " bytes of shared memory"),
+        "screen's line");
+  check(engine->SetExternalAudioSource(true, 48000, 1) == 0, "audio source");
+  check(engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}) == 0, "join");
+  check(observer.WaitFor("join:0"), "joined");
   std::vector<uint8_t> block(960, 3);
   for (int i = 0; i < 600; ++i) {
     const int32_t pushed = engine->PushExternalAudioFrameRawData(block.data(), block.size(), i);
-    failures += pushed != 0 && pushed != KIV_RTC_ERR_QUEUE_FULL;
+    check(pushed == 0 || pushed == KIV_RTC_ERR_QUEUE_FULL, "audio push");
   }
-  KivRTCVideoFrame frame = {};
-  frame.format = 1;
-  frame.data = block.data();
-  frame.data_length = block.size();
-  failures += engine->PushExternalVideoFrame(&frame, 0) != -1;  // refused source
+  PushedVideo profile_sized(1, 480, 640, 0);
+  PushedVideo hd(1, 1280, 720, 0);
+  PushedVideo bgra(0, 480, 640, 0);
+  check(engine->PushExternalVideoFrame(&profile_sized.frame, 0) == 0, "push at the profile");
+  check(engine->PushExternalVideoFrame(&hd.frame, 0) == KIV_RTC_ERR_NO_SHARED_MEMORY, "720p");
+  check(engine->PushExternalVideoFrame(&hd.frame, 0) == KIV_RTC_ERR_NO_SHARED_MEMORY, "720p again");
+  check(log.Count("needs a frame queue of " + whole_queue + " bytes, for which /dev/shm has no room") ==
+            1,
+        "one refusal line");
+  // Tried once for the screen's queue and once for the camera's.
+  check(log.Count("posix_fallocate failed for video slots of 3110404 frame bytes") == 2,
+        "one try each");
+  check(engine->PushExternalVideoFrame(&profile_sized.frame, 0) == 0, "profile's push after");
+  check(observer.WaitForCount(profile_sized.arrived, 2), "profile's frames arrived");
+  check(engine->PushExternalVideoFrame(&bgra.frame, 0) == 0, "BGRA push");
+  check(observer.WaitFor(bgra.arrived), "BGRA frame arrived");
+  check(CameraQueueBytes(pid) == CameraQueueBytesFor(480 * 640 * 4), "BGRA queue's size");
+  check(log.Contains("PushExternalVideoFrame refused 2 frames for want of shared memory"),
+        "burst's end line");
+  check(engine->PushExternalVideoFrame(&profile_sized.frame, 1) == -1, "refused source's push");
   engine->Release();
   return failures == 0 ? 0 : 10 + failures;
 }

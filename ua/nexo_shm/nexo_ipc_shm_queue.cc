@@ -19,19 +19,27 @@ const char kShmWatermarkQueuePrefix[] = "shm_wartermak_queue_";
 
 namespace {
 
-// Opens the object, creating it private to us; refuses one that is not.
-int OpenOwnObject(const std::string& name) {
+// Whether the open object `fd` is ours and closed to others (logged when
+// not); `info` gets its status.
+bool IsOwnPrivateObject(int fd, const std::string& name, struct stat* info) {
+  if (fstat(fd, info) == 0 && info->st_uid == geteuid() && (info->st_mode & 077) == 0)
+    return true;
+  RTC_LOG(LS_ERROR) << "shm_open refused, not private to this user! filename: " << name;
+  return false;
+}
+
+// Opens the object, creating it private to us (`created` says so); refuses
+// one that is not.
+int OpenOwnObject(const std::string& name, bool* created) {
   int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  *created = fd != -1;
   if (fd != -1 || errno != EEXIST)
     return fd;
   fd = shm_open(name.c_str(), O_RDWR, 0);
   if (fd == -1)
     return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
-      (info.st_mode & 077) != 0) {
-    RTC_LOG(LS_ERROR) << "shm_open refused, not private to this user! filename: "
-                      << name;
+  if (!IsOwnPrivateObject(fd, name, &info)) {
     close(fd);
     errno = EPERM;
     return -1;
@@ -41,42 +49,100 @@ int OpenOwnObject(const std::string& name) {
 
 }  // namespace
 
-void* MapShmQueueObject(const std::string& name, size_t size, int* error) {
+namespace {
+
+// Maps the named object of `size` bytes, creating it when missing; reserves
+// the whole of it, or (`whole` false) only the indices of a video queue.
+void* MapObject(const std::string& name, size_t size, bool whole, int* fd_out, int* error) {
   RTC_LOG(LS_INFO) << "shm map: " << name;
-  const int fd = OpenOwnObject(name);
+  bool created = false;
+  const int fd = OpenOwnObject(name, &created);
   if (fd == -1) {
     if (error) *error = errno;
     RTC_LOG(LS_ERROR) << "shm_open failed! filename: " << name;
     return nullptr;
   }
+  // An object made here that cannot be a queue is removed again: left
+  // behind, a later map would take it for one, its memory not reserved.
+  auto fail = [&](int cause) -> void* {
+    if (error) *error = cause;
+    close(fd);
+    if (created) shm_unlink(name.c_str());
+    return nullptr;
+  };
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    if (error) *error = errno;
+    const int cause = errno;
     RTC_LOG(LS_ERROR) << "ftruncate failed! filename: " << name
                       << ", shmfd: " << fd << ", size: " << size;
-    close(fd);
-    return nullptr;
+    return fail(cause);
   }
   // ftruncate alone leaves the object sparse: on a small /dev/shm a later
   // write into a page that cannot be had kills the process with SIGBUS. The
   // memory is reserved now, so that a queue that does not fit is refused here.
-  const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  const off_t from = whole ? 0 : static_cast<off_t>(kShmVideoQueueLayout.indices_offset);
+  const int reserved = posix_fallocate(fd, from, static_cast<off_t>(size) - from);
   if (reserved != 0) {
-    if (error) *error = reserved;
     RTC_LOG(LS_ERROR) << "posix_fallocate failed! filename: " << name << ", size needed: "
-                      << size << " bytes, error: " << reserved;
-    close(fd);
-    return nullptr;
+                      << size - from << " bytes, error: " << reserved;
+    return fail(reserved);
   }
   void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (address == MAP_FAILED) {
-    if (error) *error = errno;
+    const int cause = errno;
     RTC_LOG(LS_ERROR) << "mmap failed! filename: " << name << ", shmfd: " << fd
                       << ", size: " << size;
-    close(fd);
-    return nullptr;
+    return fail(cause);
   }
-  close(fd);
+  if (fd_out != nullptr) {
+    *fd_out = fd;
+  } else {
+    close(fd);
+  }
   return address;
+}
+
+}  // namespace
+
+void* MapShmQueueObject(const std::string& name, size_t size, int* error) {
+  return MapObject(name, size, /*whole=*/true, nullptr, error);
+}
+
+void* MapShmVideoQueueObject(const std::string& name, int* fd, int* error) {
+  return MapObject(name, kShmVideoQueueLayout.total_size, /*whole=*/false, fd, error);
+}
+
+int ShmReserveVideoSlots(int fd, void* base, uint32_t frame_capacity) {
+  frame_capacity = std::min(frame_capacity, kShmVideoFrameCapacity);
+  ShmQueueIndices* indices = reinterpret_cast<ShmQueueIndices*>(
+      static_cast<uint8_t*>(base) + kShmVideoQueueLayout.indices_offset);
+  const uint32_t held = indices->reserved_frame_capacity;
+  if (frame_capacity <= held) return 0;
+  // Each slot's head and first bytes; ranges reserved before cost nothing.
+  for (uint32_t slot = 0; slot < kShmVideoQueueLayout.slot_count; ++slot) {
+    const off_t start = static_cast<off_t>(slot) * kShmVideoQueueLayout.slot_size;
+    const int reserved =
+        posix_fallocate(fd, start, static_cast<off_t>(kShmVideoFrameHeadSize) + frame_capacity);
+    if (reserved == 0) continue;
+    RTC_LOG(LS_ERROR) << "posix_fallocate failed for video slots of " << frame_capacity
+                      << " frame bytes, error: " << reserved;
+    // The slots reserved further here are given back: the queue holds what
+    // it held, and /dev/shm keeps the room for others.
+    for (uint32_t taken = 0; taken < slot; ++taken) {
+      const off_t from = static_cast<off_t>(taken) * kShmVideoQueueLayout.slot_size +
+                         kShmVideoFrameHeadSize + held;
+      fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, frame_capacity - held);
+    }
+    return reserved;
+  }
+  __atomic_store_n(&indices->reserved_frame_capacity, frame_capacity, __ATOMIC_RELEASE);
+  return 0;
+}
+
+uint32_t ShmReservedVideoCapacity(const void* base) {
+  const ShmQueueIndices* indices = reinterpret_cast<const ShmQueueIndices*>(
+      static_cast<const uint8_t*>(base) + kShmVideoQueueLayout.indices_offset);
+  return std::min(__atomic_load_n(&indices->reserved_frame_capacity, __ATOMIC_ACQUIRE),
+                  kShmVideoFrameCapacity);
 }
 
 namespace {
@@ -129,6 +195,29 @@ uint64_t PlaneSpan(uint64_t rows, uint64_t row_bytes, uint64_t stride) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t CappedFrameCapacity(uint64_t bytes) {
+  return bytes == 0 || bytes > kShmVideoFrameCapacity ? kShmVideoFrameCapacity
+                                                      : static_cast<uint32_t>(bytes);
+}
+
+uint64_t PixelCount(int32_t width, int32_t height) {
+  return width <= 0 || height <= 0 ? 0 : static_cast<uint64_t>(width) * height;
+}
+
+}  // namespace
+
+uint32_t ShmI420FrameCapacity(int32_t width, int32_t height) {
+  if (PixelCount(width, height) == 0) return kShmVideoFrameCapacity;
+  return CappedFrameCapacity(ShmVideoFrameBytesNeeded(
+      kShmVideoI420, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 0, 0));
+}
+
+uint32_t ShmBgraFrameCapacity(int32_t width, int32_t height) {
+  return CappedFrameCapacity(4 * PixelCount(width, height));
+}
 
 std::string ShmQueueName(const char* prefix, int pid) {
   return std::string(prefix) + std::to_string(pid);
@@ -252,9 +341,12 @@ const char* ShmVideoFrameProblem(const ShmVideoFrame& frame) {
   return nullptr;
 }
 
-bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
-  if (ShmVideoFrameProblem(frame) != nullptr || frame.data == nullptr)
+bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame,
+                            uint32_t slot_capacity) {
+  if (ShmVideoFrameProblem(frame) != nullptr || frame.data == nullptr ||
+      frame.data_length > slot_capacity) {
     return false;
+  }
   ShmVideoFrameSlot* out = reinterpret_cast<ShmVideoFrameSlot*>(slot);
   out->format = frame.format;
   out->buffer_type = frame.buffer_type;
@@ -271,7 +363,7 @@ bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
 }
 
 bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
-                           const char** problem) {
+                           const char** problem, uint32_t slot_capacity) {
   // The head is copied once: the other process cannot change what was checked.
   VideoHead head;
   std::memcpy(&head, slot, kShmVideoFrameHeadSize);
@@ -287,6 +379,8 @@ bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
   frame->data_length = head.data_length;
   frame->data = slot + kShmVideoFrameHeadSize;
   const char* found = ShmVideoFrameProblem(*frame);
+  if (found == nullptr && frame->data_length > slot_capacity)
+    found = "more bytes than the slot's reserved part holds";
   if (problem != nullptr)
     *problem = found;
   return found == nullptr;

@@ -17,7 +17,11 @@
 // Indices run freely modulo 2^32; slot of index i is i mod slot count.
 struct ShmQueueIndices {
   uint32_t write_index;  // Written by the producer only.
-  uint8_t padding0[60];
+  // Video queues: the frame bytes at the start of each slot whose memory the
+  // producer reserved (ShmReserveVideoSlots); the rest of a slot is a hole.
+  // Written by the producer only, after the reservation; 0 in other queues.
+  uint32_t reserved_frame_capacity;
+  uint8_t padding0[56];
   uint32_t read_index;  // Written by the consumer only.
   uint8_t padding1[60];
   uint32_t cached_read_index;  // The producer's copy of read_index.
@@ -89,6 +93,11 @@ static_assert(sizeof(ShmWatermarkSlot) == 2097156, "watermark slot size");
 
 constexpr ShmQueueLayout kShmVideoQueueLayout =
     MakeShmQueueLayout(32, sizeof(ShmVideoFrameSlot));
+// Bytes of an I420 picture of `width` x `height` with rows as wide as the
+// picture; of a BGRA one. Both at most the full capacity (which is also
+// what a size of 0, no bound, gives).
+uint32_t ShmI420FrameCapacity(int32_t width, int32_t height);
+uint32_t ShmBgraFrameCapacity(int32_t width, int32_t height);
 constexpr ShmQueueLayout kShmPcmQueueLayout =
     MakeShmQueueLayout(512, sizeof(ShmPcmFrameSlot));
 constexpr ShmQueueLayout kShmWatermarkQueueLayout =
@@ -113,6 +122,19 @@ std::string ShmQueueName(const char* prefix, int pid);
 // for want of shared memory. Null on failure, `error` (when given) set to
 // the errno (ENOSPC: /dev/shm has no room for `size` bytes).
 void* MapShmQueueObject(const std::string& name, size_t size, int* error);
+
+// The same for a video queue whose slots' memory is reserved only as far as
+// ShmReserveVideoSlots takes it (the object sparse beyond): the indices are
+// reserved here, no slot. `fd` (when given) gets the open descriptor, which
+// the caller closes; else it is closed.
+void* MapShmVideoQueueObject(const std::string& name, int* fd, int* error);
+// Reserves, in the video queue object `fd` mapped at `base`, the memory of
+// the first `frame_capacity` frame bytes of every slot (with its head), then
+// publishes the capacity in the indices. Memory reserved before stays. 0, or
+// the errno (ENOSPC: /dev/shm has no room; the capacity published before holds).
+int ShmReserveVideoSlots(int fd, void* base, uint32_t frame_capacity);
+// The frame capacity the producer of the video queue at `base` has reserved.
+uint32_t ShmReservedVideoCapacity(const void* base);
 
 // The map operations of each queue size (MapShmQueueObject without the error).
 void* MapVideoQueueShm(const std::string& name);
@@ -195,18 +217,22 @@ uint64_t ShmVideoFrameBytesNeeded(uint32_t format, uint32_t width, uint32_t heig
 
 // Why `frame` cannot be a frame of its format and size, or null when it can:
 // the format is known, width and height are 1 or more, and the data length,
-// within the slot's capacity, covers the planes (ShmVideoFrameBytesNeeded).
+// within the full slot capacity, covers the planes (ShmVideoFrameBytesNeeded).
 // The library checks with it before writing a slot, the service again after
 // reading one, before any media code sees the bytes.
 const char* ShmVideoFrameProblem(const ShmVideoFrame& frame);
 
-// Fills a video slot; false (nothing written) for a frame that
-// ShmVideoFrameProblem refuses. `frame.data` holds the bytes.
-bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame);
-// Reads a video slot, its head copied once, and checks it; false for a head
-// that cannot be a frame, its reason in `problem` when given.
+// Fills a video slot whose first `slot_capacity` frame bytes are reserved;
+// false (nothing written) for a frame that ShmVideoFrameProblem refuses or
+// that is longer. `frame.data` holds the bytes.
+bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame,
+                            uint32_t slot_capacity = kShmVideoFrameCapacity);
+// Reads a video slot whose first `slot_capacity` frame bytes are reserved,
+// its head copied once, and checks it; false for a head that cannot be a
+// frame or claims more bytes than that, its reason in `problem` when given.
 bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
-                           const char** problem = nullptr);
+                           const char** problem = nullptr,
+                           uint32_t slot_capacity = kShmVideoFrameCapacity);
 
 // External audio is 16-bit PCM, channels interleaved. Whether a source of
 // `sample_rate` Hz and `channels` can be taken: 8000, 11025, 12000, 16000,

@@ -19,7 +19,7 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "ua/api/sdk_impl/sdk_allocation.h"
 #include "ua/api/sdk_impl/sdk_audio_taps.h"
 #include "ua/api/sdk_impl/sdk_audio_settings.h"

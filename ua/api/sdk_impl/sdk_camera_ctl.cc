@@ -4,7 +4,7 @@
 
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"

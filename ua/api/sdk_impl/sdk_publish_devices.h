@@ -6,7 +6,7 @@
 #include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/sdk_camera_ctl.h"
 #include "ua/api/sdk_impl/sdk_screen_ctl.h"
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 

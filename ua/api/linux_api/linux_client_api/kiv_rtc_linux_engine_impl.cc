@@ -185,13 +185,13 @@ void KivRtcLinuxEngineImpl::UnmapSourceQueues() {
 void KivRtcLinuxEngineImpl::MapKeptSourceQueues() {
   const int pid = getpid();
   if (_camera_input && !_camera_queue) {
-    _camera_queue = MappedShmQueue::Map(ShmQueueKind::kCamera, pid);
+    _camera_queue = MappedShmQueue::MapForReading(ShmQueueKind::kCamera, pid);
   }
   if (_screen_input && !_screen_queue) {
-    _screen_queue = MappedShmQueue::Map(ShmQueueKind::kScreen, pid);
+    _screen_queue = MappedShmQueue::MapForReading(ShmQueueKind::kScreen, pid);
   }
   if (_audio_input_manager && !_pcm_queue) {
-    _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, pid);
+    _pcm_queue = MappedShmQueue::MapForReading(ShmQueueKind::kPcm, pid);
   }
 }
 

@@ -92,7 +92,7 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
       if (made) *input = made;
       // A leave unmapped (and unlinked) the queue but kept the input: the
       // queue is mapped anew, or pushes after a re-join would find none.
-      if (*input && !*queue) *queue = MappedShmQueue::Map(kind, getpid());
+      if (*input && !*queue) *queue = MappedShmQueue::MapForReading(kind, getpid());
       result = 0;
     } else {
       {
@@ -191,9 +191,10 @@ int KivRtcLinuxEngineImpl::ConsumeExternalVideoFrame(int source_type) {
       return -2;
     }
     // The head is copied once and checked against the slot: the library may
-    // rewrite the slot meanwhile, and a lying length must not make us read past it.
+    // rewrite the slot meanwhile, and a lying length must not make us read
+    // past it, nor beyond the part of the slot the library has reserved.
     const char* problem = nullptr;
-    if (!ReadShmVideoFrameSlot(slot, &shm_frame, &problem)) {
+    if (!ReadShmVideoFrameSlot(slot, &shm_frame, &problem, queue->frame_capacity())) {
       if (_refused_video_frames.Refuse()) {
         ENGINE_LOG(LS_ERROR) << "ConsumeExternalVideoFrame dropped a frame: " << problem
                              << " (format " << shm_frame.format << ", " << shm_frame.width
@@ -267,7 +268,7 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
     // after a re-join would reach nobody.
     rtc::MutexLock hold(&_mutex);
     if (!_pcm_queue) {
-      _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+      _pcm_queue = MappedShmQueue::MapForReading(ShmQueueKind::kPcm, getpid());
       if (_pcm_queue) result = 0;
     }
   } else if (enable) {
@@ -288,7 +289,7 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
     rtc::MutexLock hold(&_mutex);
     _audio_input_manager = streams;
     if (streams) _audio_stream_handle = handle;
-    if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+    if (!_pcm_queue) _pcm_queue = MappedShmQueue::MapForReading(ShmQueueKind::kPcm, getpid());
   } else if (current.streams) {
     result = current.streams->RemoveAudioStream(current.handle);
     rtc::MutexLock hold(&_mutex);
@@ -432,7 +433,7 @@ int KivRtcLinuxEngineImpl::AddVideoWatermark(int source_type, int64_t image_data
   {
     rtc::MutexLock hold(&_mutex);
     if (!_watermark_queue) {
-      _watermark_queue = MappedShmQueue::Map(ShmQueueKind::kWatermark, getpid());
+      _watermark_queue = MappedShmQueue::MapForReading(ShmQueueKind::kWatermark, getpid());
     }
     queue = _watermark_queue;
   }

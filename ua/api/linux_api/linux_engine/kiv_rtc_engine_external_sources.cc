@@ -18,18 +18,65 @@ const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
 }  // namespace
 
-int32_t KivRTCEngineImpl::MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue) {
+int32_t KivRTCEngineImpl::MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue,
+                                   uint32_t video_frame_capacity) {
   if (*queue) return 0;
   int error = 0;
-  *queue = MappedShmQueue::Map(static_cast<ShmQueueKind>(kind), queue_pid_, &error);
+  *queue = MappedShmQueue::Map(static_cast<ShmQueueKind>(kind), queue_pid_, &error,
+                               video_frame_capacity);
   if (*queue) return 0;
   if (error == ENOSPC) {
     RTC_LOG(LS_ERROR) << "External source refused: its frame queue needs "
-                      << MappedShmQueue::TotalSize(static_cast<ShmQueueKind>(kind))
+                      << MappedShmQueue::ReservedSize(static_cast<ShmQueueKind>(kind),
+                                                      video_frame_capacity)
                       << " bytes of shared memory, which /dev/shm does not have";
     return KIV_RTC_ERR_NO_SHARED_MEMORY;
   }
   return -1;
+}
+
+VideoSize KivRTCEngineImpl::ProfileSize(bool camera) const {
+  return camera ? GetVideoSizeByProfile(camera_profile_)
+                : GetScreenResolutionByProfile(screen_profile_);
+}
+
+int32_t KivRTCEngineImpl::GrowVideoQueue(bool camera, uint32_t needed) {
+  MappedShmQueue* queue = camera ? camera_queue_.get() : screen_queue_.get();
+  uint32_t& refused = refused_video_capacity_[camera ? 0 : 1];
+  const uint32_t held = queue->frame_capacity();
+  // The next of three sizes that holds the frame: the profile's picture in
+  // I420, in BGRA, and the largest frame a slot takes.
+  const VideoSize size = ProfileSize(camera);
+  uint32_t capacity = kShmVideoFrameCapacity;
+  for (uint32_t step : {ShmI420FrameCapacity(size.width, size.height),
+                        ShmBgraFrameCapacity(size.width, size.height)}) {
+    if (step >= needed && step > held) {
+      capacity = step;
+      break;
+    }
+  }
+  const ShmQueueKind kind = camera ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
+  if (refused == 0 || capacity < refused) {
+    // In place: the slots' memory is reserved further, nothing moves.
+    const int reserved = queue->Reserve(capacity);
+    if (reserved == 0) {
+      RTC_LOG(LS_INFO) << (camera ? "Camera" : "Screen") << " frame queue reserved for frames of "
+                       << capacity << " bytes (" << MappedShmQueue::ReservedSize(kind, capacity)
+                       << " bytes of shared memory): a frame of " << needed
+                       << " bytes came, its slots held " << held;
+      return 0;
+    }
+    if (reserved != ENOSPC) return -1;
+    refused = capacity;
+  }
+  if (refused_large_video_frames_.Refuse()) {
+    RTC_LOG(LS_ERROR) << "PushExternalVideoFrame refused: a frame of " << needed
+                      << " bytes needs a frame queue of "
+                      << MappedShmQueue::ReservedSize(kind, refused)
+                      << " bytes, for which /dev/shm has no room (enabling the source again"
+                         " tries anew); further refusals are counted until a frame is taken";
+  }
+  return KIV_RTC_ERR_NO_SHARED_MEMORY;
 }
 
 int32_t KivRTCEngineImpl::SetExternalVideoSource(bool enable, bool /*use_texture*/,
@@ -42,9 +89,13 @@ int32_t KivRTCEngineImpl::SetExternalVideoSource(bool enable, bool /*use_texture
     if (enable) {
       // The queue is mapped first: a source whose queue cannot be had is
       // refused, and the service is not told of it.
+      // Its memory is reserved for the profile's picture in I420 (a larger
+      // frame has it reserved further).
+      refused_video_capacity_[camera ? 0 : 1] = 0;
+      const VideoSize size = ProfileSize(camera);
       const int32_t mapped = MapQueue(static_cast<int>(camera ? ShmQueueKind::kCamera
                                                               : ShmQueueKind::kScreen),
-                                      &queue);
+                                      &queue, ShmI420FrameCapacity(size.width, size.height));
       if (mapped != 0) return mapped;
     } else {
       queue.reset();
@@ -120,12 +171,22 @@ int32_t KivRTCEngineImpl::WriteVideoFrameSlot(const KivRTCVideoFrame* frame, int
   if (!joined_) return KIV_RTC_ERR_NOT_JOINED;
   MappedShmQueue* queue = camera ? camera_queue_.get() : screen_queue_.get();
   if (queue == nullptr) return -1;
+  // The queue's memory was reserved for a picture of the profile's size; a
+  // larger frame (another size or format, wider rows) has it reserved further.
+  if (shm_frame.data_length > queue->frame_capacity()) {
+    const int32_t grown = GrowVideoQueue(camera, shm_frame.data_length);
+    if (grown != 0) return grown;
+  }
+  if (const uint32_t refused = refused_large_video_frames_.End()) {
+    RTC_LOG(LS_WARNING) << "PushExternalVideoFrame refused " << refused
+                        << " frames for want of shared memory before this one";
+  }
   uint8_t* slot = queue->ring().SlotToWrite();
   if (slot == nullptr) {
     RTC_LOG(LS_ERROR) << "PushExternalVideoFrame" << "camera queue is full";
     return -1;
   }
-  if (!WriteShmVideoFrameSlot(slot, shm_frame)) return -1;
+  if (!WriteShmVideoFrameSlot(slot, shm_frame, queue->frame_capacity())) return -1;
   queue->ring().CommitWrite();
   return 0;
 }

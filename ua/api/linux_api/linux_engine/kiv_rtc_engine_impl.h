@@ -11,6 +11,7 @@
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/linux_api/linux_engine/media_backlog.h"
 #include "ua/api/linux_api/linux_engine/send_turns.h"
+#include "ua/api/video_profiles/video_profiles.h"
 #include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
@@ -174,9 +175,16 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Closes the connection; returns once it is closed, also when another
   // thread is closing it.
   void CloseConnection() RTC_LOCKS_EXCLUDED(engine_mutex_, handler_mutex_);
-  // Maps the queue `kind` for an enabled source; 0 or the failure's code.
-  int32_t MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue)
+  // Maps the queue `kind` for an enabled source, a video queue's slots
+  // holding frames of `video_frame_capacity` bytes; 0 or the failure's code.
+  int32_t MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue,
+                   uint32_t video_frame_capacity = kShmVideoFrameCapacity)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
+  // The picture size of the video source's profile (0 x 0: none, any size).
+  VideoSize ProfileSize(bool camera) const;
+  // Reserves the source's video queue for frames of `needed` bytes, which
+  // its slots do not hold yet: 0, or the failure's code (the queue as it was).
+  int32_t GrowVideoQueue(bool camera, uint32_t needed) RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
   std::shared_ptr<KivRTCMediaPlayerImpl> FindPlayer(int32_t index) RTC_LOCKS_EXCLUDED(engine_mutex_);
   // Ends the service child: told to end, waited for, killed if it does not.
   void EndService();
@@ -252,6 +260,11 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Pushes refused as no frame or block of their format, logged per burst.
   ShmRefusalBurst refused_video_frames_ RTC_GUARDED_BY(engine_mutex_);
   ShmRefusalBurst refused_pcm_blocks_ RTC_GUARDED_BY(engine_mutex_);
+  // Per video source (camera, screen): the frame bytes a queue could not be
+  // made for, for want of shared memory (0: none); frames needing as much
+  // are refused without trying again until the source is enabled anew.
+  uint32_t refused_video_capacity_[2] RTC_GUARDED_BY(engine_mutex_) = {0, 0};
+  ShmRefusalBurst refused_large_video_frames_ RTC_GUARDED_BY(engine_mutex_);
   // Shared with a notification running on the callback thread, so that a
   // destroyed player stays alive until that call returns.
   std::map<int32_t, std::shared_ptr<KivRTCMediaPlayerImpl>> players_

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 
 // The rules by which a publish request sizes the local devices.
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/video_profiles/video_profiles.h"
 
 #include <gtest/gtest.h>
 

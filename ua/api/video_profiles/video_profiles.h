@@ -1,5 +1,5 @@
-#ifndef UA_API_SDK_IMPL_MODULES_VIDEO_PROFILES_H_
-#define UA_API_SDK_IMPL_MODULES_VIDEO_PROFILES_H_
+#ifndef UA_API_VIDEO_PROFILES_VIDEO_PROFILES_H_
+#define UA_API_VIDEO_PROFILES_VIDEO_PROFILES_H_
 
 #include <stdint.h>
 
@@ -40,4 +40,4 @@ VideoSize GetVideoSizeByProfile(int32_t profile);
 int32_t GetScreenFrameRateByProfile(int32_t profile);
 VideoSize GetScreenResolutionByProfile(int32_t profile);
 
-#endif  // UA_API_SDK_IMPL_MODULES_VIDEO_PROFILES_H_
+#endif  // UA_API_VIDEO_PROFILES_VIDEO_PROFILES_H_
