@@ -27,6 +27,7 @@
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
 #include "webrtc/rtc_base/flags.h"
+#include "webrtc/rtc_base/heap_policy.h"
 #include "webrtc/rtc_base/random.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -124,6 +125,10 @@ void OnReleaseCarrier(EndOfService* end, int code) {
 int main(int argc, char* argv[]) {
   // The trace is read through a pipe: one flush per line.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Before any thread: a call's picture buffers, freed and made again at each
+  // change of the camera's size, go back to the system instead of staying in
+  // an allocator arena for the rest of the call.
+  rtc::KeepLargeBlocksMapped();
   // However main ends, the exit hands the log component's managers back:
   // their queued events are sent and their uploads told to stop.
   RegisterLogComponentAtExit();
