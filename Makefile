@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo soak asan tsan bench fuzz tsa clean
+.PHONY: deps configure build test demo soak many-calls asan tsan bench fuzz tsa clean
 
 # SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
@@ -35,6 +35,12 @@ soak: build
 	@KIV_LONG_CALL_SECONDS=1800 KIV_LONG_CALL_TABLE=$(CURDIR)/build/long_call_samples.tsv \
 	  build/test/call_acceptance/call_acceptance_tests_unittests --gtest_filter='LongCallTest.*'
 	@/usr/bin/python3 tools/plot-long-call.py build/long_call_samples.tsv build/long_call.png
+
+# Ten two-way calls at once (five with video), each participant's reception
+# sampled every 10 s and each service's CPU beside its kind's alone (ctest
+# does not run it).
+many-calls: build
+	@build/test/call_acceptance/call_acceptance_tests_unittests --gtest_filter='ManyCallsTest.*'
 
 asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=ON -DKIV_BENCH=OFF >/dev/null
