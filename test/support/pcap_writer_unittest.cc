@@ -45,5 +45,22 @@ TEST(PcapWriterTest, TsharkReadsDatagramsAtTheClocksTimesWithValidChecksums) {
   EXPECT_EQ("1\t1\n1\t1\n", checked);
 }
 
+TEST(PcapWriterTest, StunOnAPortThatADissectorClaimsReadsAsStun) {
+  if (!TsharkCapture::Available()) GTEST_SKIP() << "tshark is not installed";
+  ScopedTempDir dir;
+  const std::string path = dir.File("stun.pcap");
+  webrtc::SimulatedClock clock(1000000);
+  PcapWriter pcap(path, &clock);
+  // A binding request without attributes: type, length 0, the magic cookie
+  // and a transaction id.
+  const uint8_t binding_request[] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xa4, 0x42, 1, 2, 3, 4,
+                                     5,    6,    7,    8,    9,    10,   11,   12};
+  // 34962 is PROFINET's: read by port, the request is a PROFINET frame.
+  ASSERT_TRUE(pcap.WriteUdp({"203.0.113.2", 34962}, {"203.0.113.1", 49950}, binding_request,
+                            sizeof(binding_request)));
+  ASSERT_TRUE(pcap.Close());
+  EXPECT_EQ(std::vector<std::string>{"0x0001"}, TsharkFields(path, "", {"stun.type"}));
+}
+
 }  // namespace
 }  // namespace kiv_test

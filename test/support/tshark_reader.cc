@@ -23,7 +23,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }  // namespace
 
 std::string TsharkRead(const std::string& file, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"tshark", "-n", "-r", file};
+  // The heuristic dissectors first: an ephemeral port a call drew can be one
+  // that a dissector claims by number (34962-34964 PROFINET's), and its STUN
+  // and DTLS would otherwise read as that protocol.
+  std::vector<std::string> argv = {"tshark", "-n", "-o", "udp.try_heuristic_first:TRUE", "-r", file};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess reader(argv, /*merge_stderr=*/false);
   reader.CloseStdin();

@@ -9,8 +9,9 @@
 
 namespace kiv_test {
 
-// Runs "tshark -n -r <file> <args...>" and returns what it printed on
-// standard output (its warnings on standard error stay out):
+// Runs "tshark -n -r <file> <args...>", UDP's heuristic dissectors (STUN,
+// DTLS ...) tried before those a port number names, and returns what it
+// printed on standard output (its warnings on standard error stay out):
 //
 //   TsharkRead(pcap, {"-q", "-z", "rtp,streams", "-d", "udp.port==5004,rtp"});
 std::string TsharkRead(const std::string& file, const std::vector<std::string>& args);
