@@ -419,10 +419,11 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // the encoder at its QP ceiling at 640x368 and 614 kbit/s, or a start
       // below the profile's maximum, where the frame dropper holds it to its
       // target and the quality scaler steps the size down for the drops.
-      // The steady share misses 0.99 (0.86-0.99) the same way: the dropper
-      // pays for the key frame the pass-through receiver asks for every
-      // 2 s, and at 720p the base layer's QP sits at 30-31 of its 34. Those
-      // shares are printed, with floors that catch a road that stalls.
+      // The steady share misses 0.99 (0.86-0.99) the same way, the dropper
+      // holding the encoder to the profile's maximum (viewers of decoded
+      // pictures, without the pass-through's 2 s key frames, get the same
+      // share), and at 720p the base layer's QP sits at 30-31 of its 34.
+      // Those shares are printed, with floors that catch a road that stalls.
       const bool start_share_holds = kind == "transport-wide" && server.video_profile == 14;
       EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;
       EXPECT_EQ(0, start["out_of_order"].asInt()) << who;
