@@ -25,6 +25,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,7 +155,13 @@ void RunPair(const Material& material, rtc::Event* ready, rtc::Event* go, PairRu
     const double span = std::chrono::duration<double>(now - cpu_from_time).count();
     for (int i = 0; i < 2; ++i) {
       for (int process = 0; process < 2; ++process) {
-        const double cpu = ProcessCpuSeconds(pids[i][process]).value_or(0);
+        const std::optional<double> read = ProcessCpuSeconds(pids[i][process]);
+        if (!read) {
+          // A figure of 0 would pass the CPU bound unseen.
+          run->error = "no CPU figure for process " + std::to_string(pids[i][process]);
+          break;
+        }
+        const double cpu = *read;
         if (k == 1) {
           cpu_from[i][process] = cpu;
         } else {
