@@ -130,7 +130,8 @@ endfunction()
 # (RUN_SERIAL). They also go to the head of ctest's queue (COST; a run's measured
 # times replace it once Testing/Temporary/CTestCostData.txt exists), so that on
 # a fresh clone they run one after another before the rest, instead of each
-# waiting in turn for every test then running to end.
+# waiting in turn for every test then running to end. Their label, realtime,
+# lets `make test` (tools/run-tests.sh) run them in a lane of their own.
 function(kiv_run_alone)
-  set_tests_properties(${ARGN} PROPERTIES RUN_SERIAL TRUE COST 10000)
+  set_tests_properties(${ARGN} PROPERTIES RUN_SERIAL TRUE COST 10000 LABELS realtime)
 endfunction()

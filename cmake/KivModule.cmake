@@ -87,6 +87,7 @@ function(kiv_module)
       # The rig's reaper runs after every test (test/rig_reaper): what a test
       # killed at its bound left behind goes with it.
       set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED kiv_rig)
+      kiv_label_unit_test(${test_name})
       if(shards GREATER 1)
         set_tests_properties(${test_name} PROPERTIES
                              ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
@@ -102,6 +103,17 @@ function(kiv_module)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer,address)
       target_link_libraries(${fname} PRIVATE ${self})
     endforeach()
+  endif()
+endfunction()
+
+# A module's own unit tests (outside test/, which holds the multi-process
+# tests and test servers) run in-process on fake clocks: they carry the label
+# unit, and `make test` runs them in the idle scheduling class beside the
+# real-time tests (tools/run-tests.sh).
+function(kiv_label_unit_test test_name)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT rel MATCHES "^test(/|$)")
+    set_tests_properties(${test_name} PROPERTIES LABELS unit)
   endif()
 endfunction()
 
@@ -158,5 +170,6 @@ function(kiv_emulated_cpu_tests TARGET)
              COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\" $1"
                      $<TARGET_FILE:${TARGET}> ${filter})
     set_tests_properties(${TARGET}_on_${cpu} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    kiv_label_unit_test(${TARGET}_on_${cpu})
   endforeach()
 endfunction()
