@@ -1,16 +1,16 @@
 # Top-level commands. `make test` and `make demo` are the two a new user needs.
 JOBS        := $(shell nproc)
 # Most long tests wait on real processes, sockets and the wall clock rather than
-# compute, so `make test` runs at least four at once even on fewer cores, in
-# the idle scheduling class beside the real-time tests, which run one at a
-# time (tools/run-tests.sh).
+# compute, so `make test` runs at least four at once even on fewer cores; the
+# real-time tests run one at a time, the unit tests beside them at nice 19
+# (tools/run-tests.sh).
 TEST_JOBS   := $(shell n=$$(nproc); echo $$(( n < 4 ? 4 : n )))
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo soak many-calls asan tsan bench fuzz-build fuzz tsa clean
+.PHONY: deps configure build test demo soak many-calls asan tsan bench fuzz tsa clean
 
 # SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
@@ -61,14 +61,9 @@ bench: deps
 # The fuzz build has no debug information: a crash report still names each
 # frame's function (the executables export their symbols); rebuild with
 # -DKIV_DEBUG_INFO=-g1 for its lines.
-# `make fuzz-build` compiles them without running any (.ci/run does it beside
-# the tests).
-fuzz-build: deps
+fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_DEBUG_INFO=-g0 -DKIV_FUZZ=ON -DKIV_BENCH=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@./tools/run-fuzzers.sh --build-only build-fuzz
-
-fuzz: fuzz-build
 	@./tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # clang's thread-safety analysis over every source, diagnostics only: no code

@@ -108,8 +108,8 @@ endfunction()
 
 # A module's own unit tests (outside test/, which holds the multi-process
 # tests and test servers) run in-process on fake clocks: they carry the label
-# unit, and `make test` runs them in the idle scheduling class beside the
-# real-time tests (tools/run-tests.sh).
+# unit, and `make test` runs them at nice 19 beside the real-time tests
+# (tools/run-tests.sh).
 function(kiv_label_unit_test test_name)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT rel MATCHES "^test(/|$)")

@@ -4,14 +4,8 @@
 # one process on one core, so each still gets its full time. A crash fails; the
 # others' final statistics are printed as they end, the failing fuzzers' output
 # whole at the end, so that a log's tail shows what failed. An input running
-# longer than FUZZ_INPUT_SECONDS (default 25) fails as a hang. With
-# --build-only first it builds them and runs none.
+# longer than FUZZ_INPUT_SECONDS (default 25) fails as a hang.
 set -euo pipefail
-build_only=
-if [ "${1:-}" = --build-only ]; then
-  build_only=1
-  shift
-fi
 build=${1:-build-fuzz}
 seconds=${2:-20}
 jobs=${FUZZ_JOBS:-$(nproc)}
@@ -24,7 +18,6 @@ if [ -z "$targets" ]; then
 fi
 # shellcheck disable=SC2086
 ninja -C "$build" $targets
-[ -z "$build_only" ] || exit 0
 fixtures=$(cd "$(dirname "$0")/../test/fixtures" && pwd)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
