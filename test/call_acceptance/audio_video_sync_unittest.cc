@@ -73,7 +73,6 @@ struct SyncCase {
   int connect_mode;
   int loss_percent;
   double bound_ms;
-  bool bound_holds;
 };
 
 class AudioVideoSyncTest : public ::testing::TestWithParam<SyncCase> {};
@@ -144,12 +143,9 @@ TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
     printf("%s, %s, seconds %d-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
            sync.name, d.text, kSettledFromSecond, kSyncCallSeconds, video_ms, audio_ms,
            video_ms - audio_ms);
-    if (kSanitizedBuild || !sync.bound_holds) {
+    if (kSanitizedBuild) {
       // The sanitizer's speed is the machine's, not the call's: the bound is
       // a call's at production speed; this catches a picture road that stalls.
-      // At 10 % loss one way of one call in three stayed some 200 ms early
-      // (the synchroniser did not raise that way's video delay; not found):
-      // printed, with the same floor.
       EXPECT_LT(std::abs(video_ms - audio_ms), 1000.0);
       continue;
     }
@@ -160,9 +156,9 @@ TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
 
 // The bounds: +-80 ms on a clean link, +-120 ms at 10 % loss.
 INSTANTIATE_TEST_SUITE_P(Links, AudioVideoSyncTest,
-                         ::testing::Values(SyncCase{"HostCandidates", 2, 0, 80, true},
-                                           SyncCase{"ThroughCoturn", 1, 0, 80, true},
-                                           SyncCase{"HostCandidatesLoss10", 2, 10, 120, false}),
+                         ::testing::Values(SyncCase{"HostCandidates", 2, 0, 80},
+                                           SyncCase{"ThroughCoturn", 1, 0, 80},
+                                           SyncCase{"HostCandidatesLoss10", 2, 10, 120}),
                          [](const ::testing::TestParamInfo<SyncCase>& info) {
                            return std::string(info.param.name);
                          });
