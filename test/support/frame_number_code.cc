@@ -13,10 +13,18 @@ constexpr uint8_t kBlack = 16;
 constexpr uint8_t kWhite = 235;
 constexpr int kBits = 16;
 
-// The code's bits, cell by cell: the number, then its complement.
+// The second row's word: the complement of the number times an odd
+// constant (a one-to-one map that spreads each bit over the higher ones).
+// A complement alone let a picture the decoder patched from two others
+// read as a third: macroblock columns of one beside those of the other
+// keep each column's bit and its complement, so a mix of frames 60 and 200
+// could read as 252 (a picture "seen before it was pushed").
+uint16_t CheckWord(uint16_t number) { return static_cast<uint16_t>(~(number * 0x9E37u)); }
+
+// The code's bits, cell by cell: the number, then its check word.
 bool CellBit(uint16_t number, int row, int column) {
-  const bool bit = (number >> (kBits - 1 - column)) & 1;
-  return row == 0 ? bit : !bit;
+  const uint16_t word = row == 0 ? number : CheckWord(number);
+  return (word >> (kBits - 1 - column)) & 1;
 }
 
 // The left edge of the code in a picture `width` wide.
@@ -98,7 +106,7 @@ std::optional<uint16_t> ReadFrameNumber(const uint8_t* i420, int width, int heig
       bits[row] = static_cast<uint16_t>(bits[row] << 1 | (sum / count > (kBlack + kWhite) / 2));
     }
   }
-  if (static_cast<uint16_t>(~bits[1]) != bits[0]) return std::nullopt;
+  if (CheckWord(bits[0]) != bits[1]) return std::nullopt;
   return bits[0];
 }
 

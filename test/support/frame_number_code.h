@@ -11,8 +11,9 @@ namespace kiv_test {
 // A frame's own number written into its picture as a 2-D block code at the
 // middle of its top edge, so that a receiver matches every frame it gets to
 // the frame pushed: two rows of 16 cells of 16x16 pixels, the first row the
-// number's 16 bits (most significant first), the second their complement,
-// each cell black (luma 16) for 0 and white (235) for 1, its chroma grey.
+// number's 16 bits (most significant first), the second a check word made
+// from them, each cell black (luma 16) for 0 and white (235) for 1, its
+// chroma grey.
 // Large, flat cells survive a lossy encoder and a rescaled picture, and the
 // middle survives a sender's crop to another aspect (640x360 sent as 4:3).
 constexpr int kFrameCodeCell = 16;

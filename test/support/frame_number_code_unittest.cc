@@ -1,5 +1,6 @@
 #include "test/support/frame_number_code.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,43 @@ TEST(FrameNumberCodeTest, ReadsBackThroughALossyEncodeAndARescale) {
   EXPECT_EQ(std::nullopt, ReadFrameNumber(picture.data(), kWidth, kHeight, kWidth, kHeight));
   std::vector<uint8_t> grey(frame_bytes, 128);
   EXPECT_EQ(std::nullopt, ReadFrameNumber(grey.data(), kWidth, kHeight, kWidth, kHeight));
+}
+
+// A picture the decoder patched from two pushed ones (its macroblock columns
+// or rows taken from either, as a concealed loss leaves it) reads as one of
+// the two or as none, never as a third frame's number: for pairs of numbers
+// a few frames to a few hundred apart, every split of the code's sixteen
+// columns into a run from one picture and the rest from the other, and the
+// lower row from the other.
+TEST(FrameNumberCodeTest, APictureMixedFromTwoReadsAsOneOfThemOrNone) {
+  constexpr int kWidth = 320, kHeight = 64;
+  const size_t frame_bytes = kWidth * kHeight * 3 / 2;
+  const int left = (kWidth - kFrameCodeWidth) / 2;
+  std::vector<uint8_t> first(frame_bytes, 128), second(frame_bytes, 128);
+  for (const auto& [a, b] : std::vector<std::pair<uint16_t, uint16_t>>{
+           {60, 200}, {127, 128}, {255, 256}, {300, 301}, {17, 46}, {0, 511}, {1023, 1024}}) {
+    StampFrameNumber(first.data(), kWidth, kHeight, a);
+    StampFrameNumber(second.data(), kWidth, kHeight, b);
+    for (int from = 0; from < 16; ++from) {
+      for (int to = from + 1; to <= 16; ++to) {
+        for (const bool lower_row_only : {false, true}) {
+          // Columns [from, to) of the second picture, in both of the code's
+          // rows or in the lower one alone.
+          std::vector<uint8_t> mixed = first;
+          for (int y = lower_row_only ? kFrameCodeCell : 0; y < kFrameCodeHeight; ++y) {
+            const size_t x0 = y * kWidth + left + from * kFrameCodeCell;
+            std::copy(second.begin() + x0, second.begin() + x0 + (to - from) * kFrameCodeCell,
+                      mixed.begin() + x0);
+          }
+          const std::optional<uint16_t> read =
+              ReadFrameNumber(mixed.data(), kWidth, kHeight, kWidth, kHeight);
+          EXPECT_TRUE(!read || *read == a || *read == b)
+              << a << " and " << b << ", columns " << from << "-" << to
+              << (lower_row_only ? " of the lower row" : "") << " read as " << *read;
+        }
+      }
+    }
+  }
 }
 
 // The part of a pushed 640x360 picture a received size shows: all of it when
