@@ -69,7 +69,7 @@ fuzz: deps
 # clang's thread-safety analysis over every source, diagnostics only: no code
 # is generated and nothing is linked (cmake/BuildSpeed.cmake, KIV_SYNTAX_ONLY).
 tsa: deps
-	@cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_DEBUG_INFO=-g0 -DKIV_BENCH=OFF \
+	@cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_DEBUG_INFO=-g0 -DKIV_BENCH=ON \
 	  -DKIV_SYNTAX_ONLY=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@ninja -C build-tsa $$(ninja -C build-tsa -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
 
