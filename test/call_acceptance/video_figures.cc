@@ -160,7 +160,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   std::vector<long> numbers;
   std::vector<std::string> number_sizes;  // the size each of `numbers` arrived at
   std::vector<double> delays;
-  long unreadable = 0, out_of_order = 0;
+  long unreadable = 0, out_of_order = 0, late_lead_in = 0;
   std::string ours, theirs;  // the received frames that read, and what was pushed as each
   for (size_t i = lead_in; i < times.size(); ++i) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(pictures.data()) + picture_size * i;
@@ -168,6 +168,15 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
         ReadFrameNumber(frame, width, height, run.width, run.height);
     if (!number || !pushed_at.count(*number)) {
       ++unreadable;
+      continue;
+    }
+    // The lead-in pushed the same numbered pictures: one that comes after the
+    // measured push began but before that push reached its number is the
+    // lead-in's (under ThreadSanitizer, through loss, one came 2.4 s late,
+    // after the recordings had stayed still for a second), not a measured
+    // picture seen 3.5 s before it was pushed.
+    if (run.lead_in && times[i] < pushed_at[*number]) {
+      ++late_lead_in;
       continue;
     }
     if (!numbers.empty() && *number <= numbers.back()) ++out_of_order;
@@ -180,7 +189,7 @@ Json::Value VideoFigures(const VideoRun& run, const ScopedTempDir& scratch, std:
   Json::Value figures;
   figures["form"] = form;
   figures["pushed"] = static_cast<Json::Int64>(pushed_at.size());
-  figures["lead_in"] = static_cast<Json::UInt64>(lead_in);
+  figures["lead_in"] = static_cast<Json::UInt64>(lead_in + late_lead_in);
   figures["received"] = static_cast<Json::Int64>(numbers.size());
   figures["unreadable"] = static_cast<Json::Int64>(unreadable);
   std::vector<long> distinct = numbers;

@@ -29,7 +29,9 @@ struct VideoRun {
   std::string received_raw;    // the received frames' bytes, one after another
   std::string received_index;  // "<monotonic ns> <bytes> <track> <user>" a received frame
   // True: the frames received before the first push are a lead-in (of an
-  // earlier push of the pictures), decoded with the rest but left out.
+  // earlier push of the pictures), decoded with the rest but left out, and
+  // so is one received before the push reached its number (a late one of
+  // the lead-in's).
   bool lead_in = false;
 };
 
