@@ -21,7 +21,7 @@ AsyncResolver::~AsyncResolver() {
     *deleted_ = true;
   bool lookup_done = true;
   if (liveness_) {
-    std::lock_guard<std::mutex> hold(liveness_->mutex);
+    MutexLock hold(&liveness_->mutex);
     liveness_->resolver = nullptr;
     liveness_->owner = nullptr;
     lookup_done = liveness_->lookup_done;
@@ -44,17 +44,17 @@ void AsyncResolver::Start(const SocketAddress& addr) {
   addr_ = addr;
   liveness_ = std::make_shared<Liveness>(this, owner_thread_);
   lookup_thread_ = std::thread(&AsyncResolver::LookupAndReport, liveness_, addr);
+  SetThreadName(lookup_thread_.native_handle(), "AsyncResolverQueue");
 }
 
 void AsyncResolver::LookupAndReport(std::shared_ptr<Liveness> liveness,
                                     SocketAddress addr) {
-  SetCurrentThreadName("AsyncResolverQueue");
   int error = 0;
   std::vector<IPAddress> addresses;
   Lookup(addr, &error, &addresses);
   // Posted under the lock: a resolver destroyed meanwhile has cleared the
   // owner, whose thread may be gone by now.
-  std::lock_guard<std::mutex> hold(liveness->mutex);
+  MutexLock hold(&liveness->mutex);
   liveness->lookup_done = true;
   if (liveness->owner == nullptr)
     return;
@@ -62,7 +62,7 @@ void AsyncResolver::LookupAndReport(std::shared_ptr<Liveness> liveness,
       RTC_FROM_HERE, [liveness, error, addresses]() mutable {
         AsyncResolver* resolver;
         {
-          std::lock_guard<std::mutex> hold(liveness->mutex);
+          MutexLock hold(&liveness->mutex);
           resolver = liveness->resolver;
         }
         if (resolver != nullptr)

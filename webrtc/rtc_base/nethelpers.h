@@ -2,12 +2,12 @@
 #define WEBRTC_RTC_BASE_NETHELPERS_H_
 
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "webrtc/rtc_base/asyncresolverinterface.h"
 #include "webrtc/rtc_base/ipaddress.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/socketaddress.h"
 
 namespace rtc {
@@ -37,10 +37,10 @@ class AsyncResolver : public AsyncResolverInterface {
   // nor delivered.
   struct Liveness {
     Liveness(AsyncResolver* r, Thread* t) : resolver(r), owner(t) {}
-    std::mutex mutex;
-    AsyncResolver* resolver;
-    Thread* owner;
-    bool lookup_done = false;
+    Mutex mutex;
+    AsyncResolver* resolver RTC_GUARDED_BY(mutex);
+    Thread* owner RTC_GUARDED_BY(mutex);
+    bool lookup_done RTC_GUARDED_BY(mutex) = false;
   };
 
   ~AsyncResolver() override;

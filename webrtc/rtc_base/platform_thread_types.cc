@@ -1,5 +1,6 @@
 #include "webrtc/rtc_base/platform_thread_types.h"
 
+#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +21,13 @@ bool IsThreadRefEqual(const PlatformThreadRef& a, const PlatformThreadRef& b) {
 
 void SetCurrentThreadName(const char* name) {
   prctl(PR_SET_NAME, reinterpret_cast<unsigned long>(name));  // NOLINT
+}
+
+void SetThreadName(PlatformThreadRef thread, const char* name) {
+  // pthread_setname_np refuses a name the kernel would have to cut.
+  char kept[16];
+  snprintf(kept, sizeof(kept), "%s", name);
+  pthread_setname_np(thread, kept);
 }
 
 }  // namespace rtc

@@ -17,6 +17,10 @@ bool IsThreadRefEqual(const PlatformThreadRef& a, const PlatformThreadRef& b);
 // Names the calling thread for the system's tools (ps, top, gdb); the kernel
 // keeps the first 15 characters.
 void SetCurrentThreadName(const char* name);
+// Names another thread of this process the same way. A creator that names
+// its new thread before going on leaves no moment in which the thread runs,
+// and is listed, under the creator's name.
+void SetThreadName(PlatformThreadRef thread, const char* name);
 
 }  // namespace rtc
 

@@ -152,6 +152,23 @@ TEST(PlatformThreadTest, SetPriorityAppliesFifoPolicyOrReportsRefusal) {
   EXPECT_FALSE(thread.IsRunning());
 }
 
+// A thread its creator names is under that name before its body goes on,
+// cut to the kernel's 15 characters like a thread's own.
+TEST(PlatformThreadTypesTest, ACreatorNamesItsNewThreadBeforeTheThreadGoesOn) {
+  for (const char* name : {"AsyncResolver", "AsyncResolverQueue"}) {
+    Event named(false, false);
+    char seen[16] = {};
+    std::thread other([&] {
+      named.Wait(Event::kForever);
+      prctl(PR_GET_NAME, reinterpret_cast<unsigned long>(seen));  // NOLINT
+    });
+    SetThreadName(other.native_handle(), name);
+    named.Set();
+    other.join();
+    EXPECT_EQ(std::string(name).substr(0, 15), seen);
+  }
+}
+
 TEST(PlatformThreadTypesTest, ThreadRefsCompareByThread) {
   const PlatformThreadRef self = CurrentThreadRef();
   EXPECT_TRUE(IsThreadRefEqual(self, CurrentThreadRef()));
