@@ -29,19 +29,19 @@ LossBasedEstimatorImpl::~LossBasedEstimatorImpl() {
 }
 
 void LossBasedEstimatorImpl::SetWindow(int64_t rtt_ms, float factor) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   double window = (factor > 0 ? factor : 2.0) * static_cast<double>(rtt_ms + kRttWindowOffsetMs);
   window_ms_ = static_cast<int64_t>(std::min<double>(std::max<double>(window, kMinWindowMs), kMaxWindowMs));
 }
 
 int64_t LossBasedEstimatorImpl::window_ms() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return window_ms_;
 }
 
 int LossBasedEstimatorImpl::LossBasedEstimatorOnPacketSent(const LossBasedSentPacket& packet) {
   if (packet.payload_bytes < 2) return -2;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   switch (packet.kind) {
     case LossBasedSentPacket::kVideo: {
       ++video_count_;
@@ -79,7 +79,7 @@ void LossBasedEstimatorImpl::Trim(int64_t now_ms) {
 }
 
 int LossBasedEstimatorImpl::OnFeedback(const uint16_t* transport_sequence_numbers, size_t count, int64_t now_ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   int newly_acknowledged = 0;
   for (size_t i = 0; i < count; ++i) {
     auto sent = sent_.find(transport_sequence_numbers[i]);
@@ -129,7 +129,7 @@ void LossBasedEstimatorImpl::ComputeLoss(int64_t now_ms) {
 }
 
 int LossBasedEstimatorImpl::GetRate(float* rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   if (!new_rate_) return 1;
   new_rate_ = false;
   *rate = loss_rate_;
