@@ -52,9 +52,22 @@ class LossBasedEstimatorImpl : public LossBasedEstimator, public LossRateSource 
     int64_t send_time_ms;
     uint64_t key;
   };
+  // What one computation found; its log line is written once the lock is
+  // released, since the library's log goes to a callback.
+  struct Computation {
+    enum Kind { kNotDue, kNothingSent, kAudioOnly, kMeasured };
+    Kind kind = kNotDue;
+    float loss_rate = 0;
+    int lost = 0;
+    int received = 0;
+    int audio_count = 0;
+    int padding_count = 0;
+    int fec_count = 0;
+  };
 
   void Trim(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  void ComputeLoss(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  Computation ComputeLoss(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  static void LogComputation(const Computation& computation);
 
   mutable rtc::Mutex mutex_;
   float loss_rate_ RTC_GUARDED_BY(mutex_) = 0.01f;
