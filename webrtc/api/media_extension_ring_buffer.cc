@@ -10,7 +10,7 @@ MediaExtensionRingBuffer* MediaExtensionRingBuffer::Instance() {
 int MediaExtensionRingBuffer::Write(const MediaExtensionRecord* record) {
   if (!record || record->repeat_count == 0)
     return -2;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   for (uint32_t i = 0; i < record->repeat_count; ++i) {
     if (count_ == kCapacity) {
       RTC_LOG(LS_WARNING) << "MediaExtension ring buffer full.";
@@ -25,7 +25,7 @@ int MediaExtensionRingBuffer::Write(const MediaExtensionRecord* record) {
 }
 
 int MediaExtensionRingBuffer::Read(MediaExtensionRecord* record) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   if (count_ == 0)
     return 0;
   *record = ring_[read_];
@@ -35,7 +35,7 @@ int MediaExtensionRingBuffer::Read(MediaExtensionRecord* record) {
 }
 
 void MediaExtensionRingBuffer::ReadToEnd() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   const size_t discarded = count_;
   read_ = (read_ + count_) % kCapacity;
   count_ = 0;

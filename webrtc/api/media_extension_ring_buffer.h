@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <mutex>
+#include "webrtc/rtc_base/mutex.h"
 
 // One media-extension message as the RTP senders carry it: 8 data bytes
 // (zero after the first |length|), the message length and how many packets
@@ -39,10 +39,10 @@ class MediaExtensionRingBuffer {
  private:
   MediaExtensionRingBuffer() = default;
 
-  std::mutex mutex_;
-  MediaExtensionRecord ring_[kCapacity] = {};
-  size_t read_ = 0;
-  size_t count_ = 0;
+  rtc::Mutex mutex_;
+  MediaExtensionRecord ring_[kCapacity] RTC_GUARDED_BY(mutex_) = {};
+  size_t read_ RTC_GUARDED_BY(mutex_) = 0;
+  size_t count_ RTC_GUARDED_BY(mutex_) = 0;
 };
 
 #endif  // WEBRTC_API_MEDIA_EXTENSION_RING_BUFFER_H_

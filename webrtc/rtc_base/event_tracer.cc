@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/platform_thread.h"
 #include "webrtc/rtc_base/platform_thread_types.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -174,7 +174,7 @@ class EventLogger {
       }
       event.args.push_back(std::move(arg));
     }
-    std::lock_guard<std::mutex> hold(lock_);
+    rtc::MutexLock hold(&lock_);
     pending_.push_back(std::move(event));
   }
 
@@ -182,7 +182,7 @@ class EventLogger {
     output_ = file;
     output_owned_ = owned;
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      rtc::MutexLock hold(&lock_);
       pending_.clear();  // events of an earlier capture
     }
     int32_t inactive = 0;
@@ -216,7 +216,7 @@ class EventLogger {
       shutting_down = shutdown_.Wait(kLoggingIntervalMs);
       std::vector<TraceEvent> events;
       {
-        std::lock_guard<std::mutex> hold(lock_);
+        rtc::MutexLock hold(&lock_);
         events.swap(pending_);
       }
       for (const TraceEvent& event : events) {
@@ -229,8 +229,8 @@ class EventLogger {
     output_ = nullptr;
   }
 
-  std::mutex lock_;
-  std::vector<TraceEvent> pending_;  // under lock_
+  rtc::Mutex lock_;
+  std::vector<TraceEvent> pending_ RTC_GUARDED_BY(lock_);
   rtc::PlatformThread logging_thread_;
   rtc::Event shutdown_{false, false};
   FILE* output_ = nullptr;

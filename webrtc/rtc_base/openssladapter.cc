@@ -8,10 +8,10 @@
 #include <strings.h>
 
 #include <limits>
-#include <mutex>
 
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/opensslstartup.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -21,8 +21,8 @@ namespace {
 const char kCipherList[] =
     "ALL:!SHA256:!SHA384:!aPSK:!ECDSA+SHA1:!ADH:!LOW:!EXP:!MD5";
 
-std::mutex g_roots_mutex;
-std::string* g_extra_roots = nullptr;  // PEM text, guarded by g_roots_mutex.
+rtc::Mutex g_roots_mutex;
+std::string* g_extra_roots RTC_GUARDED_BY(g_roots_mutex) = nullptr;  // PEM text
 
 int ToInt(size_t len) {
   RTC_CHECK_LT(len, static_cast<size_t>(std::numeric_limits<int>::max()));
@@ -124,7 +124,7 @@ void LogSslError() {
 int AddExtraRoots(X509_STORE* store) {
   std::string pem;
   {
-    std::lock_guard<std::mutex> lock(g_roots_mutex);
+    rtc::MutexLock lock(&g_roots_mutex);
     if (g_extra_roots)
       pem = *g_extra_roots;
   }
@@ -180,7 +180,7 @@ OpenSSLAdapter::~OpenSSLAdapter() {
 }
 
 void OpenSSLAdapter::SetExtraRootCertificates(const std::string& pem) {
-  std::lock_guard<std::mutex> lock(g_roots_mutex);
+  rtc::MutexLock lock(&g_roots_mutex);
   if (!g_extra_roots)
     g_extra_roots = new std::string();
   *g_extra_roots = pem;

@@ -17,7 +17,7 @@ StatusStore* StatusStore::Instance() {
 
 int StatusStore::SetBool(bool first_map, const std::string& key, bool value) {
   LockedMap& map = Select(first_map);
-  std::lock_guard<std::mutex> guard(map.lock);
+  rtc::MutexLock guard(&map.lock);
   map.values[key] = value ? kTrue : kFalse;
   return 0;
 }
@@ -25,7 +25,7 @@ int StatusStore::SetBool(bool first_map, const std::string& key, bool value) {
 bool StatusStore::GetBool(bool first_map, const std::string& key,
                           bool default_value) {
   LockedMap& map = Select(first_map);
-  std::lock_guard<std::mutex> guard(map.lock);
+  rtc::MutexLock guard(&map.lock);
   auto it = map.values.find(key);
   const std::string& text =
       it != map.values.end() ? it->second
@@ -36,7 +36,7 @@ bool StatusStore::GetBool(bool first_map, const std::string& key,
 int StatusStore::GetInt(bool first_map, const std::string& key,
                         int default_value) {
   LockedMap& map = Select(first_map);
-  std::lock_guard<std::mutex> guard(map.lock);
+  rtc::MutexLock guard(&map.lock);
   auto it = map.values.find(key);
   if (it == map.values.end())
     return default_value;
@@ -50,7 +50,7 @@ int StatusStore::GetInt(bool first_map, const std::string& key,
 std::string StatusStore::GetString(bool first_map, const std::string& key,
                                    const std::string& default_value) {
   LockedMap& map = Select(first_map);
-  std::lock_guard<std::mutex> guard(map.lock);
+  rtc::MutexLock guard(&map.lock);
   auto it = map.values.find(key);
   return it != map.values.end() ? it->second : default_value;
 }
@@ -58,7 +58,7 @@ std::string StatusStore::GetString(bool first_map, const std::string& key,
 void StatusStore::Clear() {
   for (bool first_map : {true, false}) {
     LockedMap& map = Select(first_map);
-    std::lock_guard<std::mutex> guard(map.lock);
+    rtc::MutexLock guard(&map.lock);
     map.values.clear();
   }
 }

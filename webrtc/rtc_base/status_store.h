@@ -2,8 +2,9 @@
 #define WEBRTC_RTC_BASE_STATUS_STORE_H_
 
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "webrtc/rtc_base/mutex.h"
 
 // The service's process-wide notice board of device and application states:
 // writers store keyed texts, readers read them, neither knowing the other.
@@ -51,8 +52,8 @@ class StatusStore {
 
  private:
   struct LockedMap {
-    std::mutex lock;
-    std::map<std::string, std::string> values;
+    rtc::Mutex lock;
+    std::map<std::string, std::string> values RTC_GUARDED_BY(lock);
   };
 
   StatusStore() = default;

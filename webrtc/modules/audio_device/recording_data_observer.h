@@ -3,11 +3,11 @@
 
 #include <stdint.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "webrtc/modules/audio_device/include/audio_device_data_observer.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 
@@ -28,14 +28,14 @@ class RecordingDataObserver : public AudioDeviceDataObserver {
   };
   // Every observer writing to one log.
   struct Log {
-    std::mutex mutex;
-    std::vector<Call> calls;
+    rtc::Mutex mutex;
+    std::vector<Call> calls RTC_GUARDED_BY(mutex);
     std::vector<Call> Calls() {
-      std::lock_guard<std::mutex> hold(mutex);
+      rtc::MutexLock hold(&mutex);
       return calls;
     }
     size_t Count(const std::string& tap) {
-      std::lock_guard<std::mutex> hold(mutex);
+      rtc::MutexLock hold(&mutex);
       size_t count = 0;
       for (const Call& call : calls) count += call.tap == tap;
       return count;
@@ -65,7 +65,7 @@ class RecordingDataObserver : public AudioDeviceDataObserver {
 
  private:
   void Add(Call call) {
-    std::lock_guard<std::mutex> hold(log_->mutex);
+    rtc::MutexLock hold(&log_->mutex);
     log_->calls.push_back(std::move(call));
   }
 

@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_device/include/audio_transport.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 
@@ -39,7 +39,7 @@ class ScriptedAudioTransport : public AudioTransport {
   std::atomic<size_t> recorded_channels{0};
   // Each call's name, in order ("record", "play").
   std::vector<std::string> calls() const {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     return calls_;
   }
 
@@ -70,13 +70,13 @@ class ScriptedAudioTransport : public AudioTransport {
     int16_t first_sample;
   };
   std::vector<PushedBlock> pushed() const {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     return pushed_;
   }
   void PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
                        int sample_rate, size_t number_of_channels,
                        size_t number_of_frames) override {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     pushed_.push_back({voe_channel, bits_per_sample, sample_rate, number_of_channels,
                        number_of_frames, *static_cast<const int16_t*>(audio_data)});
   }
@@ -98,13 +98,13 @@ class ScriptedAudioTransport : public AudioTransport {
 
  private:
   void Note(const char* call) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     if (calls_.size() < 64) calls_.push_back(call);
   }
 
-  mutable std::mutex mutex_;
-  std::vector<std::string> calls_;
-  std::vector<PushedBlock> pushed_;
+  mutable rtc::Mutex mutex_;
+  std::vector<std::string> calls_ RTC_GUARDED_BY(mutex_);
+  std::vector<PushedBlock> pushed_ RTC_GUARDED_BY(mutex_);
 };
 
 }  // namespace webrtc

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <mutex>
 #include <sstream>
 
 #include "webrtc/common_audio/effect_log.h"
@@ -21,6 +20,7 @@
 #include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/system_wrappers/include/counts_histogram.h"
 #include "webrtc/system_wrappers/include/metrics.h"
@@ -77,19 +77,19 @@ int CaptureProcessingRate(int rate) {
 // when the last one goes, so that no live module's log leaks to stdout.
 void EffectLogToRtcLog(const char* text, int /* length */) { RTC_LOG(LS_INFO) << text; }
 
-std::mutex& EffectLogMutex() {
-  static std::mutex* const mutex = new std::mutex;
+rtc::Mutex& EffectLogMutex() {
+  static rtc::Mutex* const mutex = new rtc::Mutex();
   return *mutex;
 }
-int live_modules = 0;
+int live_modules RTC_GUARDED_BY(EffectLogMutex()) = 0;
 
 void AcquireEffectLogSink() {
-  std::lock_guard<std::mutex> lock(EffectLogMutex());
+  rtc::MutexLock lock(&EffectLogMutex());
   if (live_modules++ == 0) EffectLogSetCallback(&EffectLogToRtcLog);
 }
 
 void ReleaseEffectLogSink() {
-  std::lock_guard<std::mutex> lock(EffectLogMutex());
+  rtc::MutexLock lock(&EffectLogMutex());
   if (--live_modules == 0) EffectLogResetCallback();
 }
 

@@ -29,19 +29,19 @@ LossBasedEstimatorImpl::~LossBasedEstimatorImpl() {
 }
 
 void LossBasedEstimatorImpl::SetWindow(int64_t rtt_ms, float factor) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   double window = (factor > 0 ? factor : 2.0) * static_cast<double>(rtt_ms + kRttWindowOffsetMs);
   window_ms_ = static_cast<int64_t>(std::min<double>(std::max<double>(window, kMinWindowMs), kMaxWindowMs));
 }
 
 int64_t LossBasedEstimatorImpl::window_ms() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return window_ms_;
 }
 
 int LossBasedEstimatorImpl::LossBasedEstimatorOnPacketSent(const LossBasedSentPacket& packet) {
   if (packet.payload_bytes < 2) return -2;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   switch (packet.kind) {
     case LossBasedSentPacket::kVideo: {
       ++video_count_;
@@ -79,61 +79,91 @@ void LossBasedEstimatorImpl::Trim(int64_t now_ms) {
 }
 
 int LossBasedEstimatorImpl::OnFeedback(const uint16_t* transport_sequence_numbers, size_t count, int64_t now_ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
   int newly_acknowledged = 0;
-  for (size_t i = 0; i < count; ++i) {
-    auto sent = sent_.find(transport_sequence_numbers[i]);
-    if (sent == sent_.end()) continue;
-    if (unacknowledged_.erase(sent->second.key)) ++newly_acknowledged;
-    acknowledged_.emplace(sent->second.key, sent->second.send_time_ms);
-    sent_.erase(sent);
+  Computation computation;
+  {
+    rtc::MutexLock lock(&mutex_);
+    for (size_t i = 0; i < count; ++i) {
+      auto sent = sent_.find(transport_sequence_numbers[i]);
+      if (sent == sent_.end()) continue;
+      if (unacknowledged_.erase(sent->second.key)) ++newly_acknowledged;
+      acknowledged_.emplace(sent->second.key, sent->second.send_time_ms);
+      sent_.erase(sent);
+    }
+    computation = ComputeLoss(now_ms);
   }
-  ComputeLoss(now_ms);
+  LogComputation(computation);
   return newly_acknowledged;
 }
 
-void LossBasedEstimatorImpl::ComputeLoss(int64_t now_ms) {
+LossBasedEstimatorImpl::Computation LossBasedEstimatorImpl::ComputeLoss(int64_t now_ms) {
+  Computation computation;
   if (last_compute_ms_ == -1) {
     last_compute_ms_ = now_ms;
-    return;
+    return computation;
   }
   const int64_t elapsed_ms = now_ms - last_compute_ms_;
-  if (elapsed_ms < kComputeIntervalMs) return;
+  if (elapsed_ms < kComputeIntervalMs) return computation;
   last_compute_ms_ = now_ms - std::min(elapsed_ms - kComputeIntervalMs, kMaxLatenessAbsorbedMs);
 
+  computation.audio_count = audio_count_;
+  computation.padding_count = padding_count_;
+  computation.fec_count = fec_count_;
   if (video_count_ == 0) {
     if (audio_count_ > 0) {
       loss_rate_ = kAudioOnlyLossRate;
       new_rate_ = true;
-      BitRateControllerLibLog(kBitRateControllerLibLogInfo, "LossBasedEstimator lossRate:%f audioCnt:%d paddingCnt:%d",
-                              loss_rate_, audio_count_, padding_count_);
+      computation.kind = Computation::kAudioOnly;
     } else {
-      BitRateControllerLibLog(kBitRateControllerLibLogError, "LossBasedEstimator no send packet");
+      computation.kind = Computation::kNothingSent;
     }
+    computation.loss_rate = loss_rate_;
     audio_count_ = padding_count_ = fec_count_ = 0;
-    return;
+    return computation;
   }
 
   const int64_t judged_before_ms = now_ms - window_ms_;
-  int lost = 0;
-  int received = 0;
-  for (const auto& entry : unacknowledged_) lost += entry.second <= judged_before_ms;
-  for (const auto& entry : acknowledged_) received += entry.second <= judged_before_ms;
-  if (lost + received > 0) loss_rate_ = static_cast<float>(lost) / static_cast<float>(lost + received);
+  for (const auto& entry : unacknowledged_) computation.lost += entry.second <= judged_before_ms;
+  for (const auto& entry : acknowledged_) computation.received += entry.second <= judged_before_ms;
+  const int judged = computation.lost + computation.received;
+  if (judged > 0) loss_rate_ = static_cast<float>(computation.lost) / static_cast<float>(judged);
   new_rate_ = true;
-  BitRateControllerLibLog(kBitRateControllerLibLogInfo,
-                          "LossBasedEstimator lossRate:%f allCnt:%d lossCnt:%d readCnt:%d audioCnt:%d paddingCnt:%d "
-                          "fecCnt:%d",
-                          loss_rate_, lost + received, lost, received, audio_count_, padding_count_, fec_count_);
+  computation.kind = Computation::kMeasured;
+  computation.loss_rate = loss_rate_;
   video_count_ = audio_count_ = padding_count_ = fec_count_ = 0;
+  return computation;
+}
+
+void LossBasedEstimatorImpl::LogComputation(const Computation& computation) {
+  switch (computation.kind) {
+    case Computation::kNotDue:
+      break;
+    case Computation::kNothingSent:
+      BitRateControllerLibLog(kBitRateControllerLibLogError, "LossBasedEstimator no send packet");
+      break;
+    case Computation::kAudioOnly:
+      BitRateControllerLibLog(kBitRateControllerLibLogInfo, "LossBasedEstimator lossRate:%f audioCnt:%d paddingCnt:%d",
+                              computation.loss_rate, computation.audio_count, computation.padding_count);
+      break;
+    case Computation::kMeasured:
+      BitRateControllerLibLog(kBitRateControllerLibLogInfo,
+                              "LossBasedEstimator lossRate:%f allCnt:%d lossCnt:%d readCnt:%d audioCnt:%d paddingCnt:%d "
+                              "fecCnt:%d",
+                              computation.loss_rate, computation.lost + computation.received, computation.lost,
+                              computation.received, computation.audio_count, computation.padding_count,
+                              computation.fec_count);
+      break;
+  }
 }
 
 int LossBasedEstimatorImpl::GetRate(float* rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!new_rate_) return 1;
-  new_rate_ = false;
-  *rate = loss_rate_;
-  BitRateControllerLibLog(kBitRateControllerLibLogInfo, "LossBasedEstimator Get rate:%f", loss_rate_);
+  {
+    rtc::MutexLock lock(&mutex_);
+    if (!new_rate_) return 1;
+    new_rate_ = false;
+    *rate = loss_rate_;
+  }
+  BitRateControllerLibLog(kBitRateControllerLibLogInfo, "LossBasedEstimator Get rate:%f", *rate);
   return 0;
 }
 

@@ -5,11 +5,11 @@
 #include <stdint.h>
 
 #include <deque>
-#include <mutex>
 #include <unordered_map>
 
 #include "webrtc/modules/bitrate_controller_lib/loss_rate_source.h"
 #include "webrtc/modules/rtp_rtcp/include/transport_feedback_observer.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 
@@ -52,25 +52,38 @@ class LossBasedEstimatorImpl : public LossBasedEstimator, public LossRateSource 
     int64_t send_time_ms;
     uint64_t key;
   };
+  // What one computation found; its log line is written once the lock is
+  // released, since the library's log goes to a callback.
+  struct Computation {
+    enum Kind { kNotDue, kNothingSent, kAudioOnly, kMeasured };
+    Kind kind = kNotDue;
+    float loss_rate = 0;
+    int lost = 0;
+    int received = 0;
+    int audio_count = 0;
+    int padding_count = 0;
+    int fec_count = 0;
+  };
 
-  void Trim(int64_t now_ms);
-  void ComputeLoss(int64_t now_ms);
+  void Trim(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  Computation ComputeLoss(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  static void LogComputation(const Computation& computation);
 
-  mutable std::mutex mutex_;
-  float loss_rate_ = 0.01f;
-  bool new_rate_ = true;
-  int64_t window_ms_ = 500;
-  int64_t last_compute_ms_ = -1;
-  int64_t last_send_ms_ = -1;
-  int video_count_ = 0;
-  int fec_count_ = 0;
-  int audio_count_ = 0;
-  int padding_count_ = 0;
-  std::unordered_map<uint16_t, SentEntry> sent_;
+  mutable rtc::Mutex mutex_;
+  float loss_rate_ RTC_GUARDED_BY(mutex_) = 0.01f;
+  bool new_rate_ RTC_GUARDED_BY(mutex_) = true;
+  int64_t window_ms_ RTC_GUARDED_BY(mutex_) = 500;
+  int64_t last_compute_ms_ RTC_GUARDED_BY(mutex_) = -1;
+  int64_t last_send_ms_ RTC_GUARDED_BY(mutex_) = -1;
+  int video_count_ RTC_GUARDED_BY(mutex_) = 0;
+  int fec_count_ RTC_GUARDED_BY(mutex_) = 0;
+  int audio_count_ RTC_GUARDED_BY(mutex_) = 0;
+  int padding_count_ RTC_GUARDED_BY(mutex_) = 0;
+  std::unordered_map<uint16_t, SentEntry> sent_ RTC_GUARDED_BY(mutex_);
   // Key (RTP sequence number << 32 | SSRC) -> send time.
-  std::unordered_map<uint64_t, int64_t> unacknowledged_;
-  std::unordered_map<uint64_t, int64_t> acknowledged_;
-  std::deque<HistoryEntry> history_;
+  std::unordered_map<uint64_t, int64_t> unacknowledged_ RTC_GUARDED_BY(mutex_);
+  std::unordered_map<uint64_t, int64_t> acknowledged_ RTC_GUARDED_BY(mutex_);
+  std::deque<HistoryEntry> history_ RTC_GUARDED_BY(mutex_);
 };
 
 // The process-wide estimator behind the library's functions; null before

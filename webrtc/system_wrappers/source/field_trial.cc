@@ -1,18 +1,18 @@
 #include "webrtc/system_wrappers/include/field_trial.h"
 
-#include <mutex>
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 namespace field_trial {
 namespace {
 
-std::mutex& TrialsMutex() {
-  static std::mutex* mutex = new std::mutex();
+rtc::Mutex& TrialsMutex() {
+  static rtc::Mutex* const mutex = new rtc::Mutex();
   return *mutex;
 }
 
-std::string& Trials() {
-  static std::string* trials = new std::string();
+std::string& Trials() RTC_EXCLUSIVE_LOCKS_REQUIRED(TrialsMutex()) {
+  static std::string* const trials = new std::string();
   return *trials;
 }
 
@@ -35,7 +35,7 @@ bool IsWellFormed(const std::string& trials) {
 std::string FindFullName(const std::string& name) {
   if (name.empty())
     return std::string();
-  std::lock_guard<std::mutex> lock(TrialsMutex());
+  rtc::MutexLock lock(&TrialsMutex());
   const std::string& trials = Trials();
   size_t start = 0;
   while (start < trials.size()) {
@@ -54,12 +54,12 @@ void InitFieldTrialsFromString(const char* trials) {
   std::string text = trials ? trials : "";
   if (!IsWellFormed(text))
     text.clear();
-  std::lock_guard<std::mutex> lock(TrialsMutex());
+  rtc::MutexLock lock(&TrialsMutex());
   Trials() = text;
 }
 
 std::string GetFieldTrialString() {
-  std::lock_guard<std::mutex> lock(TrialsMutex());
+  rtc::MutexLock lock(&TrialsMutex());
   return Trials();
 }
 

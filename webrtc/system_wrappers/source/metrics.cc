@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
+
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 namespace metrics {
@@ -17,7 +18,7 @@ class Histogram {
 
   void Add(int sample) {
     sample = std::min(std::max(sample, min_ - 1), max_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = samples_.find(sample);
     if (it != samples_.end()) {
       ++it->second;
@@ -27,12 +28,12 @@ class Histogram {
   }
 
   std::map<int, int> Samples() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     return samples_;
   }
 
   void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     samples_.clear();
   }
 
@@ -42,8 +43,8 @@ class Histogram {
   const std::string name_;
   const int min_;
   const int max_;
-  mutable std::mutex mutex_;
-  std::map<int, int> samples_;
+  mutable rtc::Mutex mutex_;
+  std::map<int, int> samples_ RTC_GUARDED_BY(mutex_);
 };
 
 namespace {
@@ -53,7 +54,7 @@ namespace {
 class HistogramMap {
  public:
   Histogram* Get(const std::string& name, int min, int max) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     std::unique_ptr<Histogram>& histogram = histograms_[name];
     if (!histogram)
       histogram = std::make_unique<Histogram>(name, min, max);
@@ -61,20 +62,20 @@ class HistogramMap {
   }
 
   Histogram* Find(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = histograms_.find(name);
     return it == histograms_.end() ? nullptr : it->second.get();
   }
 
   void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     for (auto& entry : histograms_)
       entry.second->Reset();
   }
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<Histogram>> histograms_;
+  rtc::Mutex mutex_;
+  std::map<std::string, std::unique_ptr<Histogram>> histograms_ RTC_GUARDED_BY(mutex_);
 };
 
 // Null while metrics are off, which is always outside tests.

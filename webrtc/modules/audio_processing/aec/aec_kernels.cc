@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "webrtc/common_audio/fft128.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/system_wrappers/include/cpu_features_wrapper.h"
 
 namespace webrtc {
@@ -161,8 +161,8 @@ AecKernels& AecKernelTable() {
 }
 
 void InstallAecKernels() {
-  static std::mutex install_lock;
-  std::lock_guard<std::mutex> lock(install_lock);
+  static rtc::Mutex* const install_lock = new rtc::Mutex();
+  rtc::MutexLock lock(install_lock);
   SharedTables();
   AecKernels& k = AecKernelTable();
   k.filter_far = aec_portable::FilterFar;

@@ -1,8 +1,5 @@
 #include "webrtc/modules/rtp_rtcp/source/rs_codec.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace webrtc {
 
 namespace {
@@ -10,13 +7,38 @@ namespace {
 constexpr uint32_t kPolynomial = 0x1100B;  // x^16 + x^12 + x^3 + x + 1
 constexpr int kGroupOrder = 65535;         // non-zero elements
 
-// exp holds 2^e twice in a row, so that exp[log a + log b] needs no
-// reduction modulo 65535.
-uint16_t g_exp[2 * kGroupOrder];
-uint16_t g_log[65536];
-uint16_t g_inv[65536];
-std::atomic<bool> g_tables_built{false};
-std::mutex g_tables_mutex;
+// The field's tables, built by the first caller of Field(); read without
+// locks afterwards.
+struct FieldTables {
+  FieldTables();
+
+  // 2^e twice in a row, so that exp[log a + log b] needs no reduction
+  // modulo 65535.
+  uint16_t exp[2 * kGroupOrder];
+  uint16_t log[65536];
+  uint16_t inv[65536];
+};
+
+FieldTables::FieldTables() {
+  uint32_t x = 1;
+  for (int e = 0; e < kGroupOrder; ++e) {
+    exp[e] = static_cast<uint16_t>(x);
+    exp[kGroupOrder + e] = static_cast<uint16_t>(x);
+    log[x] = static_cast<uint16_t>(e);
+    x <<= 1;
+    if (x & 0x10000)
+      x ^= kPolynomial;
+  }
+  inv[0] = 0;
+  inv[1] = 1;
+  for (uint32_t v = 2; v < 65536; ++v)
+    inv[v] = exp[kGroupOrder - log[v]];
+}
+
+const FieldTables& Field() {
+  static const FieldTables tables;
+  return tables;
+}
 
 // The word at `pos` of a run of `length` bytes; a word covering the last
 // byte of an odd run reads its missing second byte as 0.
@@ -30,12 +52,13 @@ inline uint16_t WordAt(const uint8_t* run, int length, int pos) {
 // coefficient.
 void AddScaled(uint8_t* run, int length, const uint8_t* source, int source_length,
                int log_coefficient) {
+  const FieldTables& field = Field();
   const int end = source_length < length ? source_length : length;
   for (int pos = 0; pos < end; pos += 2) {
     const uint16_t word = WordAt(source, source_length, pos);
     if (word == 0)
       continue;
-    const uint16_t product = g_exp[g_log[word] + log_coefficient];
+    const uint16_t product = field.exp[field.log[word] + log_coefficient];
     run[pos] ^= static_cast<uint8_t>(product >> 8);
     if (pos + 1 < length)
       run[pos + 1] ^= static_cast<uint8_t>(product);
@@ -45,7 +68,8 @@ void AddScaled(uint8_t* run, int length, const uint8_t* source, int source_lengt
 uint16_t Mul(uint16_t a, uint16_t b) {
   if (a == 0 || b == 0)
     return 0;
-  return g_exp[g_log[a] + g_log[b]];
+  const FieldTables& field = Field();
+  return field.exp[field.log[a] + field.log[b]];
 }
 
 // Inverts the k x k matrix `a` (destroyed) into `inverse` by Gauss-Jordan
@@ -67,7 +91,7 @@ bool Invert(uint16_t a[RsCodec::kMaxMediaBuffers][RsCodec::kMaxMediaBuffers], in
         std::swap(inverse[pivot][c], inverse[col][c]);
       }
     }
-    const uint16_t scale = g_inv[a[col][col]];
+    const uint16_t scale = Field().inv[a[col][col]];
     for (int c = 0; c < k; ++c) {
       a[col][c] = Mul(a[col][c], scale);
       inverse[col][c] = Mul(inverse[col][c], scale);
@@ -87,45 +111,19 @@ bool Invert(uint16_t a[RsCodec::kMaxMediaBuffers][RsCodec::kMaxMediaBuffers], in
 
 }  // namespace
 
-void RsCodec::InitTables() {
-  if (g_tables_built.load(std::memory_order_acquire))
-    return;
-  std::lock_guard<std::mutex> lock(g_tables_mutex);
-  if (g_tables_built.load(std::memory_order_relaxed))
-    return;
-  uint32_t x = 1;
-  for (int e = 0; e < kGroupOrder; ++e) {
-    g_exp[e] = static_cast<uint16_t>(x);
-    g_exp[kGroupOrder + e] = static_cast<uint16_t>(x);
-    g_log[x] = static_cast<uint16_t>(e);
-    x <<= 1;
-    if (x & 0x10000)
-      x ^= kPolynomial;
-  }
-  g_inv[0] = 0;
-  g_inv[1] = 1;
-  for (uint32_t v = 2; v < 65536; ++v)
-    g_inv[v] = g_exp[kGroupOrder - g_log[v]];
-  g_tables_built.store(true, std::memory_order_release);
-}
-
 uint16_t RsCodec::Multiply(uint16_t a, uint16_t b) {
-  InitTables();
   return Mul(a, b);
 }
 
 uint16_t RsCodec::Divide(uint16_t a, uint16_t b) {
-  InitTables();
-  return Mul(a, g_inv[b]);
+  return Mul(a, Field().inv[b]);
 }
 
 uint16_t RsCodec::Inverse(uint16_t a) {
-  InitTables();
-  return g_inv[a];
+  return Field().inv[a];
 }
 
 uint16_t RsCodec::Power(uint16_t a, int n) {
-  InitTables();
   if (a == 0)
     return 0;
   uint16_t result = 1;
@@ -135,9 +133,9 @@ uint16_t RsCodec::Power(uint16_t a, int n) {
 }
 
 void RsCodec::BuildGenerator(uint16_t* matrix, int rows, int columns) {
-  InitTables();
+  const FieldTables& field = Field();
   for (int i = 0; i < rows; ++i) {
-    const uint16_t alpha_i = g_exp[i % kGroupOrder];
+    const uint16_t alpha_i = field.exp[i % kGroupOrder];
     uint16_t* row = matrix + i * kMatrixStride;
     row[0] = 1;
     for (int j = 1; j < columns; ++j)
@@ -149,7 +147,7 @@ int RsCodec::Encode(const uint16_t* matrix, RsSymbolBuffer* const* media, int k,
                     RsSymbolBuffer* const* parity, int m) {
   if (k < 1 || k > kMaxMediaBuffers || m < 1 || m > kMaxParityBuffers)
     return -1;
-  InitTables();
+  const FieldTables& field = Field();
   int longest = 0;
   for (int j = 0; j < k; ++j)
     longest = media[j]->length() > longest ? media[j]->length() : longest;
@@ -166,7 +164,7 @@ int RsCodec::Encode(const uint16_t* matrix, RsSymbolBuffer* const* media, int k,
     out->Clear();
     for (int j = 0; j < k; ++j) {
       if (row[j] != 0)
-        AddScaled(out->begin(), padded, media[j]->begin(), media[j]->length(), g_log[row[j]]);
+        AddScaled(out->begin(), padded, media[j]->begin(), media[j]->length(), field.log[row[j]]);
     }
     out->SetRange(out->offset() - 2, padded + 2);
   }
@@ -178,7 +176,7 @@ int RsCodec::Decode(const uint16_t* /*matrix*/, RsSymbolBuffer* const* slots, in
   const int k = n - m;
   if (m < 0 || m > kMaxParityBuffers || k < 1 || k > kMaxMediaBuffers || n > kMaxBuffers)
     return -1;
-  InitTables();
+  const FieldTables& field = Field();
 
   // The first k present slots, in slot order, determine the missing ones.
   int used[kMaxMediaBuffers];
@@ -198,7 +196,7 @@ int RsCodec::Decode(const uint16_t* /*matrix*/, RsSymbolBuffer* const* slots, in
       if (s < k)
         matrix[r][c] = s == c ? 1 : 0;
       else
-        matrix[r][c] = g_exp[((s - k) * c) % kGroupOrder];  // (2^i)^c
+        matrix[r][c] = field.exp[((s - k) * c) % kGroupOrder];  // (2^i)^c
     }
   }
   if (!Invert(matrix, k, inverse))
@@ -238,7 +236,7 @@ int RsCodec::Decode(const uint16_t* /*matrix*/, RsSymbolBuffer* const* slots, in
       if (coefficient == 0)
         continue;
       const RsSymbolBuffer* b = slots[used[r]];
-      AddScaled(o->begin(), o->length(), b->begin(), b->length(), g_log[coefficient]);
+      AddScaled(o->begin(), o->length(), b->begin(), b->length(), field.log[coefficient]);
     }
   }
   return 0;

@@ -13,10 +13,10 @@ namespace webrtc {
 // they select are independent. Each parity buffer starts with one symbol
 // that encodes the media lengths.
 //
-// The field tables are built once per process (under a lock, on first use)
-// and read without locks afterwards; Encode and Decode use only the buffers
-// they are given and stack work areas, so calls on distinct buffers may run
-// on different threads.
+// The field tables are built once per process, by the first call that needs
+// them, and read without locks afterwards; Encode and Decode use only the
+// buffers they are given and stack work areas, so calls on distinct buffers
+// may run on different threads.
 class RsCodec {
  public:
   static constexpr int kMatrixStride = 100;  // columns of a generator row
@@ -28,9 +28,6 @@ class RsCodec {
 
   RsCodec() = delete;
 
-  // Builds the field tables once; later calls return at once.
-  static void InitTables();
-
   static uint16_t Add(uint16_t a, uint16_t b) { return a ^ b; }
   // 0 when either operand is 0.
   static uint16_t Multiply(uint16_t a, uint16_t b);
@@ -41,8 +38,8 @@ class RsCodec {
   // The multiplicative inverse (0 for 0).
   static uint16_t Inverse(uint16_t a);
 
-  // Builds the tables, then fills `rows` x `columns` entries of `matrix`
-  // (row stride kMatrixStride) with G[i][j] = (2^i)^j.
+  // Fills `rows` x `columns` entries of `matrix` (row stride kMatrixStride)
+  // with G[i][j] = (2^i)^j.
   static void BuildGenerator(uint16_t* matrix, int rows, int columns);
 
   // Each parity buffer arrives as a view whose offset is where its length

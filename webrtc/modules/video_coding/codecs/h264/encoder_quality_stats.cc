@@ -36,27 +36,27 @@ void EncoderQualityStats::Add(const Sample& sample, Totals* totals) {
 }
 
 void EncoderQualityStats::AddFrame(const Sample& sample) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   Add(sample, &all_);
 }
 
 void EncoderQualityStats::AddIFrame(const Sample& sample) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   Add(sample, &i_frames_);
 }
 
 void EncoderQualityStats::AddLtrRecoveryFrame(const Sample& sample) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   Add(sample, &ltr_recovery_);
 }
 
 EncoderQualityStats::Totals EncoderQualityStats::all_frames() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return all_;
 }
 
 void EncoderQualityStats::MaybeLog(int64_t now_ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   if (now_ms - last_log_ms_ < kLogIntervalMs) return;
   last_log_ms_ = now_ms;
   const Totals* classes[3] = {&i_frames_, &ltr_recovery_, &all_};

@@ -3,9 +3,8 @@
 
 #include <stdint.h>
 
-#include <mutex>
-
 #include "codec/api/codec_def.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 
@@ -40,11 +39,11 @@ class EncoderQualityStats {
  private:
   static void Add(const Sample& sample, Totals* totals);
 
-  mutable std::mutex mutex_;
-  Totals all_;
-  Totals i_frames_;
-  Totals ltr_recovery_;
-  int64_t last_log_ms_ = 0;
+  mutable rtc::Mutex mutex_;
+  Totals all_ RTC_GUARDED_BY(mutex_);
+  Totals i_frames_ RTC_GUARDED_BY(mutex_);
+  Totals ltr_recovery_ RTC_GUARDED_BY(mutex_);
+  int64_t last_log_ms_ RTC_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace webrtc
