@@ -314,6 +314,20 @@ void InitPredTables(SDecoderContext* ctx, uint32_t cpu_features) {
     static const PGetIntraPredFunc kChromaSse2[6] = {WelsIChromaPredDc_sse2,     WelsIChromaPredH_sse2,
                                                      WelsIChromaPredV_sse2,      WelsIChromaPredPlane_sse2,
                                                      WelsIChromaPredDcLeft_sse2, WelsIChromaPredDcTop_sse2};
+    static const PGetIntraPredFunc k4x4Sse2[14] = {
+        Pred4x4<0>,          Pred4x4<1>,           WelsI4x4PredDc_sse2,
+        WelsI4x4PredDdl_sse2, WelsI4x4PredDdr_sse2, WelsI4x4PredVr_sse2,
+        WelsI4x4PredHd_sse2, WelsI4x4PredVl_sse2,  WelsI4x4PredHu_sse2,
+        WelsI4x4PredDcLeft_sse2, WelsI4x4PredDcTop_sse2, Pred4x4<11>,
+        WelsI4x4PredDdlNoTopRight_sse2, WelsI4x4PredVlNoTopRight_sse2};
+    static const PGetIntraPred8x8Func k8x8Sse2[14] = {
+        WelsI8x8PredV_sse2,  WelsI8x8PredH_sse2,   WelsI8x8PredDc_sse2,
+        WelsI8x8PredDdl_sse2, WelsI8x8PredDdr_sse2, WelsI8x8PredVr_sse2,
+        WelsI8x8PredHd_sse2, WelsI8x8PredVl_sse2,  WelsI8x8PredHu_sse2,
+        WelsI8x8PredDcLeft_sse2, WelsI8x8PredDcTop_sse2, Pred8x8<11>,
+        WelsI8x8PredDdlNoTopRight_sse2, WelsI8x8PredVlNoTopRight_sse2};
+    memcpy(ctx->pGetI4x4LumaPredFunc, k4x4Sse2, sizeof(k4x4Sse2));
+    memcpy(ctx->pGetI8x8LumaPredFunc, k8x8Sse2, sizeof(k8x8Sse2));
     memcpy(ctx->pGetI16x16LumaPredFunc, k16x16Sse2, sizeof(k16x16Sse2));
     memcpy(ctx->pGetIChromaPredFunc, kChromaSse2, sizeof(kChromaSse2));
   }

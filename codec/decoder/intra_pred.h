@@ -34,6 +34,35 @@ void WelsIChromaPredPlane_sse2(uint8_t* pred, int32_t stride);
 void WelsIChromaPredDcLeft_sse2(uint8_t* pred, int32_t stride);
 void WelsIChromaPredDcTop_sse2(uint8_t* pred, int32_t stride);
 
+// SSE2 forms of the 4x4 modes 2..10, 12, 13 and the 8x8 modes 0..10, 12,
+// 13 (intra_pred_nxn_sse2.cc), in the tables' order. The 4x4 vertical,
+// horizontal and all-128 entries and the 8x8 all-128 entry stay portable:
+// they copy or fill without arithmetic that vectors would shorten.
+void WelsI4x4PredDc_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredDdl_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredDdr_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredVr_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredHd_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredVl_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredHu_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredDcLeft_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredDcTop_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredDdlNoTopRight_sse2(uint8_t* pred, int32_t stride);
+void WelsI4x4PredVlNoTopRight_sse2(uint8_t* pred, int32_t stride);
+void WelsI8x8PredV_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredH_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDc_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDdl_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDdr_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredVr_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredHd_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredVl_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredHu_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDcLeft_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDcTop_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredDdlNoTopRight_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+void WelsI8x8PredVlNoTopRight_sse2(uint8_t* pred, int32_t stride, bool top_left, bool top_right);
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_INTRA_PRED_H_

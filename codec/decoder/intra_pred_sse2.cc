@@ -66,12 +66,21 @@ void PredPlane(uint8_t* pred, int32_t stride, int32_t factor) {
 // Chroma DC values of the four 4x4 quarters filled in: dc[0] dc[1] over
 // rows 0..3, dc[2] dc[3] over rows 4..7.
 void FillChromaQuarters(uint8_t* pred, int32_t stride, const int32_t dc[4]) {
-  const __m128i top =
-      _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>(dc[0])), _mm_set1_epi8(static_cast<char>(dc[1])));
-  const __m128i bottom =
-      _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>(dc[2])), _mm_set1_epi8(static_cast<char>(dc[3])));
-  StoreRows8(pred, stride, top, 4);
-  StoreRows8(pred + 4 * stride, stride, bottom, 4);
+  auto row = [](int32_t left, int32_t right) {
+    const uint64_t pair = static_cast<uint64_t>(left) | static_cast<uint64_t>(right) << 32;
+    return _mm_cvtsi64_si128(static_cast<int64_t>(pair * 0x01010101u));
+  };
+  StoreRows8(pred, stride, row(dc[0], dc[1]), 4);
+  StoreRows8(pred + 4 * stride, stride, row(dc[2], dc[3]), 4);
+}
+
+// The sums of the top row's left and right four samples.
+void SumTop4s(const uint8_t* top, int32_t* left, int32_t* right) {
+  const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+  // One four-sample half in each eight-byte lane of the sum.
+  const __m128i sums = _mm_sad_epu8(_mm_unpacklo_epi32(row, _mm_setzero_si128()), _mm_setzero_si128());
+  *left = _mm_cvtsi128_si32(sums);
+  *right = _mm_extract_epi16(sums, 4);
 }
 
 }  // namespace
@@ -103,8 +112,8 @@ void WelsI16x16PredDcTop_sse2(uint8_t* pred, int32_t stride) {
 }
 
 void WelsIChromaPredDc_sse2(uint8_t* pred, int32_t stride) {
-  const uint8_t* t = pred - stride;
-  const int32_t st0 = t[0] + t[1] + t[2] + t[3], st1 = t[4] + t[5] + t[6] + t[7];
+  int32_t st0, st1;
+  SumTop4s(pred - stride, &st0, &st1);
   const int32_t sl0 = SumLeft(pred, stride, 0, 4), sl1 = SumLeft(pred, stride, 4, 4);
   const int32_t dc[4] = {(st0 + sl0 + 4) >> 3, (st1 + 2) >> 2, (sl1 + 2) >> 2, (st1 + sl1 + 4) >> 3};
   FillChromaQuarters(pred, stride, dc);
@@ -130,8 +139,9 @@ void WelsIChromaPredDcLeft_sse2(uint8_t* pred, int32_t stride) {
 }
 
 void WelsIChromaPredDcTop_sse2(uint8_t* pred, int32_t stride) {
-  const uint8_t* t = pred - stride;
-  const int32_t left = (t[0] + t[1] + t[2] + t[3] + 2) >> 2, right = (t[4] + t[5] + t[6] + t[7] + 2) >> 2;
+  int32_t st0, st1;
+  SumTop4s(pred - stride, &st0, &st1);
+  const int32_t left = (st0 + 2) >> 2, right = (st1 + 2) >> 2;
   const int32_t dc[4] = {left, right, left, right};
   FillChromaQuarters(pred, stride, dc);
 }

@@ -72,38 +72,59 @@ TEST_F(IntraPredTest, EightByEightVerticalWithoutTopRightFiltersTheLastSample) {
 // The tables of the host word against those of word 0 (every entry
 // portable): the same block from the same neighbours, nothing written
 // outside it, at any stride, with extreme samples among the random ones.
+// The margin is what the mode may read: one sample around the block, and the
+// top-right run (a block's width past it) where the mode or the 8x8 flag
+// takes it, so that the guard pages catch a read beyond the run.
 TEST_F(IntraPredTest, HostTablesPredictAsThePortableOnes) {
   struct Free {
     void operator()(SDecoderContext* p) const { free(p); }
   };
   std::unique_ptr<SDecoderContext, Free> host(static_cast<SDecoderContext*>(calloc(1, sizeof(SDecoderContext))));
   InitPredTables(host.get(), wels_test::HostFeatureWord());
+  wels_test::KernelRandom random;
+  // `predict(form, plane)` runs the portable (0) or the host (1) form.
+  auto check = [&random](const std::string& name, int size, int margin, const auto& predict) {
+    for (int stride : {48, -48, 37, 1000}) {
+      for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(name + " stride " + std::to_string(stride));
+        wels_test::GuardedPlane reference({size, size, margin, stride, 32, static_cast<size_t>(round)});
+        reference.FillRandom(random);
+        wels_test::GuardedPlane candidate(reference.shape());
+        candidate.CopyFrom(reference);
+        predict(0, reference);
+        predict(1, candidate);
+        ASSERT_TRUE(wels_test::SameWrites(reference, candidate));
+        ASSERT_TRUE(wels_test::LeftX87Clean(name.c_str()));
+      }
+    }
+  };
   struct Table {
     const char* name;
     int size;
-    const PGetIntraPredFunc* portable;
-    const PGetIntraPredFunc* host;
+    int modes;
+    const PGetIntraPredFunc* forms[2];
   };
-  const Table tables[] = {{"16x16", 16, ctx_->pGetI16x16LumaPredFunc, host->pGetI16x16LumaPredFunc},
-                          {"chroma", 8, ctx_->pGetIChromaPredFunc, host->pGetIChromaPredFunc}};
-  wels_test::KernelRandom random;
+  const Table tables[] = {{"4x4", 4, 14, {ctx_->pGetI4x4LumaPredFunc, host->pGetI4x4LumaPredFunc}},
+                          {"16x16", 16, 7, {ctx_->pGetI16x16LumaPredFunc, host->pGetI16x16LumaPredFunc}},
+                          {"chroma", 8, 7, {ctx_->pGetIChromaPredFunc, host->pGetIChromaPredFunc}}};
   for (const Table& t : tables) {
-    for (int mode = 0; mode < 7; ++mode) {
-      for (int stride : {48, -48, 37, 1000}) {
-        for (int round = 0; round < 8; ++round) {
-          SCOPED_TRACE(std::string(t.name) + " mode " + std::to_string(mode) + " stride " + std::to_string(stride));
-          // One sample of margin: the row above, the column left and the
-          // top-left corner are all a predictor may read.
-          wels_test::GuardedPlane reference({t.size, t.size, 1, stride, 32, static_cast<size_t>(round)});
-          reference.FillRandom(random);
-          wels_test::GuardedPlane candidate(reference.shape());
-          candidate.CopyFrom(reference);
-          t.portable[mode](reference.origin(), reference.stride());
-          t.host[mode](candidate.origin(), candidate.stride());
-          ASSERT_TRUE(wels_test::SameWrites(reference, candidate));
-          ASSERT_TRUE(wels_test::LeftX87Clean(t.name));
-        }
-      }
+    for (int mode = 0; mode < t.modes; ++mode) {
+      const bool top_right = t.size == 4 && (mode == 3 || mode == 7);
+      check(std::string(t.name) + " mode " + std::to_string(mode), t.size, top_right ? t.size : 1,
+            [&](int form, const wels_test::GuardedPlane& plane) {
+              t.forms[form][mode](plane.origin(), plane.stride());
+            });
+    }
+  }
+  const PGetIntraPred8x8Func* forms8x8[2] = {ctx_->pGetI8x8LumaPredFunc, host->pGetI8x8LumaPredFunc};
+  for (int mode = 0; mode < 14; ++mode) {
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool top_left = flags & 1, top_right = flags & 2;
+      check("8x8 mode " + std::to_string(mode) + " top-left " + std::to_string(top_left) + " top-right " +
+                std::to_string(top_right),
+            8, top_right || mode == 3 || mode == 7 ? 8 : 1, [&](int form, const wels_test::GuardedPlane& plane) {
+              forms8x8[form][mode](plane.origin(), plane.stride(), top_left, top_right);
+            });
     }
   }
 }
