@@ -164,5 +164,20 @@ TEST_F(DeblockingTest, StrengthsCompareCodedBlocksVectorsAndPictures) {
   }
 }
 
+TEST_F(DeblockingTest, StrengthsBesideSmallPartitionsFollowEachSegment) {
+  DqLayer& l = h_.layer();
+  Picture a = {};
+  for (int mb = 0; mb < 2; ++mb) {
+    l.pMbType[mb] = MB_TYPE_8x8;
+    for (int k = 0; k < 16; ++k) l.pRefPic[mb][k] = &a;
+  }
+  l.pMv[0][1][8][1] = 4;  // the vertical edge's third segment
+  l.pMv[0][1][1][0] = -4;  // the horizontal edge's second segment
+  EXPECT_EQ(0x00010000u, EdgeStrengthBetweenMbs(&l, 0, 0, 1));
+  EXPECT_EQ(0x00000100u, EdgeStrengthBetweenMbs(&l, 1, 0, 1));
+  l.pMbType[0] = MB_TYPE_16x16;  // one side's motion the same throughout
+  EXPECT_EQ(0x00010000u, EdgeStrengthBetweenMbs(&l, 0, 0, 1));
+}
+
 }  // namespace
 }  // namespace wels
