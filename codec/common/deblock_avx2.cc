@@ -35,15 +35,9 @@ void Store(Segment& s, const Lines& l) {
   }
 }
 
-// The tc bytes of 16 lines, each entry repeated over `lines_each` lanes
-// (chroma: Cb's eight lines, then Cr's with the same entries), sign-extended
-// to 16 bits.
-__m256i TcLanes(const int8_t* tc, int lines_each) {
-  int8_t lanes[16];
-  for (int i = 0; i < 16; ++i)
-    lanes[i] = tc[(i % (lines_each == 4 ? 16 : 8)) / lines_each];
-  return _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)));
-}
+// The tc values of 16 lines (chroma: Cb's eight lines, then Cr's with the
+// same entries), sign-extended to 16 bits.
+__m256i TcLanes(const int8_t* tc, int lines_each) { return _mm256_cvtepi8_epi16(TcBytes(tc, lines_each)); }
 
 __m256i Lanes(int32_t v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
 
