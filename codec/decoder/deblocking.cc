@@ -214,12 +214,19 @@ uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uin
   return 2 * SegmentBytes(coded) | SegmentBytes(motion & ~coded);
 }
 
-void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
+// CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
+constexpr uint32_t kCodedNotKnown = ~0u;
+
+// Filters the current macroblock's edges; `left_coded` is the left
+// neighbour's coded-block mask where the caller has it, else
+// kCodedNotKnown. Returns the macroblock's own mask (intra: kCodedNotKnown).
+uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uint32_t left_coded) {
   const int32_t mb = layer->iMbXyIndex;
   const uint16_t type = layer->pMbType[mb];
   // bs[direction][edge]: segment s in byte s (little-endian), 0 where the
   // mask leaves the edge out.
   uint32_t bs[2][4];
+  uint32_t coded = kCodedNotKnown;
   if (IsIntraMb(type)) {
     for (int32_t d = 0; d < 2; ++d) {
       bs[d][0] = mask & (1 << d) ? 0x04040404u : 0;
@@ -227,15 +234,19 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     }
   } else {
     const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
-    const uint32_t coded = CodedBlocks(layer, mb);
+    coded = CodedBlocks(layer, mb);
     // Without coefficients or partitions no inner edge is filtered.
     const bool inner = coded != 0 || !HasOneMotion(type);
     for (int32_t d = 0; d < 2; ++d) {
       const int32_t p = neighbours[d];
       bs[d][0] = 0;
       if (mask & (1 << d)) {
-        bs[d][0] = IsIntraMb(layer->pMbType[p]) ? 0x04040404u
-                                                : PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
+        if (IsIntraMb(layer->pMbType[p])) {
+          bs[d][0] = 0x04040404u;
+        } else {
+          const uint32_t coded_p = d == kVertical && left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p);
+          bs[d][0] = PackedEdgeStrength(layer, d, p, coded_p, mb, coded);
+        }
       }
       if (!inner) {
         bs[d][1] = bs[d][2] = bs[d][3] = 0;
@@ -252,10 +263,11 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
         bs[d][e] = 2 * SegmentBytes(two) | SegmentBytes(one);
       }
     }
-    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) return;
+    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) return coded;
   }
   if (layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
   FilterMbEdges(f, layer, bs);
+  return coded;
 }
 
 }  // namespace
@@ -290,20 +302,23 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   const bool slice_groups = layer->pPps->uiNumSliceGroups > 1;
   int32_t mb = header.iFirstMbInSlice;
   int32_t x = mb % width, y = mb / width;
+  uint32_t left_coded = kCodedNotKnown;
   for (int32_t done = 0; done < layer->sLayerSlice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     layer->iMbXyIndex = mb;
     layer->iMbX = x;
     layer->iMbY = y;
-    DeblockMb(f, layer, DeblockNeighbourMask(layer, idc));
+    left_coded = DeblockMb(f, layer, DeblockNeighbourMask(layer, idc), left_coded);
     if (slice_groups) {
       mb = NextMbInSliceGroup(ctx->pFmo, mb);
       x = mb % width;
       y = mb / width;
+      left_coded = kCodedNotKnown;
     } else {
       ++mb;
       if (++x == width) {
         x = 0;
         ++y;
+        left_coded = kCodedNotKnown;
       }
     }
   }
