@@ -30,6 +30,11 @@ struct SDeblockingFilter {
   bool bChroma;
   const SDeblockKernelTable* pLoopf;
   SEdgeThresholds sByQp[52];  // the slice's offsets applied
+  // The lowest QP whose edges are filtered (alpha and beta not 0), 52 for
+  // none: an edge's QP is an average of two macroblocks' QPs, so no edge of
+  // a macroblock whose QPs and its filtered neighbours' are all below it is
+  // filtered.
+  int32_t iFirstFilteredQp;
 };
 
 int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
@@ -217,11 +222,22 @@ uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uin
 // CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
 constexpr uint32_t kCodedNotKnown = ~0u;
 
+// The macroblock's luma and chroma QPs are all below `qp`.
+bool QpsBelow(PDqLayer layer, int32_t mb, int32_t qp) {
+  return layer->pLumaQp[mb] < qp && layer->pChromaQp[mb][0] < qp && layer->pChromaQp[mb][1] < qp;
+}
+
 // Filters the current macroblock's edges; `left_coded` is the left
 // neighbour's coded-block mask where the caller has it, else
-// kCodedNotKnown. Returns the macroblock's own mask (intra: kCodedNotKnown).
+// kCodedNotKnown. Returns the macroblock's own mask (kCodedNotKnown for an
+// intra macroblock or one whose QPs leave every edge alone).
 uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uint32_t left_coded) {
   const int32_t mb = layer->iMbXyIndex;
+  const int32_t q0 = f.iFirstFilteredQp;
+  if (QpsBelow(layer, mb, q0) && (!(mask & 1) || QpsBelow(layer, mb - 1, q0)) &&
+      (!(mask & 2) || QpsBelow(layer, mb - layer->iMbWidth, q0))) {
+    return kCodedNotKnown;
+  }
   const uint16_t type = layer->pMbType[mb];
   // bs[direction][edge]: segment s in byte s (little-endian), 0 where the
   // mask leaves the edge out.
@@ -296,7 +312,11 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.iCsStride[1] = pic->iStride[1];
   f.bChroma = LayerHasChroma(layer);
   f.pLoopf = &ctx->sDeblockingFunc;
-  for (int32_t qp = 0; qp < 52; ++qp) f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
+  f.iFirstFilteredQp = 52;
+  for (int32_t qp = 51; qp >= 0; --qp) {
+    f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
+    if (f.sByQp[qp].alpha != 0 && f.sByQp[qp].beta != 0) f.iFirstFilteredQp = qp;
+  }
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
   const int32_t width = layer->iMbWidth;
   const bool slice_groups = layer->pPps->uiNumSliceGroups > 1;

@@ -94,6 +94,25 @@ TEST_F(DeblockingTest, IdcOneFiltersNothingAndLowThresholdsSkipEdges) {
   EXPECT_TRUE(Run().empty());
 }
 
+TEST_F(DeblockingTest, LowQpBesideHighQpFiltersTheSharedEdgeByTheirAverage) {
+  DqLayer& l = h_.layer();
+  l.pMbType[0] = MB_TYPE_INTRA16x16;
+  l.pLumaQp[0] = 40;
+  l.pChromaQp[0][0] = l.pChromaQp[0][1] = 36;
+  l.pLumaQp[1] = 10;  // alone below every filtered QP
+  l.pChromaQp[1][0] = l.pChromaQp[1][1] = 10;
+  const std::vector<std::string> calls = Run();
+  // The averages 25 and 23 filter the shared edge.
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "LumaEq4H@16"));
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ChromaEq4H@8"));
+  l.pLumaQp[0] = 20;  // the average 15 is below
+  l.pChromaQp[0][0] = l.pChromaQp[0][1] = 20;
+  const std::vector<std::string> low = Run();
+  EXPECT_FALSE(low.empty());  // macroblock 0's inner edges
+  EXPECT_EQ(low.end(), std::find(low.begin(), low.end(), "LumaEq4H@16"));
+  EXPECT_EQ(low.end(), std::find(low.begin(), low.end(), "ChromaEq4H@8"));
+}
+
 TEST_F(DeblockingTest, IdcTwoKeepsSliceBoundaries) {
   h_.layer().pMbType[0] = MB_TYPE_INTRA16x16;
   h_.layer().pSliceIdc[1] = 1 << 7;
