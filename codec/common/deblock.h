@@ -94,8 +94,10 @@ void WelsDeblockChromaLt4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32
 void WelsDeblockChromaEq4V_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
 void WelsDeblockChromaEq4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
 void WelsNonZeroCountToFlags_sse2(uint8_t* counts);
-// The AVX2 forms: the SSSE3 forms' loads and stores, all 16 lines in one
-// vector; the same samples.
+// The AVX2 forms: all 16 lines in one vector; the SSSE3 forms' loads and
+// stores but for the luma H forms, which transpose the rows after widening
+// them (the same eight samples of each row read and written back); the same
+// samples.
 void WelsDeblockLumaLt4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
 void WelsDeblockLumaLt4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
 void WelsDeblockLumaEq4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);

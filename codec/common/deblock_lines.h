@@ -25,6 +25,15 @@ struct Segment {
   __m128i& q(int k) { return row[4 + k]; }
 };
 
+// The four tc values at `tc`, one byte per line: entry i over lines
+// 4i .. 4i + 3 (luma, `lines_each` 4), or over lines 2i and 2i + 1 of each
+// chroma plane's eight (2).
+__m128i TcBytes(const int8_t* tc, int lines_each) {
+  const __m128i by_line = lines_each == 4 ? _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)
+                                          : _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3);
+  return _mm_shuffle_epi8(Load4Bytes(reinterpret_cast<const uint8_t*>(tc)), by_line);
+}
+
 __m128i LoadRow(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void StoreRow(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 

@@ -34,13 +34,10 @@ void Narrow(Segment& s, const Half& low, const Half& high) {
   }
 }
 
-// The tc bytes of 16 lines, each entry repeated over `lines_each` lanes,
-// sign-extended to 16 bits for the low or high eight lines.
+// The tc values of 16 lines, sign-extended to 16 bits for the low or high
+// eight lines.
 __m128i TcLanes(const int8_t* tc, int lines_each, bool high) {
-  int8_t lanes[16];
-  for (int i = 0; i < 16; ++i)
-    lanes[i] = tc[(i % (lines_each == 4 ? 16 : 8)) / lines_each];
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  const __m128i bytes = TcBytes(tc, lines_each);
   const __m128i sign = _mm_cmpgt_epi8(_mm_setzero_si128(), bytes);
   return high ? _mm_unpackhi_epi8(bytes, sign) : _mm_unpacklo_epi8(bytes, sign);
 }

@@ -13,19 +13,45 @@ namespace {
 
 enum { kVertical = 0, kHorizontal = 1 };
 
+// The thresholds of one QP: alpha, beta, and the tc values the edge
+// kernels take, by strength.
+struct SEdgeThresholds {
+  int32_t qp;
+  int32_t alpha;
+  int32_t beta;
+  int8_t luma_tc[4];    // strength 0: -1 (the four lines left alone), 1..3: tC0
+  int8_t chroma_tc[4];  // strength 0: 0 (the two lines left alone), 1..3: tC0 + 1
+};
+
 // One slice's filter state.
 struct SDeblockingFilter {
   uint8_t* pCsData[3];
   int32_t iCsStride[2];
-  int32_t iSliceAlphaC0Offset;
-  int32_t iSliceBetaOffset;
   bool bChroma;
   const SDeblockKernelTable* pLoopf;
+  SEdgeThresholds sByQp[52];  // the slice's offsets applied
+  // The lowest QP whose edges are filtered (alpha and beta not 0), 52 for
+  // none: an edge's QP is an average of two macroblocks' QPs, so no edge of
+  // a macroblock whose QPs and its filtered neighbours' are all below it is
+  // filtered.
+  int32_t iFirstFilteredQp;
 };
 
 int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 
+SEdgeThresholds ThresholdsOf(int32_t qp, int32_t alpha_c0_offset, int32_t beta_offset) {
+  const int32_t index_a = ClipIndex(qp + alpha_c0_offset);
+  const int8_t* tc0 = g_kiDeblockTc0[index_a];
+  return {qp,
+          g_kuiDeblockAlphaBeta[index_a][0],
+          g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1],
+          {-1, tc0[0], tc0[1], tc0[2]},
+          {0, static_cast<int8_t>(tc0[0] + 1), static_cast<int8_t>(tc0[1] + 1), static_cast<int8_t>(tc0[2] + 1)}};
+}
+
 bool IsIntraMb(uint16_t type) { return (type & MB_TYPE_INTRA) != 0; }
+// One vector and one reference picture for all 16 blocks.
+bool HasOneMotion(uint16_t type) { return (type & (MB_TYPE_16x16 | MB_TYPE_SKIP)) != 0; }
 
 // Bit b: raster block b has coefficients (its whole 8x8 block under the 8x8
 // transform).
@@ -64,8 +90,8 @@ uint32_t MotionDiffers(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, i
 // 4: the horizontal one above), for the blocks with such an edge inside
 // the macroblock. A partition has one reference and one vector
 // throughout, so only the edges between partitions can differ.
-uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, int32_t step) {
-  switch (layer->pMbType[mb]) {
+uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t step) {
+  switch (type) {
     case MB_TYPE_16x16:
     case MB_TYPE_SKIP:
       return 0;
@@ -96,99 +122,81 @@ uint32_t SegmentBytes(uint32_t segments) { return (segments * 0x204081u) & 0x010
 // side inside the macroblock (e > 0).
 int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s + e : 4 * e + s; }
 
-// The thresholds of one QP: alpha, beta and tc0 by strength 1..3.
-struct SEdgeThresholds {
-  int32_t qp;
-  int32_t alpha;
-  int32_t beta;
-  const int8_t* tc0;
-};
-
-SEdgeThresholds ThresholdsOf(const SDeblockingFilter& f, int32_t qp) {
-  const int32_t index_a = ClipIndex(qp + f.iSliceAlphaC0Offset);
-  return {qp, g_kuiDeblockAlphaBeta[index_a][0], g_kuiDeblockAlphaBeta[ClipIndex(qp + f.iSliceBetaOffset)][1],
-          g_kiDeblockTc0[index_a]};
-}
-
-void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, const uint8_t* bs, const SEdgeThresholds& t) {
+// `bs`: the four strengths of the edge, segment s in byte s, not all 0.
+// FilterLuma and FilterChroma are inline: in FilterMbEdges their calls cost
+// about as much as their bodies.
+inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint32_t bs, const SEdgeThresholds& t) {
   if (t.alpha == 0 || t.beta == 0) return;
   const int32_t stride = f.iCsStride[0];
-  if (bs[0] == 4) {
+  if ((bs & 0xff) == 4) {
     (d == kVertical ? f.pLoopf->pfLumaEq4H : f.pLoopf->pfLumaEq4V)(pix, stride, t.alpha, t.beta);
     return;
   }
   int8_t tc[4];
-  for (int32_t s = 0; s < 4; ++s) tc[s] = bs[s] == 0 ? -1 : t.tc0[bs[s] - 1];
+  for (int32_t s = 0; s < 4; ++s) tc[s] = t.luma_tc[(bs >> (8 * s)) & 0xff];
   (d == kVertical ? f.pLoopf->pfLumaLt4H : f.pLoopf->pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
 }
 
-// Cb and Cr at one edge, together when their QPs agree.
-void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, const uint8_t* bs,
-                  const SEdgeThresholds* t) {
+// Cb and Cr at one edge (thresholds tb and tr), together when their QPs agree.
+inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
+                  const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
   const int32_t stride = f.iCsStride[1];
-  int8_t tc[2][4];
-  for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t s = 0; s < 4; ++s) tc[c][s] = bs[s] == 0 || bs[s] == 4 ? 0 : t[c].tc0[bs[s] - 1] + 1;
-  }
   const SDeblockKernelTable& k = *f.pLoopf;
-  if (t[0].qp == t[1].qp) {
-    if (t[0].alpha == 0 || t[0].beta == 0) return;
-    if (bs[0] == 4) {
-      (d == kVertical ? k.pfChromaEq4H : k.pfChromaEq4V)(cb, cr, stride, t[0].alpha, t[0].beta);
-    } else {
-      (d == kVertical ? k.pfChromaLt4H : k.pfChromaLt4V)(cb, cr, stride, t[0].alpha, t[0].beta, tc[0]);
+  const bool strong = (bs & 0xff) == 4;
+  if (tb.qp == tr.qp) {
+    if (tb.alpha == 0 || tb.beta == 0) return;
+    if (strong) {
+      (d == kVertical ? k.pfChromaEq4H : k.pfChromaEq4V)(cb, cr, stride, tb.alpha, tb.beta);
+      return;
     }
+    int8_t tc[4];
+    for (int32_t s = 0; s < 4; ++s) tc[s] = tb.chroma_tc[(bs >> (8 * s)) & 0xff];
+    (d == kVertical ? k.pfChromaLt4H : k.pfChromaLt4V)(cb, cr, stride, tb.alpha, tb.beta, tc);
     return;
   }
   uint8_t* planes[2] = {cb, cr};
+  const SEdgeThresholds* t[2] = {&tb, &tr};
   for (int32_t c = 0; c < 2; ++c) {
-    if (t[c].alpha == 0 || t[c].beta == 0) continue;
-    if (bs[0] == 4) {
-      (d == kVertical ? k.pfChromaPlaneEq4H : k.pfChromaPlaneEq4V)(planes[c], stride, t[c].alpha, t[c].beta);
-    } else {
-      (d == kVertical ? k.pfChromaPlaneLt4H : k.pfChromaPlaneLt4V)(planes[c], stride, t[c].alpha, t[c].beta,
-                                                                   tc[c]);
+    if (t[c]->alpha == 0 || t[c]->beta == 0) continue;
+    if (strong) {
+      (d == kVertical ? k.pfChromaPlaneEq4H : k.pfChromaPlaneEq4V)(planes[c], stride, t[c]->alpha, t[c]->beta);
+      continue;
     }
+    int8_t tc[4];
+    for (int32_t s = 0; s < 4; ++s) tc[s] = t[c]->chroma_tc[(bs >> (8 * s)) & 0xff];
+    (d == kVertical ? k.pfChromaPlaneLt4H : k.pfChromaPlaneLt4V)(planes[c], stride, t[c]->alpha, t[c]->beta, tc);
   }
 }
 
-// Filters the edges of the current macroblock with strengths bs[direction][edge][segment];
+// Filters the edges of the current macroblock with strengths
+// bs[direction][edge] (segment s in byte s; 0 for the edges left alone);
 // the thresholds of the inner edges are the macroblock's own, those of its
 // left and top edges from the QP averages with the neighbour's.
-void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, uint8_t (*bs)[4][4], int32_t mask) {
+void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const uint32_t (*bs)[4]) {
   const int32_t mb = layer->iMbXyIndex;
   const int32_t ls = f.iCsStride[0], cs = f.iCsStride[1];
   uint8_t* luma = f.pCsData[0] + 16 * (layer->iMbY * ls + layer->iMbX);
   uint8_t* cb = f.pCsData[1] + 8 * (layer->iMbY * cs + layer->iMbX);
   uint8_t* cr = f.pCsData[2] + 8 * (layer->iMbY * cs + layer->iMbX);
-  const bool t8x8 = layer->pTransformSize8x8Flag[mb];
-  const SEdgeThresholds inner_luma = ThresholdsOf(f, layer->pLumaQp[mb]);
-  const SEdgeThresholds inner_chroma[2] = {ThresholdsOf(f, layer->pChromaQp[mb][0]),
-                                           ThresholdsOf(f, layer->pChromaQp[mb][1])};
+  const int32_t luma_qp = layer->pLumaQp[mb];
+  const int8_t* chroma_qp = layer->pChromaQp[mb];
   for (int32_t d = 0; d < 2; ++d) {
     const int32_t neighbour = d == kVertical ? mb - 1 : mb - layer->iMbWidth;
     for (int32_t e = 0; e < 4; ++e) {
-      if (e == 0 && !(mask & (d == kVertical ? 1 : 2))) continue;
-      if (t8x8 && (e & 1)) continue;
-      const uint8_t* s = bs[d][e];
-      if ((s[0] | s[1] | s[2] | s[3]) == 0) continue;
-      const int32_t luma_step = d == kVertical ? 4 * e : 4 * e * ls;
+      const uint32_t s = bs[d][e];
+      if (s == 0) continue;
       if (e != 0) {
-        FilterLuma(f, luma + luma_step, d, s, inner_luma);
-      } else {
-        FilterLuma(f, luma, d, s, ThresholdsOf(f, (layer->pLumaQp[mb] + layer->pLumaQp[neighbour] + 1) >> 1));
-      }
-      if (!f.bChroma || (e & 1)) continue;
-      const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
-      if (e != 0) {
-        FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, inner_chroma);
+        FilterLuma(f, luma + (d == kVertical ? 4 * e : 4 * e * ls), d, s, f.sByQp[luma_qp]);
+        if (!f.bChroma || (e & 1)) continue;
+        const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
+        FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, f.sByQp[chroma_qp[0]], f.sByQp[chroma_qp[1]]);
         continue;
       }
-      SEdgeThresholds outer[2];
-      for (int32_t c = 0; c < 2; ++c) {
-        outer[c] = ThresholdsOf(f, (layer->pChromaQp[mb][c] + layer->pChromaQp[neighbour][c] + 1) >> 1);
-      }
-      FilterChroma(f, cb, cr, d, s, outer);
+      FilterLuma(f, luma, d, s, f.sByQp[(luma_qp + layer->pLumaQp[neighbour] + 1) >> 1]);
+      if (!f.bChroma) continue;
+      const int8_t* neighbour_qp = layer->pChromaQp[neighbour];
+      FilterChroma(f, cb, cr, d, s, f.sByQp[(chroma_qp[0] + neighbour_qp[0] + 1) >> 1],
+                   f.sByQp[(chroma_qp[1] + neighbour_qp[1] + 1) >> 1]);
     }
   }
 }
@@ -199,51 +207,85 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, uint8_t (*bs)[4][
 uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t coded_p, int32_t q_mb,
                             uint32_t coded_q) {
   uint32_t motion = 0;
-  for (int32_t s = 0; s < 4; ++s) {
-    const int32_t q = QBlock(direction, 0, s);
-    const int32_t p = direction == kVertical ? q + 3 : q + 12;
-    motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
+  if (HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])) {
+    motion = MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu;
+  } else {
+    for (int32_t s = 0; s < 4; ++s) {
+      const int32_t q = QBlock(direction, 0, s);
+      const int32_t p = direction == kVertical ? q + 3 : q + 12;
+      motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
+    }
   }
   const uint32_t coded = direction == kVertical ? ColumnSegments(coded_p, 3) | ColumnSegments(coded_q, 0)
                                                 : RowSegments(coded_p, 3) | RowSegments(coded_q, 0);
   return 2 * SegmentBytes(coded) | SegmentBytes(motion & ~coded);
 }
 
-void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
+// CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
+constexpr uint32_t kCodedNotKnown = ~0u;
+
+// The macroblock's luma and chroma QPs are all below `qp`.
+bool QpsBelow(PDqLayer layer, int32_t mb, int32_t qp) {
+  return layer->pLumaQp[mb] < qp && layer->pChromaQp[mb][0] < qp && layer->pChromaQp[mb][1] < qp;
+}
+
+// Filters the current macroblock's edges; `left_coded` is the left
+// neighbour's coded-block mask where the caller has it, else
+// kCodedNotKnown. Returns the macroblock's own mask (kCodedNotKnown for an
+// intra macroblock or one whose QPs leave every edge alone).
+uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uint32_t left_coded) {
   const int32_t mb = layer->iMbXyIndex;
-  uint8_t bs[2][4][4];
-  if (IsIntraMb(layer->pMbType[mb])) {
+  const int32_t q0 = f.iFirstFilteredQp;
+  if (QpsBelow(layer, mb, q0) && (!(mask & 1) || QpsBelow(layer, mb - 1, q0)) &&
+      (!(mask & 2) || QpsBelow(layer, mb - layer->iMbWidth, q0))) {
+    return kCodedNotKnown;
+  }
+  const uint16_t type = layer->pMbType[mb];
+  // bs[direction][edge]: segment s in byte s (little-endian), 0 where the
+  // mask leaves the edge out.
+  uint32_t bs[2][4];
+  uint32_t coded = kCodedNotKnown;
+  if (IsIntraMb(type)) {
     for (int32_t d = 0; d < 2; ++d) {
-      memset(bs[d][0], 4, 4);
-      for (int32_t e = 1; e < 4; ++e) memset(bs[d][e], 3, 4);
+      bs[d][0] = mask & (1 << d) ? 0x04040404u : 0;
+      for (int32_t e = 1; e < 4; ++e) bs[d][e] = 0x03030303u;
     }
-    FilterMbEdges(f, layer, bs, mask);
-    return;
+  } else {
+    const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
+    coded = CodedBlocks(layer, mb);
+    // Without coefficients or partitions no inner edge is filtered.
+    const bool inner = coded != 0 || !HasOneMotion(type);
+    for (int32_t d = 0; d < 2; ++d) {
+      const int32_t p = neighbours[d];
+      bs[d][0] = 0;
+      if (mask & (1 << d)) {
+        if (IsIntraMb(layer->pMbType[p])) {
+          bs[d][0] = 0x04040404u;
+        } else {
+          const uint32_t coded_p = d == kVertical && left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p);
+          bs[d][0] = PackedEdgeStrength(layer, d, p, coded_p, mb, coded);
+        }
+      }
+      if (!inner) {
+        bs[d][1] = bs[d][2] = bs[d][3] = 0;
+        continue;
+      }
+      // Inner edge segment q: 2 where q or the block before it has
+      // coefficients, else 1 where their motion differs.
+      const int32_t step = d == kVertical ? 1 : 4;
+      const uint32_t coded_edges = coded | coded << step;
+      const uint32_t motion_edges = InnerMotionEdges(layer, mb, type, step) & ~coded_edges;
+      for (int32_t e = 1; e < 4; ++e) {
+        const uint32_t two = d == kVertical ? ColumnSegments(coded_edges, e) : RowSegments(coded_edges, e);
+        const uint32_t one = d == kVertical ? ColumnSegments(motion_edges, e) : RowSegments(motion_edges, e);
+        bs[d][e] = 2 * SegmentBytes(two) | SegmentBytes(one);
+      }
+    }
+    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) return coded;
   }
-  const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
-  const uint32_t coded = CodedBlocks(layer, mb);
-  for (int32_t d = 0; d < 2; ++d) {
-    const int32_t p = neighbours[d];
-    // Segment s in byte s (little-endian); 0 where the mask leaves the edge out.
-    uint32_t packed = 0;
-    if (mask & (1 << d)) {
-      packed = IsIntraMb(layer->pMbType[p]) ? 0x04040404u
-                                            : PackedEdgeStrength(layer, d, p, CodedBlocks(layer, p), mb, coded);
-    }
-    memcpy(bs[d][0], &packed, 4);
-    // Inner edge segment q: 2 where q or the block before it has
-    // coefficients, else 1 where their motion differs.
-    const int32_t step = d == kVertical ? 1 : 4;
-    const uint32_t coded_edges = coded | coded << step;
-    const uint32_t motion_edges = InnerMotionEdges(layer, mb, step) & ~coded_edges;
-    for (int32_t e = 1; e < 4; ++e) {
-      const uint32_t two = d == kVertical ? ColumnSegments(coded_edges, e) : RowSegments(coded_edges, e);
-      const uint32_t one = d == kVertical ? ColumnSegments(motion_edges, e) : RowSegments(motion_edges, e);
-      packed = 2 * SegmentBytes(two) | SegmentBytes(one);
-      memcpy(bs[d][e], &packed, 4);
-    }
-  }
-  FilterMbEdges(f, layer, bs, mask);
+  if (layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
+  FilterMbEdges(f, layer, bs);
+  return coded;
 }
 
 }  // namespace
@@ -270,18 +312,37 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   for (int32_t c = 0; c < 3; ++c) f.pCsData[c] = pic->pPlane[c];
   f.iCsStride[0] = pic->iStride[0];
   f.iCsStride[1] = pic->iStride[1];
-  f.iSliceAlphaC0Offset = header.iSliceAlphaC0Offset;
-  f.iSliceBetaOffset = header.iSliceBetaOffset;
   f.bChroma = LayerHasChroma(layer);
   f.pLoopf = &ctx->sDeblockingFunc;
+  f.iFirstFilteredQp = 52;
+  for (int32_t qp = 51; qp >= 0; --qp) {
+    f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
+    if (f.sByQp[qp].alpha != 0 && f.sByQp[qp].beta != 0) f.iFirstFilteredQp = qp;
+  }
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
+  const int32_t width = layer->iMbWidth;
+  const bool slice_groups = layer->pPps->uiNumSliceGroups > 1;
   int32_t mb = header.iFirstMbInSlice;
+  int32_t x = mb % width, y = mb / width;
+  uint32_t left_coded = kCodedNotKnown;
   for (int32_t done = 0; done < layer->sLayerSlice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     layer->iMbXyIndex = mb;
-    layer->iMbX = mb % layer->iMbWidth;
-    layer->iMbY = mb / layer->iMbWidth;
-    DeblockMb(f, layer, DeblockNeighbourMask(layer, idc));
-    mb = layer->pPps->uiNumSliceGroups > 1 ? NextMbInSliceGroup(ctx->pFmo, mb) : mb + 1;
+    layer->iMbX = x;
+    layer->iMbY = y;
+    left_coded = DeblockMb(f, layer, DeblockNeighbourMask(layer, idc), left_coded);
+    if (slice_groups) {
+      mb = NextMbInSliceGroup(ctx->pFmo, mb);
+      x = mb % width;
+      y = mb / width;
+      left_coded = kCodedNotKnown;
+    } else {
+      ++mb;
+      if (++x == width) {
+        x = 0;
+        ++y;
+        left_coded = kCodedNotKnown;
+      }
+    }
   }
 }
 

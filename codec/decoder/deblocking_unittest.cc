@@ -94,6 +94,25 @@ TEST_F(DeblockingTest, IdcOneFiltersNothingAndLowThresholdsSkipEdges) {
   EXPECT_TRUE(Run().empty());
 }
 
+TEST_F(DeblockingTest, LowQpBesideHighQpFiltersTheSharedEdgeByTheirAverage) {
+  DqLayer& l = h_.layer();
+  l.pMbType[0] = MB_TYPE_INTRA16x16;
+  l.pLumaQp[0] = 40;
+  l.pChromaQp[0][0] = l.pChromaQp[0][1] = 36;
+  l.pLumaQp[1] = 10;  // alone below every filtered QP
+  l.pChromaQp[1][0] = l.pChromaQp[1][1] = 10;
+  const std::vector<std::string> calls = Run();
+  // The averages 25 and 23 filter the shared edge.
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "LumaEq4H@16"));
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ChromaEq4H@8"));
+  l.pLumaQp[0] = 20;  // the average 15 is below
+  l.pChromaQp[0][0] = l.pChromaQp[0][1] = 20;
+  const std::vector<std::string> low = Run();
+  EXPECT_FALSE(low.empty());  // macroblock 0's inner edges
+  EXPECT_EQ(low.end(), std::find(low.begin(), low.end(), "LumaEq4H@16"));
+  EXPECT_EQ(low.end(), std::find(low.begin(), low.end(), "ChromaEq4H@8"));
+}
+
 TEST_F(DeblockingTest, IdcTwoKeepsSliceBoundaries) {
   h_.layer().pMbType[0] = MB_TYPE_INTRA16x16;
   h_.layer().pSliceIdc[1] = 1 << 7;
@@ -162,6 +181,21 @@ TEST_F(DeblockingTest, StrengthsCompareCodedBlocksVectorsAndPictures) {
     const uint32_t packed = EdgeStrengthBetweenMbs(&l, 0, 0, 1);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(c.expected, (packed >> (8 * s)) & 0xff) << c.what;
   }
+}
+
+TEST_F(DeblockingTest, StrengthsBesideSmallPartitionsFollowEachSegment) {
+  DqLayer& l = h_.layer();
+  Picture a = {};
+  for (int mb = 0; mb < 2; ++mb) {
+    l.pMbType[mb] = MB_TYPE_8x8;
+    for (int k = 0; k < 16; ++k) l.pRefPic[mb][k] = &a;
+  }
+  l.pMv[0][1][8][1] = 4;  // the vertical edge's third segment
+  l.pMv[0][1][1][0] = -4;  // the horizontal edge's second segment
+  EXPECT_EQ(0x00010000u, EdgeStrengthBetweenMbs(&l, 0, 0, 1));
+  EXPECT_EQ(0x00000100u, EdgeStrengthBetweenMbs(&l, 1, 0, 1));
+  l.pMbType[0] = MB_TYPE_16x16;  // one side's motion the same throughout
+  EXPECT_EQ(0x00010000u, EdgeStrengthBetweenMbs(&l, 0, 0, 1));
 }
 
 }  // namespace
