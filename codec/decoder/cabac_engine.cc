@@ -120,22 +120,8 @@ int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, 
 }
 
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value) {
-  uint32_t sum = 0, bin = 1;
-  for (;;) {
-    const int32_t ret = CabacDecodeBypass(engine, &bin);
-    if (ret != 0) return ret;
-    if (bin == 0) break;
-    sum += 1u << k;
-    if (++k == 16) return ERR_CABAC_EG_PREFIX_TOO_LONG;
-  }
-  uint32_t bits = 0;
-  while (k-- > 0) {
-    const int32_t ret = CabacDecodeBypass(engine, &bin);
-    if (ret != 0) return ret;
-    bits = (bits << 1) | bin;
-  }
-  *value = sum + bits;
-  return 0;
+  CabacLocalRegisters registers(engine);
+  return CabacExpGolombBypassOn(registers, k, value);
 }
 
 namespace {
@@ -172,8 +158,8 @@ int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* va
 }
 
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  static constexpr uint8_t kOffsets[13] = {};
-  return DecodeTail(engine, ctx, kOffsets, 12, 0, value);
+  CabacLocalRegisters registers(engine);
+  return CabacLevelTailOn(registers, ctx, value);
 }
 
 int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {

@@ -166,6 +166,48 @@ class CabacLocalRegisters {
   int32_t bits_left_;
 };
 
+// The k-th order Exp-Golomb suffix on a run's registers, all bins bypass; a
+// prefix raising k to 16 is refused.
+inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, uint32_t* value) {
+  uint32_t sum = 0, bin = 1;
+  for (;;) {
+    const int32_t ret = engine.Bypass(&bin);
+    if (ret != 0) return ret;
+    if (bin == 0) break;
+    sum += 1u << k;
+    if (++k == 16) return ERR_CABAC_EG_PREFIX_TOO_LONG;
+  }
+  uint32_t bits = 0;
+  while (k-- > 0) {
+    const int32_t ret = engine.Bypass(&bin);
+    if (ret != 0) return ret;
+    bits = (bits << 1) | bin;
+  }
+  *value = sum + bits;
+  return 0;
+}
+
+// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
+// up to 13 bins on ctx, all ones going on with the zero-order suffix.
+inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx, uint32_t* value) {
+  constexpr uint32_t kPrefixBins = 13;
+  uint32_t ones = 0, bin = 0;
+  do {
+    const int32_t ret = engine.Decision(ctx, &bin);
+    if (ret != 0) return ret;
+    ones += bin;
+  } while (bin != 0 && ones < kPrefixBins);
+  if (bin == 0) {
+    *value = ones;
+    return 0;
+  }
+  uint32_t suffix = 0;
+  const int32_t ret = CabacExpGolombBypassOn(engine, 0, &suffix);
+  if (ret != 0) return ret;
+  *value = kPrefixBins + suffix;
+  return 0;
+}
+
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
@@ -174,14 +216,12 @@ int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 // ctx + step. Stops after `limit` 1 bins without reading further, so a
 // hostile run costs no more than the largest value a caller accepts plus one.
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value);
-// The k-th order Exp-Golomb suffix, all bins bypass; a prefix raising k to 16
-// is refused.
+// CabacExpGolombBypassOn on the engine in memory.
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value);
 // The bins from binIdx 1 on of an mvd prefix on ctx, ctx + 1, ctx + 2, then
 // ctx + 3, with the third-order suffix: the magnitude minus one.
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
-// The bins from binIdx 1 on of coeff_abs_level_minus1, all on ctx, with the
-// zero-order suffix.
+// CabacLevelTailOn on the engine in memory.
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
 // The level tail of a transform-bypass block on the screen-content contexts
 // 466..478 of the decoder context, with the second-order suffix.

@@ -46,15 +46,13 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
     }
   } else {
     const bool t8x8 = layer->pTransformSize8x8Flag[mb];
-    uint8_t scan8x8[64];
-    for (int32_t i = 0; i < 64; ++i) scan8x8[i] = g_kuiZigzagScan8x8[i][0];
     for (int32_t q = 0; q < 4; ++q) {
       if (!(cbp & (1 << q))) {
         for (int32_t k = 0; k < 4; ++k) nzc[g_kuiCache48CountScan4Idx[4 * q + k]] = 0;
         continue;
       }
       if (t8x8) {
-        ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, scan8x8, intra ? 17 : 18, coef + 64 * q, qp);
+        ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, kScans.uiZigzag8x8, intra ? 17 : 18, coef + 64 * q, qp);
         if (ret != 0) return ret;
         continue;
       }

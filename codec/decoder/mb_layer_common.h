@@ -35,6 +35,7 @@ inline constexpr uint8_t kChromaDcScan[4] = {0, 16, 32, 48};
 struct SScans {
   uint8_t uiZigzag4x4[16];
   uint8_t uiLumaDc[16];
+  uint8_t uiZigzag8x8[64];
 };
 
 inline constexpr SScans MakeScans() {
@@ -45,6 +46,7 @@ inline constexpr SScans MakeScans() {
     s.uiZigzag4x4[i] = static_cast<uint8_t>(r);
     s.uiLumaDc[i] = static_cast<uint8_t>(16 * (8 * (row / 2) + 4 * (col / 2) + 2 * (row % 2) + (col % 2)));
   }
+  for (int32_t i = 0; i < 64; ++i) s.uiZigzag8x8[i] = g_kuiZigzagScan8x8[i][0];
   return s;
 }
 inline constexpr SScans kScans = MakeScans();
