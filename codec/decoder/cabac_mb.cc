@@ -207,7 +207,7 @@ int32_t WelsDecodeMbCabacPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
       FillInterCacheWithMvd(&s.sNeighbours, s.iNzc, s.iMv, s.iMvd, s.iRef, layer);
       int16_t mv[2];
       PredMv(s.iMv, s.iRef, 0, 4, 0, mv, IsBlockCopy(ctx, 0));
-      for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
+      FillMbVectors(layer->pMv[0][mb], mv);
     }
     memset(layer->pMvd[0][mb], 0, sizeof(layer->pMvd[0][mb]));
     layer->pCbfDc[mb] = 0;

@@ -85,6 +85,14 @@ inline void StartIntra16x16Mb(SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
   FillNzcCache(&s->sNeighbours, s->iNzc, layer);
 }
 
+// One vector for all 16 blocks of a macroblock, two blocks a store.
+inline void FillMbVectors(int16_t (*vectors)[2], const int16_t* mv) {
+  uint32_t one = 0;
+  memcpy(&one, mv, 4);
+  const uint64_t two = one | (uint64_t{one} << 32);
+  for (int32_t b = 0; b < 16; b += 2) memcpy(vectors[b], &two, 8);
+}
+
 // A P_Skip macroblock: reference 0, the predicted vector, no residual, the
 // QP of the macroblock before.
 inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer layer) {
@@ -96,7 +104,7 @@ inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer la
   NoteReferenceTrouble(ctx, 0);
   int16_t mv[2];
   PredPSkipMv(layer, n, mv);
-  for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
+  FillMbVectors(layer->pMv[0][mb], mv);
   SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
   layer->pCbp[mb] = 0;
 }
