@@ -76,12 +76,11 @@ inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bi
   if (offset < scaled) {
     *bin = ctx->uiMps;
     ctx->uiState = g_kuiCabacTransIdx[state][1];
-    if (range >= 256) {
-      range_reg = range;
-      return false;
-    }
-    range_reg = range << 1;
-    bits_left -= 1;
+    // At most one bit, shifted in without a branch: whether one is due
+    // follows the data, which defeats prediction.
+    const int32_t shift = range < 256;
+    range_reg = range << shift;
+    bits_left -= shift;
   } else {
     *bin = 1u - ctx->uiMps;
     offset -= scaled;
