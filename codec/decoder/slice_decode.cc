@@ -83,10 +83,12 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     if (layer->pMbType[mb] & MB_TYPE_INTER) {
       // The deblocking compares the pictures blocks predict from; a
       // reference index holds for a whole 8x8 quadrant.
+      PPicture* const pictures = layer->pRefPic[mb];
+      const int8_t* const refs = layer->pRefIndex[0][mb];
       for (int32_t q = 0; q < 4; ++q) {
         const int32_t first = 8 * (q >> 1) + 2 * (q & 1);
-        const PPicture ref = ReferencePicture(ctx, layer->pRefIndex[0][mb][first]);
-        for (int32_t b : {first, first + 1, first + 4, first + 5}) layer->pRefPic[mb][b] = ref;
+        const PPicture ref = ReferencePicture(ctx, refs[first]);
+        for (int32_t b : {first, first + 1, first + 4, first + 5}) pictures[b] = ref;
       }
     }
     ++slice.iMbCountInSlice;
