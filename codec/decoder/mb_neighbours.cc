@@ -105,22 +105,36 @@ void BlockSetRows(int16_t* block, int32_t stride, int32_t width, int32_t rows) {
 }  // namespace
 
 void FillMbNeighbours(PMbNeighbours n, PDqLayer layer) {
+  // All read before the first store: the stores, ints, may alias the
+  // layer's arrays and their pointers.
   const int32_t mb = layer->iMbXyIndex;
   const int32_t w = layer->iMbWidth;
   const int32_t x = layer->iMbX;
   const int32_t y = layer->iMbY;
-  const int32_t slice = layer->pSliceIdc[mb];
-  auto same = [&](int32_t other) { return layer->pSliceIdc[other] == slice; };
-  n->iLeftAvail = x > 0 && same(mb - 1);
-  n->iTopAvail = y > 0 && same(mb - w);
-  n->iTopLeftAvail = x > 0 && y > 0 && same(mb - w - 1);
-  n->iTopRightAvail = y > 0 && x < w - 1 && same(mb - w + 1);
-  n->iLeftType = n->iLeftAvail ? layer->pMbType[mb - 1] : 0;
-  n->iTopType = n->iTopAvail ? layer->pMbType[mb - w] : 0;
-  n->iTopLeftType = n->iTopLeftAvail ? layer->pMbType[mb - w - 1] : 0;
-  n->iTopRightType = n->iTopRightAvail ? layer->pMbType[mb - w + 1] : 0;
-  n->iLeftCbp = n->iLeftAvail ? layer->pCbp[mb - 1] : 0;
-  n->iTopCbp = n->iTopAvail ? layer->pCbp[mb - w] : 0;
+  const int32_t* const slices = layer->pSliceIdc;
+  const uint16_t* const types = layer->pMbType;
+  const uint8_t* const cbps = layer->pCbp;
+  const int32_t slice = slices[mb];
+  const bool left = x > 0 && slices[mb - 1] == slice;
+  const bool top = y > 0 && slices[mb - w] == slice;
+  const bool top_left = x > 0 && y > 0 && slices[mb - w - 1] == slice;
+  const bool top_right = y > 0 && x < w - 1 && slices[mb - w + 1] == slice;
+  const int32_t left_type = left ? types[mb - 1] : 0;
+  const int32_t top_type = top ? types[mb - w] : 0;
+  const int32_t top_left_type = top_left ? types[mb - w - 1] : 0;
+  const int32_t top_right_type = top_right ? types[mb - w + 1] : 0;
+  const uint8_t left_cbp = left ? cbps[mb - 1] : 0;
+  const uint8_t top_cbp = top ? cbps[mb - w] : 0;
+  n->iLeftAvail = left;
+  n->iTopAvail = top;
+  n->iTopLeftAvail = top_left;
+  n->iTopRightAvail = top_right;
+  n->iLeftType = left_type;
+  n->iTopType = top_type;
+  n->iTopLeftType = top_left_type;
+  n->iTopRightType = top_right_type;
+  n->iLeftCbp = left_cbp;
+  n->iTopCbp = top_cbp;
 }
 
 void FillNzcCache(const SMbNeighbours* n, int8_t* cache, PDqLayer layer) {
