@@ -118,10 +118,9 @@ int32_t DcFlagCondition(bool available, int32_t neighbour_type, uint16_t neighbo
   return (neighbour_cbf_dc >> base_kind) & 1;
 }
 
-}  // namespace
-
-int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
-                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+// CabacParseCodedBlockFlag, inline in the residual block.
+inline int32_t ParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                   int32_t block, int32_t base_kind, uint32_t* flag) {
   const PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
   const bool intra = (layer->pMbType[mb] & MB_TYPE_INTRA) != 0;
@@ -139,6 +138,13 @@ int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, c
   const int32_t cond_a = CodedBlockFlagCondition(nzc_cache[pos - 1], kLeftInside[block], n->iLeftType, intra);
   const int32_t cond_b = CodedBlockFlagCondition(nzc_cache[pos - 8], kTopInside[block], n->iTopType, intra);
   return CabacDecodeDecisionAt(ctx, ctx_idx + cond_a + 2 * cond_b, flag);
+}
+
+}  // namespace
+
+int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+  return ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, flag);
 }
 
 namespace {
@@ -223,7 +229,7 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
   const int32_t base_kind = ResidualBaseKind(kind);
   const int32_t pos = g_kuiCache48CountScan4Idx[block];
   uint32_t coded = 0;
-  int32_t ret = CabacParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
+  int32_t ret = ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
   if (ret != 0) return ret;
   nzc_cache[pos] = 0;
   if (!coded) return 0;
