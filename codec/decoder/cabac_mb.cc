@@ -85,9 +85,7 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
       if (ret != 0) return ret;
     }
   }
-  int8_t* counts = layer->pNzc[mb];
-  for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = nzc[g_kuiCache48CountScan4Idx[i]];
-  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = nzc[kChromaCountCache[j]];
+  StoreMbCounts(nzc, layer->pNzc[mb]);
   return 0;
 }
 

@@ -112,6 +112,13 @@ inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer la
 // Cache positions of the chroma counts in pNzc order (Cb 16..19, Cr 20..23).
 inline constexpr uint8_t kChromaCountCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
 
+// The macroblock's pNzc counts from the non-zero-count cache: the luma rows
+// in raster order, then the chroma pairs in pNzc order.
+inline void StoreMbCounts(const int8_t* nzc_cache, int8_t* counts) {
+  for (int32_t y = 0; y < 4; ++y) memcpy(counts + 4 * y, nzc_cache + 9 + 8 * y, 4);
+  for (int32_t j = 0; j < 8; j += 2) memcpy(counts + 16 + j, nzc_cache + kChromaCountCache[j], 2);
+}
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_MB_LAYER_COMMON_H_
