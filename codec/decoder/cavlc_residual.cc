@@ -39,13 +39,7 @@ class BitWindow {
     pos_ += n;
     return v;
   }
-  const SVlcEntry& Lookup(const SVlcTable& table) {
-    const uint32_t bits = Peek32();
-    const SVlcEntry& entry = table.pEntries[bits >> (32 - table.iBits)];
-    if (entry.uiLength != kVlcLonger) return entry;
-    const uint32_t after = (bits << table.iBits) >> (32 - table.iLongerBits);
-    return table.pLonger[(static_cast<uint32_t>(entry.uiSymbol) << table.iLongerBits) | after];
-  }
+  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup(table, Peek32()); }
 
  private:
   void Reload() {

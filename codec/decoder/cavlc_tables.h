@@ -39,6 +39,14 @@ struct SCavlcTables {
 // The tables, built on first use.
 const SCavlcTables* CavlcTables();
 
+// The entry of the code that starts `bits`, the next 32 bits of the stream.
+inline const SVlcEntry& VlcLookup(const SVlcTable& table, uint32_t bits) {
+  const SVlcEntry& entry = table.pEntries[bits >> (32 - table.iBits)];
+  if (entry.uiLength != kVlcLonger) return entry;
+  const uint32_t after = (bits << table.iBits) >> (32 - table.iLongerBits);
+  return table.pLonger[(static_cast<uint32_t>(entry.uiSymbol) << table.iLongerBits) | after];
+}
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_CAVLC_TABLES_H_
