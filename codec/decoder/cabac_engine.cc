@@ -26,20 +26,13 @@ void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
 }  // namespace
 
 int32_t CabacRefill(SCabacDecEngine* engine) {
-  const intptr_t available = engine->pBufEnd - engine->pBufCur;
-  if (available <= 0) return ERR_CABAC_READ_PAST_END;
-  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
-  uint64_t value = 0;
-  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
-  engine->pBufCur += bytes;
-  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
-  engine->iBitsLeft += 8 * bytes;
-  return 0;
+  CabacLocalRegisters registers(engine);
+  return registers.Refill();
 }
 
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine) {
-  const int32_t ret = CabacRefill(engine);
-  return engine->iBitsLeft < 0 ? ret : 0;
+  CabacLocalRegisters registers(engine);
+  return registers.RefillAfterRenorm();
 }
 
 void CabacBuildCtxCache(SDecoderContext* ctx) {

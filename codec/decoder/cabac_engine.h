@@ -117,52 +117,64 @@ inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
   return 0;
 }
 
-// The engine's registers held in locals for a run of bins (a residual
-// block's) and stored back when it ends: the context updates are byte
-// stores, which may alias anything, so an engine behind a pointer is
-// reloaded and stored around every bin. Out-of-line work (the refills, the
-// tails) goes through the engine itself, by Call.
+// The engine's registers and read position held in locals for a run of
+// bins (a residual block's) and stored back when it ends: the context
+// updates are byte stores, which may alias anything, so an engine behind a
+// pointer is reloaded and stored around every bin. The refill is inline
+// too, so that a run makes no call and keeps its own values in registers.
 class CabacLocalRegisters {
  public:
   explicit CabacLocalRegisters(SCabacDecEngine* engine)
-      : engine_(engine), range_(engine->uiRange), offset_(engine->uiOffset), bits_left_(engine->iBitsLeft) {}
-  ~CabacLocalRegisters() { Store(); }
+      : engine_(engine),
+        range_(engine->uiRange),
+        offset_(engine->uiOffset),
+        bits_left_(engine->iBitsLeft),
+        cur_(engine->pBufCur),
+        end_(engine->pBufEnd) {}
+  ~CabacLocalRegisters() {
+    engine_->uiRange = range_;
+    engine_->uiOffset = offset_;
+    engine_->iBitsLeft = bits_left_;
+    engine_->pBufCur = cur_;
+  }
   CabacLocalRegisters(const CabacLocalRegisters&) = delete;
   CabacLocalRegisters& operator=(const CabacLocalRegisters&) = delete;
 
   int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
-    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? Call(CabacRefillAfterRenorm) : 0;
+    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? RefillAfterRenorm() : 0;
   }
   int32_t Bypass(uint32_t* bin) {
     if (bits_left_ <= 0) {
-      const int32_t ret = Call(CabacRefill);
+      const int32_t ret = Refill();
       if (ret != 0) return ret;
     }
     CabacBypassCore(range_, offset_, bits_left_, bin);
     return 0;
   }
-  // f(engine, args...) on the engine in memory.
-  template <typename F, typename... Args>
-  int32_t Call(F f, Args... args) {
-    Store();
-    const int32_t ret = f(engine_, args...);
-    range_ = engine_->uiRange;
-    offset_ = engine_->uiOffset;
-    bits_left_ = engine_->iBitsLeft;
-    return ret;
+  // CabacRefill and CabacRefillAfterRenorm on the locals.
+  int32_t Refill() {
+    const intptr_t available = end_ - cur_;
+    if (available <= 0) return ERR_CABAC_READ_PAST_END;
+    const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+    uint64_t value = 0;
+    for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    cur_ += bytes;
+    offset_ = (offset_ << (8 * bytes)) | value;
+    bits_left_ += 8 * bytes;
+    return 0;
+  }
+  int32_t RefillAfterRenorm() {
+    const int32_t ret = Refill();
+    return bits_left_ < 0 ? ret : 0;
   }
 
  private:
-  void Store() {
-    engine_->uiRange = range_;
-    engine_->uiOffset = offset_;
-    engine_->iBitsLeft = bits_left_;
-  }
-
   SCabacDecEngine* const engine_;
   uint64_t range_;
   uint64_t offset_;
   int32_t bits_left_;
+  const uint8_t* cur_;
+  const uint8_t* const end_;
 };
 
 // The k-th order Exp-Golomb suffix on a run's registers, all bins bypass; a
