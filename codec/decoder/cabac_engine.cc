@@ -26,20 +26,13 @@ void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
 }  // namespace
 
 int32_t CabacRefill(SCabacDecEngine* engine) {
-  const intptr_t available = engine->pBufEnd - engine->pBufCur;
-  if (available <= 0) return ERR_CABAC_READ_PAST_END;
-  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
-  uint64_t value = 0;
-  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
-  engine->pBufCur += bytes;
-  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
-  engine->iBitsLeft += 8 * bytes;
-  return 0;
+  CabacLocalRegisters registers(engine);
+  return registers.Refill();
 }
 
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine) {
-  const int32_t ret = CabacRefill(engine);
-  return engine->iBitsLeft < 0 ? ret : 0;
+  CabacLocalRegisters registers(engine);
+  return registers.RefillAfterRenorm();
 }
 
 void CabacBuildCtxCache(SDecoderContext* ctx) {
@@ -120,22 +113,8 @@ int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, 
 }
 
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value) {
-  uint32_t sum = 0, bin = 1;
-  for (;;) {
-    const int32_t ret = CabacDecodeBypass(engine, &bin);
-    if (ret != 0) return ret;
-    if (bin == 0) break;
-    sum += 1u << k;
-    if (++k == 16) return ERR_CABAC_EG_PREFIX_TOO_LONG;
-  }
-  uint32_t bits = 0;
-  while (k-- > 0) {
-    const int32_t ret = CabacDecodeBypass(engine, &bin);
-    if (ret != 0) return ret;
-    bits = (bits << 1) | bin;
-  }
-  *value = sum + bits;
-  return 0;
+  CabacLocalRegisters registers(engine);
+  return CabacExpGolombBypassOn(registers, k, value);
 }
 
 namespace {
@@ -172,8 +151,8 @@ int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* va
 }
 
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  static constexpr uint8_t kOffsets[13] = {};
-  return DecodeTail(engine, ctx, kOffsets, 12, 0, value);
+  CabacLocalRegisters registers(engine);
+  return CabacLevelTailOn(registers, ctx, value);
 }
 
 int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {

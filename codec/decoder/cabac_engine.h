@@ -76,12 +76,11 @@ inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bi
   if (offset < scaled) {
     *bin = ctx->uiMps;
     ctx->uiState = g_kuiCabacTransIdx[state][1];
-    if (range >= 256) {
-      range_reg = range;
-      return false;
-    }
-    range_reg = range << 1;
-    bits_left -= 1;
+    // At most one bit, shifted in without a branch: whether one is due
+    // follows the data, which defeats prediction.
+    const int32_t shift = range < 256;
+    range_reg = range << shift;
+    bits_left -= shift;
   } else {
     *bin = 1u - ctx->uiMps;
     offset -= scaled;
@@ -118,53 +117,107 @@ inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
   return 0;
 }
 
-// The engine's registers held in locals for a run of bins (a residual
-// block's) and stored back when it ends: the context updates are byte
-// stores, which may alias anything, so an engine behind a pointer is
-// reloaded and stored around every bin. Out-of-line work (the refills, the
-// tails) goes through the engine itself, by Call.
+// The engine's registers and read position held in locals for a run of
+// bins (a residual block's) and stored back when it ends: the context
+// updates are byte stores, which may alias anything, so an engine behind a
+// pointer is reloaded and stored around every bin. The refill is inline
+// too, so that a run makes no call and keeps its own values in registers.
 class CabacLocalRegisters {
  public:
   explicit CabacLocalRegisters(SCabacDecEngine* engine)
-      : engine_(engine), range_(engine->uiRange), offset_(engine->uiOffset), bits_left_(engine->iBitsLeft) {}
-  ~CabacLocalRegisters() { Store(); }
+      : engine_(engine),
+        range_(engine->uiRange),
+        offset_(engine->uiOffset),
+        bits_left_(engine->iBitsLeft),
+        cur_(engine->pBufCur),
+        end_(engine->pBufEnd) {}
+  ~CabacLocalRegisters() {
+    engine_->uiRange = range_;
+    engine_->uiOffset = offset_;
+    engine_->iBitsLeft = bits_left_;
+    engine_->pBufCur = cur_;
+  }
   CabacLocalRegisters(const CabacLocalRegisters&) = delete;
   CabacLocalRegisters& operator=(const CabacLocalRegisters&) = delete;
 
   int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
-    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? Call(CabacRefillAfterRenorm) : 0;
+    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? RefillAfterRenorm() : 0;
   }
   int32_t Bypass(uint32_t* bin) {
     if (bits_left_ <= 0) {
-      const int32_t ret = Call(CabacRefill);
+      const int32_t ret = Refill();
       if (ret != 0) return ret;
     }
     CabacBypassCore(range_, offset_, bits_left_, bin);
     return 0;
   }
-  // f(engine, args...) on the engine in memory.
-  template <typename F, typename... Args>
-  int32_t Call(F f, Args... args) {
-    Store();
-    const int32_t ret = f(engine_, args...);
-    range_ = engine_->uiRange;
-    offset_ = engine_->uiOffset;
-    bits_left_ = engine_->iBitsLeft;
-    return ret;
+  // CabacRefill and CabacRefillAfterRenorm on the locals.
+  int32_t Refill() {
+    const intptr_t available = end_ - cur_;
+    if (available <= 0) return ERR_CABAC_READ_PAST_END;
+    const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+    uint64_t value = 0;
+    for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    cur_ += bytes;
+    offset_ = (offset_ << (8 * bytes)) | value;
+    bits_left_ += 8 * bytes;
+    return 0;
+  }
+  int32_t RefillAfterRenorm() {
+    const int32_t ret = Refill();
+    return bits_left_ < 0 ? ret : 0;
   }
 
  private:
-  void Store() {
-    engine_->uiRange = range_;
-    engine_->uiOffset = offset_;
-    engine_->iBitsLeft = bits_left_;
-  }
-
   SCabacDecEngine* const engine_;
   uint64_t range_;
   uint64_t offset_;
   int32_t bits_left_;
+  const uint8_t* cur_;
+  const uint8_t* const end_;
 };
+
+// The k-th order Exp-Golomb suffix on a run's registers, all bins bypass; a
+// prefix raising k to 16 is refused.
+inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, uint32_t* value) {
+  uint32_t sum = 0, bin = 1;
+  for (;;) {
+    const int32_t ret = engine.Bypass(&bin);
+    if (ret != 0) return ret;
+    if (bin == 0) break;
+    sum += 1u << k;
+    if (++k == 16) return ERR_CABAC_EG_PREFIX_TOO_LONG;
+  }
+  uint32_t bits = 0;
+  while (k-- > 0) {
+    const int32_t ret = engine.Bypass(&bin);
+    if (ret != 0) return ret;
+    bits = (bits << 1) | bin;
+  }
+  *value = sum + bits;
+  return 0;
+}
+
+// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
+// up to 13 bins on ctx, all ones going on with the zero-order suffix.
+inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx, uint32_t* value) {
+  constexpr uint32_t kPrefixBins = 13;
+  uint32_t ones = 0, bin = 0;
+  do {
+    const int32_t ret = engine.Decision(ctx, &bin);
+    if (ret != 0) return ret;
+    ones += bin;
+  } while (bin != 0 && ones < kPrefixBins);
+  if (bin == 0) {
+    *value = ones;
+    return 0;
+  }
+  uint32_t suffix = 0;
+  const int32_t ret = CabacExpGolombBypassOn(engine, 0, &suffix);
+  if (ret != 0) return ret;
+  *value = kPrefixBins + suffix;
+  return 0;
+}
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
@@ -174,14 +227,12 @@ int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 // ctx + step. Stops after `limit` 1 bins without reading further, so a
 // hostile run costs no more than the largest value a caller accepts plus one.
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value);
-// The k-th order Exp-Golomb suffix, all bins bypass; a prefix raising k to 16
-// is refused.
+// CabacExpGolombBypassOn on the engine in memory.
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value);
 // The bins from binIdx 1 on of an mvd prefix on ctx, ctx + 1, ctx + 2, then
 // ctx + 3, with the third-order suffix: the magnitude minus one.
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
-// The bins from binIdx 1 on of coeff_abs_level_minus1, all on ctx, with the
-// zero-order suffix.
+// CabacLevelTailOn on the engine in memory.
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
 // The level tail of a transform-bypass block on the screen-content contexts
 // 466..478 of the decoder context, with the second-order suffix.

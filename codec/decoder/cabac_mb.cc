@@ -46,15 +46,13 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
     }
   } else {
     const bool t8x8 = layer->pTransformSize8x8Flag[mb];
-    uint8_t scan8x8[64];
-    for (int32_t i = 0; i < 64; ++i) scan8x8[i] = g_kuiZigzagScan8x8[i][0];
     for (int32_t q = 0; q < 4; ++q) {
       if (!(cbp & (1 << q))) {
         for (int32_t k = 0; k < 4; ++k) nzc[g_kuiCache48CountScan4Idx[4 * q + k]] = 0;
         continue;
       }
       if (t8x8) {
-        ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, scan8x8, intra ? 17 : 18, coef + 64 * q, qp);
+        ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, kScans.uiZigzag8x8, intra ? 17 : 18, coef + 64 * q, qp);
         if (ret != 0) return ret;
         continue;
       }
@@ -87,9 +85,7 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
       if (ret != 0) return ret;
     }
   }
-  int8_t* counts = layer->pNzc[mb];
-  for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = nzc[g_kuiCache48CountScan4Idx[i]];
-  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = nzc[kChromaCountCache[j]];
+  StoreMbCounts(nzc, layer->pNzc[mb]);
   return 0;
 }
 
@@ -209,7 +205,7 @@ int32_t WelsDecodeMbCabacPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
       FillInterCacheWithMvd(&s.sNeighbours, s.iNzc, s.iMv, s.iMvd, s.iRef, layer);
       int16_t mv[2];
       PredMv(s.iMv, s.iRef, 0, 4, 0, mv, IsBlockCopy(ctx, 0));
-      for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
+      FillMbVectors(layer->pMv[0][mb], mv);
     }
     memset(layer->pMvd[0][mb], 0, sizeof(layer->pMvd[0][mb]));
     layer->pCbfDc[mb] = 0;

@@ -95,54 +95,56 @@ int32_t ParseTsCoefficients(SDecoderContext* ctx, int32_t* levels, int32_t* coun
   return 0;
 }
 
-int16_t Low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
-
 }  // namespace
-
-int32_t ResidualBaseKind(int32_t kind) {
-  static const int8_t kMapped[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 3, 7, 8, 9, 10, 6, 6};
-  return kind >= 1 && kind <= 18 ? kMapped[kind] : 0;
-}
 
 int32_t ResidualCoefficientCount(int32_t base_kind) { return kLastIndex[base_kind] + 1; }
 
-int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
-                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+namespace {
+
+// coded_block_flag's condition of one side: a neighbour inside the
+// macroblock by its count; one outside by its count or I_PCM, and when not
+// available (count -1) by whether the current macroblock is intra.
+int32_t CodedBlockFlagCondition(int8_t count, bool inside, int32_t neighbour_type, bool intra) {
+  if (inside) return count != 0;
+  if (count == -1) return intra;
+  return count != 0 || neighbour_type == MB_TYPE_INTRA_PCM;
+}
+
+// The same for the DC kinds, from the neighbour's pCbfDc bit.
+int32_t DcFlagCondition(bool available, int32_t neighbour_type, uint16_t neighbour_cbf_dc, int32_t base_kind,
+                        bool intra) {
+  if (!available) return intra;
+  if (neighbour_type == MB_TYPE_INTRA_PCM) return 1;
+  return (neighbour_cbf_dc >> base_kind) & 1;
+}
+
+// CabacParseCodedBlockFlag, inline in the residual block.
+inline int32_t ParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                   int32_t block, int32_t base_kind, uint32_t* flag) {
   const PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
   const bool intra = (layer->pMbType[mb] & MB_TYPE_INTRA) != 0;
-  int32_t cond[2] = {0, 0};  // left, top
-  const int32_t avail[2] = {n->iLeftAvail, n->iTopAvail};
-  const int32_t types[2] = {n->iLeftType, n->iTopType};
+  const int32_t ctx_idx = kCtxCodedBlockFlag + kCbfOffset[base_kind];
   if (IsDcKind(base_kind)) {
-    const int32_t neighbour[2] = {mb - 1, mb - layer->iMbWidth};
-    for (int32_t side = 0; side < 2; ++side) {
-      if (!avail[side]) {
-        cond[side] = intra ? 1 : 0;
-      } else if (types[side] == MB_TYPE_INTRA_PCM) {
-        cond[side] = 1;
-      } else {
-        cond[side] = (layer->pCbfDc[neighbour[side]] >> base_kind) & 1;
-      }
-    }
-  } else {
-    const int32_t pos = g_kuiCache48CountScan4Idx[block];
-    const int32_t neighbour_pos[2] = {pos - 1, pos - 8};
-    const bool inside[2] = {kLeftInside[block], kTopInside[block]};
-    for (int32_t side = 0; side < 2; ++side) {
-      const int8_t count = nzc_cache[neighbour_pos[side]];
-      if (inside[side]) {
-        cond[side] = count != 0 ? 1 : 0;
-      } else if (count == -1) {
-        cond[side] = intra ? 1 : 0;
-      } else {
-        cond[side] = count != 0 || types[side] == MB_TYPE_INTRA_PCM ? 1 : 0;
-      }
-    }
+    const int32_t cond_a = DcFlagCondition(n->iLeftAvail, n->iLeftType, n->iLeftAvail ? layer->pCbfDc[mb - 1] : 0,
+                                           base_kind, intra);
+    const int32_t cond_b = DcFlagCondition(n->iTopAvail, n->iTopType,
+                                           n->iTopAvail ? layer->pCbfDc[mb - layer->iMbWidth] : 0, base_kind, intra);
+    const int32_t ret = CabacDecodeDecisionAt(ctx, ctx_idx + cond_a + 2 * cond_b, flag);
+    if (ret == 0 && *flag) layer->pCbfDc[mb] |= static_cast<uint16_t>(1u << base_kind);
+    return ret;
   }
-  const int32_t ret = CabacDecodeDecisionAt(ctx, kCtxCodedBlockFlag + kCbfOffset[base_kind] + cond[0] + 2 * cond[1], flag);
-  if (ret == 0 && *flag && IsDcKind(base_kind)) layer->pCbfDc[mb] |= static_cast<uint16_t>(1u << base_kind);
-  return ret;
+  const int32_t pos = g_kuiCache48CountScan4Idx[block];
+  const int32_t cond_a = CodedBlockFlagCondition(nzc_cache[pos - 1], kLeftInside[block], n->iLeftType, intra);
+  const int32_t cond_b = CodedBlockFlagCondition(nzc_cache[pos - 8], kTopInside[block], n->iTopType, intra);
+  return CabacDecodeDecisionAt(ctx, ctx_idx + cond_a + 2 * cond_b, flag);
+}
+
+}  // namespace
+
+int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+  return ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, flag);
 }
 
 namespace {
@@ -188,7 +190,7 @@ int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t
     int32_t level = 1 + static_cast<int32_t>(bin);
     if (level == 2) {
       uint32_t tail = 0;
-      ret = engine.Call(CabacDecodeLevelTail, level_base + 5 + above_one, &tail);
+      ret = CabacLevelTailOn(engine, level_base + 5 + above_one, &tail);
       if (ret != 0) return ret;
       level += static_cast<int32_t>(tail);  // below 2^16 + 14
       ones = 0;
@@ -227,7 +229,7 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
   const int32_t base_kind = ResidualBaseKind(kind);
   const int32_t pos = g_kuiCache48CountScan4Idx[block];
   uint32_t coded = 0;
-  int32_t ret = CabacParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
+  int32_t ret = ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
   if (ret != 0) return ret;
   nzc_cache[pos] = 0;
   if (!coded) return 0;
@@ -271,7 +273,7 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
     for (int32_t k = 0; k < run.count; ++k) coef[scan[run.pos[k]]] = static_cast<int16_t>(run.level[k]);
     WelsChromaDcHadamard(coef);
     const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
-    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = Low16((coef[16 * k] * factor) >> (lists ? 5 : 1));
+    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
     return 0;
   }
   if (lists) {
@@ -303,18 +305,6 @@ int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int3
     coef[r] = DequantLevel8x8(run.level[k], m, qp);
   }
   return 0;
-}
-
-int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists) {
-  if (!scaling_lists) return ScaleLevel(level, multiplier);
-  return Low16((static_cast<int64_t>(level) * multiplier + 8) >> 4);
-}
-
-int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp) {
-  const int64_t product = static_cast<int64_t>(level) * multiplier;
-  const int32_t per = qp / 6;
-  if (qp >= 36) return Low16(static_cast<int64_t>(static_cast<uint64_t>(product) << (per - 6)));
-  return Low16((product + (int64_t{1} << (5 - per))) >> (6 - per));
 }
 
 }  // namespace wels

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "codec/decoder/dequant.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -27,8 +28,11 @@ enum {
   kResidualCbAc = 9,
   kResidualCrAc = 10,
 };
-// The base kind of a caller's kind 1..18.
-int32_t ResidualBaseKind(int32_t kind);
+// The base kind of a caller's kind 1..18 (0 for any other).
+inline int32_t ResidualBaseKind(int32_t kind) {
+  static constexpr int8_t kMapped[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 3, 7, 8, 9, 10, 6, 6};
+  return kind >= 1 && kind <= 18 ? kMapped[kind] : 0;
+}
 // maxNumCoeff of a base kind.
 int32_t ResidualCoefficientCount(int32_t base_kind);
 
@@ -53,13 +57,26 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
 int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
                                    int32_t kind, int16_t* coef, int32_t qp);
 
+// A dequantised value kept to its low 16 bits.
+inline int16_t DequantLow16(int64_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value)));
+}
+
 // Dequantisation of one level, in 64 bits and kept to its low 16 bits:
 // hostile levels (tails to 2^16) times scaled list entries pass 32 bits.
 // 4x4 default tables: c x m; scaling lists: (c x m + 8) >> 4.
-int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists);
+inline int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists) {
+  if (!scaling_lists) return ScaleLevel(level, multiplier);
+  return DequantLow16((static_cast<int64_t>(level) * multiplier + 8) >> 4);
+}
 // 8x8: QP >= 36 shifts (c x m) left by QP / 6 - 6, otherwise rounds it right
 // by 6 - QP / 6.
-int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp);
+inline int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp) {
+  const int64_t product = static_cast<int64_t>(level) * multiplier;
+  const int32_t per = qp / 6;
+  if (qp >= 36) return DequantLow16(static_cast<int64_t>(static_cast<uint64_t>(product) << (per - 6)));
+  return DequantLow16((product + (int64_t{1} << (5 - per))) >> (6 - per));
+}
 
 }  // namespace wels
 

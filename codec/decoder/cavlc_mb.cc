@@ -121,9 +121,7 @@ int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDq
   if (profile != 66 && profile != 77 && profile != 88) bits.iMaxLevelPrefix = 19;
   const int32_t ret = ParseResidualBlocks(ctx, s, &bits, layer, i16, intra, cbp, qp);
   if (ret != 0) return bits.iPos > bits.iLimit - 1 ? ERR_SLICE_DATA_OVERRUN : ret;
-  int8_t* counts = layer->pNzc[mb];
-  for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = s->iNzc[g_kuiCache48CountScan4Idx[i]];
-  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = s->iNzc[kChromaCountCache[j]];
+  StoreMbCounts(s->iNzc, layer->pNzc[mb]);
   return BsLoadBitPosition(bs, &bits);
 }
 

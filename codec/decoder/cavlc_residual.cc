@@ -17,28 +17,33 @@ constexpr int32_t kResidualOverrun = 16;
 // The 64 bits from the byte holding the reader's position, kept while the
 // position stays within their first 32: a block's codes are read from one
 // or two loads instead of one per code. Bytes past the data read as zeros.
+// The position is the window's own until it ends (the level stores could
+// alias a position behind the pointer, which would be reloaded every code).
 class BitWindow {
  public:
-  explicit BitWindow(SCavlcBits* b) : b_(b) { Reload(); }
+  explicit BitWindow(SCavlcBits* b) : b_(b), pos_(b->iPos) { Reload(); }
+  ~BitWindow() { b_->iPos = pos_; }
   BitWindow(const BitWindow&) = delete;
   BitWindow& operator=(const BitWindow&) = delete;
 
-  SCavlcBits* bits() const { return b_; }
+  const SCavlcBits* bits() const { return b_; }
+  int32_t position() const { return pos_; }
+  void Skip(int32_t n) { pos_ += n; }
   // The 32 bits from the position on.
   uint32_t Peek32() {
-    if (static_cast<uint32_t>(b_->iPos - base_) > 32) Reload();
-    return static_cast<uint32_t>((window_ << (b_->iPos - base_)) >> 32);
+    if (static_cast<uint32_t>(pos_ - base_) > 32) Reload();
+    return static_cast<uint32_t>((window_ << (pos_ - base_)) >> 32);
   }
   uint32_t Read(int32_t n) {
     const uint32_t v = Peek32() >> (32 - n);
-    b_->iPos += n;
+    pos_ += n;
     return v;
   }
-  const SVlcEntry& Lookup(const SVlcTable& table) { return table.pEntries[Peek32() >> (32 - table.iBits)]; }
+  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup(table, Peek32()); }
 
  private:
   void Reload() {
-    const int32_t byte = b_->iPos >> 3;
+    const int32_t byte = pos_ >> 3;
     uint64_t v = 0;
     if (byte + 8 <= b_->iBytes) {
       memcpy(&v, b_->pStart + byte, 8);
@@ -51,20 +56,21 @@ class BitWindow {
   }
 
   SCavlcBits* const b_;
+  int32_t pos_;
   uint64_t window_ = 0;
   int32_t base_ = 0;
 };
 
 // The levels of clause 9.2.2.1, highest frequency first.
 int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total, int32_t trailing_ones) {
-  SCavlcBits* const b = w.bits();
+  const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
   int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
   for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(w.Read(1));
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = w.Peek32();
     const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
-    if (prefix > b->iMaxLevelPrefix) return ERR_CAVLC_LEVEL_PREFIX;
-    b->iPos += prefix + 1;
+    if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
+    w.Skip(prefix + 1);
     int32_t code = (prefix < 15 ? prefix : 15) << suffix_length;
     int32_t suffix_size = suffix_length;
     if (prefix == 14 && suffix_length == 0) suffix_size = 4;
@@ -84,7 +90,6 @@ int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total, int32_t tr
 // The runs of clause 9.2.3, the last coefficient taking the zeros left.
 int32_t CavlcReadRunBefore(int32_t* runs, BitWindow& w, int32_t total, const SCavlcTables* tables,
                            int32_t zeros) {
-  SCavlcBits* const b = w.bits();
   for (int32_t i = 0; i < total - 1; ++i) {
     if (zeros == 0) {
       runs[i] = 0;
@@ -92,7 +97,7 @@ int32_t CavlcReadRunBefore(int32_t* runs, BitWindow& w, int32_t total, const SCa
     }
     const SVlcEntry& e = w.Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros]);
     if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
-    b->iPos += e.uiLength;
+    w.Skip(e.uiLength);
     runs[i] = e.uiSymbol;
     zeros -= e.uiSymbol;
   }
@@ -108,7 +113,7 @@ int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, in
   BitWindow w(b);
   const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
   if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
-  b->iPos += token.uiLength;
+  w.Skip(token.uiLength);
   const int32_t total = token.uiSymbol & 31;
   const int32_t trailing_ones = token.uiSymbol >> 5;
   *count = total;
@@ -120,7 +125,7 @@ int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, in
   if (total < max_coeff) {
     const SVlcEntry& tz = w.Lookup(nc < 0 ? tables->sTotalZerosChromaDc[total] : tables->sTotalZeros4x4[total]);
     if (tz.uiLength == 0) return ERR_CAVLC_TOTAL_ZEROS;
-    b->iPos += tz.uiLength;
+    w.Skip(tz.uiLength);
     zeros = tz.uiSymbol;
     if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
   }
@@ -132,7 +137,7 @@ int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, in
     position += runs[i] + 1;
     positions[i] = position;
   }
-  return b->iPos > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
+  return w.position() > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
 }
 
 int32_t ListOfKind(int32_t kind) {

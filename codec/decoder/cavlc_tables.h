@@ -2,21 +2,29 @@
 #define CODEC_DECODER_CAVLC_TABLES_H_
 
 // Lookup tables of the CAVLC codes (coeff_token, total_zeros, run_before),
-// each indexed by the next iBits bits of the stream, built once from the
-// standard's code lists.
+// built once from the standard's code lists. A table is indexed by the next
+// iBits bits of the stream; codes longer than that go on in a second level
+// indexed by the bits after them. One table of 2^16 entries (the longest
+// coeff_token) would spread its lookups over 128 KB, since the bits after a
+// short code are part of the index: a cache miss each.
 
 #include <stdint.h>
 
 namespace wels {
 
+// uiLength of a first-level entry whose codes go on in the second level.
+constexpr uint8_t kVlcLonger = 0xFF;
+
 struct SVlcEntry {
-  uint8_t uiSymbol;
+  uint8_t uiSymbol;  // with kVlcLonger: the second-level table
   uint8_t uiLength;  // 0: no code starts with these bits
 };
 
 struct SVlcTable {
   const SVlcEntry* pEntries;
   int32_t iBits;
+  const SVlcEntry* pLonger;  // tables of 2^iLongerBits entries, none when no code is longer than iBits
+  int32_t iLongerBits;
 };
 
 struct SCavlcTables {
@@ -30,6 +38,14 @@ struct SCavlcTables {
 
 // The tables, built on first use.
 const SCavlcTables* CavlcTables();
+
+// The entry of the code that starts `bits`, the next 32 bits of the stream.
+inline const SVlcEntry& VlcLookup(const SVlcTable& table, uint32_t bits) {
+  const SVlcEntry& entry = table.pEntries[bits >> (32 - table.iBits)];
+  if (entry.uiLength != kVlcLonger) return entry;
+  const uint32_t after = (bits << table.iBits) >> (32 - table.iLongerBits);
+  return table.pLonger[(static_cast<uint32_t>(entry.uiSymbol) << table.iLongerBits) | after];
+}
 
 }  // namespace wels
 

@@ -81,7 +81,16 @@ int32_t DecodeBitstreamBuffer(PWelsDecoderContext ctx, const uint8_t* input, int
   int32_t len = 0;
   bool zero_run = false;
   while (i < input_len) {
-    if (i + 2 < input_len && input[i] == 0 && input[i + 1] == 0 && input[i + 2] <= 3) {
+    if (input[i] != 0) {
+      // Up to the next zero byte the unit is copied as it is.
+      const void* zero = memchr(input + i, 0, static_cast<size_t>(input_len - i));
+      const int32_t end = zero != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - input) : input_len;
+      memcpy(out + len, input + i, static_cast<size_t>(end - i));
+      len += end - i;
+      i = end;
+      continue;
+    }
+    if (i + 2 < input_len && input[i + 1] == 0 && input[i + 2] <= 3) {
       const uint8_t e = input[i + 2];
       if (e == 2 || (zero_run && e != 0 && e != 1)) {
         ctx->iErrorCode |= DecodeStatusBitstreamError;

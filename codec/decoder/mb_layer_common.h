@@ -35,6 +35,7 @@ inline constexpr uint8_t kChromaDcScan[4] = {0, 16, 32, 48};
 struct SScans {
   uint8_t uiZigzag4x4[16];
   uint8_t uiLumaDc[16];
+  uint8_t uiZigzag8x8[64];
 };
 
 inline constexpr SScans MakeScans() {
@@ -45,6 +46,7 @@ inline constexpr SScans MakeScans() {
     s.uiZigzag4x4[i] = static_cast<uint8_t>(r);
     s.uiLumaDc[i] = static_cast<uint8_t>(16 * (8 * (row / 2) + 4 * (col / 2) + 2 * (row % 2) + (col % 2)));
   }
+  for (int32_t i = 0; i < 64; ++i) s.uiZigzag8x8[i] = g_kuiZigzagScan8x8[i][0];
   return s;
 }
 inline constexpr SScans kScans = MakeScans();
@@ -83,6 +85,14 @@ inline void StartIntra16x16Mb(SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
   FillNzcCache(&s->sNeighbours, s->iNzc, layer);
 }
 
+// One vector for all 16 blocks of a macroblock, two blocks a store.
+inline void FillMbVectors(int16_t (*vectors)[2], const int16_t* mv) {
+  uint32_t one = 0;
+  memcpy(&one, mv, 4);
+  const uint64_t two = one | (uint64_t{one} << 32);
+  for (int32_t b = 0; b < 16; b += 2) memcpy(vectors[b], &two, 8);
+}
+
 // A P_Skip macroblock: reference 0, the predicted vector, no residual, the
 // QP of the macroblock before.
 inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer layer) {
@@ -94,13 +104,20 @@ inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer la
   NoteReferenceTrouble(ctx, 0);
   int16_t mv[2];
   PredPSkipMv(layer, n, mv);
-  for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
+  FillMbVectors(layer->pMv[0][mb], mv);
   SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
   layer->pCbp[mb] = 0;
 }
 
 // Cache positions of the chroma counts in pNzc order (Cb 16..19, Cr 20..23).
 inline constexpr uint8_t kChromaCountCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
+
+// The macroblock's pNzc counts from the non-zero-count cache: the luma rows
+// in raster order, then the chroma pairs in pNzc order.
+inline void StoreMbCounts(const int8_t* nzc_cache, int8_t* counts) {
+  for (int32_t y = 0; y < 4; ++y) memcpy(counts + 4 * y, nzc_cache + 9 + 8 * y, 4);
+  for (int32_t j = 0; j < 8; j += 2) memcpy(counts + 16 + j, nzc_cache + kChromaCountCache[j], 2);
+}
 
 }  // namespace wels
 

@@ -53,14 +53,22 @@ void FillIntraModeNeighbours(const SMbNeighbours* n, int8_t* cache, PDqLayer lay
   }
 }
 
+// The layer's inter arrays, read once per macroblock: the cache stores,
+// bytes, may alias the layer and the neighbours.
+struct SInterSources {
+  const int16_t (*mv)[16][2];
+  const int16_t (*mvd)[16][2];
+  const int8_t (*ref)[16];
+};
+
 // One neighbour block's entry of the inter caches: its values when the
 // neighbour is available and inter, else vector 0 and -1 (intra) or -2.
-void PutInterEntry(int32_t avail, int32_t type, int32_t mb, int32_t block, int32_t pos, int16_t (*mv)[2],
-                   int16_t (*mvd)[2], int8_t* ref, PDqLayer layer) {
-  if (avail && IsInterType(static_cast<uint16_t>(type))) {
-    memcpy(mv[pos], layer->pMv[0][mb][block], 4);
-    if (mvd != nullptr) memcpy(mvd[pos], layer->pMvd[0][mb][block], 4);
-    ref[pos] = layer->pRefIndex[0][mb][block];
+void PutInterEntry(bool inter, bool avail, int32_t mb, int32_t block, int32_t pos, int16_t (*mv)[2],
+                   int16_t (*mvd)[2], int8_t* ref, const SInterSources& src) {
+  if (inter) {
+    memcpy(mv[pos], src.mv[mb][block], 4);
+    if (mvd != nullptr) memcpy(mvd[pos], src.mvd[mb][block], 4);
+    ref[pos] = src.ref[mb][block];
     return;
   }
   mv[pos][0] = mv[pos][1] = 0;
@@ -71,12 +79,19 @@ void PutInterEntry(int32_t avail, int32_t type, int32_t mb, int32_t block, int32
 void FillInterNeighbours(const SMbNeighbours* n, int16_t (*mv)[2], int16_t (*mvd)[2], int8_t* ref, PDqLayer layer) {
   const int32_t mb = layer->iMbXyIndex;
   const int32_t w = layer->iMbWidth;
+  const SInterSources src = {layer->pMv[0], layer->pMvd[0], layer->pRefIndex[0]};
+  const auto inter = [](int32_t avail, int32_t type) { return avail && IsInterType(static_cast<uint16_t>(type)); };
+  const bool top_avail = n->iTopAvail, left_avail = n->iLeftAvail;
+  const bool top_left_avail = n->iTopLeftAvail, top_right_avail = n->iTopRightAvail;
+  const bool top = inter(top_avail, n->iTopType), left = inter(left_avail, n->iLeftType);
+  const bool top_left = inter(top_left_avail, n->iTopLeftType);
+  const bool top_right = inter(top_right_avail, n->iTopRightType);
   for (int32_t i = 0; i < 4; ++i) {
-    PutInterEntry(n->iTopAvail, n->iTopType, mb - w, 12 + i, 1 + i, mv, mvd, ref, layer);
-    PutInterEntry(n->iLeftAvail, n->iLeftType, mb - 1, 3 + 4 * i, 6 + 6 * i, mv, mvd, ref, layer);
+    PutInterEntry(top, top_avail, mb - w, 12 + i, 1 + i, mv, mvd, ref, src);
+    PutInterEntry(left, left_avail, mb - 1, 3 + 4 * i, 6 + 6 * i, mv, mvd, ref, src);
   }
-  PutInterEntry(n->iTopLeftAvail, n->iTopLeftType, mb - w - 1, 15, 0, mv, mvd, ref, layer);
-  PutInterEntry(n->iTopRightAvail, n->iTopRightType, mb - w + 1, 12, 5, mv, mvd, ref, layer);
+  PutInterEntry(top_left, top_left_avail, mb - w - 1, 15, 0, mv, mvd, ref, src);
+  PutInterEntry(top_right, top_right_avail, mb - w + 1, 12, 5, mv, mvd, ref, src);
   // Top-right blocks not decoded yet when blocks 3 and 11 are predicted, and
   // the column right of the macroblock.
   static const uint8_t kNotYetDecoded[5] = {9, 21, 11, 17, 23};
@@ -105,22 +120,36 @@ void BlockSetRows(int16_t* block, int32_t stride, int32_t width, int32_t rows) {
 }  // namespace
 
 void FillMbNeighbours(PMbNeighbours n, PDqLayer layer) {
+  // All read before the first store: the stores, ints, may alias the
+  // layer's arrays and their pointers.
   const int32_t mb = layer->iMbXyIndex;
   const int32_t w = layer->iMbWidth;
   const int32_t x = layer->iMbX;
   const int32_t y = layer->iMbY;
-  const int32_t slice = layer->pSliceIdc[mb];
-  auto same = [&](int32_t other) { return layer->pSliceIdc[other] == slice; };
-  n->iLeftAvail = x > 0 && same(mb - 1);
-  n->iTopAvail = y > 0 && same(mb - w);
-  n->iTopLeftAvail = x > 0 && y > 0 && same(mb - w - 1);
-  n->iTopRightAvail = y > 0 && x < w - 1 && same(mb - w + 1);
-  n->iLeftType = n->iLeftAvail ? layer->pMbType[mb - 1] : 0;
-  n->iTopType = n->iTopAvail ? layer->pMbType[mb - w] : 0;
-  n->iTopLeftType = n->iTopLeftAvail ? layer->pMbType[mb - w - 1] : 0;
-  n->iTopRightType = n->iTopRightAvail ? layer->pMbType[mb - w + 1] : 0;
-  n->iLeftCbp = n->iLeftAvail ? layer->pCbp[mb - 1] : 0;
-  n->iTopCbp = n->iTopAvail ? layer->pCbp[mb - w] : 0;
+  const int32_t* const slices = layer->pSliceIdc;
+  const uint16_t* const types = layer->pMbType;
+  const uint8_t* const cbps = layer->pCbp;
+  const int32_t slice = slices[mb];
+  const bool left = x > 0 && slices[mb - 1] == slice;
+  const bool top = y > 0 && slices[mb - w] == slice;
+  const bool top_left = x > 0 && y > 0 && slices[mb - w - 1] == slice;
+  const bool top_right = y > 0 && x < w - 1 && slices[mb - w + 1] == slice;
+  const int32_t left_type = left ? types[mb - 1] : 0;
+  const int32_t top_type = top ? types[mb - w] : 0;
+  const int32_t top_left_type = top_left ? types[mb - w - 1] : 0;
+  const int32_t top_right_type = top_right ? types[mb - w + 1] : 0;
+  const uint8_t left_cbp = left ? cbps[mb - 1] : 0;
+  const uint8_t top_cbp = top ? cbps[mb - w] : 0;
+  n->iLeftAvail = left;
+  n->iTopAvail = top;
+  n->iTopLeftAvail = top_left;
+  n->iTopRightAvail = top_right;
+  n->iLeftType = left_type;
+  n->iTopType = top_type;
+  n->iTopLeftType = top_left_type;
+  n->iTopRightType = top_right_type;
+  n->iLeftCbp = left_cbp;
+  n->iTopCbp = top_cbp;
 }
 
 void FillNzcCache(const SMbNeighbours* n, int8_t* cache, PDqLayer layer) {

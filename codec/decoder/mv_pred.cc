@@ -28,28 +28,29 @@ constexpr SSubMbInfo kSubMbInfo[4] = {{1, 1, 2}, {2, 2, 2}, {4, 2, 1}, {8, 4, 1}
 int32_t RasterOfCache(int32_t pos) { return 4 * ((pos - 7) / 6) + (pos - 7) % 6; }
 
 // Writes one vector and reference over a rectangle of the cache and the
-// macroblock's arrays: `w` x `h` blocks from cache position `pos`.
+// macroblock's arrays: `w` x `h` blocks from cache position `pos`. The
+// arrays' pointers are read once: the reference stores, bytes, may alias
+// them.
 void StoreMotion(PDqLayer layer, int16_t (*mv_cache)[2], int8_t* ref_cache, int32_t pos, int32_t w, int32_t h,
                  int8_t ref, const int16_t* mv) {
   const int32_t mb = layer->iMbXyIndex;
+  int16_t(*const mvs)[2] = layer->pMv[0][mb];
+  int8_t* const refs = layer->pRefIndex[0][mb];
+  const int32_t first = RasterOfCache(pos);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
-      const int32_t p = pos + x + 6 * y;
-      const int32_t r = RasterOfCache(p);
-      mv_cache[p][0] = layer->pMv[0][mb][r][0] = mv[0];
-      mv_cache[p][1] = layer->pMv[0][mb][r][1] = mv[1];
-      ref_cache[p] = layer->pRefIndex[0][mb][r] = ref;
+      memcpy(mv_cache[pos + x + 6 * y], mv, 4);
+      memcpy(mvs[first + x + 4 * y], mv, 4);
+      ref_cache[pos + x + 6 * y] = refs[first + x + 4 * y] = ref;
     }
   }
 }
 
 void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t h, int8_t ref) {
-  const int32_t mb = layer->iMbXyIndex;
+  int8_t* const refs = layer->pRefIndex[0][layer->iMbXyIndex];
+  const int32_t first = RasterOfCache(pos);
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t p = pos + x + 6 * y;
-      ref_cache[p] = layer->pRefIndex[0][mb][RasterOfCache(p)] = ref;
-    }
+    for (int32_t x = 0; x < w; ++x) ref_cache[pos + x + 6 * y] = refs[first + x + 4 * y] = ref;
   }
 }
 
@@ -163,11 +164,13 @@ class CabacInterReader {
 
   void StoreMvd(int32_t pos, int32_t w, int32_t h, const int32_t* d) {
     PDqLayer layer = ctx_->pCurDqLayer;
+    int16_t(*const stored)[2] = layer->pMvd[0][layer->iMbXyIndex];
+    const int16_t mvd[2] = {static_cast<int16_t>(d[0]), static_cast<int16_t>(d[1])};
+    const int32_t first = RasterOfCache(pos);
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        const int32_t p = pos + x + 6 * y;
-        int16_t* stored = layer->pMvd[0][layer->iMbXyIndex][RasterOfCache(p)];
-        for (int32_t c = 0; c < 2; ++c) mvd_cache_[p][c] = stored[c] = static_cast<int16_t>(d[c]);
+        memcpy(mvd_cache_[pos + x + 6 * y], mvd, 4);
+        memcpy(stored[first + x + 4 * y], mvd, 4);
       }
     }
   }

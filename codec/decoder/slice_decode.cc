@@ -82,11 +82,16 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     if (ret != 0) return ret;
     if (layer->pMbType[mb] & MB_TYPE_INTER) {
       // The deblocking compares the pictures blocks predict from; a
-      // reference index holds for a whole 8x8 quadrant.
+      // reference index holds for a whole 8x8 quadrant. The four are looked
+      // up before the first store: the stores, pointers, may alias the
+      // context the lookup reads.
+      const int8_t* const refs = layer->pRefIndex[0][mb];
+      const PPicture quadrants[4] = {ReferencePicture(ctx, refs[0]), ReferencePicture(ctx, refs[2]),
+                                     ReferencePicture(ctx, refs[8]), ReferencePicture(ctx, refs[10])};
+      PPicture* const pictures = layer->pRefPic[mb];
       for (int32_t q = 0; q < 4; ++q) {
         const int32_t first = 8 * (q >> 1) + 2 * (q & 1);
-        const PPicture ref = ReferencePicture(ctx, layer->pRefIndex[0][mb][first]);
-        for (int32_t b : {first, first + 1, first + 4, first + 5}) layer->pRefPic[mb][b] = ref;
+        for (int32_t b : {first, first + 1, first + 4, first + 5}) pictures[b] = quadrants[q];
       }
     }
     ++slice.iMbCountInSlice;
