@@ -123,7 +123,9 @@ uint32_t SegmentBytes(uint32_t segments) { return (segments * 0x204081u) & 0x010
 int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s + e : 4 * e + s; }
 
 // `bs`: the four strengths of the edge, segment s in byte s, not all 0.
-void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint32_t bs, const SEdgeThresholds& t) {
+// FilterLuma and FilterChroma are inline: in FilterMbEdges their calls cost
+// about as much as their bodies.
+inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint32_t bs, const SEdgeThresholds& t) {
   if (t.alpha == 0 || t.beta == 0) return;
   const int32_t stride = f.iCsStride[0];
   if ((bs & 0xff) == 4) {
@@ -136,8 +138,8 @@ void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint32_t bs
 }
 
 // Cb and Cr at one edge (thresholds tb and tr), together when their QPs agree.
-void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
-                  const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
+inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
+                         const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
   const int32_t stride = f.iCsStride[1];
   const SDeblockKernelTable& k = *f.pLoopf;
   const bool strong = (bs & 0xff) == 4;
