@@ -139,7 +139,7 @@ inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint
 
 // Cb and Cr at one edge (thresholds tb and tr), together when their QPs agree.
 inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
-                  const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
+                         const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
   const int32_t stride = f.iCsStride[1];
   const SDeblockKernelTable& k = *f.pLoopf;
   const bool strong = (bs & 0xff) == 4;
