@@ -28,14 +28,28 @@ void PredictIntraChroma(SDecoderContext* ctx, PDqLayer layer, int32_t mb, int16_
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], stride, coef + 320, counts + 18);
 }
 
-void ApplyWeightedPrediction(SDecoderContext* ctx, const SMcRefMember* ref, int32_t ref_index, int32_t w,
+// A reference without weights of its own for a plane carries 1 << denom and
+// 0 there: the plane's prediction is unchanged.
+bool IsPlainWeight(int32_t denom, int32_t weight, int32_t offset) { return weight == (1 << denom) && offset == 0; }
+
+// Whether reference ref_index changes any plane's prediction, tested before
+// the call: most references of a weighted stream carry no weights.
+bool HasOwnWeights(const SPredWeightTabSyn& table, int32_t ref_index, bool chroma) {
+  const auto& list = table.sPredList[0];
+  if (!IsPlainWeight(table.uiLumaLog2WeightDenom, list.iLumaWeight[ref_index], list.iLumaOffset[ref_index]))
+    return true;
+  if (!chroma) return false;
+  return !IsPlainWeight(table.uiChromaLog2WeightDenom, list.iChromaWeight[ref_index][0],
+                        list.iChromaOffset[ref_index][0]) ||
+         !IsPlainWeight(table.uiChromaLog2WeightDenom, list.iChromaWeight[ref_index][1],
+                        list.iChromaOffset[ref_index][1]);
+}
+
+void ApplyWeightedPrediction(const SPredWeightTabSyn& table, const SMcRefMember* ref, int32_t ref_index, int32_t w,
                              int32_t h, bool chroma) {
-  const SPredWeightTabSyn& table = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
   auto weigh = [](uint8_t* p, int32_t stride, int32_t bw, int32_t bh, int32_t denom, int32_t weight,
                   int32_t offset) {
-    // A reference without weights of its own carries 1 << denom and 0: the
-    // prediction is unchanged.
-    if (weight == (1 << denom) && offset == 0) return;
+    if (IsPlainWeight(denom, weight, offset)) return;
     const int32_t round = denom >= 1 ? 1 << (denom - 1) : 0;
     for (int32_t y = 0; y < bh; ++y) {
       for (int32_t x = 0; x < bw; ++x) {
@@ -158,26 +172,51 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
-  const uint16_t type = layer->pMbType[mb];
   const bool chroma = LayerHasChroma(layer);
   const bool weighted = layer->pPps->bWeightedPredFlag && ctx->eSliceType == kSliceP;
-  struct SPart {
-    int32_t x, y, w, h;
+  const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
+  // What every partition shares is set once; a partition sets its
+  // destination and, when its picture differs from the one before, its
+  // source.
+  SMcRefMember ref;
+  ref.iDstLineLuma = layer->iLumaStride;
+  ref.iDstLineChroma = layer->iChromaStride;
+  ref.iPicWidth = layer->iMbWidth * 16;
+  ref.iPicHeight = layer->iMbHeight * 16;
+  PPicture last = nullptr;
+  auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t block = 4 * (y >> 2) + (x >> 2);
+    const int32_t ref_index = layer->pRefIndex[0][mb][block];
+    const PPicture pic = ReferencePicture(ctx, ref_index);
+    if (pic == nullptr || pic->pPlane[0] == nullptr) return;
+    if (pic != last) {
+      last = pic;
+      ref.pSrcY = pic->pPlane[0];
+      ref.pSrcU = chroma ? pic->pPlane[1] : nullptr;
+      ref.pSrcV = chroma ? pic->pPlane[2] : nullptr;
+      ref.iSrcLineLuma = pic->iStride[0];
+      ref.iSrcLineChroma = pic->iStride[1];
+    }
+    ref.pDstY = dst[0] + x + y * ref.iDstLineLuma;
+    ref.pDstU = dst[1] + x / 2 + y / 2 * ref.iDstLineChroma;
+    ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
+    MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
+                          layer->pMv[0][mb][block]);
+    if (weighted && HasOwnWeights(weights, ref_index, chroma))
+      ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
   };
-  SPart parts[16];
-  int32_t count = 0;
-  switch (type) {
+  switch (layer->pMbType[mb]) {
     case MB_TYPE_16x16:
     case MB_TYPE_SKIP:
-      parts[count++] = {0, 0, 16, 16};
+      predict(0, 0, 16, 16);
       break;
     case MB_TYPE_16x8:
-      parts[count++] = {0, 0, 16, 8};
-      parts[count++] = {0, 8, 16, 8};
+      predict(0, 0, 16, 8);
+      predict(0, 8, 16, 8);
       break;
     case MB_TYPE_8x16:
-      parts[count++] = {0, 0, 8, 16};
-      parts[count++] = {8, 0, 8, 16};
+      predict(0, 0, 8, 16);
+      predict(8, 0, 8, 16);
       break;
     case MB_TYPE_8x8:
     case MB_TYPE_8x8_REF0:
@@ -185,18 +224,18 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
         const int32_t qx = 8 * (q & 1), qy = 8 * (q >> 1);
         switch (layer->pSubMbType[mb][q]) {
           case 1:
-            parts[count++] = {qx, qy, 8, 8};
+            predict(qx, qy, 8, 8);
             break;
           case 2:
-            parts[count++] = {qx, qy, 8, 4};
-            parts[count++] = {qx, qy + 4, 8, 4};
+            predict(qx, qy, 8, 4);
+            predict(qx, qy + 4, 8, 4);
             break;
           case 4:
-            parts[count++] = {qx, qy, 4, 8};
-            parts[count++] = {qx + 4, qy, 4, 8};
+            predict(qx, qy, 4, 8);
+            predict(qx + 4, qy, 4, 8);
             break;
           case 8:
-            for (int32_t k = 0; k < 4; ++k) parts[count++] = {qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4};
+            for (int32_t k = 0; k < 4; ++k) predict(qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4);
             break;
           default:
             break;
@@ -204,32 +243,7 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
       }
       break;
     default:
-      return;
-  }
-  const int32_t luma_stride = layer->iLumaStride;
-  const int32_t chroma_stride = layer->iChromaStride;
-  for (int32_t i = 0; i < count; ++i) {
-    const SPart& p = parts[i];
-    const int32_t block = 4 * (p.y >> 2) + (p.x >> 2);
-    const int32_t ref_index = layer->pRefIndex[0][mb][block];
-    const PPicture pic = ReferencePicture(ctx, ref_index);
-    if (pic == nullptr || pic->pPlane[0] == nullptr) continue;
-    SMcRefMember ref;
-    ref.pDstY = dst[0] + p.x + p.y * luma_stride;
-    ref.pDstU = dst[1] + p.x / 2 + p.y / 2 * chroma_stride;
-    ref.pDstV = dst[2] + p.x / 2 + p.y / 2 * chroma_stride;
-    ref.pSrcY = pic->pPlane[0];
-    ref.pSrcU = chroma ? pic->pPlane[1] : nullptr;
-    ref.pSrcV = chroma ? pic->pPlane[2] : nullptr;
-    ref.iSrcLineLuma = pic->iStride[0];
-    ref.iSrcLineChroma = pic->iStride[1];
-    ref.iDstLineLuma = luma_stride;
-    ref.iDstLineChroma = chroma_stride;
-    ref.iPicWidth = layer->iMbWidth * 16;
-    ref.iPicHeight = layer->iMbHeight * 16;
-    MotionCompensateBlock(&ref, 16 * layer->iMbX + p.x, 16 * layer->iMbY + p.y, &ctx->sMcFunc, p.w, p.h,
-                          layer->pMv[0][mb][block]);
-    if (weighted) ApplyWeightedPrediction(ctx, &ref, ref_index, p.w, p.h, chroma);
+      break;
   }
 }
 
