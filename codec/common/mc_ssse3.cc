@@ -20,18 +20,24 @@ void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, in
   const __m128i bottom = _mm_set1_epi16(static_cast<int16_t>(w[2] | (w[3] << 8)));
   const __m128i round = _mm_set1_epi16(32);
   const __m128i zero = _mm_setzero_si128();
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    const uint8_t* b = s + src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    for (int32_t x = 0; x < width; x += 8) {
-      auto pairs = [](const uint8_t* p) {
-        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)));
-      };
-      const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(pairs(s + x), top), _mm_maddubs_epi16(pairs(b + x), bottom));
+  auto pairs = [](const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)));
+  };
+  // Down each 8-column group, a row's pairs serve as the bottom of the
+  // output row above and the top of its own.
+  for (int32_t x = 0; x < width; x += 8) {
+    const uint8_t* s = src + x;
+    uint8_t* d = dst + x;
+    __m128i upper = pairs(s);
+    for (int32_t y = 0; y < height; ++y) {
+      s += src_stride;
+      const __m128i lower = pairs(s);
+      const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(upper, top), _mm_maddubs_epi16(lower, bottom));
       const __m128i out = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(sum, round), 6), zero);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), out);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+      d += dst_stride;
+      upper = lower;
     }
   }
 }
