@@ -35,10 +35,16 @@ struct SLumaPositions {
   static void Average(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                       int32_t height) {
     assert(width <= kBlock && height <= kBlock);
-    alignas(16) uint8_t a[kBlock * kBlock];
     alignas(16) uint8_t b[kBlock * kBlock];
-    Compute(kA, src + kAx + static_cast<intptr_t>(kAy) * src_stride, src_stride, a, width, height);
     Compute(kB, src + kBx + static_cast<intptr_t>(kBy) * src_stride, src_stride, b, width, height);
+    const uint8_t* a_src = src + kAx + static_cast<intptr_t>(kAy) * src_stride;
+    if (kA == ELumaOperand::kFull) {
+      // The full samples are averaged where they lie, not copied first.
+      Kernels::Average(dst, dst_stride, a_src, src_stride, b, kBlock, width, height);
+      return;
+    }
+    alignas(16) uint8_t a[kBlock * kBlock];
+    Compute(kA, a_src, src_stride, a, width, height);
     Kernels::Average(dst, dst_stride, a, kBlock, b, kBlock, width, height);
   }
 
