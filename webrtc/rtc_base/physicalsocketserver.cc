@@ -124,9 +124,15 @@ SocketAddress PhysicalSocket::GetRemoteAddress() const {
 }
 
 int PhysicalSocket::Bind(const SocketAddress& bind_addr) {
-  int value = 1;
-  if (::setsockopt(s_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) < 0)
-    RTC_LOG(LS_WARNING) << "Failed to set reuse addr socket!";
+  // A TCP port may be bound again while connections of its last owner wait
+  // out TIME_WAIT. A UDP port never: on UDP the option lets a second socket
+  // share a port in use (the kernel even hands such a port out for port 0),
+  // and the newer socket then takes every datagram meant for the older one.
+  if (!udp_) {
+    int value = 1;
+    if (::setsockopt(s_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) < 0)
+      RTC_LOG(LS_WARNING) << "Failed to set reuse addr socket!";
+  }
   sockaddr_storage addr_storage;
   size_t len = bind_addr.ToSockAddrStorage(&addr_storage);
   sockaddr* addr = reinterpret_cast<sockaddr*>(&addr_storage);

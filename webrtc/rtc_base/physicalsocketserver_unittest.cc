@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,33 @@ TEST_P(PhysicalSocketServerTest, UdpDatagramsRaiseReadEventsOnBothFamilies) {
     ASSERT_EQ(3, sender->SendTo("abc", 3, receiver->GetLocalAddress()));
     ASSERT_TRUE(WaitUntil(&ss_, [&] { return events.reads == 2; }));
     EXPECT_EQ(3, receiver->Recv(buffer, sizeof(buffer), nullptr));
+  }
+}
+
+// Two applications on one host once shared a UDP port: the socket bound
+// last took every datagram meant for the other, whose calls never connected.
+TEST_P(PhysicalSocketServerTest, UdpPortInUseIsNeverSharedNorHandedOut) {
+  for (const Loopback& lo : kLoopbacks) {
+    SCOPED_TRACE(lo.ip);
+    std::unique_ptr<AsyncSocket> first = Bound(lo, SOCK_DGRAM);
+    if (!first) {
+      ASSERT_EQ(AF_INET6, lo.family) << "IPv4 loopback must work";
+      continue;
+    }
+    std::unique_ptr<AsyncSocket> second(ss_.CreateAsyncSocket(lo.family, SOCK_DGRAM));
+    EXPECT_NE(0, second->Bind(first->GetLocalAddress()));
+    EXPECT_EQ(EADDRINUSE, second->GetError());
+
+    // Port 0 never yields a port in use either (with sharing allowed, a few
+    // hundred binds met a taken port several times).
+    std::vector<std::unique_ptr<AsyncSocket>> sockets;
+    std::set<int> ports;
+    for (int i = 0; i < 600; ++i) {
+      sockets.push_back(Bound(lo, SOCK_DGRAM));
+      ASSERT_NE(nullptr, sockets.back());
+      EXPECT_TRUE(ports.insert(sockets.back()->GetLocalAddress().port()).second)
+          << "port " << sockets.back()->GetLocalAddress().port() << " handed out twice";
+    }
   }
 }
 

@@ -56,6 +56,20 @@ TEST(BasicPacketSocketFactoryTest, BindsInThePortRange) {
   }
 }
 
+// A port another socket holds counts as busy: a range's first port is not
+// shared with it (two calls would then split one port's datagrams).
+TEST(BasicPacketSocketFactoryTest, PortRangeSkipsAUdpPortInUse) {
+  BasicPacketSocketFactory factory;
+  std::unique_ptr<AsyncPacketSocket> holder(
+      factory.CreateUdpSocket(SocketAddress("127.0.0.1", 0), 0, 0));
+  ASSERT_TRUE(holder);
+  const uint16_t taken = static_cast<uint16_t>(holder->GetLocalAddress().port());
+  std::unique_ptr<AsyncPacketSocket> next(factory.CreateUdpSocket(
+      SocketAddress("127.0.0.1", 0), taken, static_cast<uint16_t>(taken + 20)));
+  ASSERT_TRUE(next);
+  EXPECT_GT(next->GetLocalAddress().port(), taken);
+}
+
 TEST(BasicPacketSocketFactoryTest, MakesUdpAndListeningTcpSockets) {
   BasicPacketSocketFactory factory;
   std::unique_ptr<AsyncPacketSocket> udp(
