@@ -1,7 +1,6 @@
 #include "webrtc/rtc_base/platform_thread_types.h"
 
 #include <stdio.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@ bool IsThreadRefEqual(const PlatformThreadRef& a, const PlatformThreadRef& b) {
 }
 
 void SetCurrentThreadName(const char* name) {
-  prctl(PR_SET_NAME, reinterpret_cast<unsigned long>(name));  // NOLINT
+  SetThreadName(CurrentThreadRef(), name);
 }
 
 void SetThreadName(PlatformThreadRef thread, const char* name) {
