@@ -148,6 +148,14 @@ class CountingPreEncode : public rtc::VideoSinkInterface<VideoFrame> {
   bool held_ = false;
 };
 
+// Tells when the encoder queue has handed on a bitrate allocation: a task
+// posted after others has run once it is set.
+class AllocationSignal : public AllocationUpdateObserver {
+ public:
+  void OnAllocationUpdated(const VideoBitrateAllocation&) override { updated.Set(); }
+  rtc::Event updated{false, false};
+};
+
 class NullPacketSender : public PacedSenderImpl::PacketSender {
  public:
   bool TimeToSendPacket(uint32_t, uint16_t, int64_t, bool, const PacedPacketInfo&) override { return true; }
@@ -315,6 +323,12 @@ TEST_F(ViEEncoderTest, QualityScalerReadsAnUpperTemporalLayersPictureAtTheBaseLa
       info.h264.tid = c.layered ? tids[i % 4] : 3;
       vie_encoder_->Encoded(image, &info, nullptr);
     }
+    // The pictures' QPs reach the scaler on the encoder queue: they are all
+    // in before the clock makes its check due.
+    AllocationSignal queue_done;
+    vie_encoder_->SetBitrateObserver(&queue_done);
+    vie_encoder_->OnBitrateUpdated(250000, 0, 0, false, 50);
+    ASSERT_TRUE(queue_done.updated.Wait(kTimeoutMs));
     fake_clock.AdvanceTimeMillis(QualityScaler::kSamplingPeriodMs);
     // Any task on the queue lets the due check run first.
     vie_encoder_->SendKeyFrame();
