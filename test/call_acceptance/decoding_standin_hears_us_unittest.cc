@@ -117,15 +117,16 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   // What we heard of the stand-in's material, a second past its end.
   const std::string heard_start = app->WaitForEventPrefix("heard-start:", 1, kStepMs);
   ASSERT_FALSE(heard_start.empty());
-  const double heard_t0 = atof(heard_start.c_str() + 12);
+  const double started_s = atof(heard_start.c_str() + 12);
   const long rate = atol(heard_start.c_str() + heard_start.find(':', 12) + 1);
   ASSERT_GT(rate, 0);
   const double their_t0 = rig.StandinStats(rig.subscribe_call())["sent_t0"].asDouble();
   ASSERT_GT(their_t0, 0);
-  const double wanted_s = their_t0 + SoxStats(theirs)["Length s"] + 1 - heard_t0;
+  const double wanted_s = their_t0 + SoxStats(theirs)["Length s"] + 1 - started_s;
   EXPECT_TRUE(PollUntil(
       [&] { return ScopedTempDir::ReadFile(heard_raw).size() >= wanted_s * rate * 2; }, kStepMs));
-  ASSERT_GT(app->Call("stoprecord"), 0);
+  double heard_t0 = 0;
+  ASSERT_GT(app->StopRecording(&heard_t0), 0);
   const std::string heard_wav = material.File("we.heard.wav");
   RunCommand("sox -V1 -t raw -r " + std::to_string(rate) + " -e signed -b 16 -c 1 '" + heard_raw +
              "' '" + heard_wav + "'");

@@ -341,7 +341,7 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
     if (!PollUntil([&] { return FileSize(side.heard_raw) >= wanted_s * side.heard_rate * 2; },
                    kStepMs))
       return Fail(side.name + "'s recording stopped short");
-    if (side.app->Call("stoprecord") <= 0) return Fail(side.name + " recorded nothing");
+    if (side.app->StopRecording(&side.heard_t0) <= 0) return Fail(side.name + " recorded nothing");
   }
   if (!video) return true;
   for (Side& side : sides_) {

@@ -82,7 +82,7 @@ struct Side {
   std::string sent_wav;   // the same as a WAV file
   std::string heard_raw;  // what it hears of the other
   TimedEvent pushed;
-  TimedEvent heard_start;
+  TimedEvent heard_start;  // the rate; the seconds its timeline's origin once stopped
 };
 
 // The parameter is the publish calls' loss in percent.
@@ -240,7 +240,7 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
         [&] { return FileSize(side->heard_raw) >= wanted_s * side->heard_start.value * 2; },
         kStepMs))
         << side->name;
-    ASSERT_GT(side->app->Call("stoprecord"), 0);
+    ASSERT_GT(side->app->StopRecording(&side->heard_start.seconds), 0);
   }
 
   const int rate = static_cast<int>(alice.heard_start.value);
@@ -326,7 +326,7 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
   ASSERT_TRUE(PollUntil(
       [&] { return FileSize(alice_.heard_raw) >= wanted_s * alice_.heard_start.value * 2; },
       kStepMs));
-  ASSERT_GT(alice_.app->Call("stoprecord"), 0);
+  ASSERT_GT(alice_.app->StopRecording(&alice_.heard_start.seconds), 0);
 
   const Json::Value echo = Figures(alice_, alice_, false);
   const double erle_db = -echo["level_db"].asDouble();

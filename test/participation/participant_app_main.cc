@@ -53,7 +53,10 @@
 //                            with its closing event: "CALL stoppush 0"
 //   record <raw file>        writes every received block's first channel to the file:
 //                            "CALL record 0", "EVENT heard-start:<wall seconds>:<rate>"
-//   stoprecord               closes it: "CALL stoprecord <blocks written>"
+//   stoprecord               closes it: "EVENT heard-origin:<wall seconds>" (when a block
+//                            was written: the earliest that a block's arrival, less
+//                            the samples before it, puts the first sample), then
+//                            "CALL stoprecord <blocks written>"
 //   stopreceiving            the engine's StopRecording (every remote user is
 //                            unsubscribed): "CALL stopreceiving <result>"
 //   stall <ms>               the next audio callback blocks <ms> (an application that
@@ -165,15 +168,24 @@ class Recorder {
   }
   long Close() {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (file_.is_open() && blocks_ > 0) PrintLine("EVENT heard-origin:%.6f", origin_);
     file_.close();
     return blocks_;
   }
   void Write(const KivRTCAudioFrameData& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!file_.is_open() || frame.bits_per_sample != 16 || frame.channels < 1) return;
-    if (blocks_++ == 0) PrintLine("EVENT heard-start:%.6f:%d", WallSeconds(), frame.sample_rate);
+    const double now = WallSeconds();
+    if (blocks_++ == 0) {
+      PrintLine("EVENT heard-start:%.6f:%d", now, frame.sample_rate);
+      origin_ = now;
+      frames_written_ = 0;
+    }
+    if (frame.sample_rate > 0)
+      origin_ = std::min(origin_, now - static_cast<double>(frames_written_) / frame.sample_rate);
     const int16_t* pcm = reinterpret_cast<const int16_t*>(frame.data);
     const int frames = std::min(frame.samples, frame.byte_count / 2) / frame.channels;
+    frames_written_ += frames;
     for (int i = 0; i < frames; ++i) {
       file_.write(reinterpret_cast<const char*>(&pcm[i * frame.channels]), 2);
     }
@@ -183,6 +195,8 @@ class Recorder {
   std::mutex mutex_;
   std::ofstream file_;
   long blocks_ = 0;
+  long frames_written_ = 0;
+  double origin_ = 0;
 };
 
 // The thread of one push that goes through its material a number of times

@@ -156,6 +156,15 @@ int ParticipantProcess::Call(const std::string& command) {
   return -1;
 }
 
+long ParticipantProcess::StopRecording(double* origin_s) {
+  const size_t origins = CountEvents("heard-origin:");
+  const long blocks = Call("stoprecord");
+  // The origin comes before the call's answer.
+  const std::string origin = WaitForEventPrefix("heard-origin:", origins + 1, 0);
+  *origin_s = origin.empty() ? 0 : atof(origin.c_str() + strlen("heard-origin:"));
+  return blocks;
+}
+
 bool ParticipantProcess::Join(const std::string& channel, const std::string& user,
                               const std::string& gslb, const std::vector<std::string>& agents) {
   std::string command = "join " + channel + " " + user + " " + gslb;

@@ -92,6 +92,13 @@ class ParticipantProcess {
   // Sends any command of participant_app ("source 48000 1", "push <file>",
   // "record <file>" ...); returns the result of its "CALL" line (-1 if none).
   int Call(const std::string& command);
+  // Ends the recording "record <file>" began ("stoprecord"): the blocks
+  // written (-1 on failure), and in |origin_s| the wall time at which the
+  // file's first sample was heard on its blocks' pace: the earliest that any
+  // block's arrival, less the samples before it, puts it. A first callback
+  // that came late (the callback thread busy with a picture) does not move
+  // the whole timeline. 0 when nothing was written.
+  long StopRecording(double* origin_s);
   // Releases the engine and waits for the application to end; true when it
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);
