@@ -203,11 +203,14 @@ bool TwoApplicationCall::Start() {
 
 bool TwoApplicationCall::Join(Side* side) {
   // The client names its TURN user after its session, known once its
-  // allocation request arrived: coturn learns the name then, while the
-  // allocation's answer waits.
+  // allocation request arrived: coturn learns the name then, while every
+  // allocation request goes unanswered (the client sends it again every two
+  // seconds); the first one after that is answered. A hold of fixed length
+  // let the client's resend through before a loaded machine had added the
+  // user, and coturn refused the unknown user for good.
   const size_t allocations = room_->Requests("allocate").size();
   if (options_.connect_mode == 1 &&
-      !room_->AddFault(R"({"type": "allocate", "action": "delay", "delay": 3})"))
+      !room_->AddFault(R"({"type": "allocate", "action": "drop", "count": -1})"))
     return Fail("cannot hold the allocation");
   if (!side->app->Join(kChannel, side->name, room_->base_url()))
     return Fail(side->name + "'s join was refused");
@@ -218,7 +221,8 @@ bool TwoApplicationCall::Join(Side* side) {
   const TurnUser user = TurnUserOfAllocation(seen.back());
   turn_users_.push_back(user.name);
   std::string why;
-  return AddCoturnUser(dir_, user, &why) || Fail(why);
+  if (!AddCoturnUser(dir_, user, &why)) return Fail(why);
+  return room_->ClearFaults() || Fail("cannot release the allocation");
 }
 
 bool TwoApplicationCall::JoinAndConnect() {
