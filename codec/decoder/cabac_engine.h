@@ -178,8 +178,11 @@ class CabacLocalRegisters {
 };
 
 // The k-th order Exp-Golomb suffix on a run's registers, all bins bypass; a
-// prefix raising k to 16 is refused.
-inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, uint32_t* value) {
+// prefix raising k to 16 is refused. The helpers on a run's registers are
+// always inline: one left out of line takes the registers' address, and the
+// whole run then keeps them in memory.
+__attribute__((always_inline)) inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k,
+                                                                     uint32_t* value) {
   uint32_t sum = 0, bin = 1;
   for (;;) {
     const int32_t ret = engine.Bypass(&bin);
@@ -200,7 +203,8 @@ inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, ui
 
 // The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
 // up to 13 bins on ctx, all ones going on with the zero-order suffix.
-inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx, uint32_t* value) {
+__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t* value) {
   constexpr uint32_t kPrefixBins = 13;
   uint32_t ones = 0, bin = 0;
   do {
