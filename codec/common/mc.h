@@ -78,7 +78,8 @@ void WelsLumaHalfVer_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
                           int32_t height);
 void WelsLumaHalfCentre_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
                              int32_t width, int32_t height);
-// The full-sample kernel of the SIMD position tables (widths 16, 8, 4, else 2).
+// The full-sample kernel of the SIMD position tables and of the SSE2 chroma
+// form (widths 16, 8, 4, else 2).
 void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                        int32_t height);
 extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
