@@ -6,12 +6,17 @@ namespace wels {
 
 // The SSE2 form with an 8-wide interpolation that multiplies interleaved
 // neighbours (S(x), S(x+1)) by byte weight pairs; widths that are multiples
-// of 8 (16 included) run it, the others the SSE2 form.
+// of 8 (16 included) run it, the others the SSE2 form, the whole-sample
+// phase its copy.
 void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                         int32_t mvy, int32_t width, int32_t height) {
   const int32_t dx = mvx & 7;
   const int32_t dy = mvy & 7;
-  if ((dx == 0 && dy == 0) || width % 8 != 0) {
+  if (dx == 0 && dy == 0) {
+    WelsLumaCopy_sse2(src, src_stride, dst, dst_stride, width, height);
+    return;
+  }
+  if (width % 8 != 0) {
     WelsMcChroma_sse2(src, src_stride, dst, dst_stride, mvx, mvy, width, height);
     return;
   }
