@@ -151,9 +151,9 @@ namespace {
 
 // The significance map, frame coding: a last flag ends it; reaching the last
 // index makes that position significant without a bin. Then the levels in
-// reverse scan order: the first bin's increment counts levels of 1 until one
-// exceeds 1, the tail's increment those above 1. Each signed level goes to
-// place(scan position, level) as it is read; count is the number placed.
+// reverse scan order, in two stretches: the levels of 1 before the first
+// above 1, and the rest. Each signed level goes to place(scan position,
+// level) as it is read; count is the number placed.
 template <bool k8x8, typename Place>
 int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t base_kind, Place place,
                  int32_t* count) {
@@ -177,26 +177,41 @@ int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t
   }
   if (pos == last_index) positions[n++] = static_cast<uint8_t>(pos);
   SCabacCtx* const level_base = contexts + (k8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind]);
-  const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
-  int32_t ones = 1, above_one = 0;
-  for (int32_t k = n - 1; k >= 0; --k) {
+  // Until the first level above 1, all levels of 1 with the first bin's
+  // increment counting them.
+  int32_t k = n - 1;
+  for (int32_t ones = 1; k >= 0; --k) {
     int32_t ret = engine.Decision(level_base + ones, &bin);
     if (ret != 0) return ret;
-    int32_t level = 1 + static_cast<int32_t>(bin);
-    if (level == 2) {
-      uint32_t tail = 0;
-      ret = CabacLevelTailOn(engine, level_base + 5 + above_one, &tail);
-      if (ret != 0) return ret;
-      level += static_cast<int32_t>(tail);  // below 2^16 + 14
-      ones = 0;
-      if (above_one < largest_gt1) ++above_one;
-    } else if (ones != 0 && ones < 4) {
-      ++ones;
-    }
+    if (bin) break;
     uint32_t sign = 0;
     ret = engine.Bypass(&sign);
     if (ret != 0) return ret;
-    place(positions[k], sign ? -level : level);
+    place(positions[k], sign ? -1 : 1);
+    if (ones < 4) ++ones;
+  }
+  // From it on, the first bin's increment is 0 and the tail's counts the
+  // levels above 1; bin holds coefficient k's first bin.
+  if (k >= 0) {
+    const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
+    for (int32_t above_one = 0;;) {
+      int32_t level = 1 + static_cast<int32_t>(bin);
+      int32_t ret = 0;
+      if (bin) {
+        uint32_t tail = 0;
+        ret = CabacLevelTailOn(engine, level_base + 5 + above_one, &tail);
+        if (ret != 0) return ret;
+        level += static_cast<int32_t>(tail);  // below 2^16 + 14
+        if (above_one < largest_gt1) ++above_one;
+      }
+      uint32_t sign = 0;
+      ret = engine.Bypass(&sign);
+      if (ret != 0) return ret;
+      place(positions[k], sign ? -level : level);
+      if (--k < 0) break;
+      ret = engine.Decision(level_base, &bin);
+      if (ret != 0) return ret;
+    }
   }
   *count = n;
   return 0;
