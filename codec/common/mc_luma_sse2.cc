@@ -20,11 +20,22 @@ struct Sse2Kernels {
 
 }  // namespace
 
-// Two rows a step, the second addressed from the first's pointers; an odd
-// height's first row before.
+// The partitions' heights 16 and 8 unrolled, a loop's count and branch
+// costing as much as a row's copy; other heights two rows a step, the second
+// addressed from the first's pointers, an odd height's first row before.
 void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                        int32_t height) {
   const auto rows = [&](auto copy_row) {
+    if (height == 16) {
+#pragma GCC unroll 16
+      for (int32_t y = 0; y < 16; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+      return;
+    }
+    if (height == 8) {
+#pragma GCC unroll 8
+      for (int32_t y = 0; y < 8; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+      return;
+    }
     if (height & 1) {
       copy_row(dst, src);
       src += src_stride;
