@@ -21,6 +21,23 @@ void Groups16(int32_t width, Group group) {
     group(width - 16);
 }
 
+// A half-sample block's rows by row(dst, src) on 16 columns: the
+// partitions' width 16 as one group a row without the group loop, wider
+// blocks in groups.
+template <typename Row16>
+void GroupRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width, int32_t height,
+               Row16 row) {
+  if (width == 16) {
+    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride) row(dst, src);
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    Groups16(width, [&](int32_t x) { row(d + x, s + x); });
+  }
+}
+
 struct Avx2Kernels {
   static constexpr PLumaHalfFunc Copy = WelsLumaCopy_sse2;
   static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_avx2;
@@ -37,11 +54,8 @@ void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
     WelsLumaHalfHor_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, HorizontalSums16(s + x)); });
-  }
+  GroupRows(src, src_stride, dst, dst_stride, width, height,
+            [](uint8_t* d, const uint8_t* s) { StoreHalfSamples16(d, HorizontalSums16(s)); });
   _mm256_zeroupper();
 }
 
@@ -51,11 +65,8 @@ void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
     WelsLumaHalfVer_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, VerticalSums16(s + x, src_stride)); });
-  }
+  GroupRows(src, src_stride, dst, dst_stride, width, height,
+            [src_stride](uint8_t* d, const uint8_t* s) { StoreHalfSamples16(d, VerticalSums16(s, src_stride)); });
   _mm256_zeroupper();
 }
 
