@@ -3,24 +3,14 @@
 #include "codec/common/mc.h"
 
 namespace wels {
+namespace {
 
 // The SSSE3 form's interpolation two rows at a time, one in each 128-bit
 // lane: a source row's pairs are the bottom of the output row above and the
-// top of its own. Widths that are multiples of 8 and even heights run it,
-// the others the SSSE3 form, the whole-sample phase its copy.
-void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
-                       int32_t mvy, int32_t width, int32_t height) {
-  const int32_t dx = mvx & 7;
-  const int32_t dy = mvy & 7;
-  if (dx == 0 && dy == 0) {
-    WelsLumaCopy_sse2(src, src_stride, dst, dst_stride, width, height);
-    return;
-  }
-  if (width % 8 != 0 || height % 2 != 0) {
-    WelsMcChroma_ssse3(src, src_stride, dst, dst_stride, mvx, mvy, width, height);
-    return;
-  }
-  const uint8_t* w = g_kuiMcChromaWeights[dy * 8 + dx];
+// top of its own. Out of line, so that the whole-sample phase's copy is
+// reached without this body's frame.
+__attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_stride, uint8_t* dst,
+                                              int32_t dst_stride, const uint8_t* w, int32_t width, int32_t height) {
   const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(w[0] | (w[1] << 8)));
   const __m256i bottom = _mm256_set1_epi16(static_cast<int16_t>(w[2] | (w[3] << 8)));
   const __m256i round = _mm256_set1_epi16(32);
@@ -31,9 +21,8 @@ void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
   };
   const intptr_t src_step = 2 * static_cast<intptr_t>(src_stride);
   const intptr_t dst_step = 2 * static_cast<intptr_t>(dst_stride);
-  for (int32_t x = 0; x < width; x += 8) {
-    const uint8_t* s = src + x;
-    uint8_t* d = dst + x;
+  // 8 columns down the block from s to d.
+  const auto columns = [&](const uint8_t* s, uint8_t* d) {
     __m128i first = pairs(s);
     for (int32_t y = 0; y < height; y += 2) {
       const __m128i second = pairs(s + src_stride);
@@ -49,7 +38,32 @@ void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
       d += dst_step;
       first = third;
     }
+  };
+  // The partitions' width 8 without the column loop.
+  if (width == 8) {
+    columns(src, dst);
+  } else {
+    for (int32_t x = 0; x < width; x += 8) columns(src + x, dst + x);
   }
+}
+
+}  // namespace
+
+// Widths that are multiples of 8 and even heights by FilterRowPairs, the
+// others by the SSSE3 form, the whole-sample phase by its copy.
+void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                       int32_t mvy, int32_t width, int32_t height) {
+  const int32_t dx = mvx & 7;
+  const int32_t dy = mvy & 7;
+  if (dx == 0 && dy == 0) {
+    WelsLumaCopy_sse2(src, src_stride, dst, dst_stride, width, height);
+    return;
+  }
+  if (width % 8 != 0 || height % 2 != 0) {
+    WelsMcChroma_ssse3(src, src_stride, dst, dst_stride, mvx, mvy, width, height);
+    return;
+  }
+  FilterRowPairs(src, src_stride, dst, dst_stride, g_kuiMcChromaWeights[dy * 8 + dx], width, height);
 }
 
 }  // namespace wels
