@@ -3,6 +3,8 @@
 // forms; the same reach, writes and exact centre as those.
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "codec/common/luma_taps_avx2.h"
 #include "codec/common/mc.h"
 #include "codec/common/mc_luma_positions.h"
@@ -80,14 +82,19 @@ void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* ds
   }
   alignas(32) int16_t sums[2 + kMaxCentreWidth + 3 + 16] = {};
   int16_t* t = sums + 2;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    Groups16(width + 5, [&](int32_t x) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(s + x - 2, src_stride));
-    });
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreCentreSamples16(d + x, t + x); });
-  }
+  // The partitions' width 16 as a constant, its groups known.
+  const auto rows = [&](auto columns) {
+    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride) {
+      Groups16(columns + 5, [&](int32_t x) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(src + x - 2, src_stride));
+      });
+      Groups16(columns, [&](int32_t x) { StoreCentreSamples16(dst + x, t + x); });
+    }
+  };
+  if (width == 16)
+    rows(std::integral_constant<int32_t, 16>());
+  else
+    rows(width);
   _mm256_zeroupper();
 }
 
