@@ -23,21 +23,24 @@ void Groups16(int32_t width, Group group) {
     group(width - 16);
 }
 
-// A half-sample block's rows by row(dst, src) on 16 columns: the
-// partitions' width 16 as one group a row without the group loop, wider
-// blocks in groups.
+// body(columns) with the partitions' width 16 as a constant, so that its
+// groups are known and take no loop; other widths as they are.
+template <typename Body>
+void WithWidth(int32_t width, Body body) {
+  if (width == 16)
+    body(std::integral_constant<int32_t, 16>());
+  else
+    body(width);
+}
+
+// A half-sample block's rows by row(dst, src) on 16 columns.
 template <typename Row16>
 void GroupRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width, int32_t height,
                Row16 row) {
-  if (width == 16) {
-    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride) row(dst, src);
-    return;
-  }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { row(d + x, s + x); });
-  }
+  WithWidth(width, [&](auto columns) {
+    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride)
+      Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+  });
 }
 
 struct Avx2Kernels {
@@ -82,19 +85,14 @@ void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* ds
   }
   alignas(32) int16_t sums[2 + kMaxCentreWidth + 3 + 16] = {};
   int16_t* t = sums + 2;
-  // The partitions' width 16 as a constant, its groups known.
-  const auto rows = [&](auto columns) {
+  WithWidth(width, [&](auto columns) {
     for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride) {
       Groups16(columns + 5, [&](int32_t x) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(src + x - 2, src_stride));
       });
       Groups16(columns, [&](int32_t x) { StoreCentreSamples16(dst + x, t + x); });
     }
-  };
-  if (width == 16)
-    rows(std::integral_constant<int32_t, 16>());
-  else
-    rows(width);
+  });
   _mm256_zeroupper();
 }
 
