@@ -1,5 +1,7 @@
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "codec/common/mc.h"
 
 namespace wels {
@@ -21,10 +23,10 @@ __attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_st
   };
   const intptr_t src_step = 2 * static_cast<intptr_t>(src_stride);
   const intptr_t dst_step = 2 * static_cast<intptr_t>(dst_stride);
-  // 8 columns down the block from s to d.
-  const auto columns = [&](const uint8_t* s, uint8_t* d) {
+  // 8 columns of rows rows (a pair a step) from s to d.
+  const auto columns = [&](const uint8_t* s, uint8_t* d, auto rows) {
     __m128i first = pairs(s);
-    for (int32_t y = 0; y < height; y += 2) {
+    for (int32_t y = 0; y < rows; y += 2) {
       const __m128i second = pairs(s + src_stride);
       const __m128i third = pairs(s + src_step);
       const __m256i upper = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
@@ -39,11 +41,12 @@ __attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_st
       first = third;
     }
   };
-  // The partitions' width 8 without the column loop.
-  if (width == 8) {
-    columns(src, dst);
+  // The most common block, a 16x16 partition's 8x8, with its steps known
+  // (no loop); the others in 8-column groups.
+  if (width == 8 && height == 8) {
+    columns(src, dst, std::integral_constant<int32_t, 8>());
   } else {
-    for (int32_t x = 0; x < width; x += 8) columns(src + x, dst + x);
+    for (int32_t x = 0; x < width; x += 8) columns(src + x, dst + x, height);
   }
 }
 
