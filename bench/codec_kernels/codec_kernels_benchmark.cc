@@ -215,7 +215,8 @@ int RegisterAll() {
     };
     for (const Form& f : {Form{"WelsMcChroma_c", 0, WelsMcChroma_c},
                           Form{"WelsMcChroma_sse2", CPU_FEATURE_SSE2, WelsMcChroma_sse2},
-                          Form{"WelsMcChroma_ssse3", CPU_FEATURE_SSSE3, WelsMcChroma_ssse3}}) {
+                          Form{"WelsMcChroma_ssse3", CPU_FEATURE_SSSE3, WelsMcChroma_ssse3},
+                          Form{"WelsMcChroma_avx2", CPU_FEATURE_AVX2, WelsMcChroma_avx2}}) {
       RegisterForm("McChroma/" + std::string(f.name) + "/filter/" + size, f.flags, McChroma, f.fn, 3, 5, w, h);
       RegisterForm("McChroma/" + std::string(f.name) + "/copy/" + size, f.flags, McChroma, f.fn, 0, 0, w, h);
     }

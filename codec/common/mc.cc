@@ -102,6 +102,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
     }
   }
   if (cpu_features & CPU_FEATURE_AVX2) {
+    table->pfMcChroma = WelsMcChroma_avx2;
     table->pfLumaHalfHor = WelsLumaHalfHor_avx2;
     table->pfLumaHalfVer = WelsLumaHalfVer_avx2;
     table->pfLumaHalfCentre = WelsLumaHalfCentre_avx2;

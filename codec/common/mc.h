@@ -54,7 +54,7 @@ struct SWelsMcFuncTable {
 // Fills every slot: portable forms, then the forms of CPU_FEATURE_MMXEX,
 // CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3 (the quarter-sample plane forms only
 // with CPU_FEATURE_CACHE_LINE_64) and CPU_FEATURE_AVX2, a later store
-// winning (AVX2 keeps pfMcChroma and pfSampleAverage).
+// winning (AVX2 keeps pfSampleAverage).
 void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
 
 // Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].
@@ -78,7 +78,8 @@ void WelsLumaHalfVer_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
                           int32_t height);
 void WelsLumaHalfCentre_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
                              int32_t width, int32_t height);
-// The full-sample kernel of the SIMD position tables (widths 16, 8, 4, else 2).
+// The full-sample kernel of the SIMD position tables and of the SSE2 chroma
+// form (widths 16, 8, 4, else 2).
 void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                        int32_t height);
 extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
@@ -115,6 +116,8 @@ void WelsMcChroma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
                        int32_t mvy, int32_t width, int32_t height);
 void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                         int32_t mvy, int32_t width, int32_t height);
+void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                       int32_t mvy, int32_t width, int32_t height);
 // Widths 4, 8, 16 and multiples of 16.
 void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                          const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);

@@ -3,6 +3,8 @@
 // forms; the same reach, writes and exact centre as those.
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "codec/common/luma_taps_avx2.h"
 #include "codec/common/mc.h"
 #include "codec/common/mc_luma_positions.h"
@@ -21,6 +23,26 @@ void Groups16(int32_t width, Group group) {
     group(width - 16);
 }
 
+// body(columns) with the partitions' width 16 as a constant, so that its
+// groups are known and take no loop; other widths as they are.
+template <typename Body>
+void WithWidth(int32_t width, Body body) {
+  if (width == 16)
+    body(std::integral_constant<int32_t, 16>());
+  else
+    body(width);
+}
+
+// A half-sample block's rows by row(dst, src) on 16 columns.
+template <typename Row16>
+void GroupRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width, int32_t height,
+               Row16 row) {
+  WithWidth(width, [&](auto columns) {
+    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride)
+      Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+  });
+}
+
 struct Avx2Kernels {
   static constexpr PLumaHalfFunc Copy = WelsLumaCopy_sse2;
   static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_avx2;
@@ -37,11 +59,8 @@ void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
     WelsLumaHalfHor_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, HorizontalSums16(s + x)); });
-  }
+  GroupRows(src, src_stride, dst, dst_stride, width, height,
+            [](uint8_t* d, const uint8_t* s) { StoreHalfSamples16(d, HorizontalSums16(s)); });
   _mm256_zeroupper();
 }
 
@@ -51,11 +70,8 @@ void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
     WelsLumaHalfVer_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, VerticalSums16(s + x, src_stride)); });
-  }
+  GroupRows(src, src_stride, dst, dst_stride, width, height,
+            [src_stride](uint8_t* d, const uint8_t* s) { StoreHalfSamples16(d, VerticalSums16(s, src_stride)); });
   _mm256_zeroupper();
 }
 
@@ -69,14 +85,14 @@ void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* ds
   }
   alignas(32) int16_t sums[2 + kMaxCentreWidth + 3 + 16] = {};
   int16_t* t = sums + 2;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    Groups16(width + 5, [&](int32_t x) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(s + x - 2, src_stride));
-    });
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    Groups16(width, [&](int32_t x) { StoreCentreSamples16(d + x, t + x); });
-  }
+  WithWidth(width, [&](auto columns) {
+    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride) {
+      Groups16(columns + 5, [&](int32_t x) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(src + x - 2, src_stride));
+      });
+      Groups16(columns, [&](int32_t x) { StoreCentreSamples16(dst + x, t + x); });
+    }
+  });
   _mm256_zeroupper();
 }
 

@@ -20,18 +20,44 @@ struct Sse2Kernels {
 
 }  // namespace
 
+// The partitions' heights 16 and 8 unrolled, a loop's count and branch
+// costing as much as a row's copy; other heights two rows a step, the second
+// addressed from the first's pointers, an odd height's first row before.
 void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                        int32_t height) {
-  const size_t bytes = (width == 16 || width == 8 || width == 4) ? width : 2;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    if (bytes == 16)
+  const auto rows = [&](auto copy_row) {
+    if (height == 16) {
+#pragma GCC unroll 16
+      for (int32_t y = 0; y < 16; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+      return;
+    }
+    if (height == 8) {
+#pragma GCC unroll 8
+      for (int32_t y = 0; y < 8; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+      return;
+    }
+    if (height & 1) {
+      copy_row(dst, src);
+      src += src_stride;
+      dst += dst_stride;
+    }
+    for (int32_t pairs = height >> 1; pairs > 0; --pairs) {
+      copy_row(dst, src);
+      copy_row(dst + dst_stride, src + src_stride);
+      src += 2 * static_cast<intptr_t>(src_stride);
+      dst += 2 * static_cast<intptr_t>(dst_stride);
+    }
+  };
+  if (width == 16) {
+    rows([](uint8_t* d, const uint8_t* s) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    else if (bytes == 8)
-      StoreLow8(d, Load8Bytes(s));
-    else
-      memcpy(d, s, bytes);
+    });
+  } else if (width == 8) {
+    rows([](uint8_t* d, const uint8_t* s) { StoreLow8(d, Load8Bytes(s)); });
+  } else if (width == 4) {
+    rows([](uint8_t* d, const uint8_t* s) { memcpy(d, s, 4); });
+  } else {
+    rows([](uint8_t* d, const uint8_t* s) { memcpy(d, s, 2); });
   }
 }
 

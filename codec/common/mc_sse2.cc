@@ -38,18 +38,6 @@ void ChromaRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t ds
   }
 }
 
-void CopyRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
-              int32_t height) {
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    if (width == 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    else
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), Load8Bytes(s));
-  }
-}
-
 }  // namespace
 
 // Width 16, which the two-entry width table of the original form could not
@@ -60,10 +48,7 @@ void WelsMcChroma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
   const int32_t dx = mvx & 7;
   const int32_t dy = mvy & 7;
   if (dx == 0 && dy == 0) {
-    if (width == 16 || width == 8)
-      CopyRows(src, src_stride, dst, dst_stride, width, height);
-    else
-      WelsMcChroma_c(src, src_stride, dst, dst_stride, mvx, mvy, width, height);
+    WelsLumaCopy_sse2(src, src_stride, dst, dst_stride, width, height);
     return;
   }
   const uint8_t* w = g_kuiMcChromaWeights[dy * 8 + dx];
@@ -76,16 +61,28 @@ void WelsMcChroma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
 }
 
 // Widths of 32 and more, beyond the original two-entry table, are served in
-// 16-wide steps; width 4 writes 4 samples per row, not 8.
+// 16-wide steps; width 4 writes 4 samples per row, not 8. The partitions'
+// heights 16 and 8 are unrolled, a loop's count and branch costing almost
+// as much as a row.
 void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                             const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height) {
   const auto rows = [&](auto average_row) {
-    for (int32_t y = 0; y < height; ++y) {
-      average_row(dst, src_a, src_b);
+    const auto next = [&]() {
       dst += dst_stride;
       src_a += stride_a;
       src_b += stride_b;
+    };
+    if (height == 16) {
+#pragma GCC unroll 16
+      for (int32_t y = 0; y < 16; ++y, next()) average_row(dst, src_a, src_b);
+      return;
     }
+    if (height == 8) {
+#pragma GCC unroll 8
+      for (int32_t y = 0; y < 8; ++y, next()) average_row(dst, src_a, src_b);
+      return;
+    }
+    for (int32_t y = 0; y < height; ++y, next()) average_row(dst, src_a, src_b);
   };
   if (width == 4) {
     rows([](uint8_t* d, const uint8_t* a, const uint8_t* b) { Store4Bytes(d, _mm_avg_epu8(Load4Bytes(a), Load4Bytes(b))); });

@@ -281,6 +281,7 @@ const ChromaForm kChromaForms[] = {
     {"WelsMcChroma_c", 0, WelsMcChroma_c},
     {"WelsMcChroma_sse2", CPU_FEATURE_SSE2, WelsMcChroma_sse2},
     {"WelsMcChroma_ssse3", CPU_FEATURE_SSSE3, WelsMcChroma_ssse3},
+    {"WelsMcChroma_avx2", CPU_FEATURE_AVX2, WelsMcChroma_avx2},
 };
 
 TEST(ChromaMcTest, EveryFormEqualsTheFilterInsideTheBlockOnly) {
@@ -375,7 +376,7 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
       {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
       {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
       {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_ssse3},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2,
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_avx2, WelsSampleAverage_sse2,
        WelsMcLuma_avx2},
       {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_ssse3},
   };

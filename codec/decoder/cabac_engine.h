@@ -63,29 +63,47 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 int32_t CabacRefill(SCabacDecEngine* engine);
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 
+// The decision's two tables in one, so that a bin needs one base address:
+// the LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
+// state), and the next state by state and whether the bin was the MPS.
+struct SCabacStateTable {
+  uint8_t uiLpsRange[256];
+  uint8_t uiNext[64][2];
+};
+constexpr SCabacStateTable CabacStateTable() {
+  SCabacStateTable table{};
+  for (int32_t state = 0; state < 64; ++state) {
+    for (int32_t q = 0; q < 4; ++q) table.uiLpsRange[(q << 6) | state] = g_kuiCabacRangeLps[state][q];
+    table.uiNext[state][0] = g_kuiCabacTransIdx[state][0];
+    table.uiNext[state][1] = g_kuiCabacTransIdx[state][1];
+  }
+  return table;
+}
+inline constexpr SCabacStateTable kCabacStates = CabacStateTable();
+
 // The bins are inline: a residual block reads dozens of them. The
 // renormalisation is one shift by the leading zeros of the range, no loop
 // per bit (no LPS range is below 6). The cores work on the engine's three
 // registers wherever they live and say when the window needs a refill.
 inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
                               uint32_t* bin) {
-  const uint32_t state = ctx->uiState;
-  const uint32_t lps = g_kuiCabacRangeLps[state][(range_reg >> 6) & 3];
+  const uint64_t state = ctx->uiState;
+  const uint32_t lps = kCabacStates.uiLpsRange[(range_reg & 0xC0) | state];
   const uint64_t range = range_reg - lps;
-  const uint64_t scaled = range << bits_left;
-  if (offset < scaled) {
+  // The register is the offset without its look-ahead bits.
+  if ((offset >> bits_left) < range) {
     *bin = ctx->uiMps;
-    ctx->uiState = g_kuiCabacTransIdx[state][1];
+    ctx->uiState = kCabacStates.uiNext[state][1];
     // At most one bit, shifted in without a branch: whether one is due
     // follows the data, which defeats prediction.
-    const int32_t shift = range < 256;
-    range_reg = range << shift;
+    const bool shift = range < 256;
+    range_reg = shift ? range * 2 : range;
     bits_left -= shift;
   } else {
     *bin = 1u - ctx->uiMps;
-    offset -= scaled;
+    offset -= range << bits_left;
     if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
-    ctx->uiState = g_kuiCabacTransIdx[state][0];
+    ctx->uiState = kCabacStates.uiNext[state][0];
     const int32_t shift = __builtin_clz(lps) - 23;
     range_reg = static_cast<uint64_t>(lps) << shift;
     bits_left -= shift;
@@ -121,7 +139,9 @@ inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
 // bins (a residual block's) and stored back when it ends: the context
 // updates are byte stores, which may alias anything, so an engine behind a
 // pointer is reloaded and stored around every bin. The refill is inline
-// too, so that a run makes no call and keeps its own values in registers.
+// too, so that a run makes no call and keeps its own values in registers;
+// all of them always inline, since one left out of line takes the object's
+// address, and the whole run then keeps it in memory.
 class CabacLocalRegisters {
  public:
   explicit CabacLocalRegisters(SCabacDecEngine* engine)
@@ -140,10 +160,10 @@ class CabacLocalRegisters {
   CabacLocalRegisters(const CabacLocalRegisters&) = delete;
   CabacLocalRegisters& operator=(const CabacLocalRegisters&) = delete;
 
-  int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
+  __attribute__((always_inline)) int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
     return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? RefillAfterRenorm() : 0;
   }
-  int32_t Bypass(uint32_t* bin) {
+  __attribute__((always_inline)) int32_t Bypass(uint32_t* bin) {
     if (bits_left_ <= 0) {
       const int32_t ret = Refill();
       if (ret != 0) return ret;
@@ -152,7 +172,7 @@ class CabacLocalRegisters {
     return 0;
   }
   // CabacRefill and CabacRefillAfterRenorm on the locals.
-  int32_t Refill() {
+  __attribute__((always_inline)) int32_t Refill() {
     const intptr_t available = end_ - cur_;
     if (available <= 0) return ERR_CABAC_READ_PAST_END;
     const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
@@ -163,7 +183,7 @@ class CabacLocalRegisters {
     bits_left_ += 8 * bytes;
     return 0;
   }
-  int32_t RefillAfterRenorm() {
+  __attribute__((always_inline)) int32_t RefillAfterRenorm() {
     const int32_t ret = Refill();
     return bits_left_ < 0 ? ret : 0;
   }
@@ -178,8 +198,10 @@ class CabacLocalRegisters {
 };
 
 // The k-th order Exp-Golomb suffix on a run's registers, all bins bypass; a
-// prefix raising k to 16 is refused.
-inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, uint32_t* value) {
+// prefix raising k to 16 is refused. The helpers on a run's registers are
+// always inline, as its bins are.
+__attribute__((always_inline)) inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k,
+                                                                     uint32_t* value) {
   uint32_t sum = 0, bin = 1;
   for (;;) {
     const int32_t ret = engine.Bypass(&bin);
@@ -200,7 +222,8 @@ inline int32_t CabacExpGolombBypassOn(CabacLocalRegisters& engine, int32_t k, ui
 
 // The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
 // up to 13 bins on ctx, all ones going on with the zero-order suffix.
-inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx, uint32_t* value) {
+__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t* value) {
   constexpr uint32_t kPrefixBins = 13;
   uint32_t ones = 0, bin = 0;
   do {

@@ -149,25 +149,20 @@ int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, c
 
 namespace {
 
-// The significant scan positions of a block in ascending order and their
-// signed levels.
-struct SCoefficientRun {
-  int32_t count;
-  uint8_t pos[64];
-  int32_t level[64];
-};
-
 // The significance map, frame coding: a last flag ends it; reaching the last
 // index makes that position significant without a bin. Then the levels in
-// reverse scan order: the first bin's increment counts levels of 1 until one
-// exceeds 1, the tail's increment those above 1.
-template <bool k8x8>
-int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t base_kind, SCoefficientRun* run) {
+// reverse scan order, in two stretches: the levels of 1 before the first
+// above 1, and the rest. Each signed level goes to place(scan position,
+// level) as it is read; count is the number placed.
+template <bool k8x8, typename Place>
+int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t base_kind, Place place,
+                 int32_t* count) {
   CabacLocalRegisters engine(engine_in_memory);
   const int32_t last_index = kLastIndex[base_kind];
   SCabacCtx* const significant =
       contexts + (k8x8 ? kCtxSignificant8x8 : kCtxSignificant + kSignificantOffset[base_kind]);
   SCabacCtx* const last = contexts + (k8x8 ? kCtxLast8x8 : kCtxLast + kSignificantOffset[base_kind]);
+  uint8_t positions[64];
   int32_t n = 0;
   int32_t pos = 0;
   uint32_t bin = 0;
@@ -175,53 +170,98 @@ int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t
     int32_t ret = engine.Decision(significant + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][0] : pos), &bin);
     if (ret != 0) return ret;
     if (!bin) continue;
-    run->pos[n++] = static_cast<uint8_t>(pos);
+    positions[n++] = static_cast<uint8_t>(pos);
     ret = engine.Decision(last + (k8x8 ? g_kuiCabacSigLast8x8CtxInc[pos][2] : pos), &bin);
     if (ret != 0) return ret;
     if (bin) break;
   }
-  if (pos == last_index) run->pos[n++] = static_cast<uint8_t>(pos);
+  if (pos == last_index) positions[n++] = static_cast<uint8_t>(pos);
   SCabacCtx* const level_base = contexts + (k8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind]);
-  const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
-  int32_t ones = 1, above_one = 0;
-  for (int32_t k = n - 1; k >= 0; --k) {
+  // Until the first level above 1, all levels of 1 with the first bin's
+  // increment counting them.
+  int32_t k = n - 1;
+  for (int32_t ones = 1; k >= 0; --k) {
     int32_t ret = engine.Decision(level_base + ones, &bin);
     if (ret != 0) return ret;
-    int32_t level = 1 + static_cast<int32_t>(bin);
-    if (level == 2) {
-      uint32_t tail = 0;
-      ret = CabacLevelTailOn(engine, level_base + 5 + above_one, &tail);
-      if (ret != 0) return ret;
-      level += static_cast<int32_t>(tail);  // below 2^16 + 14
-      ones = 0;
-      if (above_one < largest_gt1) ++above_one;
-    } else if (ones != 0 && ones < 4) {
-      ++ones;
-    }
+    if (bin) break;
     uint32_t sign = 0;
     ret = engine.Bypass(&sign);
     if (ret != 0) return ret;
-    run->level[k] = sign ? -level : level;
+    place(positions[k], sign ? -1 : 1);
+    if (ones < 4) ++ones;
   }
-  run->count = n;
+  // From it on, the first bin's increment is 0 and the tail's counts the
+  // levels above 1; bin holds coefficient k's first bin.
+  if (k >= 0) {
+    const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
+    for (int32_t above_one = 0;;) {
+      int32_t level = 1 + static_cast<int32_t>(bin);
+      int32_t ret = 0;
+      if (bin) {
+        uint32_t tail = 0;
+        ret = CabacLevelTailOn(engine, level_base + 5 + above_one, &tail);
+        if (ret != 0) return ret;
+        level += static_cast<int32_t>(tail);  // below 2^16 + 14
+        if (above_one < largest_gt1) ++above_one;
+      }
+      uint32_t sign = 0;
+      ret = engine.Bypass(&sign);
+      if (ret != 0) return ret;
+      place(positions[k], sign ? -level : level);
+      if (--k < 0) break;
+      ret = engine.Decision(level_base, &bin);
+      if (ret != 0) return ret;
+    }
+  }
+  *count = n;
   return 0;
 }
 
-int32_t ParseRunOfKind(SDecoderContext* ctx, int32_t base_kind, SCoefficientRun* run) {
-  return base_kind == kResidualLuma8x8 ? ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, run)
-                                       : ParseRun<false>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, run);
+// A 4x4, DC or AC block's map and levels, dequantised into coef at the
+// raster positions scan gives as they are read; the DC kinds' levels as they
+// are, through their transforms after.
+int32_t ParseCoefficientsInto(SDecoderContext* ctx, const uint8_t* scan, int32_t kind, int32_t base_kind, int16_t* coef,
+                              int32_t qp, int32_t* count) {
+  SCabacDecEngine* const engine = ctx->pCabacDecEngine;
+  SCabacCtx* const contexts = ctx->sCabacCtx;
+  const int32_t list = ResidualListOfKind(kind);
+  const bool lists = ctx->bScalingMatrixInUse;
+  if (base_kind == kResidualLumaDc || IsChromaDcKind(base_kind)) {
+    const auto place = [coef, scan](int32_t pos, int32_t level) { coef[scan[pos]] = static_cast<int16_t>(level); };
+    const int32_t ret = ParseRun<false>(engine, contexts, base_kind, place, count);
+    if (ret != 0) return ret;
+    if (base_kind == kResidualLumaDc) {
+      WelsLumaDcDequantHadamard(coef, qp, ctx);
+      return 0;
+    }
+    WelsChromaDcHadamard(coef);
+    const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
+    return 0;
+  }
+  if (lists) {
+    const uint32_t* multipliers = ctx->sScaledDequant4x4[list][qp];
+    const auto place = [coef, scan, multipliers](int32_t pos, int32_t level) {
+      const int32_t r = scan[pos];
+      coef[r] = DequantLevel4x4(level, multipliers[r], true);
+    };
+    return ParseRun<false>(engine, contexts, base_kind, place, count);
+  }
+  const uint16_t* multipliers = g_kuiDequantCoeff[qp];
+  const auto place = [coef, scan, multipliers](int32_t pos, int32_t level) {
+    const int32_t r = scan[pos];
+    coef[r] = DequantLevel4x4(level, multipliers[r & 7], false);
+  };
+  return ParseRun<false>(engine, contexts, base_kind, place, count);
 }
 
 }  // namespace
 
 int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
   memset(levels, 0, sizeof(*levels) * (kLastIndex[base_kind] + 1));
-  SCoefficientRun run;
-  const int32_t ret = ParseRunOfKind(ctx, base_kind, &run);
-  if (ret != 0) return ret;
-  for (int32_t k = 0; k < run.count; ++k) levels[run.pos[k]] = run.level[k];
-  *count = run.count;
-  return 0;
+  const auto place = [levels](int32_t pos, int32_t level) { levels[pos] = level; };
+  return base_kind == kResidualLuma8x8 ? ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, place, count)
+                                       : ParseRun<false>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, place, count);
 }
 
 int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
@@ -242,68 +282,43 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
     if (ret != 0) return ret;
     layer->pbTS[mb][block] = bypass != 0;
   }
-  const bool lists = ctx->bScalingMatrixInUse;
-  const int32_t list = ResidualListOfKind(kind);
-  if (bypass) {
-    int32_t levels[16], count = 0;
-    ret = ParseTsCoefficients(ctx, levels, &count);
+  int32_t count = 0;
+  if (!bypass) {
+    ret = ParseCoefficientsInto(ctx, scan, kind, base_kind, coef, qp, &count);
     if (ret != 0) return ret;
     nzc_cache[pos] = static_cast<int8_t>(count);
-    for (int32_t i = 0; i < 16; ++i) {
-      if (levels[i] == 0) continue;
-      if (lists) {
-        const int32_t r = scan[i];
-        coef[r] = DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true);
-      } else {
-        coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
-      }
-    }
     return 0;
   }
-  SCoefficientRun run;
-  ret = ParseRunOfKind(ctx, base_kind, &run);
+  int32_t levels[16];
+  ret = ParseTsCoefficients(ctx, levels, &count);
   if (ret != 0) return ret;
-  nzc_cache[pos] = static_cast<int8_t>(run.count);
-  if (base_kind == kResidualLumaDc) {
-    for (int32_t k = 0; k < run.count; ++k) coef[scan[run.pos[k]]] = static_cast<int16_t>(run.level[k]);
-    WelsLumaDcDequantHadamard(coef, qp, ctx);
-    return 0;
-  }
-  if (IsChromaDcKind(base_kind)) {
-    for (int32_t k = 0; k < run.count; ++k) coef[scan[run.pos[k]]] = static_cast<int16_t>(run.level[k]);
-    WelsChromaDcHadamard(coef);
-    const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
-    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
-    return 0;
-  }
-  if (lists) {
-    const uint32_t* multipliers = ctx->sScaledDequant4x4[list][qp];
-    for (int32_t k = 0; k < run.count; ++k) {
-      const int32_t r = scan[run.pos[k]];
-      coef[r] = DequantLevel4x4(run.level[k], multipliers[r], true);
+  nzc_cache[pos] = static_cast<int8_t>(count);
+  const bool lists = ctx->bScalingMatrixInUse;
+  const int32_t list = ResidualListOfKind(kind);
+  for (int32_t i = 0; i < 16; ++i) {
+    if (levels[i] == 0) continue;
+    if (lists) {
+      const int32_t r = scan[i];
+      coef[r] = DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true);
+    } else {
+      coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
     }
-    return 0;
-  }
-  const auto& multipliers = g_kuiDequantCoeff[qp];
-  for (int32_t k = 0; k < run.count; ++k) {
-    const int32_t r = scan[run.pos[k]];
-    coef[r] = DequantLevel4x4(run.level[k], multipliers[r & 7], false);
   }
   return 0;
 }
 
 int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
                                    int32_t kind, int16_t* coef, int32_t qp) {
-  SCoefficientRun run;
-  const int32_t ret = ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, kResidualLuma8x8, &run);
+  const uint16_t* multipliers =
+      ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[ResidualListOfKind(kind)][qp] : g_kuiDequantCoeff8x8[qp % 6];
+  const auto place = [coef, scan, multipliers, qp](int32_t pos, int32_t level) {
+    const int32_t r = scan[pos];
+    coef[r] = DequantLevel8x8(level, multipliers[r], qp);
+  };
+  int32_t count = 0;
+  const int32_t ret = ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, kResidualLuma8x8, place, &count);
   if (ret != 0) return ret;
-  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(run.count);
-  const int32_t list = ResidualListOfKind(kind);
-  for (int32_t k = 0; k < run.count; ++k) {
-    const int32_t r = scan[run.pos[k]];
-    const uint32_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
-    coef[r] = DequantLevel8x8(run.level[k], m, qp);
-  }
+  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(count);
   return 0;
 }
 

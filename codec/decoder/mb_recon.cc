@@ -154,9 +154,12 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * (mb / layer->iMbWidth) + mv[1]);
   const int32_t luma_stride = pic->iStride[0];
   const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + ((fy >> 2) - 2) * luma_stride;
-  for (int32_t r = 0; r < 21; ++r) {
-    __builtin_prefetch(luma + r * luma_stride);
-    __builtin_prefetch(luma + r * luma_stride + 20);
+  // Unrolled: a loop's count and branch would cost as much as the
+  // prefetches.
+#pragma GCC unroll 21
+  for (int32_t r = 0; r < 21; ++r, luma += luma_stride) {
+    __builtin_prefetch(luma);
+    __builtin_prefetch(luma + 20);
   }
   if (pic->pPlane[1] == nullptr) return;
   const int32_t chroma_stride = pic->iStride[1];
