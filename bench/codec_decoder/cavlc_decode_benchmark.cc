@@ -5,10 +5,13 @@
 // beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
 // (counter vs_ffmpeg: our fps over ffmpeg's by the wall clock; vs_ffmpeg_cpu
 // the same by CPU time, ours the decoding thread's, ffmpeg's its process's
-// user and system time, which a loaded machine disturbs less), with the
-// allocator's peak
-// beside the pictures' own size; and the deblocking of a 1080p
-// picture per macroblock beside a read of its samples.
+// user and system time, which a loaded machine disturbs less). ffmpeg's
+// fixed cost, its process start, the probe of the input and the set-up of
+// its decoder, is taken off its times first: it is the least of three runs
+// of the same command with `-frames:v 0`, which decode no picture (counter
+// ffmpeg_start_cpu_ms). With the allocator's peak beside the pictures' own
+// size; and the deblocking of a 1080p picture per macroblock beside a read of
+// its samples.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -112,12 +115,31 @@ struct FfmpegTimes {
   double cpu;
 };
 
-FfmpegTimes FfmpegDecodeTimes(const std::string& path) {
+// The times of one run of ffmpeg decoding the stream to the null muxer, with
+// `output_options` before the output.
+FfmpegTimes FfmpegTimesOf(const std::string& path, const std::string& output_options) {
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ChildrenCpuSeconds();
-  wels_test::Run("ffmpeg -loglevel error -threads 1 -c:v h264 -i " + path + " -f null - 2>&1");
+  wels_test::Run("ffmpeg -loglevel error -threads 1 -c:v h264 -i " + path + " " + output_options + " -f null - 2>&1");
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
           ChildrenCpuSeconds() - cpu_start};
+}
+
+constexpr int kStartRuns = 3;
+
+// ffmpeg's times for decoding the stream's pictures: those of a whole run less
+// its fixed cost, which `start` gets: the least of kStartRuns runs that stop
+// before the first picture (`-frames:v 0`: process start, input probe and
+// decoder set-up).
+FfmpegTimes FfmpegDecodeTimes(const std::string& path, FfmpegTimes* start) {
+  *start = FfmpegTimesOf(path, "-frames:v 0");
+  for (int run = 1; run < kStartRuns; ++run) {
+    const FfmpegTimes again = FfmpegTimesOf(path, "-frames:v 0");
+    start->wall = std::min(start->wall, again.wall);
+    start->cpu = std::min(start->cpu, again.cpu);
+  }
+  const FfmpegTimes whole = FfmpegTimesOf(path, "");
+  return {whole.wall - start->wall, whole.cpu - start->cpu};
 }
 
 void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
@@ -150,7 +172,8 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   }
   const double ours = frames / seconds;
   const double ours_cpu = frames / cpu_seconds;
-  const FfmpegTimes ffmpeg_times = FfmpegDecodeTimes(stream.path);
+  FfmpegTimes ffmpeg_start;
+  const FfmpegTimes ffmpeg_times = FfmpegDecodeTimes(stream.path, &ffmpeg_start);
   const double ffmpeg = kFrames / ffmpeg_times.wall;
   const double ffmpeg_cpu = kFrames / ffmpeg_times.cpu;
   state.counters["fps"] = ours;
@@ -159,12 +182,13 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   state.counters["cpu_fps"] = ours_cpu;
   state.counters["ffmpeg_cpu_fps"] = ffmpeg_cpu;
   state.counters["vs_ffmpeg_cpu"] = ours_cpu / ffmpeg_cpu;
+  state.counters["ffmpeg_start_cpu_ms"] = ffmpeg_start.cpu * 1e3;
   // The allocator's peak beside the planes of the references and two more
   // pictures, unpadded.
   state.counters["peak_memory_mb"] = peak_memory / 1e6;
   state.counters["pictures_mb"] = spec.width * spec.height * 1.5 * (spec.refs + 2) / 1e6;
   state.SetLabel(std::string(spec.name) + (host_cpu ? ", host CPU word" : ", CPU word 0") +
-                 "; ffmpeg's time includes its process start");
+                 "; ffmpeg's time less its start");
 }
 
 void RegisterDecodes() {
