@@ -25,6 +25,14 @@ inline int32_t SigProcWrapNeg32(int32_t a) {
 inline int32_t SigProcWrapShl32(int32_t a, int shift) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << shift);
 }
+// a shifted left by a positive, right by a negative amount, wrapping to 32
+// bits; by the width or more every bit is shifted out, the sign's to the
+// right (a C++ shift by that much is undefined).
+inline int32_t SigProcShiftW32(int32_t a, int shift) {
+  if (shift >= 32) return 0;
+  if (shift <= -32) return a >> 31;
+  return shift >= 0 ? SigProcWrapShl32(a, shift) : a >> -shift;
+}
 // The low 16 bits of a 32-bit value: the truncating store.
 inline int16_t SigProcLow16(int32_t x) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(x) & 0xFFFFu));

@@ -287,6 +287,23 @@ TEST(SigProcVectorPathTest, Sse2FormsAreBitExact) {
   }
 }
 
+TEST(SigProcHelpersTest, ShiftsByTheWidthOrMoreShiftEveryBitOut) {
+  const struct {
+    int32_t in;
+    int shift;
+    int32_t out;
+  } cases[] = {
+      {5, 3, 40},           {-5, 3, -40},         {0x40000000, 1, INT32_MIN},  // wraps
+      {-40, -3, -5},        {-1, -31, -1},        {INT32_MIN, -31, -1},
+      {INT32_MAX, -31, 0},  {12345, 32, 0},       {-12345, 40, 0},
+      {12345, -32, 0},      {-12345, -32, -1},    {INT32_MIN, -60, -1},
+      {INT32_MAX, -60, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.out, SigProcShiftW32(c.in, c.shift)) << c.in << " shifted by " << c.shift;
+  }
+}
+
 TEST(SigProcHelpersTest, NormalisationCounts) {
   EXPECT_EQ(0, SigProcNormW32(0));
   EXPECT_EQ(31, SigProcNormW32(-1));

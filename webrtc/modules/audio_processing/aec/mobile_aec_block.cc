@@ -32,13 +32,10 @@ constexpr int16_t kEnergyDeviationOffset = 200;
 constexpr int kNoiseCountLimit = 5;
 constexpr int kNoiseQDomain = 15;
 
-// x shifted left by a positive, right by a negative amount (32 bits, wrapping).
-int32_t Shift32(int32_t x, int shift) {
-  return shift >= 0 ? SigProcWrapShl32(x, shift) : x >> -shift;
-}
-int16_t Shift16(int16_t x, int shift) {
-  return SigProcLow16(shift >= 0 ? SigProcWrapShl32(x, shift) : x >> -shift);
-}
+// x shifted left by a positive, right by a negative amount, its low 16 bits
+// kept. A Q domain far from the value's own can ask for a shift by the width
+// or more (every bit goes then).
+int16_t Shift16(int16_t x, int shift) { return SigProcLow16(SigProcShiftW32(x, shift)); }
 
 // log2(energy) in Q8, relative to Q domain q.
 int16_t LogEnergy(uint32_t energy, int q) {
@@ -189,7 +186,7 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
     } else {
       const uint32_t quotient = SigProcDivU32ByU16(
           gained + static_cast<uint32_t>(near_filtered_[i] >> 1), static_cast<uint16_t>(near_filtered_[i]));
-      const int32_t ratio = Shift32(static_cast<int32_t>(quotient), resolution);
+      const int32_t ratio = SigProcShiftW32(static_cast<int32_t>(quotient), resolution);
       if (ratio > kUnityQ14) {
         h[i] = 0;
       } else if (ratio < 0) {
@@ -241,10 +238,10 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
   const int scale = SigProcRealInverseFft(fft_, packed, time);
   const int16_t* window = GetMobileAecTables().window;
   for (int i = 0; i < kMobileAecBlock; ++i) {
-    const int32_t y = Shift32((time[i] * window[i] + 8192) >> 14, scale - clean_q_);
+    const int32_t y = SigProcShiftW32((time[i] * window[i] + 8192) >> 14, scale - clean_q_);
     out[i] = SigProcSat16(SigProcSat32(static_cast<int64_t>(y) + overlap_[i]));
     const int32_t tail =
-        Shift32((time[kMobileAecBlock + i] * window[kMobileAecBlock - i]) >> 14, scale - clean_q_);
+        SigProcShiftW32((time[kMobileAecBlock + i] * window[kMobileAecBlock - i]) >> 14, scale - clean_q_);
     overlap_[i] = SigProcSat16(tail);
   }
   memcpy(far_time_, far_time_ + kMobileAecBlock, sizeof(int16_t) * kMobileAecBlock);
@@ -363,8 +360,8 @@ void MobileAecCore::UpdateChannel(const uint16_t* far, int far_q, const uint16_t
         xq = zn - 2;
         dq = kChannelResolution32 + far_q - noisy_q_ - sc + xq;
       }
-      const int32_t error = SigProcWrapSub32(Shift32(noisy[i], dq),
-                                             Shift32(static_cast<int32_t>(product), xq));
+      const int32_t error = SigProcWrapSub32(SigProcShiftW32(noisy[i], dq),
+                                             SigProcShiftW32(static_cast<int32_t>(product), xq));
       if (error != 0 && far[i] > (16 << far_q)) {
         const int ze = SigProcNormW32(error);
         int sn;
@@ -380,7 +377,7 @@ void MobileAecCore::UpdateChannel(const uint16_t* far, int far_q, const uint16_t
         }
         step = SigProcDiv32By16(step, static_cast<int16_t>(i + 1));
         const int shift = sn + sc - xq - mu - ((30 - zf) << 1);
-        step = SigProcNormW32(step) < shift ? INT32_MAX : Shift32(step, shift);
+        step = SigProcNormW32(step) < shift ? INT32_MAX : SigProcShiftW32(step, shift);
         channel_adapt32_[i] = std::max(0, SigProcAddSat32(channel_adapt32_[i], step));
         channel_adapt16_[i] = static_cast<int16_t>(channel_adapt32_[i] >> 16);
       }
