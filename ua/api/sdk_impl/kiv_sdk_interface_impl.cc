@@ -430,11 +430,15 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   // Its test streams stop on the provider's worker thread.
   audio_settings_->DestroyMediaTest();
   credentials_->Stop();
-  media_provider_.reset();
-  Looper::Clear(looper_handle());
+  // The streams' video sources take their sinks off the provider's worker
+  // thread: they go before the provider (a call whose streams were still up,
+  // its peer gone, used the thread the provider had deleted), and what reads
+  // the streams goes before them.
   statistics_.reset();
   connection_monitor_.reset();
   ReleaseStreamMembers();
+  media_provider_.reset();
+  Looper::Clear(looper_handle());
   provider_message_listener_.reset();
   VideoProcessContainer::Instance()->Destroy();
   rtc::CleanupSSL();
