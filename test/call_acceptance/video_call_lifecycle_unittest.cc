@@ -5,6 +5,7 @@
 // again. Each change ends in the state it should (what each side sees of the
 // other), every new picture road starts at a key frame, and the run leaves
 // no process, namespace or shared memory behind.
+#include <signal.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -217,6 +218,20 @@ TEST_F(VideoCallLifecycleTest, LeaveAndRejoinMidStream) {
   // Bob's new publish and his new subscription to alice start at key frames.
   EXPECT_TRUE(ReceivedKeyFrameAt(kAlice, alice_saw));
   EXPECT_TRUE(ReceivedKeyFrameAt(kBob, bob_saw));
+}
+
+// Alice's service dies mid-call (SIGKILL, as a crash ends it): her engine
+// hears its service gone, and bob, his subscription of her still up, leaves
+// and releases with his service ending cleanly (it once took the
+// subscription's sink off a worker thread it had already deleted).
+TEST_F(VideoCallLifecycleTest, APeersServiceLostMidStreamLeavesTheOtherToEndCleanly) {
+  ASSERT_TRUE(call_->JoinAndConnect()) << call_->error();
+  ASSERT_TRUE(RecordAndPush(kAlice) && RecordAndPush(kBob));
+  ASSERT_TRUE(SeesAtLeast(app(kBob), "video:alice:", kFlowing));
+  ASSERT_EQ(0, kill(app(kAlice)->service_pid(), SIGKILL));
+  EXPECT_TRUE(SeesAtLeast(app(kAlice), "error:", 1));
+  LeaveAndRelease(kBob, 1);
+  EXPECT_TRUE(app(kAlice)->Release());
 }
 
 // Alice has published for seconds when bob joins: her first key frame is
