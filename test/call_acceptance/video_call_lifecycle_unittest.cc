@@ -221,16 +221,19 @@ TEST_F(VideoCallLifecycleTest, LeaveAndRejoinMidStream) {
 }
 
 // Alice's service dies mid-call (SIGKILL, as a crash ends it): her engine
-// hears its service gone, and bob, his subscription of her still up, leaves
-// and releases with his service ending cleanly (it once took the
-// subscription's sink off a worker thread it had already deleted).
+// hears its service gone, and bob, his subscription of her still up,
+// releases his engine without leaving; his service ends cleanly (it once
+// took the subscription's sink off a worker thread it had already deleted).
 TEST_F(VideoCallLifecycleTest, APeersServiceLostMidStreamLeavesTheOtherToEndCleanly) {
   ASSERT_TRUE(call_->JoinAndConnect()) << call_->error();
   ASSERT_TRUE(RecordAndPush(kAlice) && RecordAndPush(kBob));
   ASSERT_TRUE(SeesAtLeast(app(kBob), "video:alice:", kFlowing));
   ASSERT_EQ(0, kill(app(kAlice)->service_pid(), SIGKILL));
   EXPECT_TRUE(SeesAtLeast(app(kAlice), "error:", 1));
-  LeaveAndRelease(kBob, 1);
+  EXPECT_TRUE(SeesAtLeast(app(kBob), "video-pushed:", 1));
+  EXPECT_GE(app(kBob)->Call("stoprecordvideo"), 0);
+  EXPECT_TRUE(app(kBob)->Release());
+  EXPECT_EQ(0, app(kBob)->ServiceExitStatus().value_or(-1));
   EXPECT_TRUE(app(kAlice)->Release());
 }
 
