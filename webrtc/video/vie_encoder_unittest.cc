@@ -330,10 +330,14 @@ TEST_F(ViEEncoderTest, QualityScalerReadsAnUpperTemporalLayersPictureAtTheBaseLa
     vie_encoder_->OnBitrateUpdated(250000, 0, 0, false, 50);
     ASSERT_TRUE(queue_done.updated.Wait(kTimeoutMs));
     fake_clock.AdvanceTimeMillis(QualityScaler::kSamplingPeriodMs);
-    // Any task on the queue lets the due check run first.
-    vie_encoder_->SendKeyFrame();
-    ASSERT_TRUE(log.WaitFor("Checking average QP", kTimeoutMs));
-    // Its step, if any, has reached the source once the queue has stopped.
+    // Any task on the queue lets the due check run first: the allocation
+    // handed on next comes after the check and its step. (Stopped as soon
+    // as the check had logged, the encoder let its source go while the step
+    // was still on its way, and the step was lost.)
+    queue_done.updated.Reset();
+    vie_encoder_->OnBitrateUpdated(250000, 0, 0, false, 50);
+    ASSERT_TRUE(queue_done.updated.Wait(kTimeoutMs));
+    ASSERT_TRUE(log.Contains("Checking average QP"));
     vie_encoder_->Stop();
     EXPECT_EQ(1, log.Count("Scaling down resolution"));
     EXPECT_EQ(c.steps_up ? 1 : 0, log.Count("Scaling up resolution"));
