@@ -104,8 +104,7 @@ void BackgroundNoise::SaveParameters(size_t channel, const int16_t* lpc_coeffici
   int norm_shift = SigProcNormW32(residual_energy) - 1;
   if (norm_shift & 1)
     norm_shift -= 1;
-  residual_energy = norm_shift >= 0 ? SigProcWrapShl32(residual_energy, norm_shift)
-                                    : residual_energy >> -norm_shift;
+  residual_energy = SigProcShiftW32(residual_energy, norm_shift);
   p.scale = static_cast<int16_t>(SigProcSqrtFloor(residual_energy));
   p.scale_shift = static_cast<int16_t>(13 + (6 + norm_shift) / 2);
   initialized_ = true;

@@ -67,8 +67,7 @@ TimeStretch::ReturnCodes TimeStretch::Process(const int16_t* input, size_t input
     const int16_t energy2 = static_cast<int16_t>(vec2_energy >> scale2);
     const int16_t root = static_cast<int16_t>(SigProcSqrtFloor(energy1 * energy2));
     const int shift = 14 - (scale1 + scale2) / 2;
-    cross_correlation = shift >= 0 ? SigProcWrapShl32(cross_correlation, shift)
-                                   : cross_correlation >> -shift;
+    cross_correlation = SigProcShiftW32(cross_correlation, shift);
     cross_correlation = std::max(0, cross_correlation);
     // A zero root saturates the quotient, which reads -1 in 16 bits.
     best_correlation = SigProcLow16(SigProcDiv32By16(cross_correlation, root));
