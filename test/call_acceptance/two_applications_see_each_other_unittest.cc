@@ -433,18 +433,39 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       EXPECT_GE(steady["of_meant"].asDouble(), 0.75) << who;
       EXPECT_EQ(0, steady["out_of_order"].asInt()) << who;
       EXPECT_EQ(0, steady["below_30db"].asInt()) << who;
-      // With transport-wide feedback the steady call is at the profile's
-      // size: 640x480, and 720p stays 1280x720 (the start's initial drop
-      // steps it down to 480x272, and the quality scaler, reading the base
-      // layer's QP, brings it back within 10 s). Without that feedback the
-      // rate comes later (above), and the size with it: 640x480 for 0.74-0.80
-      // of the default profile's steady call, 720p at 320x192 to 1280x720.
-      // Profile 8 cannot arrive at its 640x360: the video adapter gives out
-      // whole macroblocks, 640x368, and there the encoder sits at its QP
-      // ceiling and the drops step it down to 480x272.
+      // With transport-wide feedback the steady call reaches the profile's
+      // size and keeps it: 640x480 from its start; 720p is stepped down by
+      // the start's initial drop to 640x368, and the quality scaler, reading
+      // the base layer's QP, gives one step back per check (every 2 s) when
+      // the last 2 s averaged at or below its low threshold. At 960x544 the
+      // QP sits about that threshold, and in none of eight senders on two
+      // cores did the check right after the step to it step again (its 2 s
+      // hold the step's own key frame): their logs put the return at 5.7-9.0
+      // s from the first picture, and once it came at 10.8 s (one check
+      // more), so the steady window need not be whole at the size from its
+      // first picture. Without that feedback the rate comes
+      // later (above), and the size with it: 640x480 for 0.74-0.80 of the
+      // default profile's steady call, 720p at 320x192 to 1280x720. Profile
+      // 8 cannot arrive at its 640x360: the video adapter gives out whole
+      // macroblocks, 640x368, and there the encoder sits at its QP ceiling
+      // and the drops step it down to 480x272.
       if (kind == "transport-wide" && server.video_profile != 8) {
-        EXPECT_EQ(steady["distinct"].asInt(), steady["sizes"][ProfileSize(server.video_profile)].asInt())
-            << who << ": " << steady["sizes"].toStyledString();
+        const std::string size = ProfileSize(server.video_profile);
+        long reached = -1, below_after = 0;
+        for (const Json::Value& frame : frames) {
+          const long number = static_cast<long>(frame["number"].asInt64());
+          if (number < window || number > 2 * window - 1) continue;
+          if (frame["size"].asString() == size) {
+            if (reached < 0) reached = number;
+          } else if (reached >= 0) {
+            ++below_after;
+          }
+        }
+        printf("%s: the profile's size from picture %ld, %.1f s from the first\n", who, reached,
+               reached / static_cast<double>(kPushedFps));
+        EXPECT_GE(reached, 0) << who << ": never at " << size << ": " << steady["sizes"].toStyledString();
+        EXPECT_EQ(0, below_after) << who << ": left " << size << " after picture " << reached << ": "
+                                  << steady["sizes"].toStyledString();
       }
     }
     ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
