@@ -442,8 +442,10 @@ int AudioProcessingImpl::proc_split_sample_rate_hz() const { return split_rate_;
 
 int AudioProcessingImpl::capture_delay_ms() const {
   // The echo cancellers return 112 samples of the (split) band late, the
-  // noise suppressor its own delay.
+  // noise suppressor its own delay. The band's rate changes when the render
+  // side reinitialises the module (under both locks).
   constexpr int kEchoControlDelaySamples = 112;
+  rtc::CritScope capture(&capture_lock_);
   int delay_ms = 0;
   if (submodules_.echo_cancellation->is_enabled() || submodules_.echo_control_mobile->is_enabled())
     delay_ms += kEchoControlDelaySamples * 1000 / split_rate_;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -43,6 +45,32 @@ TEST(AudioProcessingCreateTest, CreateGivesAWorkingModule) {
   EXPECT_EQ(0, apm->ProcessStream(&frame));
   EXPECT_EQ(48000, apm->proc_sample_rate_hz());
   EXPECT_EQ(-12, apm->level_estimator()->RMS());
+}
+
+// The transmit mixer reads the capture delay on the capture thread after
+// each frame, while the playout thread may reinitialise the module for a new
+// render format (a race under ThreadSanitizer before the read took the
+// capture side's lock).
+TEST(AudioProcessingThreadsTest, CaptureDelayHoldsWhileTheRenderSideChangesItsFormat) {
+  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+  ASSERT_EQ(0, apm->echo_cancellation()->Enable(true));
+  AudioFrame capture;
+  FillFrame(&capture, 48000, 1);
+  ASSERT_EQ(0, apm->set_stream_delay_ms(0));
+  ASSERT_EQ(0, apm->ProcessStream(&capture));
+  const int delay_ms = apm->capture_delay_ms();
+  EXPECT_EQ(7, delay_ms);  // 112 samples of the 16 kHz band
+  std::atomic<bool> rendered{false};
+  std::thread render([&] {
+    AudioFrame frame;
+    for (int i = 0; i < 200; ++i) {
+      FillFrame(&frame, i % 2 ? 16000 : 48000, 1);
+      EXPECT_EQ(0, apm->ProcessReverseStream(&frame));
+    }
+    rendered = true;
+  });
+  while (!rendered) EXPECT_EQ(delay_ms, apm->capture_delay_ms());
+  render.join();
 }
 
 // Formats and enabled submodules decide the processing rates, bands and the
