@@ -136,10 +136,8 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
   mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
   if (ref->pSrcU == nullptr) return;
   const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
-  mc->pfMcChroma(ref->pSrcU + chroma_offset, ref->iSrcLineChroma, ref->pDstU, ref->iDstLineChroma, fx, fy, w / 2,
-                 h / 2);
-  mc->pfMcChroma(ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2,
-                 h / 2);
+  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
+                     ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2, h / 2);
 }
 
 void PrefetchInterReference(PDqLayer layer, int32_t mb) {
