@@ -184,11 +184,12 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   ref.iDstLineChroma = layer->iChromaStride;
   ref.iPicWidth = layer->iMbWidth * 16;
   ref.iPicHeight = layer->iMbHeight * 16;
+  // The pictures the parse looked up for each block.
+  const PPicture* const pictures = layer->pRefPic[mb];
   PPicture last = nullptr;
   auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t block = 4 * (y >> 2) + (x >> 2);
-    const int32_t ref_index = layer->pRefIndex[0][mb][block];
-    const PPicture pic = ReferencePicture(ctx, ref_index);
+    const PPicture pic = pictures[block];
     if (pic == nullptr || pic->pPlane[0] == nullptr) return;
     if (pic != last) {
       last = pic;
@@ -203,8 +204,9 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
     ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
     MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
                           layer->pMv[0][mb][block]);
-    if (weighted && HasOwnWeights(weights, ref_index, chroma))
-      ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
+    if (!weighted) return;
+    const int32_t ref_index = layer->pRefIndex[0][mb][block];
+    if (HasOwnWeights(weights, ref_index, chroma)) ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
   };
   switch (layer->pMbType[mb]) {
     case MB_TYPE_16x16:

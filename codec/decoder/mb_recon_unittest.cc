@@ -107,6 +107,7 @@ class InterMbTest : public ::testing::Test {
     const int32_t bytes = ref_->iStride[0] * ((16 + 95) & ~31) * 3 / 2;
     memset(ref_->pBuffer[0], 100, bytes);
     h_.ctx()->pRefList[0][0] = ref_;
+    for (PPicture& block : h_.layer().pRefPic[0]) block = ref_;  // as the parse looks them up
     h_.layer().pMbType[0] = MB_TYPE_16x16;
     h_.ctx()->eSliceType = kSliceP;
     SetMbPredPointers(h_.ctx(), true, &h_.layer());
