@@ -32,8 +32,8 @@ void PredictIntraChroma(SDecoderContext* ctx, PDqLayer layer, int32_t mb, int16_
 // 0 there: the plane's prediction is unchanged.
 bool IsPlainWeight(int32_t denom, int32_t weight, int32_t offset) { return weight == (1 << denom) && offset == 0; }
 
-// Whether reference ref_index changes any plane's prediction, tested before
-// the call: most references of a weighted stream carry no weights.
+// Whether reference ref_index changes any plane's prediction (most
+// references of a weighted stream carry no weights), for the slice's mask.
 bool HasOwnWeights(const SPredWeightTabSyn& table, int32_t ref_index, bool chroma) {
   const auto& list = table.sPredList[0];
   if (!IsPlainWeight(table.uiLumaLog2WeightDenom, list.iLumaWeight[ref_index], list.iLumaOffset[ref_index]))
@@ -170,11 +170,20 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   }
 }
 
+void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer) {
+  layer->uiOwnWeightRefs = 0;
+  if (!layer->pPps->bWeightedPredFlag || ctx->eSliceType != kSliceP) return;
+  const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
+  for (int32_t r = 0; r < kMaxRefPicCount; ++r) {
+    if (HasOwnWeights(weights, r, LayerHasChroma(layer))) layer->uiOwnWeightRefs |= 1u << r;
+  }
+}
+
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
   const bool chroma = LayerHasChroma(layer);
-  const bool weighted = layer->pPps->bWeightedPredFlag && ctx->eSliceType == kSliceP;
+  const uint32_t own_weights = layer->uiOwnWeightRefs;
   const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
   // What every partition shares is set once; a partition sets its
   // destination and, when its picture differs from the one before, its
@@ -204,9 +213,10 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
     ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
     MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
                           layer->pMv[0][mb][block]);
-    if (!weighted) return;
+    if (own_weights == 0) return;
     const int32_t ref_index = layer->pRefIndex[0][mb][block];
-    if (HasOwnWeights(weights, ref_index, chroma)) ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
+    if (ref_index < kMaxRefPicCount && (own_weights >> ref_index & 1))
+      ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
   };
   switch (layer->pMbType[mb]) {
     case MB_TYPE_16x16:

@@ -39,6 +39,10 @@ void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer)
 int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra8x8Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
+// Marks the list-0 references of the current slice whose weights change a
+// plane's prediction (weighted prediction of P slices) in the layer's
+// uiOwnWeightRefs, before its macroblocks are predicted.
+void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer);
 // The inter prediction of the current P macroblock at the three destinations,
 // from the pictures the parse stored for its blocks (pRefPic).
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx);

@@ -127,10 +127,12 @@ TEST_F(InterMbTest, WeightsWithDenominatorZeroMultiplyAddAndClip) {
   w.sPredList[0].iLumaOffset[0] = -20;
   w.sPredList[0].iChromaWeight[0][0] = w.sPredList[0].iChromaWeight[0][1] = 2;
   w.sPredList[0].iChromaOffset[0][0] = w.sPredList[0].iChromaOffset[0][1] = 60;
+  NoteOwnWeights(h_.ctx(), &h_.layer());
   PredictInterMb(h_.layer().pPred, h_.ctx());
   EXPECT_EQ(255, Luma(5, 5));  // 100 * 3 - 20 clipped
   EXPECT_EQ(255, h_.pic()->pPlane[1][0]);
   w.sPredList[0].iLumaWeight[0] = 1;
+  NoteOwnWeights(h_.ctx(), &h_.layer());
   PredictInterMb(h_.layer().pPred, h_.ctx());
   EXPECT_EQ(80, Luma(15, 15));
 }
