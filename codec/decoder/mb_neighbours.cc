@@ -86,8 +86,17 @@ void FillInterNeighbours(const SMbNeighbours* n, int16_t (*mv)[2], int16_t (*mvd
   const bool top = inter(top_avail, n->iTopType), left = inter(left_avail, n->iLeftType);
   const bool top_left = inter(top_left_avail, n->iTopLeftType);
   const bool top_right = inter(top_right_avail, n->iTopRightType);
+  // The top row's four blocks lie side by side in both: one copy each.
+  if (top) {
+    memcpy(mv[1], src.mv[mb - w][12], 16);
+    if (mvd != nullptr) memcpy(mvd[1], src.mvd[mb - w][12], 16);
+    memcpy(ref + 1, src.ref[mb - w] + 12, 4);
+  } else {
+    memset(mv[1], 0, 16);
+    if (mvd != nullptr) memset(mvd[1], 0, 16);
+    memset(ref + 1, top_avail ? kRefIntraNeighbour : kRefNotAvailable, 4);
+  }
   for (int32_t i = 0; i < 4; ++i) {
-    PutInterEntry(top, top_avail, mb - w, 12 + i, 1 + i, mv, mvd, ref, src);
     PutInterEntry(left, left_avail, mb - 1, 3 + 4 * i, 6 + 6 * i, mv, mvd, ref, src);
   }
   PutInterEntry(top_left, top_left_avail, mb - w - 1, 15, 0, mv, mvd, ref, src);
