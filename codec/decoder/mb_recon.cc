@@ -167,12 +167,15 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   if (pic->pPlane[1] == nullptr) return;
   const int32_t chroma_stride = pic->iStride[1];
   const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
+  // Cr's rows addressed from Cb's by the distance between the planes.
+  const uint8_t* cb = pic->pPlane[1] + chroma_offset;
+  const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
   const int32_t chroma_rows = (fy & 7) ? 9 : 8;
-  for (int32_t r = 0; r < chroma_rows; ++r) {
-    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride);
-    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride + 8);
-    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride);
-    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride + 8);
+  for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
+    __builtin_prefetch(cb);
+    __builtin_prefetch(cb + 8);
+    __builtin_prefetch(cb + to_cr);
+    __builtin_prefetch(cb + to_cr + 8);
   }
 }
 
