@@ -18,7 +18,7 @@ constexpr size_t kSlot = sizeof(void (*)());
 static_assert(sizeof(SDeblockKernelTable) == 12 * kSlot, "twelve deblocking slots");
 static_assert(offsetof(SDeblockKernelTable, pfChromaPlaneLt4V) == 8 * kSlot, "single-plane entries last");
 
-static_assert(sizeof(SWelsMcFuncTable) == 9 * kSlot, "nine motion-compensation slots");
+static_assert(sizeof(SWelsMcFuncTable) == 10 * kSlot, "ten motion-compensation slots");
 
 static_assert(sizeof(g_kpfPlanesAverageSse2) == 6 * kSlot, "widths 4 to 20 by width / 4");
 static_assert(sizeof(g_kpfPlanesCopySse2) == 6 * kSlot, "widths 4 to 20 by width / 4");
@@ -34,6 +34,7 @@ static_assert(offsetof(SWelsLevelLimit, uiMaxMvsPerTwoMbs) == 30, "word 7, high 
 static_assert(sizeof(g_ksWelsLevelLimits) == 17 * sizeof(SWelsLevelLimit), "seventeen levels");
 
 // Every portable form fits the slot it is stored in.
+static_assert(std::is_same<decltype(&WelsMcChromaPair_c), PMcChromaPairFunc>::value, "WelsMcChromaPair_c");
 static_assert(std::is_same<decltype(&WelsLumaHalfPlanes_c), PLumaHalfPlanesFunc>::value, "WelsLumaHalfPlanes_c");
 static_assert(std::is_same<decltype(&WelsQuarterBlockFromPlanes_c), PQuarterBlockFromPlanesFunc>::value, "WelsQuarterBlockFromPlanes_c");
 static_assert(std::is_same<decltype(&WelsQuarterRefFromPlanes_c), PQuarterRefFromPlanesFunc>::value, "WelsQuarterRefFromPlanes_c");

@@ -28,6 +28,14 @@ constexpr ChromaWeights MakeChromaWeights() {
 
 constexpr ChromaWeights kChromaWeights = MakeChromaWeights();
 
+// Cb, then Cr, by one plane form.
+template <PMcFunc kPlane>
+void ChromaPairByPlanes(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                        uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height) {
+  kPlane(src_u, src_stride, dst_u, dst_stride, mvx, mvy, width, height);
+  kPlane(src_v, src_stride, dst_v, dst_stride, mvx, mvy, width, height);
+}
+
 }  // namespace
 
 const uint8_t (&g_kuiMcChromaWeights)[64][4] = kChromaWeights.entries;
@@ -52,6 +60,25 @@ void WelsMcChroma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_
   }
 }
 
+void WelsMcChromaPair_c(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                        uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height) {
+  ChromaPairByPlanes<WelsMcChroma_c>(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, mvx, mvy, width, height);
+}
+
+void WelsMcChromaPair_sse2(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                           uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                           int32_t height) {
+  ChromaPairByPlanes<WelsMcChroma_sse2>(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, mvx, mvy, width,
+                                        height);
+}
+
+void WelsMcChromaPair_ssse3(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                            uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                            int32_t height) {
+  ChromaPairByPlanes<WelsMcChroma_ssse3>(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, mvx, mvy, width,
+                                         height);
+}
+
 void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                          const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height) {
   for (int32_t y = 0; y < height; ++y) {
@@ -68,6 +95,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   table->pfLumaHalfVer = WelsLumaHalfVer_c;
   table->pfLumaHalfCentre = WelsLumaHalfCentre_c;
   table->pfMcChroma = WelsMcChroma_c;
+  table->pfMcChromaPair = WelsMcChromaPair_c;
   table->pfMcLuma = WelsMcLuma_c;
   table->pfSampleAverage = WelsSampleAverage_c;
   table->pfLumaHalfPlanes = WelsLumaHalfPlanes_c;
@@ -80,6 +108,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   }
   if (cpu_features & CPU_FEATURE_SSE2) {
     table->pfMcChroma = WelsMcChroma_sse2;
+    table->pfMcChromaPair = WelsMcChromaPair_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;
     table->pfLumaHalfPlanes = WelsLumaHalfPlanes_sse2;
     table->pfLumaHalfHor = WelsLumaHalfHor_sse2;
@@ -91,6 +120,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   }
   if (cpu_features & CPU_FEATURE_SSSE3) {
     table->pfMcChroma = WelsMcChroma_ssse3;
+    table->pfMcChromaPair = WelsMcChromaPair_ssse3;
     table->pfLumaHalfPlanes = WelsLumaHalfPlanes_ssse3;
     table->pfLumaHalfHor = WelsLumaHalfHor_ssse3;
     table->pfLumaHalfVer = WelsLumaHalfVer_ssse3;
@@ -103,6 +133,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   }
   if (cpu_features & CPU_FEATURE_AVX2) {
     table->pfMcChroma = WelsMcChroma_avx2;
+    table->pfMcChromaPair = WelsMcChromaPair_avx2;
     table->pfLumaHalfHor = WelsLumaHalfHor_avx2;
     table->pfLumaHalfVer = WelsLumaHalfVer_avx2;
     table->pfLumaHalfCentre = WelsLumaHalfCentre_avx2;

@@ -21,6 +21,12 @@ typedef void (*PLumaHalfFunc)(const uint8_t* src, int32_t src_stride, uint8_t* d
 // (source, source stride, destination, destination stride, mvx, mvy, width, height)
 typedef void (*PMcFunc)(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                         int32_t mvy, int32_t width, int32_t height);
+// (Cb source, Cr source, their common stride, Cb destination, Cr destination,
+// their common stride, mvx, mvy, width, height): both chroma planes of a
+// block, which share its vector.
+typedef void (*PMcChromaPairFunc)(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                                  uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                  int32_t height);
 // (destination, its stride, first source, its stride, second source, its stride, width, height)
 typedef void (*PSampleAverageFunc)(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                                    const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
@@ -44,6 +50,7 @@ struct SWelsMcFuncTable {
   PLumaHalfFunc pfLumaHalfVer;
   PLumaHalfFunc pfLumaHalfCentre;
   PMcFunc pfMcChroma;
+  PMcChromaPairFunc pfMcChromaPair;
   PMcFunc pfMcLuma;
   PSampleAverageFunc pfSampleAverage;
   PLumaHalfPlanesFunc pfLumaHalfPlanes;
@@ -118,6 +125,22 @@ void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, in
                         int32_t mvy, int32_t width, int32_t height);
 void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                        int32_t mvy, int32_t width, int32_t height);
+// Both chroma planes of a block, the same samples as the plane form of the
+// same instruction set on each: the portable, SSE2 and SSSE3 forms by that
+// form, one plane after the other; the AVX2 form tests the phase once and
+// copies width 8 and filters widths that are multiples of 8 at even heights
+// for both planes in one body.
+void WelsMcChromaPair_c(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                        uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+void WelsMcChromaPair_sse2(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                           uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                           int32_t height);
+void WelsMcChromaPair_ssse3(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                            uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                            int32_t height);
+void WelsMcChromaPair_avx2(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                           uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                           int32_t height);
 // Widths 4, 8, 16 and multiples of 16.
 void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                          const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);

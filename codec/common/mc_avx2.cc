@@ -9,29 +9,26 @@ namespace {
 
 // The SSSE3 form's interpolation two rows at a time, one in each 128-bit
 // lane: a source row's pairs are the bottom of the output row above and the
-// top of its own. Out of line, so that the whole-sample phase's copy is
-// reached without this body's frame.
-__attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_stride, uint8_t* dst,
-                                              int32_t dst_stride, const uint8_t* w, int32_t width, int32_t height) {
-  const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(w[0] | (w[1] << 8)));
-  const __m256i bottom = _mm256_set1_epi16(static_cast<int16_t>(w[2] | (w[3] << 8)));
-  const __m256i round = _mm256_set1_epi16(32);
-  // (S(x), S(x+1)) of 8 columns.
-  auto pairs = [](const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)));
-  };
-  const intptr_t src_step = 2 * static_cast<intptr_t>(src_stride);
-  const intptr_t dst_step = 2 * static_cast<intptr_t>(dst_stride);
-  // 8 columns of rows rows (a pair a step) from s to d.
-  const auto columns = [&](const uint8_t* s, uint8_t* d, auto rows) {
-    __m128i first = pairs(s);
+// top of its own.
+class RowPairFilter {
+ public:
+  explicit RowPairFilter(const uint8_t* w)
+      : top_(_mm256_set1_epi16(static_cast<int16_t>(w[0] | (w[1] << 8)))),
+        bottom_(_mm256_set1_epi16(static_cast<int16_t>(w[2] | (w[3] << 8)))) {}
+
+  // 8 columns of `rows` rows (a pair a step) from s to d.
+  template <typename Rows>
+  void Columns(const uint8_t* s, int32_t src_stride, uint8_t* d, int32_t dst_stride, Rows rows) const {
+    const __m256i round = _mm256_set1_epi16(32);
+    const intptr_t src_step = 2 * static_cast<intptr_t>(src_stride);
+    const intptr_t dst_step = 2 * static_cast<intptr_t>(dst_stride);
+    __m128i first = Pairs(s);
     for (int32_t y = 0; y < rows; y += 2) {
-      const __m128i second = pairs(s + src_stride);
-      const __m128i third = pairs(s + src_step);
+      const __m128i second = Pairs(s + src_stride);
+      const __m128i third = Pairs(s + src_step);
       const __m256i upper = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
       const __m256i lower = _mm256_inserti128_si256(_mm256_castsi128_si256(second), third, 1);
-      const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, top), _mm256_maddubs_epi16(lower, bottom));
+      const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, top_), _mm256_maddubs_epi16(lower, bottom_));
       const __m256i scaled = _mm256_srli_epi16(_mm256_add_epi16(sum, round), 6);
       const __m256i out = _mm256_packus_epi16(scaled, scaled);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(out));
@@ -40,13 +37,58 @@ __attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_st
       d += dst_step;
       first = third;
     }
+  }
+
+  // A block whose width is a multiple of 8: the most common, a 16x16
+  // partition's 8x8, with its steps known (no loop); the others in 8-column
+  // groups.
+  void Block(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+             int32_t height) const {
+    if (width == 8 && height == 8) {
+      Columns(src, src_stride, dst, dst_stride, std::integral_constant<int32_t, 8>());
+    } else {
+      for (int32_t x = 0; x < width; x += 8) Columns(src + x, src_stride, dst + x, dst_stride, height);
+    }
+  }
+
+ private:
+  // (S(x), S(x+1)) of 8 columns.
+  static __m128i Pairs(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)));
+  }
+
+  __m256i top_;
+  __m256i bottom_;
+};
+
+// Out of line, so that the whole-sample phase's copy is reached without
+// these bodies' frames.
+__attribute__((noinline)) void FilterRowPairs(const uint8_t* src, int32_t src_stride, uint8_t* dst,
+                                              int32_t dst_stride, const uint8_t* w, int32_t width, int32_t height) {
+  RowPairFilter(w).Block(src, src_stride, dst, dst_stride, width, height);
+}
+
+__attribute__((noinline)) void FilterPlanePairs(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride,
+                                                uint8_t* dst_u, uint8_t* dst_v, int32_t dst_stride,
+                                                const uint8_t* w, int32_t width, int32_t height) {
+  const RowPairFilter filter(w);
+  filter.Block(src_u, src_stride, dst_u, dst_stride, width, height);
+  filter.Block(src_v, src_stride, dst_v, dst_stride, width, height);
+}
+
+// The whole-sample phase of both planes 8 columns wide, a row of each a
+// step.
+template <typename Rows>
+void CopyPlanes8(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u, uint8_t* dst_v,
+                 int32_t dst_stride, Rows rows) {
+  auto copy = [](uint8_t* d, const uint8_t* s) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
   };
-  // The most common block, a 16x16 partition's 8x8, with its steps known
-  // (no loop); the others in 8-column groups.
-  if (width == 8 && height == 8) {
-    columns(src, dst, std::integral_constant<int32_t, 8>());
-  } else {
-    for (int32_t x = 0; x < width; x += 8) columns(src + x, dst + x, height);
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < rows; ++y) {
+    copy(dst_u + static_cast<intptr_t>(y) * dst_stride, src_u + static_cast<intptr_t>(y) * src_stride);
+    copy(dst_v + static_cast<intptr_t>(y) * dst_stride, src_v + static_cast<intptr_t>(y) * src_stride);
   }
 }
 
@@ -67,6 +109,34 @@ void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
     return;
   }
   FilterRowPairs(src, src_stride, dst, dst_stride, g_kuiMcChromaWeights[dy * 8 + dx], width, height);
+}
+
+// The phase tested once for both planes; width 8's whole-sample phase and
+// the filter of widths that are multiples of 8 at even heights over both
+// planes at once, the other blocks plane by plane as the plane forms.
+void WelsMcChromaPair_avx2(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
+                           uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
+                           int32_t height) {
+  const int32_t dx = mvx & 7;
+  const int32_t dy = mvy & 7;
+  if (dx == 0 && dy == 0) {
+    if (width == 8 && height == 8) {
+      CopyPlanes8(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, std::integral_constant<int32_t, 8>());
+    } else if (width == 8) {
+      CopyPlanes8(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, height);
+    } else {
+      WelsLumaCopy_sse2(src_u, src_stride, dst_u, dst_stride, width, height);
+      WelsLumaCopy_sse2(src_v, src_stride, dst_v, dst_stride, width, height);
+    }
+    return;
+  }
+  if (width % 8 != 0 || height % 2 != 0) {
+    WelsMcChroma_ssse3(src_u, src_stride, dst_u, dst_stride, mvx, mvy, width, height);
+    WelsMcChroma_ssse3(src_v, src_stride, dst_v, dst_stride, mvx, mvy, width, height);
+    return;
+  }
+  FilterPlanePairs(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, g_kuiMcChromaWeights[dy * 8 + dx], width,
+                   height);
 }
 
 }  // namespace wels

@@ -276,6 +276,18 @@ int ReferenceChroma(const uint8_t* s, int stride, int x, int y, int dx, int dy) 
   return ((8 - dx) * (8 - dy) * a + dx * (8 - dy) * b + (8 - dx) * dy * c + dx * dy * d + 32) >> 6;
 }
 
+// The w x h block of dst is src filtered at phase (dx, dy) (copied at phase
+// 0); nothing around it changed from `before`.
+void ExpectChromaBlock(const GuardedPlane& src, const GuardedPlane& dst, const std::vector<uint8_t>& before, int w,
+                       int h, int dx, int dy) {
+  ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int want = (dx | dy) ? ReferenceChroma(src.origin(), src.stride(), x, y, dx, dy) : *src.At(x, y);
+      ASSERT_EQ(*dst.At(x, y), want) << "(" << x << ", " << y << ")";
+    }
+}
+
 using ChromaForm = wels_test::KernelForm<PMcFunc>;
 const ChromaForm kChromaForms[] = {
     {"WelsMcChroma_c", 0, WelsMcChroma_c},
@@ -307,13 +319,52 @@ TEST(ChromaMcTest, EveryFormEqualsTheFilterInsideTheBlockOnly) {
         form.fn(src.origin(), src.stride(), dst.origin(), dst.stride(), dx - 8 * random.Uniform(0, 2),
                 dy + 8 * random.Uniform(-2, 0), w, h);
         ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
-        ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            const int want = (dx | dy) ? ReferenceChroma(src.origin(), src.stride(), x, y, dx, dy)
-                                       : *src.At(x, y);
-            ASSERT_EQ(*dst.At(x, y), want) << "(" << x << ", " << y << ")";
-          }
+        ASSERT_NO_FATAL_FAILURE(ExpectChromaBlock(src, dst, before, w, h, dx, dy));
+      }
+    }
+  }
+}
+
+using ChromaPairForm = wels_test::KernelForm<PMcChromaPairFunc>;
+const ChromaPairForm kChromaPairForms[] = {
+    {"WelsMcChromaPair_c", 0, WelsMcChromaPair_c},
+    {"WelsMcChromaPair_sse2", CPU_FEATURE_SSE2, WelsMcChromaPair_sse2},
+    {"WelsMcChromaPair_ssse3", CPU_FEATURE_SSSE3, WelsMcChromaPair_ssse3},
+    {"WelsMcChromaPair_avx2", CPU_FEATURE_AVX2, WelsMcChromaPair_avx2},
+};
+
+// Each plane of a pair as the filter gives it alone: different samples in
+// the two planes, so that a form mixing them up or filtering one plane twice
+// fails.
+TEST(ChromaMcTest, EveryPairFormFiltersEachPlaneAsTheFilterInsideTheBlockOnly) {
+  const std::pair<int, int> sizes[] = {{2, 2}, {2, 4}, {4, 2}, {4, 4}, {4, 8}, {8, 4}, {8, 8}, {16, 16}, {8, 3}};
+  KernelRandom random;
+  for (const ChromaPairForm& form : kChromaPairForms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (auto [w, h] : sizes) {
+      const wels_test::PlaneShape source = {w, h, 1, w % 2 ? -(w + 5) : w + 7, 1, 0};
+      GuardedPlane src_u(source), src_v(source);
+      src_u.FillRandom(random);
+      src_v.FillRandom(random);
+      for (int phase = 0; phase < 64; ++phase) {
+        const int dx = phase % 8, dy = phase / 8;
+        SCOPED_TRACE(std::string(form.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " (" +
+                     std::to_string(dx) + ", " + std::to_string(dy) + ")");
+        const wels_test::PlaneShape output = {w, h, 8, -(w + 21)};
+        GuardedPlane dst_u(output), dst_v(output);
+        dst_u.FillRandom(random);
+        dst_v.FillRandom(random);
+        const std::vector<uint8_t> before_u = dst_u.Snapshot(), before_v = dst_v.Snapshot();
+        form.fn(src_u.origin(), src_v.origin(), src_u.stride(), dst_u.origin(), dst_v.origin(), dst_u.stride(),
+                dx - 8 * random.Uniform(0, 2), dy + 8 * random.Uniform(-2, 0), w, h);
+        ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+        {
+          SCOPED_TRACE("Cb");
+          ASSERT_NO_FATAL_FAILURE(ExpectChromaBlock(src_u, dst_u, before_u, w, h, dx, dy));
+        }
+        SCOPED_TRACE("Cr");
+        ASSERT_NO_FATAL_FAILURE(ExpectChromaBlock(src_v, dst_v, before_v, w, h, dx, dy));
       }
     }
   }
@@ -367,24 +418,27 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
   struct Case {
     uint32_t word;
     PMcFunc chroma;
+    PMcChromaPairFunc chroma_pair;
     PSampleAverageFunc average;
     PMcFunc luma;
   };
   const uint32_t sse2 = CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
   const Case cases[] = {
-      {0, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
-      {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
-      {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
-      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_ssse3},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_avx2, WelsSampleAverage_sse2,
-       WelsMcLuma_avx2},
-      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_ssse3},
+      {0, WelsMcChroma_c, WelsMcChromaPair_c, WelsSampleAverage_c, WelsMcLuma_c},
+      {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsMcChromaPair_c, WelsSampleAverage_c, WelsMcLuma_c},
+      {sse2, WelsMcChroma_sse2, WelsMcChromaPair_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsMcChromaPair_ssse3, WelsSampleAverage_sse2,
+       WelsMcLuma_ssse3},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_avx2, WelsMcChromaPair_avx2,
+       WelsSampleAverage_sse2, WelsMcLuma_avx2},
+      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsMcChromaPair_ssse3, WelsSampleAverage_c, WelsMcLuma_ssse3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     SWelsMcFuncTable t;
     WelsInitMcFuncs(&t, c.word);
     EXPECT_EQ(t.pfMcChroma, c.chroma);
+    EXPECT_EQ(t.pfMcChromaPair, c.chroma_pair);
     EXPECT_EQ(t.pfSampleAverage, c.average);
     EXPECT_EQ(t.pfMcLuma, c.luma);
     const HalfForms& half = kHalfForms[c.luma == WelsMcLuma_c      ? 0

@@ -84,6 +84,10 @@ struct DqLayer {
   int32_t iLumaStride;
   int32_t iChromaStride;
 
+  // Bit r: list-0 reference r's weights change its prediction (set for each
+  // slice by NoteOwnWeights).
+  uint32_t uiOwnWeightRefs;
+
   int32_t iMbX;
   int32_t iMbY;
   int32_t iMbXyIndex;

@@ -86,8 +86,17 @@ void FillInterNeighbours(const SMbNeighbours* n, int16_t (*mv)[2], int16_t (*mvd
   const bool top = inter(top_avail, n->iTopType), left = inter(left_avail, n->iLeftType);
   const bool top_left = inter(top_left_avail, n->iTopLeftType);
   const bool top_right = inter(top_right_avail, n->iTopRightType);
+  // The top row's four blocks lie side by side in both: one copy each.
+  if (top) {
+    memcpy(mv[1], src.mv[mb - w][12], 16);
+    if (mvd != nullptr) memcpy(mvd[1], src.mvd[mb - w][12], 16);
+    memcpy(ref + 1, src.ref[mb - w] + 12, 4);
+  } else {
+    memset(mv[1], 0, 16);
+    if (mvd != nullptr) memset(mvd[1], 0, 16);
+    memset(ref + 1, top_avail ? kRefIntraNeighbour : kRefNotAvailable, 4);
+  }
   for (int32_t i = 0; i < 4; ++i) {
-    PutInterEntry(top, top_avail, mb - w, 12 + i, 1 + i, mv, mvd, ref, src);
     PutInterEntry(left, left_avail, mb - 1, 3 + 4 * i, 6 + 6 * i, mv, mvd, ref, src);
   }
   PutInterEntry(top_left, top_left_avail, mb - w - 1, 15, 0, mv, mvd, ref, src);
@@ -121,25 +130,27 @@ void BlockSetRows(int16_t* block, int32_t stride, int32_t width, int32_t rows) {
 
 void FillMbNeighbours(PMbNeighbours n, PDqLayer layer) {
   // All read before the first store: the stores, ints, may alias the
-  // layer's arrays and their pointers.
-  const int32_t mb = layer->iMbXyIndex;
-  const int32_t w = layer->iMbWidth;
+  // layer's arrays and their pointers. The neighbours are addressed from the
+  // macroblock's own entries in pointer-sized steps, without an index
+  // widened for each.
+  const intptr_t mb = layer->iMbXyIndex;
+  const intptr_t w = layer->iMbWidth;
   const int32_t x = layer->iMbX;
   const int32_t y = layer->iMbY;
-  const int32_t* const slices = layer->pSliceIdc;
-  const uint16_t* const types = layer->pMbType;
-  const uint8_t* const cbps = layer->pCbp;
-  const int32_t slice = slices[mb];
-  const bool left = x > 0 && slices[mb - 1] == slice;
-  const bool top = y > 0 && slices[mb - w] == slice;
-  const bool top_left = x > 0 && y > 0 && slices[mb - w - 1] == slice;
-  const bool top_right = y > 0 && x < w - 1 && slices[mb - w + 1] == slice;
-  const int32_t left_type = left ? types[mb - 1] : 0;
-  const int32_t top_type = top ? types[mb - w] : 0;
-  const int32_t top_left_type = top_left ? types[mb - w - 1] : 0;
-  const int32_t top_right_type = top_right ? types[mb - w + 1] : 0;
-  const uint8_t left_cbp = left ? cbps[mb - 1] : 0;
-  const uint8_t top_cbp = top ? cbps[mb - w] : 0;
+  const int32_t* const slices = layer->pSliceIdc + mb;
+  const uint16_t* const types = layer->pMbType + mb;
+  const uint8_t* const cbps = layer->pCbp + mb;
+  const int32_t slice = slices[0];
+  const bool left = x > 0 && slices[-1] == slice;
+  const bool top = y > 0 && slices[-w] == slice;
+  const bool top_left = x > 0 && y > 0 && slices[-w - 1] == slice;
+  const bool top_right = y > 0 && x < w - 1 && slices[-w + 1] == slice;
+  const int32_t left_type = left ? types[-1] : 0;
+  const int32_t top_type = top ? types[-w] : 0;
+  const int32_t top_left_type = top_left ? types[-w - 1] : 0;
+  const int32_t top_right_type = top_right ? types[-w + 1] : 0;
+  const uint8_t left_cbp = left ? cbps[-1] : 0;
+  const uint8_t top_cbp = top ? cbps[-w] : 0;
   n->iLeftAvail = left;
   n->iTopAvail = top;
   n->iTopLeftAvail = top_left;

@@ -32,8 +32,8 @@ void PredictIntraChroma(SDecoderContext* ctx, PDqLayer layer, int32_t mb, int16_
 // 0 there: the plane's prediction is unchanged.
 bool IsPlainWeight(int32_t denom, int32_t weight, int32_t offset) { return weight == (1 << denom) && offset == 0; }
 
-// Whether reference ref_index changes any plane's prediction, tested before
-// the call: most references of a weighted stream carry no weights.
+// Whether reference ref_index changes any plane's prediction (most
+// references of a weighted stream carry no weights), for the slice's mask.
 bool HasOwnWeights(const SPredWeightTabSyn& table, int32_t ref_index, bool chroma) {
   const auto& list = table.sPredList[0];
   if (!IsPlainWeight(table.uiLumaLog2WeightDenom, list.iLumaWeight[ref_index], list.iLumaOffset[ref_index]))
@@ -136,10 +136,8 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
   mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
   if (ref->pSrcU == nullptr) return;
   const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
-  mc->pfMcChroma(ref->pSrcU + chroma_offset, ref->iSrcLineChroma, ref->pDstU, ref->iDstLineChroma, fx, fy, w / 2,
-                 h / 2);
-  mc->pfMcChroma(ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2,
-                 h / 2);
+  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
+                     ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2, h / 2);
 }
 
 void PrefetchInterReference(PDqLayer layer, int32_t mb) {
@@ -149,26 +147,44 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   const int16_t* mv = layer->pMv[0][mb][0];
   const int32_t width = 16 * layer->iMbWidth, height = 16 * layer->iMbHeight;
   // As MotionCompensateBlock clips, with the six-tap filter's two rows and
-  // columns before the block and three after.
+  // columns before the block and three after; a vector whose vertical part
+  // is whole reads the block's 16 rows alone.
   const int32_t fx = Clip3(-120, 4 * (width + 13), 64 * (mb % layer->iMbWidth) + mv[0]);
   const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * (mb / layer->iMbWidth) + mv[1]);
   const int32_t luma_stride = pic->iStride[0];
-  const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + ((fy >> 2) - 2) * luma_stride;
+  const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + (fy >> 2) * luma_stride;
+  const auto prefetch_row = [](const uint8_t* row) {
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + 20);
+  };
   // Unrolled: a loop's count and branch would cost as much as the
   // prefetches.
-#pragma GCC unroll 21
-  for (int32_t r = 0; r < 21; ++r, luma += luma_stride) {
-    __builtin_prefetch(luma);
-    __builtin_prefetch(luma + 20);
+#pragma GCC unroll 16
+  for (int32_t r = 0; r < 16; ++r) prefetch_row(luma + r * luma_stride);
+  if (fy & 3) {
+    for (int32_t r : {-2, -1, 16, 17, 18}) prefetch_row(luma + r * luma_stride);
   }
   if (pic->pPlane[1] == nullptr) return;
   const int32_t chroma_stride = pic->iStride[1];
   const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
-  for (int32_t r = 0; r < 9; ++r) {
-    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride);
-    __builtin_prefetch(pic->pPlane[1] + chroma_offset + r * chroma_stride + 8);
-    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride);
-    __builtin_prefetch(pic->pPlane[2] + chroma_offset + r * chroma_stride + 8);
+  // Cr's rows addressed from Cb's by the distance between the planes.
+  const uint8_t* cb = pic->pPlane[1] + chroma_offset;
+  const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
+  const int32_t chroma_rows = (fy & 7) ? 9 : 8;
+  for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
+    __builtin_prefetch(cb);
+    __builtin_prefetch(cb + 8);
+    __builtin_prefetch(cb + to_cr);
+    __builtin_prefetch(cb + to_cr + 8);
+  }
+}
+
+void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer) {
+  layer->uiOwnWeightRefs = 0;
+  if (!layer->pPps->bWeightedPredFlag || ctx->eSliceType != kSliceP) return;
+  const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
+  for (int32_t r = 0; r < kMaxRefPicCount; ++r) {
+    if (HasOwnWeights(weights, r, LayerHasChroma(layer))) layer->uiOwnWeightRefs |= 1u << r;
   }
 }
 
@@ -176,7 +192,7 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
   const bool chroma = LayerHasChroma(layer);
-  const bool weighted = layer->pPps->bWeightedPredFlag && ctx->eSliceType == kSliceP;
+  const uint32_t own_weights = layer->uiOwnWeightRefs;
   const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
   // What every partition shares is set once; a partition sets its
   // destination and, when its picture differs from the one before, its
@@ -186,11 +202,12 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   ref.iDstLineChroma = layer->iChromaStride;
   ref.iPicWidth = layer->iMbWidth * 16;
   ref.iPicHeight = layer->iMbHeight * 16;
+  // The pictures the parse looked up for each block.
+  const PPicture* const pictures = layer->pRefPic[mb];
   PPicture last = nullptr;
   auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t block = 4 * (y >> 2) + (x >> 2);
-    const int32_t ref_index = layer->pRefIndex[0][mb][block];
-    const PPicture pic = ReferencePicture(ctx, ref_index);
+    const PPicture pic = pictures[block];
     if (pic == nullptr || pic->pPlane[0] == nullptr) return;
     if (pic != last) {
       last = pic;
@@ -205,7 +222,9 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
     ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
     MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
                           layer->pMv[0][mb][block]);
-    if (weighted && HasOwnWeights(weights, ref_index, chroma))
+    if (own_weights == 0) return;
+    const int32_t ref_index = layer->pRefIndex[0][mb][block];
+    if (ref_index < kMaxRefPicCount && (own_weights >> ref_index & 1))
       ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
   };
   switch (layer->pMbType[mb]) {

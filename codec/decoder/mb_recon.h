@@ -39,7 +39,12 @@ void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer)
 int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra8x8Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
-// The inter prediction of the current P macroblock at the three destinations.
+// Marks the list-0 references of the current slice whose weights change a
+// plane's prediction (weighted prediction of P slices) in the layer's
+// uiOwnWeightRefs, before its macroblocks are predicted.
+void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer);
+// The inter prediction of the current P macroblock at the three destinations,
+// from the pictures the parse stored for its blocks (pRefPic).
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx);
 // A w x h block at picture position (x, y) moved by the quarter-sample
 // vector, its reads kept inside the reference's border.
@@ -49,7 +54,8 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
 // except that reference 1 and the inter partitions of I slices copy from the
 // picture being decoded in screen-content mode only (elsewhere reference 1
 // is an ordinary reference, so streams with two or more references decode as
-// coded). Inline: it is asked for every block of every inter macroblock.
+// coded). Inline: the parse asks for it for every quadrant of every inter
+// macroblock.
 inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
   if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
   return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;

@@ -107,6 +107,7 @@ class InterMbTest : public ::testing::Test {
     const int32_t bytes = ref_->iStride[0] * ((16 + 95) & ~31) * 3 / 2;
     memset(ref_->pBuffer[0], 100, bytes);
     h_.ctx()->pRefList[0][0] = ref_;
+    for (PPicture& block : h_.layer().pRefPic[0]) block = ref_;  // as the parse looks them up
     h_.layer().pMbType[0] = MB_TYPE_16x16;
     h_.ctx()->eSliceType = kSliceP;
     SetMbPredPointers(h_.ctx(), true, &h_.layer());
@@ -126,10 +127,12 @@ TEST_F(InterMbTest, WeightsWithDenominatorZeroMultiplyAddAndClip) {
   w.sPredList[0].iLumaOffset[0] = -20;
   w.sPredList[0].iChromaWeight[0][0] = w.sPredList[0].iChromaWeight[0][1] = 2;
   w.sPredList[0].iChromaOffset[0][0] = w.sPredList[0].iChromaOffset[0][1] = 60;
+  NoteOwnWeights(h_.ctx(), &h_.layer());
   PredictInterMb(h_.layer().pPred, h_.ctx());
   EXPECT_EQ(255, Luma(5, 5));  // 100 * 3 - 20 clipped
   EXPECT_EQ(255, h_.pic()->pPlane[1][0]);
   w.sPredList[0].iLumaWeight[0] = 1;
+  NoteOwnWeights(h_.ctx(), &h_.layer());
   PredictInterMb(h_.layer().pPred, h_.ctx());
   EXPECT_EQ(80, Luma(15, 15));
 }

@@ -27,22 +27,46 @@ constexpr SSubMbInfo kSubMbInfo[4] = {{1, 1, 2}, {2, 2, 2}, {4, 2, 1}, {8, 4, 1}
 
 int32_t RasterOfCache(int32_t pos) { return 4 * ((pos - 7) / 6) + (pos - 7) % 6; }
 
+// A row of `count` (1, 2 or 4) blocks' 4-byte vectors, two a store.
+void FillVectorRow(int16_t (*row)[2], uint32_t vector, int32_t count) {
+  const uint64_t two = vector | (uint64_t{vector} << 32);
+  if (count == 1) {
+    memcpy(row, &vector, 4);
+    return;
+  }
+  memcpy(row, &two, 8);
+  if (count == 4) memcpy(row + 2, &two, 8);
+}
+
+// A row of `count` (1, 2 or 4) blocks' references, one store.
+void FillRefRow(int8_t* row, int8_t ref, int32_t count) {
+  const uint32_t four = 0x01010101u * static_cast<uint8_t>(ref);
+  if (count == 4) {
+    memcpy(row, &four, 4);
+  } else if (count == 2) {
+    memcpy(row, &four, 2);
+  } else {
+    *row = ref;
+  }
+}
+
 // Writes one vector and reference over a rectangle of the cache and the
-// macroblock's arrays: `w` x `h` blocks from cache position `pos`. The
-// arrays' pointers are read once: the reference stores, bytes, may alias
-// them.
+// macroblock's arrays: `w` x `h` blocks from cache position `pos`, a row a
+// step. The arrays' pointers are read once: the reference stores, bytes, may
+// alias them.
 void StoreMotion(PDqLayer layer, int16_t (*mv_cache)[2], int8_t* ref_cache, int32_t pos, int32_t w, int32_t h,
                  int8_t ref, const int16_t* mv) {
   const int32_t mb = layer->iMbXyIndex;
   int16_t(*const mvs)[2] = layer->pMv[0][mb];
   int8_t* const refs = layer->pRefIndex[0][mb];
   const int32_t first = RasterOfCache(pos);
+  uint32_t vector = 0;
+  memcpy(&vector, mv, 4);
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      memcpy(mv_cache[pos + x + 6 * y], mv, 4);
-      memcpy(mvs[first + x + 4 * y], mv, 4);
-      ref_cache[pos + x + 6 * y] = refs[first + x + 4 * y] = ref;
-    }
+    FillVectorRow(mv_cache + pos + 6 * y, vector, w);
+    FillVectorRow(mvs + first + 4 * y, vector, w);
+    FillRefRow(ref_cache + pos + 6 * y, ref, w);
+    FillRefRow(refs + first + 4 * y, ref, w);
   }
 }
 
@@ -50,7 +74,8 @@ void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t
   int8_t* const refs = layer->pRefIndex[0][layer->iMbXyIndex];
   const int32_t first = RasterOfCache(pos);
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) ref_cache[pos + x + 6 * y] = refs[first + x + 4 * y] = ref;
+    FillRefRow(ref_cache + pos + 6 * y, ref, w);
+    FillRefRow(refs + first + 4 * y, ref, w);
   }
 }
 
@@ -166,12 +191,12 @@ class CabacInterReader {
     PDqLayer layer = ctx_->pCurDqLayer;
     int16_t(*const stored)[2] = layer->pMvd[0][layer->iMbXyIndex];
     const int16_t mvd[2] = {static_cast<int16_t>(d[0]), static_cast<int16_t>(d[1])};
+    uint32_t vector = 0;
+    memcpy(&vector, mvd, 4);
     const int32_t first = RasterOfCache(pos);
     for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        memcpy(mvd_cache_[pos + x + 6 * y], mvd, 4);
-        memcpy(stored[first + x + 4 * y], mvd, 4);
-      }
+      FillVectorRow(mvd_cache_ + pos + 6 * y, vector, w);
+      FillVectorRow(stored + first + 4 * y, vector, w);
     }
   }
 

@@ -148,6 +148,7 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
     pic->iPpsId = static_cast<int32_t>(layer->pPps->iPpsId);
     pic->uiQualityId = layer->sLayerInfo.uiQualityId;
   }
+  NoteOwnWeights(ctx, layer);
   // The slice is parsed whole, so the vectors of the macroblocks to come
   // are known: their reference samples are fetched four macroblocks ahead.
   constexpr int32_t kPrefetchAhead = 4;
