@@ -220,40 +220,73 @@ __attribute__((always_inline)) inline int32_t CabacExpGolombBypassOn(CabacLocalR
   return 0;
 }
 
-// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
-// up to 13 bins on ctx, all ones going on with the zero-order suffix.
-__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+// A truncated-unary tail with an Exp-Golomb suffix on a run's registers:
+// up to `prefix_bins` bins, bin i on ctx + min(i, last_step), the first 0
+// ending it with the count of ones; all ones go on with the k-th order
+// suffix, which adds to prefix_bins.
+__attribute__((always_inline)) inline int32_t CabacUnaryTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t prefix_bins, uint32_t last_step, int32_t k,
                                                                uint32_t* value) {
-  constexpr uint32_t kPrefixBins = 13;
   uint32_t ones = 0, bin = 0;
   do {
-    const int32_t ret = engine.Decision(ctx, &bin);
+    const int32_t ret = engine.Decision(ctx + (ones < last_step ? ones : last_step), &bin);
     if (ret != 0) return ret;
     ones += bin;
-  } while (bin != 0 && ones < kPrefixBins);
+  } while (bin != 0 && ones < prefix_bins);
   if (bin == 0) {
     *value = ones;
     return 0;
   }
   uint32_t suffix = 0;
-  const int32_t ret = CabacExpGolombBypassOn(engine, 0, &suffix);
+  const int32_t ret = CabacExpGolombBypassOn(engine, k, &suffix);
   if (ret != 0) return ret;
-  *value = kPrefixBins + suffix;
+  *value = prefix_bins + suffix;
   return 0;
+}
+
+// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
+// up to 13 bins on ctx, with the zero-order suffix.
+__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t* value) {
+  return CabacUnaryTailOn(engine, ctx, 13, 0, 0, value);
+}
+
+// Counts 1 bins up to the first 0 on a run's registers: the first on ctx,
+// the others on ctx + step; stops after `limit` 1 bins.
+__attribute__((always_inline)) inline int32_t CabacUnaryOn(CabacLocalRegisters& engine, SCabacCtx* ctx, int32_t step,
+                                                           uint32_t limit, uint32_t* value) {
+  uint32_t bin = 0;
+  int32_t ret = engine.Decision(ctx, &bin);
+  if (ret != 0) return ret;
+  uint32_t ones = 0;
+  while (bin != 0) {
+    if (++ones >= limit) break;
+    ret = engine.Decision(ctx + step, &bin);
+    if (ret != 0) return ret;
+  }
+  *value = ones;
+  return 0;
+}
+
+// The bins from binIdx 1 on of an mvd prefix on a run's registers: up to 8
+// bins on ctx, ctx + 1, ctx + 2, then ctx + 3, with the third-order suffix;
+// the magnitude minus one.
+__attribute__((always_inline)) inline int32_t CabacMvdTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                             uint32_t* value) {
+  return CabacUnaryTailOn(engine, ctx, 8, 3, 3, value);
 }
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 
-// Counts 1 bins up to the first 0: the first on ctx, the others on
-// ctx + step. Stops after `limit` 1 bins without reading further, so a
-// hostile run costs no more than the largest value a caller accepts plus one.
+// CabacUnaryOn on the engine in memory. Stopping after `limit` 1 bins
+// without reading further, a hostile run costs no more than the largest
+// value a caller accepts plus one.
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value);
 // CabacExpGolombBypassOn on the engine in memory.
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value);
-// The bins from binIdx 1 on of an mvd prefix on ctx, ctx + 1, ctx + 2, then
-// ctx + 3, with the third-order suffix: the magnitude minus one.
+// CabacMvdTailOn on the engine in memory.
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
 // CabacLevelTailOn on the engine in memory.
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);

@@ -194,15 +194,17 @@ int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int
   const bool left_outside = (pos - 1) % 6 == 0, top_outside = pos < 13;
   const int32_t cond_a = left_outside && IsPcm(n->iLeftType) ? 0 : (ref_cache[pos - 1] > 0 ? 1 : 0);
   const int32_t cond_b = top_outside && IsPcm(n->iTopType) ? 0 : (ref_cache[pos - 6] > 0 ? 1 : 0);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxRefIdx;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
   uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxRefIdx + cond_a + 2 * cond_b, bin);
+  int32_t ret = engine.Decision(contexts + cond_a + 2 * cond_b, &bin);
+  if (ret != 0) return ret;
   if (!bin) {
     *ref_idx = 0;
     return 0;
   }
   uint32_t more = 0;
-  const int32_t ret =
-      CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxRefIdx + 4], 1, kRefIdxUnaryLimit, &more);
+  ret = CabacUnaryOn(engine, contexts + 4, 1, kRefIdxUnaryLimit, &more);
   if (ret != 0) return ret;
   *ref_idx = static_cast<int8_t>(1 + more);
   return 0;
@@ -216,20 +218,24 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
     const int32_t v = mvd_cache[neighbour][component];
     if (ref_cache[neighbour] >= 0) s += v < 0 ? -v : v;
   }
-  const int32_t base = kCtxMvd + 7 * component;
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, base + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), bin);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxMvd + 7 * component;
   int32_t value = 0;
-  if (bin) {
-    uint32_t tail = 0;
-    int32_t ret = CabacDecodeMvdTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[base + 3], &tail);
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), &bin);
     if (ret != 0) return ret;
-    uint32_t sign = 0;
-    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
-    if (ret != 0) return ret;
-    // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
-    value = static_cast<int32_t>(tail) + 1;
-    if (sign) value = -value;
+    if (bin) {
+      uint32_t tail = 0;
+      ret = CabacMvdTailOn(engine, contexts + 3, &tail);
+      if (ret != 0) return ret;
+      uint32_t sign = 0;
+      ret = engine.Bypass(&sign);
+      if (ret != 0) return ret;
+      // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
+      value = static_cast<int32_t>(tail) + 1;
+      if (sign) value = -value;
+    }
   }
   if (ctx->pParam->bScreenContentMode && on_current) value *= 4;
   *mvd = static_cast<int16_t>(value);
