@@ -88,21 +88,24 @@ inline constexpr SCabacStateTable kCabacStates = CabacStateTable();
 inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
                               uint32_t* bin) {
   const uint64_t state = ctx->uiState;
+  const uint32_t mps = ctx->uiMps;
   const uint32_t lps = kCabacStates.uiLpsRange[(range_reg & 0xC0) | state];
   const uint64_t range = range_reg - lps;
-  // The register is the offset without its look-ahead bits.
-  if ((offset >> bits_left) < range) {
-    *bin = ctx->uiMps;
+  // The MPS range against the offset with its look-ahead bits: the LPS
+  // takes the same product off the offset.
+  const uint64_t scaled = range << bits_left;
+  if (offset < scaled) {
+    *bin = mps;
     ctx->uiState = kCabacStates.uiNext[state][1];
     // At most one bit, shifted in without a branch: whether one is due
     // follows the data, which defeats prediction.
-    const bool shift = range < 256;
-    range_reg = shift ? range * 2 : range;
+    const uint32_t shift = static_cast<uint32_t>(range >> 8) ^ 1;  // range < 256, as it is above 127
+    range_reg = range << shift;
     bits_left -= shift;
   } else {
-    *bin = 1u - ctx->uiMps;
-    offset -= range << bits_left;
-    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
+    *bin = mps ^ 1;
+    offset -= scaled;
+    ctx->uiMps = static_cast<uint8_t>(mps ^ (state == 0));
     ctx->uiState = kCabacStates.uiNext[state][0];
     const int32_t shift = __builtin_clz(lps) - 23;
     range_reg = static_cast<uint64_t>(lps) << shift;
