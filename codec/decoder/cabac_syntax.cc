@@ -247,13 +247,16 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
   const auto outside = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, int32_t bit) {
     return avail && !IsPcm(type) && (neighbour_cbp & (1u << bit)) == 0 ? 1 : 0;
   };
+  SCabacCtx* const contexts = ctx->sCabacCtx;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
   uint32_t luma = 0, bin = 0;
   for (int32_t b = 0; b < 4; ++b) {
     const int32_t cond_a =
         (b & 1) == 0 ? outside(n->iLeftAvail, n->iLeftType, n->iLeftCbp, b + 1) : ((luma >> (b - 1)) & 1) == 0;
     const int32_t cond_b =
         b < 2 ? outside(n->iTopAvail, n->iTopType, n->iTopCbp, b + 2) : ((luma >> (b - 2)) & 1) == 0;
-    CABAC_BIN(ctx, kCtxCbpLuma + cond_a + 2 * cond_b, bin);
+    const int32_t ret = engine.Decision(contexts + kCtxCbpLuma + cond_a + 2 * cond_b, &bin);
+    if (ret != 0) return ret;
     luma |= bin << b;
   }
   uint32_t chroma = 0;
@@ -261,15 +264,15 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
     const auto cond = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, uint32_t at_least) {
       return avail && (IsPcm(type) || (neighbour_cbp >> 4) >= at_least) ? 1 : 0;
     };
-    CABAC_BIN(ctx,
-              kCtxCbpChroma + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 1) +
-                  2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 1),
-              bin);
+    int32_t ret = engine.Decision(contexts + kCtxCbpChroma + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 1) +
+                                      2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 1),
+                                  &bin);
+    if (ret != 0) return ret;
     if (bin) {
-      CABAC_BIN(ctx,
-                kCtxCbpChroma + 4 + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 2) +
-                    2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 2),
-                bin);
+      ret = engine.Decision(contexts + kCtxCbpChroma + 4 + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 2) +
+                                2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 2),
+                            &bin);
+      if (ret != 0) return ret;
       chroma = bin ? 2 : 1;
     }
   }
