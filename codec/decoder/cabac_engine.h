@@ -63,17 +63,25 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 int32_t CabacRefill(SCabacDecEngine* engine);
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 
-// The decision's two tables in one, so that a bin needs one base address:
-// the LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
-// state), and the next state by state and whether the bin was the MPS.
+// The decision's tables in one, so that a bin needs one base address: the
+// LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
+// state), the shift that renormalises it by the same index, and the next
+// state by state and whether the bin was the MPS.
 struct SCabacStateTable {
   uint8_t uiLpsRange[256];
+  uint8_t uiLpsShift[256];
   uint8_t uiNext[64][2];
 };
 constexpr SCabacStateTable CabacStateTable() {
   SCabacStateTable table{};
   for (int32_t state = 0; state < 64; ++state) {
-    for (int32_t q = 0; q < 4; ++q) table.uiLpsRange[(q << 6) | state] = g_kuiCabacRangeLps[state][q];
+    for (int32_t q = 0; q < 4; ++q) {
+      const int32_t lps = g_kuiCabacRangeLps[state][q];
+      int32_t shift = 0;
+      while ((lps << shift) < 256) ++shift;
+      table.uiLpsRange[(q << 6) | state] = static_cast<uint8_t>(lps);
+      table.uiLpsShift[(q << 6) | state] = static_cast<uint8_t>(shift);
+    }
     table.uiNext[state][0] = g_kuiCabacTransIdx[state][0];
     table.uiNext[state][1] = g_kuiCabacTransIdx[state][1];
   }
@@ -82,14 +90,15 @@ constexpr SCabacStateTable CabacStateTable() {
 inline constexpr SCabacStateTable kCabacStates = CabacStateTable();
 
 // The bins are inline: a residual block reads dozens of them. The
-// renormalisation is one shift by the leading zeros of the range, no loop
-// per bit (no LPS range is below 6). The cores work on the engine's three
-// registers wherever they live and say when the window needs a refill.
+// renormalisation is one shift, no loop per bit. The cores work on the
+// engine's three registers wherever they live and say when the window needs
+// a refill.
 inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
                               uint32_t* bin) {
   const uint64_t state = ctx->uiState;
   const uint32_t mps = ctx->uiMps;
-  const uint32_t lps = kCabacStates.uiLpsRange[(range_reg & 0xC0) | state];
+  const uint64_t index = (range_reg & 0xC0) | state;
+  const uint32_t lps = kCabacStates.uiLpsRange[index];
   const uint64_t range = range_reg - lps;
   // The MPS range against the offset with its look-ahead bits: the LPS
   // takes the same product off the offset.
@@ -107,7 +116,7 @@ inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bi
     offset -= scaled;
     ctx->uiMps = static_cast<uint8_t>(mps ^ (state == 0));
     ctx->uiState = kCabacStates.uiNext[state][0];
-    const int32_t shift = __builtin_clz(lps) - 23;
+    const int32_t shift = kCabacStates.uiLpsShift[index];
     range_reg = static_cast<uint64_t>(lps) << shift;
     bits_left -= shift;
   }
