@@ -66,19 +66,32 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
                                                               int32_t trailing_ones) {
   const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
   int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
-  for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(w.Read(1));
+  if (trailing_ones > 0) {
+    const uint32_t signs = w.Read(trailing_ones);
+    for (int32_t i = 0; i < trailing_ones; ++i) {
+      levels[i] = 1 - 2 * static_cast<int32_t>((signs >> (trailing_ones - 1 - i)) & 1);
+    }
+  }
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = w.Peek32();
     const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
     if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
-    w.Skip(prefix + 1);
-    int32_t code = (prefix < 15 ? prefix : 15) << suffix_length;
-    int32_t suffix_size = suffix_length;
-    if (prefix == 14 && suffix_length == 0) suffix_size = 4;
-    if (prefix >= 15) suffix_size = prefix - 3;
-    if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
-    if (prefix >= 15 && suffix_length == 0) code += 15;
-    if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
+    int32_t code = 0;
+    if (prefix < 14) {
+      // The suffix of suffix_length bits lies within the same 32 bits.
+      const uint64_t after = static_cast<uint32_t>(ahead << (prefix + 1));
+      code = (prefix << suffix_length) + static_cast<int32_t>(after >> (32 - suffix_length));
+      w.Skip(prefix + 1 + suffix_length);
+    } else {
+      w.Skip(prefix + 1);
+      code = (prefix < 15 ? prefix : 15) << suffix_length;
+      int32_t suffix_size = suffix_length;
+      if (prefix == 14 && suffix_length == 0) suffix_size = 4;
+      if (prefix >= 15) suffix_size = prefix - 3;
+      if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
+      if (prefix >= 15 && suffix_length == 0) code += 15;
+      if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
+    }
     if (i == trailing_ones && trailing_ones < 3) code += 2;
     levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
     if (suffix_length == 0) suffix_length = 1;
