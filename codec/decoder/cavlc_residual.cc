@@ -113,7 +113,9 @@ __attribute__((always_inline)) inline int32_t CavlcReadPositions(int32_t* positi
       --position;
       continue;
     }
-    const SVlcEntry& e = w.Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros]);
+    const uint32_t ahead = w.Peek32();
+    const SVlcEntry& e = zeros <= 6 ? tables->sRunBefore[zeros].pEntries[ahead >> (32 - kRunBeforeShortBits)]
+                                    : VlcLookup(tables->sRunBefore[7], ahead);
     if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
     w.Skip(e.uiLength);
     position -= e.uiSymbol + 1;
