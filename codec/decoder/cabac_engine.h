@@ -8,6 +8,7 @@
 // the last parameter; the first error ends the operation.
 
 #include <stdint.h>
+#include <string.h>
 
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/bit_reader.h"
@@ -187,9 +188,16 @@ class CabacLocalRegisters {
   __attribute__((always_inline)) int32_t Refill() {
     const intptr_t available = end_ - cur_;
     if (available <= 0) return ERR_CABAC_READ_PAST_END;
-    const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+    int32_t bytes = 4;
     uint64_t value = 0;
-    for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    if (available >= 4) {
+      uint32_t word = 0;
+      memcpy(&word, cur_, 4);
+      value = __builtin_bswap32(word);
+    } else {
+      bytes = static_cast<int32_t>(available);
+      for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    }
     cur_ += bytes;
     offset_ = (offset_ << (8 * bytes)) | value;
     bits_left_ += 8 * bytes;
