@@ -288,16 +288,20 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
 
 int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
   SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxQpDelta + (slice.iLastMbQpDelta != 0 ? 1 : 0), bin);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
   int32_t value = 0;
-  if (bin) {
-    uint32_t k = 0;
-    const int32_t ret =
-        CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxQpDelta + 2], 1, kQpDeltaUnaryLimit, &k);
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
     if (ret != 0) return ret;
-    value = static_cast<int32_t>((k + 2) >> 1);
-    if (k & 1) value = -value;
+    if (bin) {
+      uint32_t k = 0;
+      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
+      if (ret != 0) return ret;
+      value = static_cast<int32_t>((k + 2) >> 1);
+      if (k & 1) value = -value;
+    }
   }
   slice.iLastMbQpDelta = value;
   *delta = value;
