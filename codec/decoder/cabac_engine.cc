@@ -99,17 +99,8 @@ int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
 }
 
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {
-  uint32_t bin = 0;
-  int32_t ret = CabacDecodeDecision(engine, ctx, &bin);
-  if (ret != 0) return ret;
-  uint32_t ones = 0;
-  while (bin != 0) {
-    if (++ones >= limit) break;
-    ret = CabacDecodeDecision(engine, ctx + step, &bin);
-    if (ret != 0) return ret;
-  }
-  *value = ones;
-  return 0;
+  CabacLocalRegisters registers(engine);
+  return CabacUnaryOn(registers, ctx, step, limit, value);
 }
 
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value) {
@@ -117,37 +108,9 @@ int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t*
   return CabacExpGolombBypassOn(registers, k, value);
 }
 
-namespace {
-
-// A truncated-unary tail: the first bin on ctx + offsets[0]; after a 1, up
-// to `count` further bins on ctx + offsets[1..count], each read adding one,
-// the first 0 ending the tail; all ones go on with the order-k Exp-Golomb
-// suffix plus one.
-int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* ctx, const uint8_t* offsets, int32_t count, int32_t k,
-                   uint32_t* value) {
-  uint32_t bin = 0;
-  int32_t ret = CabacDecodeDecision(engine, ctx + offsets[0], &bin);
-  if (ret != 0) return ret;
-  *value = 0;
-  if (bin == 0) return 0;
-  for (int32_t i = 1; i <= count; ++i) {
-    ret = CabacDecodeDecision(engine, ctx + offsets[i], &bin);
-    if (ret != 0) return ret;
-    ++*value;
-    if (bin == 0) return 0;
-  }
-  uint32_t suffix = 0;
-  ret = CabacDecodeExpGolombBypass(engine, k, &suffix);
-  if (ret != 0) return ret;
-  *value += suffix + 1;
-  return 0;
-}
-
-}  // namespace
-
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
-  static constexpr uint8_t kOffsets[8] = {0, 1, 2, 3, 3, 3, 3, 3};
-  return DecodeTail(engine, ctx, kOffsets, 7, 3, value);
+  CabacLocalRegisters registers(engine);
+  return CabacMvdTailOn(registers, ctx, value);
 }
 
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
@@ -156,8 +119,8 @@ int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* 
 }
 
 int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {
-  static constexpr uint8_t kOffsets[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  return DecodeTail(engine, &ctx->sCabacCtx[kScreenContentLevelCtx], kOffsets, 12, 2, value);
+  CabacLocalRegisters registers(engine);
+  return CabacUnaryTailOn(registers, &ctx->sCabacCtx[kScreenContentLevelCtx], 13, 12, 2, value);
 }
 
 }  // namespace wels

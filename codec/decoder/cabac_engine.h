@@ -8,6 +8,7 @@
 // the last parameter; the first error ends the operation.
 
 #include <stdint.h>
+#include <string.h>
 
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/bit_reader.h"
@@ -63,17 +64,25 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 int32_t CabacRefill(SCabacDecEngine* engine);
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 
-// The decision's two tables in one, so that a bin needs one base address:
-// the LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
-// state), and the next state by state and whether the bin was the MPS.
+// The decision's tables in one, so that a bin needs one base address: the
+// LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
+// state), the shift that renormalises it by the same index, and the next
+// state by state and whether the bin was the MPS.
 struct SCabacStateTable {
   uint8_t uiLpsRange[256];
+  uint8_t uiLpsShift[256];
   uint8_t uiNext[64][2];
 };
 constexpr SCabacStateTable CabacStateTable() {
   SCabacStateTable table{};
   for (int32_t state = 0; state < 64; ++state) {
-    for (int32_t q = 0; q < 4; ++q) table.uiLpsRange[(q << 6) | state] = g_kuiCabacRangeLps[state][q];
+    for (int32_t q = 0; q < 4; ++q) {
+      const int32_t lps = g_kuiCabacRangeLps[state][q];
+      int32_t shift = 0;
+      while ((lps << shift) < 256) ++shift;
+      table.uiLpsRange[(q << 6) | state] = static_cast<uint8_t>(lps);
+      table.uiLpsShift[(q << 6) | state] = static_cast<uint8_t>(shift);
+    }
     table.uiNext[state][0] = g_kuiCabacTransIdx[state][0];
     table.uiNext[state][1] = g_kuiCabacTransIdx[state][1];
   }
@@ -82,29 +91,33 @@ constexpr SCabacStateTable CabacStateTable() {
 inline constexpr SCabacStateTable kCabacStates = CabacStateTable();
 
 // The bins are inline: a residual block reads dozens of them. The
-// renormalisation is one shift by the leading zeros of the range, no loop
-// per bit (no LPS range is below 6). The cores work on the engine's three
-// registers wherever they live and say when the window needs a refill.
+// renormalisation is one shift, no loop per bit. The cores work on the
+// engine's three registers wherever they live and say when the window needs
+// a refill.
 inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
                               uint32_t* bin) {
   const uint64_t state = ctx->uiState;
-  const uint32_t lps = kCabacStates.uiLpsRange[(range_reg & 0xC0) | state];
+  const uint32_t mps = ctx->uiMps;
+  const uint64_t index = (range_reg & 0xC0) | state;
+  const uint32_t lps = kCabacStates.uiLpsRange[index];
   const uint64_t range = range_reg - lps;
-  // The register is the offset without its look-ahead bits.
-  if ((offset >> bits_left) < range) {
-    *bin = ctx->uiMps;
+  // The MPS range against the offset with its look-ahead bits: the LPS
+  // takes the same product off the offset.
+  const uint64_t scaled = range << bits_left;
+  if (offset < scaled) {
+    *bin = mps;
     ctx->uiState = kCabacStates.uiNext[state][1];
     // At most one bit, shifted in without a branch: whether one is due
     // follows the data, which defeats prediction.
-    const bool shift = range < 256;
-    range_reg = shift ? range * 2 : range;
+    const uint32_t shift = static_cast<uint32_t>(range >> 8) ^ 1;  // range < 256, as it is above 127
+    range_reg = range << shift;
     bits_left -= shift;
   } else {
-    *bin = 1u - ctx->uiMps;
-    offset -= range << bits_left;
-    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
+    *bin = mps ^ 1;
+    offset -= scaled;
+    ctx->uiMps = static_cast<uint8_t>(mps ^ (state == 0));
     ctx->uiState = kCabacStates.uiNext[state][0];
-    const int32_t shift = __builtin_clz(lps) - 23;
+    const int32_t shift = kCabacStates.uiLpsShift[index];
     range_reg = static_cast<uint64_t>(lps) << shift;
     bits_left -= shift;
   }
@@ -175,9 +188,16 @@ class CabacLocalRegisters {
   __attribute__((always_inline)) int32_t Refill() {
     const intptr_t available = end_ - cur_;
     if (available <= 0) return ERR_CABAC_READ_PAST_END;
-    const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+    int32_t bytes = 4;
     uint64_t value = 0;
-    for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    if (available >= 4) {
+      uint32_t word = 0;
+      memcpy(&word, cur_, 4);
+      value = __builtin_bswap32(word);
+    } else {
+      bytes = static_cast<int32_t>(available);
+      for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+    }
     cur_ += bytes;
     offset_ = (offset_ << (8 * bytes)) | value;
     bits_left_ += 8 * bytes;
@@ -220,40 +240,73 @@ __attribute__((always_inline)) inline int32_t CabacExpGolombBypassOn(CabacLocalR
   return 0;
 }
 
-// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
-// up to 13 bins on ctx, all ones going on with the zero-order suffix.
-__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+// A truncated-unary tail with an Exp-Golomb suffix on a run's registers:
+// up to `prefix_bins` bins, bin i on ctx + min(i, last_step), the first 0
+// ending it with the count of ones; all ones go on with the k-th order
+// suffix, which adds to prefix_bins.
+__attribute__((always_inline)) inline int32_t CabacUnaryTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t prefix_bins, uint32_t last_step, int32_t k,
                                                                uint32_t* value) {
-  constexpr uint32_t kPrefixBins = 13;
   uint32_t ones = 0, bin = 0;
   do {
-    const int32_t ret = engine.Decision(ctx, &bin);
+    const int32_t ret = engine.Decision(ctx + (ones < last_step ? ones : last_step), &bin);
     if (ret != 0) return ret;
     ones += bin;
-  } while (bin != 0 && ones < kPrefixBins);
+  } while (bin != 0 && ones < prefix_bins);
   if (bin == 0) {
     *value = ones;
     return 0;
   }
   uint32_t suffix = 0;
-  const int32_t ret = CabacExpGolombBypassOn(engine, 0, &suffix);
+  const int32_t ret = CabacExpGolombBypassOn(engine, k, &suffix);
   if (ret != 0) return ret;
-  *value = kPrefixBins + suffix;
+  *value = prefix_bins + suffix;
   return 0;
+}
+
+// The bins from binIdx 1 on of coeff_abs_level_minus1 on a run's registers:
+// up to 13 bins on ctx, with the zero-order suffix.
+__attribute__((always_inline)) inline int32_t CabacLevelTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                               uint32_t* value) {
+  return CabacUnaryTailOn(engine, ctx, 13, 0, 0, value);
+}
+
+// Counts 1 bins up to the first 0 on a run's registers: the first on ctx,
+// the others on ctx + step; stops after `limit` 1 bins.
+__attribute__((always_inline)) inline int32_t CabacUnaryOn(CabacLocalRegisters& engine, SCabacCtx* ctx, int32_t step,
+                                                           uint32_t limit, uint32_t* value) {
+  uint32_t bin = 0;
+  int32_t ret = engine.Decision(ctx, &bin);
+  if (ret != 0) return ret;
+  uint32_t ones = 0;
+  while (bin != 0) {
+    if (++ones >= limit) break;
+    ret = engine.Decision(ctx + step, &bin);
+    if (ret != 0) return ret;
+  }
+  *value = ones;
+  return 0;
+}
+
+// The bins from binIdx 1 on of an mvd prefix on a run's registers: up to 8
+// bins on ctx, ctx + 1, ctx + 2, then ctx + 3, with the third-order suffix;
+// the magnitude minus one.
+__attribute__((always_inline)) inline int32_t CabacMvdTailOn(CabacLocalRegisters& engine, SCabacCtx* ctx,
+                                                             uint32_t* value) {
+  return CabacUnaryTailOn(engine, ctx, 8, 3, 3, value);
 }
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 
-// Counts 1 bins up to the first 0: the first on ctx, the others on
-// ctx + step. Stops after `limit` 1 bins without reading further, so a
-// hostile run costs no more than the largest value a caller accepts plus one.
+// CabacUnaryOn on the engine in memory. Stopping after `limit` 1 bins
+// without reading further, a hostile run costs no more than the largest
+// value a caller accepts plus one.
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value);
 // CabacExpGolombBypassOn on the engine in memory.
 int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value);
-// The bins from binIdx 1 on of an mvd prefix on ctx, ctx + 1, ctx + 2, then
-// ctx + 3, with the third-order suffix: the magnitude minus one.
+// CabacMvdTailOn on the engine in memory.
 int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
 // CabacLevelTailOn on the engine in memory.
 int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);

@@ -194,15 +194,17 @@ int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int
   const bool left_outside = (pos - 1) % 6 == 0, top_outside = pos < 13;
   const int32_t cond_a = left_outside && IsPcm(n->iLeftType) ? 0 : (ref_cache[pos - 1] > 0 ? 1 : 0);
   const int32_t cond_b = top_outside && IsPcm(n->iTopType) ? 0 : (ref_cache[pos - 6] > 0 ? 1 : 0);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxRefIdx;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
   uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxRefIdx + cond_a + 2 * cond_b, bin);
+  int32_t ret = engine.Decision(contexts + cond_a + 2 * cond_b, &bin);
+  if (ret != 0) return ret;
   if (!bin) {
     *ref_idx = 0;
     return 0;
   }
   uint32_t more = 0;
-  const int32_t ret =
-      CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxRefIdx + 4], 1, kRefIdxUnaryLimit, &more);
+  ret = CabacUnaryOn(engine, contexts + 4, 1, kRefIdxUnaryLimit, &more);
   if (ret != 0) return ret;
   *ref_idx = static_cast<int8_t>(1 + more);
   return 0;
@@ -216,20 +218,24 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
     const int32_t v = mvd_cache[neighbour][component];
     if (ref_cache[neighbour] >= 0) s += v < 0 ? -v : v;
   }
-  const int32_t base = kCtxMvd + 7 * component;
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, base + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), bin);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxMvd + 7 * component;
   int32_t value = 0;
-  if (bin) {
-    uint32_t tail = 0;
-    int32_t ret = CabacDecodeMvdTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[base + 3], &tail);
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), &bin);
     if (ret != 0) return ret;
-    uint32_t sign = 0;
-    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
-    if (ret != 0) return ret;
-    // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
-    value = static_cast<int32_t>(tail) + 1;
-    if (sign) value = -value;
+    if (bin) {
+      uint32_t tail = 0;
+      ret = CabacMvdTailOn(engine, contexts + 3, &tail);
+      if (ret != 0) return ret;
+      uint32_t sign = 0;
+      ret = engine.Bypass(&sign);
+      if (ret != 0) return ret;
+      // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
+      value = static_cast<int32_t>(tail) + 1;
+      if (sign) value = -value;
+    }
   }
   if (ctx->pParam->bScreenContentMode && on_current) value *= 4;
   *mvd = static_cast<int16_t>(value);
@@ -237,33 +243,42 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
 }
 
 int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp) {
-  // Luma: a neighbouring 8x8 block without residual raises the increment.
-  const auto outside = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, int32_t bit) {
-    return avail && !IsPcm(type) && (neighbour_cbp & (1u << bit)) == 0 ? 1 : 0;
+  // Luma: a neighbouring 8x8 block without residual raises the increment;
+  // bit b of these is set for an available neighbour's block b without one
+  // (none of an I_PCM macroblock's). Taken before the first bin, whose
+  // context store could alias the neighbours.
+  const uint32_t left = n->iLeftAvail && !IsPcm(n->iLeftType) ? ~static_cast<uint32_t>(n->iLeftCbp) : 0;
+  const uint32_t top = n->iTopAvail && !IsPcm(n->iTopType) ? ~static_cast<uint32_t>(n->iTopCbp) : 0;
+  // Chroma: a neighbour's chroma pattern 0..2, I_PCM counting as 2.
+  const auto chroma_of = [](int32_t avail, int32_t type, uint8_t neighbour_cbp) -> uint32_t {
+    return !avail ? 0 : IsPcm(type) ? 2 : neighbour_cbp >> 4;
   };
-  uint32_t luma = 0, bin = 0;
-  for (int32_t b = 0; b < 4; ++b) {
-    const int32_t cond_a =
-        (b & 1) == 0 ? outside(n->iLeftAvail, n->iLeftType, n->iLeftCbp, b + 1) : ((luma >> (b - 1)) & 1) == 0;
-    const int32_t cond_b =
-        b < 2 ? outside(n->iTopAvail, n->iTopType, n->iTopCbp, b + 2) : ((luma >> (b - 2)) & 1) == 0;
-    CABAC_BIN(ctx, kCtxCbpLuma + cond_a + 2 * cond_b, bin);
+  const uint32_t left_chroma = chroma_of(n->iLeftAvail, n->iLeftType, n->iLeftCbp);
+  const uint32_t top_chroma = chroma_of(n->iTopAvail, n->iTopType, n->iTopCbp);
+  SCabacCtx* const contexts = ctx->sCabacCtx;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  uint32_t luma = 0;
+  // Block b with the conditions of its left and top neighbour blocks in
+  // bit 0 of cond_a and cond_b.
+  const auto luma_bin = [&](int32_t b, uint32_t cond_a, uint32_t cond_b) {
+    uint32_t bin = 0;
+    const int32_t ret = engine.Decision(contexts + kCtxCbpLuma + (cond_a & 1) + 2 * (cond_b & 1), &bin);
     luma |= bin << b;
-  }
+    return ret;
+  };
+  int32_t ret = luma_bin(0, left >> 1, top >> 2);
+  if (ret == 0) ret = luma_bin(1, ~luma, top >> 3);
+  if (ret == 0) ret = luma_bin(2, left >> 3, ~luma);
+  if (ret == 0) ret = luma_bin(3, ~luma >> 2, ~luma >> 1);
+  if (ret != 0) return ret;
   uint32_t chroma = 0;
   if (has_chroma) {
-    const auto cond = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, uint32_t at_least) {
-      return avail && (IsPcm(type) || (neighbour_cbp >> 4) >= at_least) ? 1 : 0;
-    };
-    CABAC_BIN(ctx,
-              kCtxCbpChroma + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 1) +
-                  2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 1),
-              bin);
+    uint32_t bin = 0;
+    ret = engine.Decision(contexts + kCtxCbpChroma + (left_chroma >= 1) + 2 * (top_chroma >= 1), &bin);
+    if (ret != 0) return ret;
     if (bin) {
-      CABAC_BIN(ctx,
-                kCtxCbpChroma + 4 + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 2) +
-                    2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 2),
-                bin);
+      ret = engine.Decision(contexts + kCtxCbpChroma + 4 + (left_chroma >= 2) + 2 * (top_chroma >= 2), &bin);
+      if (ret != 0) return ret;
       chroma = bin ? 2 : 1;
     }
   }
@@ -273,16 +288,20 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
 
 int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
   SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxQpDelta + (slice.iLastMbQpDelta != 0 ? 1 : 0), bin);
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
   int32_t value = 0;
-  if (bin) {
-    uint32_t k = 0;
-    const int32_t ret =
-        CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxQpDelta + 2], 1, kQpDeltaUnaryLimit, &k);
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
     if (ret != 0) return ret;
-    value = static_cast<int32_t>((k + 2) >> 1);
-    if (k & 1) value = -value;
+    if (bin) {
+      uint32_t k = 0;
+      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
+      if (ret != 0) return ret;
+      value = static_cast<int32_t>((k + 2) >> 1);
+      if (k & 1) value = -value;
+    }
   }
   slice.iLastMbQpDelta = value;
   *delta = value;

@@ -62,22 +62,36 @@ class BitWindow {
 };
 
 // The levels of clause 9.2.2.1, highest frequency first.
-int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total, int32_t trailing_ones) {
+__attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total,
+                                                              int32_t trailing_ones) {
   const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
   int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
-  for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(w.Read(1));
+  if (trailing_ones > 0) {
+    const uint32_t signs = w.Read(trailing_ones);
+    for (int32_t i = 0; i < trailing_ones; ++i) {
+      levels[i] = 1 - 2 * static_cast<int32_t>((signs >> (trailing_ones - 1 - i)) & 1);
+    }
+  }
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = w.Peek32();
     const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
     if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
-    w.Skip(prefix + 1);
-    int32_t code = (prefix < 15 ? prefix : 15) << suffix_length;
-    int32_t suffix_size = suffix_length;
-    if (prefix == 14 && suffix_length == 0) suffix_size = 4;
-    if (prefix >= 15) suffix_size = prefix - 3;
-    if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
-    if (prefix >= 15 && suffix_length == 0) code += 15;
-    if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
+    int32_t code = 0;
+    if (prefix < 14) {
+      // The suffix of suffix_length bits lies within the same 32 bits.
+      const uint64_t after = static_cast<uint32_t>(ahead << (prefix + 1));
+      code = (prefix << suffix_length) + static_cast<int32_t>(after >> (32 - suffix_length));
+      w.Skip(prefix + 1 + suffix_length);
+    } else {
+      w.Skip(prefix + 1);
+      code = (prefix < 15 ? prefix : 15) << suffix_length;
+      int32_t suffix_size = suffix_length;
+      if (prefix == 14 && suffix_length == 0) suffix_size = 4;
+      if (prefix >= 15) suffix_size = prefix - 3;
+      if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
+      if (prefix >= 15 && suffix_length == 0) code += 15;
+      if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
+    }
     if (i == trailing_ones && trailing_ones < 3) code += 2;
     levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
     if (suffix_length == 0) suffix_length = 1;
@@ -87,28 +101,37 @@ int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total, int32_t tr
   return 0;
 }
 
-// The runs of clause 9.2.3, the last coefficient taking the zeros left.
-int32_t CavlcReadRunBefore(int32_t* runs, BitWindow& w, int32_t total, const SCavlcTables* tables,
-                           int32_t zeros) {
+// The scan positions of the coefficients, highest first, from their runs
+// (clause 9.2.3): the first lies past all the zeros, each next one past its
+// run below it, the last one at the zeros left.
+__attribute__((always_inline)) inline int32_t CavlcReadPositions(int32_t* positions, BitWindow& w, int32_t total,
+                                                                 const SCavlcTables* tables, int32_t zeros) {
+  int32_t position = total + zeros - 1;
   for (int32_t i = 0; i < total - 1; ++i) {
+    positions[i] = position;
     if (zeros == 0) {
-      runs[i] = 0;
+      --position;
       continue;
     }
-    const SVlcEntry& e = w.Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros]);
+    const uint32_t ahead = w.Peek32();
+    const SVlcEntry& e = zeros <= 6 ? tables->sRunBefore[zeros].pEntries[ahead >> (32 - kRunBeforeShortBits)]
+                                    : VlcLookup(tables->sRunBefore[7], ahead);
     if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
     w.Skip(e.uiLength);
-    runs[i] = e.uiSymbol;
+    position -= e.uiSymbol + 1;
     zeros -= e.uiSymbol;
   }
-  runs[total - 1] = zeros;
+  positions[total - 1] = position;
   return 0;
 }
 
 // Levels and runs of one block; the scan positions of the coefficients,
-// relative to the block's first index, in `positions`.
-int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, int32_t max_coeff, int32_t* levels,
-                       int32_t* positions, int32_t* count) {
+// relative to the block's first index, in `positions`. Inline in both
+// callers, as are its readers: the window then stays in registers, the
+// levels and positions in the caller's frame.
+__attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc,
+                                                             int32_t max_coeff, int32_t* levels, int32_t* positions,
+                                                             int32_t* count) {
   const int32_t cls = nc < 0 ? 4 : nc < 2 ? 0 : nc < 4 ? 1 : nc < 8 ? 2 : 3;
   BitWindow w(b);
   const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
@@ -129,14 +152,8 @@ int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, in
     zeros = tz.uiSymbol;
     if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
   }
-  int32_t runs[16];
-  ret = CavlcReadRunBefore(runs, w, total, tables, zeros);
+  ret = CavlcReadPositions(positions, w, total, tables, zeros);
   if (ret != 0) return ret;
-  int32_t position = -1;
-  for (int32_t i = total - 1; i >= 0; --i) {
-    position += runs[i] + 1;
-    positions[i] = position;
-  }
   return w.position() > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
 }
 
@@ -204,6 +221,7 @@ int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_
   if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
   if (count == 0) return 0;
   const int32_t list = ListOfKind(kind);
+  const bool scaled = ctx->bScalingMatrixInUse;
   if (kind == kBlockI16Dc || IsChromaDc(kind)) {
     for (int32_t i = 0; i < count; ++i) coef[scan[first_index + positions[i]]] = static_cast<int16_t>(levels[i]);
     if (kind == kBlockI16Dc) {
@@ -211,7 +229,6 @@ int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_
       return 0;
     }
     WelsChromaDcHadamard(coef);
-    const bool scaled = ctx->bScalingMatrixInUse;
     const int64_t factor = scaled ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
     for (int32_t k = 0; k < 4; ++k) {
       const int64_t v = coef[16 * k] * factor;
@@ -221,7 +238,7 @@ int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_
   }
   for (int32_t i = 0; i < count; ++i) {
     const int32_t r = scan[first_index + positions[i]];
-    if (ctx->bScalingMatrixInUse) {
+    if (scaled) {
       const int64_t v = static_cast<int64_t>(levels[i]) * ctx->sScaledDequant4x4[list][qp][r] + 8;
       coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
     } else {

@@ -27,9 +27,10 @@ void FillCode(std::vector<SVlcEntry>* table, size_t at, int32_t bits, uint32_t v
   for (uint32_t s = 0; s < (1u << free_bits); ++s) (*table)[at + (first | s)] = entry;
 }
 
-SVlcTable BuildVlc(const std::vector<SVlcCode>& codes, std::vector<SVlcEntry>* first,
-                   std::vector<SVlcEntry>* longer) {
-  int32_t bits = 1;
+// The first level is at least min_bits wide.
+SVlcTable BuildVlc(const std::vector<SVlcCode>& codes, std::vector<SVlcEntry>* first, std::vector<SVlcEntry>* longer,
+                   int32_t min_bits = 1) {
+  int32_t bits = min_bits;
   for (const SVlcCode& c : codes) bits = c.iLength > bits ? c.iLength : bits;
   const int32_t first_bits = bits < kFirstLevelBits ? bits : kFirstLevelBits;
   const int32_t longer_bits = bits - first_bits;
@@ -90,7 +91,7 @@ struct SCavlcStore {
       for (const auto& row : g_kuiCavlcRunBefore) {
         if (row[2] == zl) codes.push_back(SVlcCode{row[0], row[1], static_cast<uint8_t>(row[3])});
       }
-      sTables.sRunBefore[zl] = BuildVlc(codes, &vRunBefore[zl][0], &vRunBefore[zl][1]);
+      sTables.sRunBefore[zl] = BuildVlc(codes, &vRunBefore[zl][0], &vRunBefore[zl][1], kRunBeforeShortBits);
     }
   }
 };

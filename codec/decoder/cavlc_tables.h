@@ -36,6 +36,11 @@ struct SCavlcTables {
   SVlcTable sRunBefore[8];           // by zerosLeft 1..6, 7 for more
 };
 
+// The run_before tables of zerosLeft 1..6 are this wide, whatever their
+// longest code, and have no second level: their lookup is by the next 3
+// bits alone.
+constexpr int32_t kRunBeforeShortBits = 3;
+
 // The tables, built on first use.
 const SCavlcTables* CavlcTables();
 

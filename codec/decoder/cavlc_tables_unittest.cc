@@ -78,6 +78,11 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
       if (row[2] == zeros) codes.push_back({row[0], row[1], row[3]});
     }
     ExpectLookupFindsTheCodes(tables->sRunBefore[zeros], codes, "run_before");
+    if (zeros <= 6) {
+      // The residual reader indexes these by the next 3 bits alone.
+      EXPECT_EQ(kRunBeforeShortBits, tables->sRunBefore[zeros].iBits) << zeros;
+      EXPECT_EQ(nullptr, tables->sRunBefore[zeros].pLonger) << zeros;
+    }
   }
 }
 
