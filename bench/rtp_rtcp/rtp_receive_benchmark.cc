@@ -83,7 +83,7 @@ void BM_PlainReceivePath(benchmark::State& state) {
 BENCHMARK(BM_PlainReceivePath);
 
 struct NullSink : RsfecPacketSink {
-  void OnRsfecMediaPacket(const uint8_t*, size_t, bool) override {}
+  void OnRsfecMediaPacket(const uint8_t*, size_t, bool, bool) override {}
   void OnRsfecRecoveredPacket(const uint8_t*, size_t) override {}
 };
 

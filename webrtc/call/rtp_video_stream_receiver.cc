@@ -258,6 +258,7 @@ void RtpVideoStreamReceiver::HandleRtpPacket(const uint8_t* data, size_t length,
   }
   header.arrival_time_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
   header.payload_type_frequency = kPayloadFrequency;
+  header.arrived_on_media_stream = !recovered;
   const bool in_order =
       recovered ? LatePacketInOrder(header) : InOrder(header.ssrc, header.sequence_number);
   if (!recovered) rtp_payload_registry_.NoteIncomingPayloadType(header);
@@ -404,21 +405,23 @@ void RtpVideoStreamReceiver::ReportFecPacketToNack(const RtpHeaderInfo& header) 
 }
 
 void RtpVideoStreamReceiver::OnRecoveredPacket(const uint8_t* packet, size_t length) {
-  HandleRecoveredPacket(packet, length);
+  HandleRecoveredPacket(packet, length, false);
 }
 
-void RtpVideoStreamReceiver::OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool) {
-  HandleRecoveredPacket(packet, length);
+void RtpVideoStreamReceiver::OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool,
+                                                bool arrived_on_media_stream) {
+  HandleRecoveredPacket(packet, length, arrived_on_media_stream);
 }
 
 void RtpVideoStreamReceiver::OnRsfecRecoveredPacket(const uint8_t* packet, size_t length) {
   RtpHeaderInfo header;
   if (!rtp_header_parser_->Parse(packet, length, &header)) return;
   packet_tracker_.RecordPacket(header.sequence_number, ReceivedPacketTracker::kRecovered);
-  HandleRecoveredPacket(packet, length);
+  HandleRecoveredPacket(packet, length, false);
 }
 
-void RtpVideoStreamReceiver::HandleRecoveredPacket(const uint8_t* packet, size_t length) {
+void RtpVideoStreamReceiver::HandleRecoveredPacket(const uint8_t* packet, size_t length,
+                                                   bool arrived_on_media_stream) {
   RtpHeaderInfo header;
   if (!rtp_header_parser_->Parse(packet, length, &header)) return;
   // A peer may nest RED in RED: unwrapping it again would recurse without end.
@@ -428,6 +431,7 @@ void RtpVideoStreamReceiver::HandleRecoveredPacket(const uint8_t* packet, size_t
   }
   header.arrival_time_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
   header.payload_type_frequency = kPayloadFrequency;
+  header.arrived_on_media_stream = arrived_on_media_stream;
   ProcessRtpPacket(packet, length, header, LatePacketInOrder(header));
 }
 
@@ -436,6 +440,17 @@ int32_t RtpVideoStreamReceiver::OnReceivedPayloadData(const uint8_t* payload, si
   ReceivedVideoPacket packet = VideoPacketOf(rtp_header);
   packet.ntp_time_ms = ntp_estimator_.Estimate(rtp_header.header.timestamp);
   packet.times_nacked = nack_module_ ? nack_module_->OnPacketReceived(packet) : -1;
+  // With RTX the retransmissions come on a stream of their own: a packet that
+  // was NACKed and then came on the media stream is the original, reordered or
+  // late on the path, and its frame was not delayed by a retransmission. Counted
+  // as one, the frame would leave the render timing and the jitter estimate
+  // unfed; on a path that reorders most frames, the timing then extrapolates
+  // for seconds on a slope fitted to a few frames. Without RTX the two cannot be
+  // told apart, and the count stands.
+  if (packet.times_nacked > 0 && rtp_header.header.arrived_on_media_stream &&
+      rtp_payload_registry_.RtxEnabled()) {
+    packet.times_nacked = 0;
+  }
   packet.receive_time_ms = clock_->TimeInMilliseconds();
   packet.arrival_time_ms = packet.receive_time_ms;
   if (size == 0) {

@@ -128,7 +128,8 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   // RecoveredPacketReceiver (ULPFEC).
   void OnRecoveredPacket(const uint8_t* packet, size_t length) override;
   // RsfecPacketSink.
-  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool is_fec) override;
+  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool is_fec,
+                          bool arrived_on_media_stream) override;
   void OnRsfecRecoveredPacket(const uint8_t* packet, size_t length) override;
   // RtpReceiverFeedback.
   int32_t OnInitializeDecoder(int8_t, const char*, int, size_t, int) override { return 0; }
@@ -152,7 +153,9 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
                              const std::map<std::string, std::string>& codec_params);
   void HandleRtpPacket(const uint8_t* packet, size_t length, int64_t arrival_ms, bool recovered,
                        const RtpHeaderInfo* parsed);
-  void HandleRecoveredPacket(const uint8_t* packet, size_t length);
+  // A packet out of the FEC receivers: rebuilt, or unwrapped from RED with its
+  // RED packet's `arrived_on_media_stream`.
+  void HandleRecoveredPacket(const uint8_t* packet, size_t length, bool arrived_on_media_stream);
   void ProcessRtpPacket(const uint8_t* packet, size_t length, const RtpHeaderInfo& header,
                         bool in_order);
   void HandleEncapsulatedPacket(const uint8_t* packet, size_t length, const RtpHeaderInfo& header);

@@ -57,12 +57,14 @@ class ReceiverOwner : public NackListSender, public KeyFrameRequester, public Re
   void OnResolvedFrame(std::unique_ptr<FrameObject> frame) override {
     const uint8_t* data = frame->image.buffer.get();
     frames[frame->Timestamp()] = Bytes(data, data + frame->size());
+    delayed_by_retransmission[frame->Timestamp()] = frame->delayed_by_retransmission();
     picture_ids.push_back(frame->picture_id);
   }
 
   std::set<uint16_t> nacked;
   int key_frame_requests = 0;
   std::map<uint32_t, Bytes> frames;  // By RTP timestamp.
+  std::map<uint32_t, bool> delayed_by_retransmission;
   std::vector<uint16_t> picture_ids;
 };
 
@@ -73,6 +75,14 @@ VideoReceiveStream::Config ReceiverConfig() {
   config.rtp.rtx_ssrc = kRtxSsrc;
   config.rtp.rtx_payload_types[kH264Pt] = kRtxPt;
   config.rtp.nack.rtp_history_ms = 1000;
+  return config;
+}
+
+VideoReceiveStream::Config ReceiverFecConfig(int rsfec_payload_type) {
+  VideoReceiveStream::Config config = ReceiverConfig();
+  config.rtp.ulpfec.red_payload_type = kRedPt;
+  config.rtp.ulpfec.ulpfec_payload_type = kUlpfecPt;
+  config.rtp.rsfec.rsfec_payload_type = rsfec_payload_type;
   return config;
 }
 
@@ -201,6 +211,79 @@ TEST_F(RtpVideoStreamReceiverTest, LostPacketsNackedAndRestoredFromRtxGiveTheX26
   }
   EXPECT_LE(without_delimiter, lost.size());
   EXPECT_EQ(0, stream_.key_frame_requests);
+}
+
+// A frame whose packets come after the next frame's (a path that reorders)
+// has them NACKed at once. With RTX, the originals arriving on the media
+// stream, bare or in RED for the RS-FEC receiver, leave the frame not delayed
+// by retransmission, so the render timing and the jitter estimate learn from
+// it; their RTX copies delay it. Without RTX a late packet cannot be told from
+// a retransmission and delays it.
+TEST_F(RtpVideoStreamReceiverTest, OnlyARetransmittedCopyDelaysAFrameByRetransmission) {
+  if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const std::vector<Bytes> units = MakeX264AccessUnits(6, "176x144", "--keyint 30 --bframes 0");
+  ASSERT_EQ(6u, units.size());
+  constexpr int kRsfecPt = 127;
+  constexpr int kRedRtxPt = 118;
+  struct Case {
+    const char* what;
+    bool rtx_negotiated;
+    bool in_red;
+    bool late_as_rtx;
+    bool delayed;
+  } cases[] = {{"late originals, RTX negotiated", true, false, false, false},
+               {"RTX copies", true, false, true, true},
+               {"late originals in RED, RTX negotiated", true, true, false, false},
+               {"RTX copies of RED", true, true, true, true},
+               {"late packets, no RTX", false, false, false, true}};
+  // A packet of the media stream in RED: its header with RED's payload type,
+  // then the block's payload type and the payload.
+  auto in_red = [](const Bytes& packet) {
+    Bytes red(packet.begin(), packet.begin() + 12);
+    red[1] = static_cast<uint8_t>((packet[1] & 0x80) | kRedPt);
+    red.push_back(kH264Pt);
+    red.insert(red.end(), packet.begin() + 12, packet.end());
+    return red;
+  };
+  constexpr size_t kLateUnit = 3;
+  const uint32_t late_timestamp = 3000u * kLateUnit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    receiver_.reset();
+    stream_ = ReceiverOwner();
+    config_ = c.in_red ? ReceiverFecConfig(kRsfecPt) : ReceiverConfig();
+    config_.rtp.rsfec.red_rtx_payload_type = kRedRtxPt;
+    if (!c.rtx_negotiated) {
+      config_.rtp.rtx_ssrc = 0;
+      config_.rtp.rtx_payload_types.clear();
+    }
+    Build();
+    H264RtpPacketizer packetizer(kRemoteSsrc, kH264Pt, 1);
+    std::vector<Bytes> late;
+    std::set<uint16_t> late_numbers;
+    for (size_t i = 0; i < units.size(); ++i) {
+      for (Bytes& packet : packetizer.Packetize(units[i], 3000u * i, 1000)) {
+        if (c.in_red) packet = in_red(packet);
+        if (i == kLateUnit) {
+          late.push_back(packet);
+          late_numbers.insert(static_cast<uint16_t>(packet[2] << 8 | packet[3]));
+        } else {
+          Deliver(packet);
+        }
+      }
+      clock_.AdvanceTimeMilliseconds(33);
+      if (i != kLateUnit + 1) continue;
+      ASSERT_EQ(late_numbers, stream_.nacked);
+      uint16_t rtx_seq = 1;
+      for (const Bytes& packet : late) {
+        const int rtx_pt = c.in_red ? kRedRtxPt : kRtxPt;
+        Deliver(c.late_as_rtx ? MakeRtxPacket(packet, kRtxSsrc, rtx_pt, rtx_seq++) : packet);
+      }
+    }
+    ASSERT_EQ(units.size(), stream_.frames.size());
+    for (const auto& [timestamp, delayed] : stream_.delayed_by_retransmission)
+      EXPECT_EQ(timestamp == late_timestamp && c.delayed, delayed) << "timestamp " << timestamp;
+  }
 }
 
 // An RTX packet of up to 1500 bytes is restored; 1501 bytes is dropped.
@@ -350,14 +433,6 @@ TEST_F(RtpVideoStreamReceiverTest, NothingTakenWhileStopped) {
   Deliver(MakeRtpPacket(kRemoteSsrc, kH264Pt, 1, 0, true, nal));
   EXPECT_FALSE(receiver_->LastReceivedPacketMs().has_value());
   EXPECT_FALSE(receiver_->DeliverRtcp(nal.data(), nal.size()));
-}
-
-VideoReceiveStream::Config ReceiverFecConfig(int rsfec_payload_type) {
-  VideoReceiveStream::Config config = ReceiverConfig();
-  config.rtp.ulpfec.red_payload_type = kRedPt;
-  config.rtp.ulpfec.ulpfec_payload_type = kUlpfecPt;
-  config.rtp.rsfec.rsfec_payload_type = rsfec_payload_type;
-  return config;
 }
 
 // With RS-FEC configured every RED packet goes to the RS-FEC receiver, so

@@ -39,6 +39,10 @@ struct RtpHeaderInfo {
   size_t header_length = 0;  // Fixed header, CSRCs and extension block.
   int payload_type_frequency = 0;  // Hz; filled in by the receive path.
   uint32_t arrival_time_ms = 0;    // Receive time on this host's clock; 0 when not set.
+  // Set by the video receive path for a packet taken as it came on its own
+  // stream (or unwrapped from RED that did): not restored from a
+  // retransmission stream nor recovered by FEC.
+  bool arrived_on_media_stream = false;
 
   bool has_transmission_time_offset = false;
   int32_t transmission_time_offset = 0;

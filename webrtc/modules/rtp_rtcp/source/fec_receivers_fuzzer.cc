@@ -17,7 +17,9 @@
 namespace {
 
 struct Sinks : webrtc::RsfecPacketSink, webrtc::RecoveredPacketReceiver {
-  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool) override { Touch(packet, length); }
+  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool, bool) override {
+    Touch(packet, length);
+  }
   void OnRsfecRecoveredPacket(const uint8_t* packet, size_t length) override { Touch(packet, length); }
   void OnRecoveredPacket(const uint8_t* packet, size_t length) override { Touch(packet, length); }
   void Touch(const uint8_t* packet, size_t length) {

@@ -403,7 +403,7 @@ TEST_F(RsfecDecoderTest, RebuiltPacketOutsideItsSlotIsDropped) {
 
 TEST_F(RsfecDecoderTest, WithoutAListRebuiltPacketsGoToTheSink) {
   struct Sink : RsfecPacketSink {
-    void OnRsfecMediaPacket(const uint8_t*, size_t, bool) override { ++media; }
+    void OnRsfecMediaPacket(const uint8_t*, size_t, bool, bool) override { ++media; }
     void OnRsfecRecoveredPacket(const uint8_t* packet, size_t length) override {
       recovered.emplace_back(packet, packet + length);
     }

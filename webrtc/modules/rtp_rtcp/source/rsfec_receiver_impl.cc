@@ -189,12 +189,15 @@ int32_t RsFecReceiverImpl::AddReceivedRedPacket(const RtpHeaderInfo& header,
       DeliverRecovered(&recovered);
     } else {
       // Media reaches the coder through AddMediaPacketAsync.
-      callback_->OnRsfecMediaPacket(record->pkt->data, record->pkt->length, false);
+      callback_->OnRsfecMediaPacket(record->pkt->data, record->pkt->length, false,
+                                    header.arrived_on_media_stream);
     }
     return 0;
   }
-  if (!record->is_fec)
-    callback_->OnRsfecMediaPacket(record->pkt->data, record->pkt->length, false);
+  if (!record->is_fec) {
+    callback_->OnRsfecMediaPacket(record->pkt->data, record->pkt->length, false,
+                                  header.arrived_on_media_stream);
+  }
   DecodeSynchronously(std::move(record), rsfec_payload_type);
   return 0;
 }

@@ -21,7 +21,7 @@ using rsfec_test::WirePacket;
 using Bytes = std::vector<uint8_t>;
 
 struct RecordingSink : RsfecPacketSink {
-  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool is_fec) override {
+  void OnRsfecMediaPacket(const uint8_t* packet, size_t length, bool is_fec, bool) override {
     std::lock_guard<std::mutex> hold(mutex);
     media.emplace_back(packet, packet + length);
     EXPECT_FALSE(is_fec);
