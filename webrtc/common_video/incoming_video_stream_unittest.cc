@@ -60,7 +60,9 @@ class IncomingVideoStreamTest : public ::testing::Test {
 
   // Returns once the queue ran every frame handed over so far: a frame too
   // old to queue is refused with a warning after them (the queue must hold
-  // a frame for that).
+  // a frame for that). After a delivery, it also waits out the delivering
+  // pass, which then sets its next wake-up by the clock: a clock moved
+  // before that would put the wake-up past the frame's time.
   void Barrier(IncomingVideoStream* stream) {
     const uint32_t marker = next_marker_++;
     stream->OnFrame(RenderTestFrames::Decoded(rtc::TimeMillis() - 10000, marker));
@@ -86,6 +88,7 @@ TEST_F(IncomingVideoStreamTest, HoldsEachFrameUntilItsRenderTimeLessTheDelay) {
   EXPECT_EQ(1u, sink_.timestamps().size());
   clock_.AdvanceTimeMillis(1);  // 2 is due: render time - 30 ms
   ASSERT_TRUE(sink_.WaitFor(2));
+  Barrier(&stream);
   clock_.AdvanceTimeMillis(100);
   ASSERT_TRUE(sink_.WaitFor(3));
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), sink_.timestamps());
@@ -103,6 +106,7 @@ TEST_F(IncomingVideoStreamTest, ARefusedAccessUnitGoesOutBeforeTheNextRenderedFr
   ASSERT_TRUE(sink_.WaitFor(2));
   EXPECT_EQ((std::vector<uint32_t>{2, 1}), sink_.timestamps());
   EXPECT_EQ(1, releases_);
+  Barrier(&stream);
   clock_.AdvanceTimeMillis(100);
   ASSERT_TRUE(sink_.WaitFor(3));
   EXPECT_EQ(1, releases_);
@@ -116,6 +120,7 @@ TEST_F(IncomingVideoStreamTest, AnIgnoredUnitWaitsForARenderedFrameNotEarlierTha
   Barrier(&stream);
   clock_.AdvanceTimeMillis(90);
   ASSERT_TRUE(sink_.WaitFor(1));
+  Barrier(&stream);
   clock_.AdvanceTimeMillis(300);
   ASSERT_TRUE(sink_.WaitFor(3));
   EXPECT_EQ((std::vector<uint32_t>{1, 3, 2}), sink_.timestamps());

@@ -141,7 +141,7 @@ TEST_F(AccompanimentTest, StartAppliesTheStoredVolumesAndReadsHundredMillisecond
     EXPECT_EQ(70, streams_.GetStreamPlayoutVolScal(handle));
     ASSERT_TRUE(listener_.WaitFor(State(100)));
     ASSERT_TRUE(script_->WaitForReads(1));
-    EXPECT_EQ(c.piece, script_->read_sizes.front());
+    EXPECT_EQ(c.piece, script_->first_read_size());
     accompaniment->StopAudioMixingInternal();
   }
 }
@@ -158,8 +158,9 @@ TEST_F(AccompanimentTest, TheLargestAdmittedPieceFitsTheBuffer) {
   // A step in that format fills the whole piece, 153,600 bytes (checked by
   // the address sanitizer), and the stream takes it down-mixed.
   ASSERT_TRUE(script_->WaitForReads(1));
-  EXPECT_EQ(153600u, script_->read_sizes.front());
-  EXPECT_LE(script_->read_sizes.front(), Accompaniment::kBufferBytes);
+  const size_t piece = script_->first_read_size();
+  EXPECT_EQ(153600u, piece);
+  EXPECT_LE(piece, Accompaniment::kBufferBytes);
   EXPECT_EQ(10, PumpSoundingFrames(10));
   accompaniment->StopAudioMixingInternal();
 }

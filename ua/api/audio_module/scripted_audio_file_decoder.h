@@ -59,6 +59,11 @@ struct DecoderScript {
     rtc::MutexLock hold(&mutex);
     return read_sizes.size();
   }
+  // The first read's size, while the sending thread may still read on.
+  size_t first_read_size() {
+    rtc::MutexLock hold(&mutex);
+    return read_sizes.empty() ? 0 : read_sizes.front();
+  }
 };
 
 class ScriptedAudioFileDecoder : public AudioFileDecoder {
