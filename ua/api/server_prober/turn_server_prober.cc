@@ -138,6 +138,9 @@ void TurnServerProber::RetireRequester(std::unique_ptr<TurnRequester> requester)
 
 void TurnServerProber::StartTask() {
   rtc::CritScope hold(&lock_);
+  // A stop (or the destructor's) came after the start posted this: a socket
+  // made now would outlive the destructor's clean-up on this thread.
+  if (stopped_) return;
   if (!socket_factory_) socket_factory_ = make_socket_factory_(thread_);
   if (!socket_) {
     socket_.reset(socket_factory_->CreateUdpSocket(rtc::SocketAddress("0.0.0.0", 0), 0, 0));

@@ -296,6 +296,25 @@ TEST_F(TurnServerProberTest, AfterStopTheSchedulesEndAndPostNothing) {
   EXPECT_EQ(log.Count("TurnProber: stop prober schedule!"), 1);
 }
 
+// A start that a stop overtakes before its task runs (the destructor stops
+// first too) makes no socket and starts no lookup: made after the
+// destructor's clean-up, they would be destroyed off the prober thread.
+TEST_F(TurnServerProberTest, AStartOvertakenByAStopDoesNothing) {
+  for (const bool before_join : {true, false}) {
+    kiv_test::CapturingLogSink log;
+    factory_ = nullptr;
+    Make();
+    prober_->SetSessionInfo("u", "a", "room", "s");
+    prober_->SetServerAddress("10.0.0.8", 3478);
+    ASSERT_EQ(prober_->Start(before_join), 0);
+    prober_->Stop();
+    Advance(3000);
+    EXPECT_EQ(nullptr, factory_) << "before join " << before_join;
+    EXPECT_FALSE(log.Contains("TurnProber: StartResoleServerName")) << "before join " << before_join;
+    EXPECT_TRUE(prober_->ReadState().stopped);
+  }
+}
+
 TEST_F(TurnServerProberTest, AFailedLookupFallsBackToHttpDns) {
   kiv_test::CapturingLogSink log;
   httpdns_answer_ = {"10.0.0.9"};
