@@ -137,7 +137,7 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
   if (ref->pSrcU == nullptr) return;
   const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
   mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
-                     ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2, h / 2);
+                     ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
 }
 
 void PrefetchInterReference(PDqLayer layer, int32_t mb) {
