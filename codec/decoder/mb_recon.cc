@@ -173,9 +173,7 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   const int32_t chroma_rows = (fy & 7) ? 9 : 8;
   for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
     __builtin_prefetch(cb);
-    __builtin_prefetch(cb + 8);
     __builtin_prefetch(cb + to_cr);
-    __builtin_prefetch(cb + to_cr + 8);
   }
 }
 
