@@ -86,16 +86,6 @@ __attribute__((always_inline)) inline void CompensateBlock(const SMcRefMember* r
 
 }  // namespace
 
-void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer) {
-  PPicture pic = ctx->pDec;
-  layer->iLumaStride = pic->iStride[0];
-  layer->iChromaStride = pic->iStride[1];
-  if (!with_pointers) return;
-  layer->pPred[0] = pic->pPlane[0] + 16 * (layer->iMbX + layer->iMbY * layer->iLumaStride);
-  layer->pPred[1] = pic->pPlane[1] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
-  layer->pPred[2] = pic->pPlane[2] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
-}
-
 int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer) {
   const int32_t stride = layer->iLumaStride;
   const int8_t* modes = layer->pIntra4x4FinalMode[mb];
