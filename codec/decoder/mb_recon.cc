@@ -278,7 +278,11 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
   const int32_t stride = layer->iLumaStride;
   int16_t* coef = layer->pScaledTCoeff[mb];
   const int8_t* n = layer->pNzc[mb];
+  // A quadrant without its coded-block-pattern bit carries no residual:
+  // its levels were never read and stay cleared.
+  const uint8_t coded = layer->pCbp[mb];
   for (int32_t q = 0; q < 4; ++q) {
+    if ((coded >> q & 1) == 0) continue;
     const int32_t b = kQuadrantFirstBlock[q];
     uint8_t* dst = layer->pPred[0] + 4 * (b / 4) * stride + 4 * (b % 4);
     if (layer->pTransformSize8x8Flag[mb]) {
