@@ -1,5 +1,6 @@
 #include "codec/decoder/cavlc_residual.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "codec/common/h264_tables.h"
@@ -61,7 +62,12 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// The levels of clause 9.2.2.1, highest frequency first.
+// A level's magnitude above this raises suffixLength (1..6) by one; none
+// raises it past 6.
+constexpr int32_t kSuffixLengthRaise[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+
+// The levels of clause 9.2.2.1, highest frequency first. The sign and the
+// suffixLength steps are arithmetic, not branches: both follow the data.
 __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total,
                                                               int32_t trailing_ones) {
   const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
@@ -72,9 +78,12 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
       levels[i] = 1 - 2 * static_cast<int32_t>((signs >> (trailing_ones - 1 - i)) & 1);
     }
   }
+  // The first level after fewer than three trailing ones is at least 2.
+  int32_t first_offset = trailing_ones < 3 ? 2 : 0;
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = w.Peek32();
-    const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
+    // All zeros count as a prefix of 31, which is refused as 32 would be.
+    const int32_t prefix = __builtin_clz(ahead | 1);
     if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
     int32_t code = 0;
     if (prefix < 14) {
@@ -92,23 +101,30 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
       if (prefix >= 15 && suffix_length == 0) code += 15;
       if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
     }
-    if (i == trailing_ones && trailing_ones < 3) code += 2;
-    levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
-    if (suffix_length == 0) suffix_length = 1;
-    const int32_t magnitude = levels[i] < 0 ? -levels[i] : levels[i];
-    if (magnitude > (3 << (suffix_length - 1)) && suffix_length < 6) ++suffix_length;
+    code += first_offset;
+    first_offset = 0;
+    // Even codes are positive levels, odd ones negative, both of magnitude
+    // (code + 2) / 2.
+    const int32_t magnitude = (code + 2) >> 1;
+    const int32_t negative = -(code & 1);
+    levels[i] = (magnitude ^ negative) - negative;
+    suffix_length += suffix_length == 0;
+    suffix_length += magnitude > kSuffixLengthRaise[suffix_length];
   }
   return 0;
 }
 
 // The scan positions of the coefficients, highest first, from their runs
 // (clause 9.2.3): the first lies past all the zeros, each next one past its
-// run below it, the last one at the zeros left.
-__attribute__((always_inline)) inline int32_t CavlcReadPositions(int32_t* positions, BitWindow& w, int32_t total,
-                                                                 const SCavlcTables* tables, int32_t zeros) {
+// run below it, the last one at the zeros left. Each level goes to
+// place(position, level) as its position is known.
+template <typename Place>
+__attribute__((always_inline)) inline int32_t CavlcPlaceLevels(const int32_t* levels, BitWindow& w, int32_t total,
+                                                               const SCavlcTables* tables, int32_t zeros,
+                                                               Place place) {
   int32_t position = total + zeros - 1;
   for (int32_t i = 0; i < total - 1; ++i) {
-    positions[i] = position;
+    place(position, levels[i]);
     if (zeros == 0) {
       --position;
       continue;
@@ -121,18 +137,20 @@ __attribute__((always_inline)) inline int32_t CavlcReadPositions(int32_t* positi
     position -= e.uiSymbol + 1;
     zeros -= e.uiSymbol;
   }
-  positions[total - 1] = position;
+  place(position, levels[total - 1]);
   return 0;
 }
 
-// Levels and runs of one block; the scan positions of the coefficients,
-// relative to the block's first index, in `positions`. Inline in both
-// callers, as are its readers: the window then stays in registers, the
-// levels and positions in the caller's frame.
+// Levels and runs of one block, each level handed to place(scan position
+// relative to the block's first index, level). Inline in its callers, as
+// are its readers: the window then stays in registers, the levels in the
+// caller's frame.
+template <typename Place>
 __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc,
-                                                             int32_t max_coeff, int32_t* levels, int32_t* positions,
-                                                             int32_t* count) {
-  const int32_t cls = nc < 0 ? 4 : nc < 2 ? 0 : nc < 4 ? 1 : nc < 8 ? 2 : 3;
+                                                             int32_t max_coeff, Place place, int32_t* count) {
+  // The coeff_token table of nC -1 (chroma DC) to 7; 8 and more take 3.
+  static constexpr int8_t kTokenClass[9] = {4, 0, 0, 1, 1, 2, 2, 2, 2};
+  const int32_t cls = nc >= 8 ? 3 : kTokenClass[nc + 1];
   BitWindow w(b);
   const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
   if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
@@ -142,6 +160,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables*
   *count = total;
   if (total == 0) return 0;
   if (trailing_ones > 3 || total > 16 || total > max_coeff) return ERR_CAVLC_COEFF_TOKEN;
+  int32_t levels[16];
   int32_t ret = CavlcReadLevels(levels, w, total, trailing_ones);
   if (ret != 0) return ret;
   int32_t zeros = 0;
@@ -152,7 +171,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables*
     zeros = tz.uiSymbol;
     if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
   }
-  ret = CavlcReadPositions(positions, w, total, tables, zeros);
+  ret = CavlcPlaceLevels(levels, w, total, tables, zeros, place);
   if (ret != 0) return ret;
   return w.position() > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
 }
@@ -203,68 +222,71 @@ int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
   return 0;
 }
 
-int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos) {
-  const int32_t left = nzc_cache[pos - 1];
-  const int32_t top = nzc_cache[pos - 8];
-  if (left >= 0 && top >= 0) return (left + top + 1) >> 1;
-  if (left >= 0) return left;
-  if (top >= 0) return top;
-  return 0;
-}
-
 int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
                            int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
                            int16_t* coef, int32_t qp, SDecoderContext* ctx) {
-  int32_t levels[16], positions[16], count = 0;
-  const int32_t ret = CavlcReadBlock(tables, bits, nc, max_coeff, levels, positions, &count);
-  if (ret != 0) return ret;
-  if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
-  if (count == 0) return 0;
-  const int32_t list = ListOfKind(kind);
-  const bool scaled = ctx->bScalingMatrixInUse;
+  const uint8_t* const block_scan = scan + first_index;
+  int32_t count = 0;
   if (kind == kBlockI16Dc || IsChromaDc(kind)) {
-    for (int32_t i = 0; i < count; ++i) coef[scan[first_index + positions[i]]] = static_cast<int16_t>(levels[i]);
+    const auto place = [coef, block_scan](int32_t position, int32_t level) {
+      coef[block_scan[position]] = static_cast<int16_t>(level);
+    };
+    const int32_t ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
+    if (ret != 0) return ret;
+    if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
+    if (count == 0) return 0;
     if (kind == kBlockI16Dc) {
       WelsLumaDcDequantHadamard(coef, qp, ctx);
       return 0;
     }
     WelsChromaDcHadamard(coef);
-    const int64_t factor = scaled ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+    const bool scaled = ctx->bScalingMatrixInUse;
+    const int64_t factor = scaled ? ctx->sScaledDequant4x4[ListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
     for (int32_t k = 0; k < 4; ++k) {
       const int64_t v = coef[16 * k] * factor;
       coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
     }
     return 0;
   }
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = scan[first_index + positions[i]];
-    if (scaled) {
-      const int64_t v = static_cast<int64_t>(levels[i]) * ctx->sScaledDequant4x4[list][qp][r] + 8;
+  int32_t ret = 0;
+  if (ctx->bScalingMatrixInUse) {
+    const uint32_t* multipliers = ctx->sScaledDequant4x4[ListOfKind(kind)][qp];
+    const auto place = [coef, block_scan, multipliers](int32_t position, int32_t level) {
+      const int32_t r = block_scan[position];
+      const int64_t v = static_cast<int64_t>(level) * multipliers[r] + 8;
       coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
-    } else {
-      coef[r] = ScaleLevel(levels[i], g_kuiDequantCoeff[qp][r & 7]);
-    }
+    };
+    ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
+  } else {
+    const uint16_t* multipliers = g_kuiDequantCoeff[qp];
+    const auto place = [coef, block_scan, multipliers](int32_t position, int32_t level) {
+      const int32_t r = block_scan[position];
+      coef[r] = ScaleLevel(level, multipliers[r & 7]);
+    };
+    ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
   }
+  if (ret != 0) return ret;
+  if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
   return 0;
 }
 
 int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,
                               int32_t k, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx) {
   const int32_t pos = g_kuiCache48CountScan4Idx[4 * quadrant + k];
-  int32_t levels[16], positions[16], count = 0;
-  const int32_t ret =
-      CavlcReadBlock(tables, bits, CavlcPredictedCount(nzc_cache, pos), 16, levels, positions, &count);
-  if (ret != 0) return ret;
-  nzc_cache[pos] = static_cast<int8_t>(count);
-  const int32_t list = kind == kBlock8x8Inter ? 1 : 0;
   const int32_t shift = qp / 6;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = g_kuiZigzagScan8x8[4 * positions[i] + k][0];
-    const int64_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
-    const int64_t v = levels[i] * m;
+  const int32_t list = kind == kBlock8x8Inter ? 1 : 0;
+  const bool scaled = ctx->bScalingMatrixInUse;
+  const uint16_t* multipliers = scaled ? ctx->sScaledDequant8x8[list][qp] : g_kuiDequantCoeff8x8[qp % 6];
+  const auto place = [coef, k, multipliers, shift](int32_t position, int32_t level) {
+    const int32_t r = g_kuiZigzagScan8x8[4 * position + k][0];
+    const int64_t v = level * static_cast<int64_t>(multipliers[r]);
     const int64_t d = shift >= 6 ? v * (int64_t{1} << (shift - 6)) : (v + (int64_t{1} << (5 - shift))) >> (6 - shift);
     coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(d)));
-  }
+  };
+  int32_t count = 0;
+  const int32_t ret = CavlcReadBlock(tables, bits, CavlcPredictedCount(nzc_cache, pos), 16, place, &count);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(count);
   return 0;
 }
 

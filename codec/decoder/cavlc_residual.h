@@ -58,7 +58,14 @@ void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits);
 int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits);
 
 // nC of the block at non-zero-count cache position `pos` (-1: chroma DC).
-int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos);
+inline int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos) {
+  const int32_t left = nzc_cache[pos - 1];
+  const int32_t top = nzc_cache[pos - 8];
+  if (left >= 0 && top >= 0) return (left + top + 1) >> 1;
+  if (left >= 0) return left;
+  if (top >= 0) return top;
+  return 0;
+}
 
 // Reads one block of up to max_coeff levels with nC; its count goes to
 // nzc_cache[pos] unless pos < 0. Scan position i (from first_index) goes to
