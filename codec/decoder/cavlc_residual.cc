@@ -6,6 +6,7 @@
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_layer_common.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -141,17 +142,16 @@ __attribute__((always_inline)) inline int32_t CavlcPlaceLevels(const int32_t* le
   return 0;
 }
 
-// Levels and runs of one block, each level handed to place(scan position
-// relative to the block's first index, level). Inline in its callers, as
-// are its readers: the window then stays in registers, the levels in the
-// caller's frame.
+// Levels and runs of one block from the window, each level handed to
+// place(scan position relative to the block's first index, level). Inline
+// in its callers, as are its readers: the window then stays in registers,
+// the levels in the caller's frame.
 template <typename Place>
-__attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc,
+__attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, BitWindow& w, int32_t nc,
                                                              int32_t max_coeff, Place place, int32_t* count) {
   // The coeff_token table of nC -1 (chroma DC) to 7; 8 and more take 3.
   static constexpr int8_t kTokenClass[9] = {4, 0, 0, 1, 1, 2, 2, 2, 2};
   const int32_t cls = nc >= 8 ? 3 : kTokenClass[nc + 1];
-  BitWindow w(b);
   const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
   if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
   w.Skip(token.uiLength);
@@ -173,7 +173,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables*
   }
   ret = CavlcPlaceLevels(levels, w, total, tables, zeros, place);
   if (ret != 0) return ret;
-  return w.position() > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
+  return w.position() > w.bits()->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
 }
 
 int32_t ListOfKind(int32_t kind) {
@@ -197,10 +197,6 @@ int32_t ListOfKind(int32_t kind) {
   }
 }
 
-bool IsChromaDc(int32_t kind) {
-  return kind == kBlockCbDcIntra || kind == kBlockCrDcIntra || kind == kBlockCbDcInter || kind == kBlockCrDcInter;
-}
-
 }  // namespace
 
 void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits) {
@@ -222,51 +218,88 @@ int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
   return 0;
 }
 
-int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
-                           int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
-                           int16_t* coef, int32_t qp, SDecoderContext* ctx) {
-  const uint8_t* const block_scan = scan + first_index;
+namespace {
+
+// A DC block from the window: scan position i to coef[scan[i]], then
+// through the kind's transform and scaling at `qp`.
+__attribute__((always_inline)) inline int32_t ReadDcBlock(const SCavlcTables* tables, BitWindow& w, int32_t nc,
+                                                          int32_t max_coeff, const uint8_t* scan, int32_t kind,
+                                                          int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  const auto place = [coef, scan](int32_t position, int32_t level) {
+    coef[scan[position]] = static_cast<int16_t>(level);
+  };
   int32_t count = 0;
-  if (kind == kBlockI16Dc || IsChromaDc(kind)) {
-    const auto place = [coef, block_scan](int32_t position, int32_t level) {
-      coef[block_scan[position]] = static_cast<int16_t>(level);
-    };
-    const int32_t ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
-    if (ret != 0) return ret;
-    if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
-    if (count == 0) return 0;
-    if (kind == kBlockI16Dc) {
-      WelsLumaDcDequantHadamard(coef, qp, ctx);
-      return 0;
-    }
-    WelsChromaDcHadamard(coef);
-    const bool scaled = ctx->bScalingMatrixInUse;
-    const int64_t factor = scaled ? ctx->sScaledDequant4x4[ListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
-    for (int32_t k = 0; k < 4; ++k) {
-      const int64_t v = coef[16 * k] * factor;
-      coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
-    }
+  const int32_t ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &count);
+  if (ret != 0 || count == 0) return ret;
+  if (kind == kBlockI16Dc) {
+    WelsLumaDcDequantHadamard(coef, qp, ctx);
     return 0;
   }
-  int32_t ret = 0;
-  if (ctx->bScalingMatrixInUse) {
-    const uint32_t* multipliers = ctx->sScaledDequant4x4[ListOfKind(kind)][qp];
-    const auto place = [coef, block_scan, multipliers](int32_t position, int32_t level) {
-      const int32_t r = block_scan[position];
-      const int64_t v = static_cast<int64_t>(level) * multipliers[r] + 8;
-      coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
-    };
-    ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
-  } else {
-    const uint16_t* multipliers = g_kuiDequantCoeff[qp];
-    const auto place = [coef, block_scan, multipliers](int32_t position, int32_t level) {
-      const int32_t r = block_scan[position];
-      coef[r] = ScaleLevel(level, multipliers[r & 7]);
-    };
-    ret = CavlcReadBlock(tables, bits, nc, max_coeff, place, &count);
+  WelsChromaDcHadamard(coef);
+  const bool scaled = ctx->bScalingMatrixInUse;
+  const int64_t factor = scaled ? ctx->sScaledDequant4x4[ListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
+  for (int32_t k = 0; k < 4; ++k) {
+    const int64_t v = coef[16 * k] * factor;
+    coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
   }
-  if (ret != 0) return ret;
-  if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
+  return 0;
+}
+
+}  // namespace
+
+int32_t CavlcResidualLumaDcBlock(const SCavlcTables* tables, SCavlcBits* bits, int32_t nc, int16_t* coef, int32_t qp,
+                                 SDecoderContext* ctx) {
+  BitWindow w(bits);
+  return ReadDcBlock(tables, w, nc, 16, kScans.uiLumaDc, kBlockI16Dc, coef, qp, ctx);
+}
+
+int32_t CavlcResidualChromaDcBlocks(const SCavlcTables* tables, SCavlcBits* bits, bool intra, int16_t* coef,
+                                    const int8_t* qps, SDecoderContext* ctx) {
+  BitWindow w(bits);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t kind = c == 0 ? (intra ? kBlockCbDcIntra : kBlockCbDcInter) : (intra ? kBlockCrDcIntra : kBlockCrDcInter);
+    const int32_t ret = ReadDcBlock(tables, w, -1, 4, kChromaDcScan, kind, coef + 64 * c, qps[c], ctx);
+    if (ret != 0) return ret;
+  }
+  return 0;
+}
+
+int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t first,
+                            int32_t count, uint32_t coded, int32_t max_coeff, int32_t first_index,
+                            const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  const uint8_t* const block_scan = scan + first_index;
+  const bool scaled = ctx->bScalingMatrixInUse;
+  const uint32_t* const scaled_multipliers = ctx->sScaledDequant4x4[ListOfKind(kind)][qp];
+  const uint16_t* const flat_multipliers = g_kuiDequantCoeff[qp];
+  // One window for all the blocks.
+  BitWindow w(bits);
+  for (int32_t i = 0; i < count; ++i) {
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[first + i];
+    if (((coded >> i) & 1) == 0) {
+      *entry = 0;
+      continue;
+    }
+    const int32_t nc = CavlcPredictedCount(nzc_cache, g_kuiCache48CountScan4Idx[first + i]);
+    int16_t* const block_coef = coef + 16 * i;
+    int32_t levels = 0;
+    int32_t ret = 0;
+    if (scaled) {
+      const auto place = [block_coef, block_scan, scaled_multipliers](int32_t position, int32_t level) {
+        const int32_t r = block_scan[position];
+        const int64_t v = static_cast<int64_t>(level) * scaled_multipliers[r] + 8;
+        block_coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
+      };
+      ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &levels);
+    } else {
+      const auto place = [block_coef, block_scan, flat_multipliers](int32_t position, int32_t level) {
+        const int32_t r = block_scan[position];
+        block_coef[r] = ScaleLevel(level, flat_multipliers[r & 7]);
+      };
+      ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &levels);
+    }
+    if (ret != 0) return ret;
+    *entry = static_cast<int8_t>(levels);
+  }
   return 0;
 }
 
@@ -284,7 +317,8 @@ int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCa
     coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(d)));
   };
   int32_t count = 0;
-  const int32_t ret = CavlcReadBlock(tables, bits, CavlcPredictedCount(nzc_cache, pos), 16, place, &count);
+  BitWindow w(bits);
+  const int32_t ret = CavlcReadBlock(tables, w, CavlcPredictedCount(nzc_cache, pos), 16, place, &count);
   if (ret != 0) return ret;
   nzc_cache[pos] = static_cast<int8_t>(count);
   return 0;
