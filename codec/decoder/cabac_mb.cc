@@ -57,12 +57,8 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
   }
   const int32_t chroma_cbp = cbp >> 4;
   if (chroma_cbp != 0) {
-    for (int32_t c = 0; c < 2; ++c) {
-      const int32_t kind = c == 0 ? (intra ? kResidualCbDc : 13) : (intra ? kResidualCrDc : 14);
-      ret = CabacParseResidualBlock(ctx, n, nzc, 16 + 4 * c, kChromaDcScan, kind, coef + 256 + 64 * c,
-                                    layer->pChromaQp[mb][c]);
-      if (ret != 0) return ret;
-    }
+    ret = CabacParseChromaDcBlocks(ctx, n, nzc, intra, coef + 256, layer->pChromaQp[mb]);
+    if (ret != 0) return ret;
   }
   for (int32_t c = 0; c < 2; ++c) {
     const int32_t kind = c == 0 ? (intra ? kResidualCbAc : 15) : (intra ? kResidualCrAc : 16);

@@ -6,6 +6,7 @@
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_layer_common.h"
 
 namespace wels {
 
@@ -238,14 +239,12 @@ __attribute__((always_inline)) inline int32_t ParseAcCoefficientsInto(CabacLocal
   return ParseRun<false>(engine, contexts, base_kind, place, count);
 }
 
-// ParseAcCoefficientsInto for the DC kinds too: their levels as they are,
-// through their transforms after.
-__attribute__((always_inline)) inline int32_t ParseCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
-                                                                    const uint8_t* scan, int32_t kind, int32_t base_kind,
-                                                                    int16_t* coef, int32_t qp, int32_t* count) {
-  if (base_kind != kResidualLumaDc && !IsChromaDcKind(base_kind)) {
-    return ParseAcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, count);
-  }
+// A DC block's map and levels: the levels as they are, through their
+// transforms after.
+__attribute__((always_inline)) inline int32_t ParseDcCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                      const uint8_t* scan, int32_t kind,
+                                                                      int32_t base_kind, int16_t* coef, int32_t qp,
+                                                                      int32_t* count) {
   const auto place = [coef, scan](int32_t pos, int32_t level) { coef[scan[pos]] = static_cast<int16_t>(level); };
   const int32_t ret = ParseRun<false>(engine, ctx->sCabacCtx, base_kind, place, count);
   if (ret != 0) return ret;
@@ -258,6 +257,15 @@ __attribute__((always_inline)) inline int32_t ParseCoefficientsInto(CabacLocalRe
   const int64_t factor = lists ? ctx->sScaledDequant4x4[ResidualListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
   for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
   return 0;
+}
+
+// Either of the above by the kind.
+__attribute__((always_inline)) inline int32_t ParseCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                    const uint8_t* scan, int32_t kind, int32_t base_kind,
+                                                                    int16_t* coef, int32_t qp, int32_t* count) {
+  return base_kind == kResidualLumaDc || IsChromaDcKind(base_kind)
+             ? ParseDcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, count)
+             : ParseAcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, count);
 }
 
 }  // namespace
@@ -316,6 +324,27 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
     } else {
       coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
     }
+  }
+  return 0;
+}
+
+int32_t CabacParseChromaDcBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, bool intra,
+                                 int16_t* coef, const int8_t* qps) {
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t kind = c == 0 ? (intra ? kResidualCbDc : 13) : (intra ? kResidualCrDc : 14);
+    const int32_t base_kind = ResidualBaseKind(kind);
+    const int32_t block = 16 + 4 * c;
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[block];
+    uint32_t coded = 0;
+    int32_t ret = ParseCodedBlockFlag(engine, ctx, n, nzc_cache, block, base_kind, &coded);
+    if (ret != 0) return ret;
+    *entry = 0;
+    if (!coded) continue;
+    int32_t count = 0;
+    ret = ParseDcCoefficientsInto(engine, ctx, kChromaDcScan, kind, base_kind, coef + 64 * c, qps[c], &count);
+    if (ret != 0) return ret;
+    *entry = static_cast<int8_t>(count);
   }
   return 0;
 }
