@@ -252,10 +252,7 @@ __attribute__((always_inline)) inline int32_t ParseDcCoefficientsInto(CabacLocal
     WelsLumaDcDequantHadamard(coef, qp, ctx);
     return 0;
   }
-  WelsChromaDcHadamard(coef);
-  const bool lists = ctx->bScalingMatrixInUse;
-  const int64_t factor = lists ? ctx->sScaledDequant4x4[ResidualListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
-  for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
+  WelsChromaDcDequantHadamard(coef, qp, ResidualListOfKind(kind), ctx);
   return 0;
 }
 

@@ -235,13 +235,7 @@ __attribute__((always_inline)) inline int32_t ReadDcBlock(const SCavlcTables* ta
     WelsLumaDcDequantHadamard(coef, qp, ctx);
     return 0;
   }
-  WelsChromaDcHadamard(coef);
-  const bool scaled = ctx->bScalingMatrixInUse;
-  const int64_t factor = scaled ? ctx->sScaledDequant4x4[ListOfKind(kind)][qp][0] : g_kuiDequantCoeff[qp][0];
-  for (int32_t k = 0; k < 4; ++k) {
-    const int64_t v = coef[16 * k] * factor;
-    coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
-  }
+  WelsChromaDcDequantHadamard(coef, qp, ListOfKind(kind), ctx);
   return 0;
 }
 
