@@ -61,9 +61,18 @@ int32_t BsGetBits(PBitStringAux bs, int32_t num_bits, uint32_t* code) {
 int32_t BsGetOneBit(PBitStringAux bs, uint32_t* code) { return Get(bs, 1, code); }
 
 int32_t BsGetUe(PBitStringAux bs, uint32_t* code) {
-  // The cache holds 16 to 32 bits ahead; a zero cache with fewer than 32 of
-  // them may still end in a code's 1 bit, so 16 zeros are taken first and the
-  // count goes on (a code of 16 or more leading zeros is legal).
+  // The cache holds 16 to 32 bits ahead: a code of up to 7 leading zeros
+  // (15 bits) lies within it whole and is taken in one step.
+  if (bs->uiCurBits >= (1u << 24)) {
+    const int32_t length = 2 * __builtin_clz(bs->uiCurBits) + 1;
+    const uint32_t value = (bs->uiCurBits >> (32 - length)) - 1u;
+    const int32_t ret = Skip(bs, length);
+    if (ret == 0) *code = value;
+    return ret;
+  }
+  // Longer codes in parts. A zero cache with fewer than 32 bits ahead may
+  // still end in a code's 1 bit, so 16 zeros are taken first and the count
+  // goes on (a code of 16 or more leading zeros is legal).
   int32_t zeros = 0;
   if (bs->uiCurBits == 0) {
     if (bs->iLeftBits == -16) return ERR_INFO_NO_PREFIX_CODE;

@@ -36,54 +36,35 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
   if (i16) {
     ret = CabacParseResidualBlock(ctx, n, nzc, 0, kScans.uiLumaDc, kResidualLumaDc, coef, qp);
     if (ret != 0) return ret;
-    for (int32_t i = 0; i < 16; ++i) {
-      if ((cbp & 15) == 0) {
-        nzc[g_kuiCache48CountScan4Idx[i]] = 0;
-        continue;
-      }
-      ret = CabacParseResidualBlock(ctx, n, nzc, i, kScans.uiZigzag4x4 + 1, kResidualLumaAc, coef + 16 * i, qp);
-      if (ret != 0) return ret;
-    }
-  } else {
-    const bool t8x8 = layer->pTransformSize8x8Flag[mb];
+    ret = CabacParseResidualBlocks(ctx, n, nzc, 0, 16, (cbp & 15) != 0 ? 0xFFFFu : 0u, kScans.uiZigzag4x4 + 1,
+                                   kResidualLumaAc, coef, qp);
+    if (ret != 0) return ret;
+  } else if (layer->pTransformSize8x8Flag[mb]) {
     for (int32_t q = 0; q < 4; ++q) {
       if (!(cbp & (1 << q))) {
         for (int32_t k = 0; k < 4; ++k) nzc[g_kuiCache48CountScan4Idx[4 * q + k]] = 0;
         continue;
       }
-      if (t8x8) {
-        ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, kScans.uiZigzag8x8, intra ? 17 : 18, coef + 64 * q, qp);
-        if (ret != 0) return ret;
-        continue;
-      }
-      for (int32_t k = 0; k < 4; ++k) {
-        const int32_t block = 4 * q + k;
-        ret = CabacParseResidualBlock(ctx, n, nzc, block, kScans.uiZigzag4x4, intra ? 11 : 12, coef + 16 * block, qp);
-        if (ret != 0) return ret;
-      }
+      ret = CabacParseResidualBlock8x8(ctx, nzc, 4 * q, kScans.uiZigzag8x8, intra ? 17 : 18, coef + 64 * q, qp);
+      if (ret != 0) return ret;
     }
+  } else {
+    // Each coded 8x8 quadrant's four blocks.
+    uint32_t coded = 0;
+    for (int32_t q = 0; q < 4; ++q) coded |= (cbp & (1u << q)) != 0 ? 0xFu << (4 * q) : 0u;
+    ret = CabacParseResidualBlocks(ctx, n, nzc, 0, 16, coded, kScans.uiZigzag4x4, intra ? 11 : 12, coef, qp);
+    if (ret != 0) return ret;
   }
   const int32_t chroma_cbp = cbp >> 4;
   if (chroma_cbp != 0) {
-    for (int32_t c = 0; c < 2; ++c) {
-      const int32_t kind = c == 0 ? (intra ? kResidualCbDc : 13) : (intra ? kResidualCrDc : 14);
-      ret = CabacParseResidualBlock(ctx, n, nzc, 16 + 4 * c, kChromaDcScan, kind, coef + 256 + 64 * c,
-                                    layer->pChromaQp[mb][c]);
-      if (ret != 0) return ret;
-    }
+    ret = CabacParseChromaDcBlocks(ctx, n, nzc, intra, coef + 256, layer->pChromaQp[mb]);
+    if (ret != 0) return ret;
   }
   for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t block = 16 + 4 * c + j;
-      if (chroma_cbp != 2) {
-        nzc[g_kuiCache48CountScan4Idx[block]] = 0;
-        continue;
-      }
-      const int32_t kind = c == 0 ? (intra ? kResidualCbAc : 15) : (intra ? kResidualCrAc : 16);
-      ret = CabacParseResidualBlock(ctx, n, nzc, block, kScans.uiZigzag4x4 + 1, kind, coef + 256 + 64 * c + 16 * j,
-                                    layer->pChromaQp[mb][c]);
-      if (ret != 0) return ret;
-    }
+    const int32_t kind = c == 0 ? (intra ? kResidualCbAc : 15) : (intra ? kResidualCrAc : 16);
+    ret = CabacParseResidualBlocks(ctx, n, nzc, 16 + 4 * c, 4, chroma_cbp == 2 ? 0xFu : 0u, kScans.uiZigzag4x4 + 1,
+                                   kind, coef + 256 + 64 * c, layer->pChromaQp[mb][c]);
+    if (ret != 0) return ret;
   }
   StoreMbCounts(nzc, layer->pNzc[mb]);
   return 0;

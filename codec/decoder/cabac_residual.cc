@@ -6,6 +6,7 @@
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_layer_common.h"
 
 namespace wels {
 
@@ -24,11 +25,6 @@ constexpr int8_t kCbfOffset[11] = {0, 0, 4, 8, 12, 16, 0, 12, 12, 16, 16};
 constexpr int8_t kSignificantOffset[11] = {0, 0, 15, 29, 44, 47, 0, 44, 44, 47, 47};
 constexpr int8_t kLevelOffset[11] = {0, 0, 10, 20, 30, 39, 0, 30, 30, 39, 39};
 constexpr int8_t kLastIndex[11] = {0, 15, 14, 15, 3, 14, 63, 3, 3, 14, 14};
-
-// Whether the left or top 4x4 neighbour of block (0..23) lies inside the
-// current macroblock.
-constexpr bool kLeftInside[24] = {0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};
-constexpr bool kTopInside[24] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
 
 bool IsDcKind(int32_t kind) { return kind == kResidualLumaDc || kind == kResidualCbDc || kind == kResidualCrDc; }
 bool IsChromaDcKind(int32_t kind) {
@@ -101,13 +97,17 @@ int32_t ResidualCoefficientCount(int32_t base_kind) { return kLastIndex[base_kin
 
 namespace {
 
-// coded_block_flag's condition of one side: a neighbour inside the
-// macroblock by its count; one outside by its count or I_PCM, and when not
-// available (count -1) by whether the current macroblock is intra.
-int32_t CodedBlockFlagCondition(int8_t count, bool inside, int32_t neighbour_type, bool intra) {
-  if (inside) return count != 0;
-  if (count == -1) return intra;
-  return count != 0 || neighbour_type == MB_TYPE_INTRA_PCM;
+// coded_block_flag's condition of one side by the neighbouring block's
+// count, inside the macroblock or not (an I_PCM macroblock's counts are
+// 16); where no neighbour is available (count -1), whether the current
+// macroblock is intra.
+int32_t CodedBlockFlagCondition(int8_t count, bool intra) { return count < 0 ? intra : count != 0; }
+
+// The increment of a 4x4 or AC block's coded_block_flag: the left side's
+// condition plus twice the top's.
+inline int32_t CodedBlockFlagIncrement(const int8_t* nzc_cache, int32_t block, bool intra) {
+  const int32_t pos = g_kuiCache48CountScan4Idx[block];
+  return CodedBlockFlagCondition(nzc_cache[pos - 1], intra) + 2 * CodedBlockFlagCondition(nzc_cache[pos - 8], intra);
 }
 
 // The same for the DC kinds, from the neighbour's pCbfDc bit.
@@ -118,9 +118,11 @@ int32_t DcFlagCondition(bool available, int32_t neighbour_type, uint16_t neighbo
   return (neighbour_cbf_dc >> base_kind) & 1;
 }
 
-// CabacParseCodedBlockFlag, inline in the residual block.
-inline int32_t ParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
-                                   int32_t block, int32_t base_kind, uint32_t* flag) {
+// CabacParseCodedBlockFlag on a run's registers, inline in the residual
+// block.
+__attribute__((always_inline)) inline int32_t ParseCodedBlockFlag(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                  const SMbNeighbours* n, const int8_t* nzc_cache,
+                                                                  int32_t block, int32_t base_kind, uint32_t* flag) {
   const PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
   const bool intra = (layer->pMbType[mb] & MB_TYPE_INTRA) != 0;
@@ -130,21 +132,19 @@ inline int32_t ParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n,
                                            base_kind, intra);
     const int32_t cond_b = DcFlagCondition(n->iTopAvail, n->iTopType,
                                            n->iTopAvail ? layer->pCbfDc[mb - layer->iMbWidth] : 0, base_kind, intra);
-    const int32_t ret = CabacDecodeDecisionAt(ctx, ctx_idx + cond_a + 2 * cond_b, flag);
+    const int32_t ret = engine.Decision(&ctx->sCabacCtx[ctx_idx + cond_a + 2 * cond_b], flag);
     if (ret == 0 && *flag) layer->pCbfDc[mb] |= static_cast<uint16_t>(1u << base_kind);
     return ret;
   }
-  const int32_t pos = g_kuiCache48CountScan4Idx[block];
-  const int32_t cond_a = CodedBlockFlagCondition(nzc_cache[pos - 1], kLeftInside[block], n->iLeftType, intra);
-  const int32_t cond_b = CodedBlockFlagCondition(nzc_cache[pos - 8], kTopInside[block], n->iTopType, intra);
-  return CabacDecodeDecisionAt(ctx, ctx_idx + cond_a + 2 * cond_b, flag);
+  return engine.Decision(&ctx->sCabacCtx[ctx_idx + CodedBlockFlagIncrement(nzc_cache, block, intra)], flag);
 }
 
 }  // namespace
 
 int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
                                  int32_t block, int32_t base_kind, uint32_t* flag) {
-  return ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, flag);
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  return ParseCodedBlockFlag(engine, ctx, n, nzc_cache, block, base_kind, flag);
 }
 
 namespace {
@@ -155,9 +155,8 @@ namespace {
 // above 1, and the rest. Each signed level goes to place(scan position,
 // level) as it is read; count is the number placed.
 template <bool k8x8, typename Place>
-int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t base_kind, Place place,
-                 int32_t* count) {
-  CabacLocalRegisters engine(engine_in_memory);
+__attribute__((always_inline)) inline int32_t ParseRun(CabacLocalRegisters& engine, SCabacCtx* contexts,
+                                                       int32_t base_kind, Place place, int32_t* count) {
   const int32_t last_index = kLastIndex[base_kind];
   SCabacCtx* const significant =
       contexts + (k8x8 ? kCtxSignificant8x8 : kCtxSignificant + kSignificantOffset[base_kind]);
@@ -217,30 +216,15 @@ int32_t ParseRun(SCabacDecEngine* engine_in_memory, SCabacCtx* contexts, int32_t
   return 0;
 }
 
-// A 4x4, DC or AC block's map and levels, dequantised into coef at the
-// raster positions scan gives as they are read; the DC kinds' levels as they
-// are, through their transforms after.
-int32_t ParseCoefficientsInto(SDecoderContext* ctx, const uint8_t* scan, int32_t kind, int32_t base_kind, int16_t* coef,
-                              int32_t qp, int32_t* count) {
-  SCabacDecEngine* const engine = ctx->pCabacDecEngine;
+// A 4x4 or AC block's map and levels, dequantised into coef at the raster
+// positions scan gives as they are read.
+__attribute__((always_inline)) inline int32_t ParseAcCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                      const uint8_t* scan, int32_t kind,
+                                                                      int32_t base_kind, int16_t* coef, int32_t qp,
+                                                                      int32_t* count) {
   SCabacCtx* const contexts = ctx->sCabacCtx;
-  const int32_t list = ResidualListOfKind(kind);
-  const bool lists = ctx->bScalingMatrixInUse;
-  if (base_kind == kResidualLumaDc || IsChromaDcKind(base_kind)) {
-    const auto place = [coef, scan](int32_t pos, int32_t level) { coef[scan[pos]] = static_cast<int16_t>(level); };
-    const int32_t ret = ParseRun<false>(engine, contexts, base_kind, place, count);
-    if (ret != 0) return ret;
-    if (base_kind == kResidualLumaDc) {
-      WelsLumaDcDequantHadamard(coef, qp, ctx);
-      return 0;
-    }
-    WelsChromaDcHadamard(coef);
-    const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
-    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = DequantLow16((coef[16 * k] * factor) >> (lists ? 5 : 1));
-    return 0;
-  }
-  if (lists) {
-    const uint32_t* multipliers = ctx->sScaledDequant4x4[list][qp];
+  if (ctx->bScalingMatrixInUse) {
+    const uint32_t* multipliers = ctx->sScaledDequant4x4[ResidualListOfKind(kind)][qp];
     const auto place = [coef, scan, multipliers](int32_t pos, int32_t level) {
       const int32_t r = scan[pos];
       coef[r] = DequantLevel4x4(level, multipliers[r], true);
@@ -255,40 +239,74 @@ int32_t ParseCoefficientsInto(SDecoderContext* ctx, const uint8_t* scan, int32_t
   return ParseRun<false>(engine, contexts, base_kind, place, count);
 }
 
+// A DC block's map and levels: the levels as they are, through their
+// transforms after.
+__attribute__((always_inline)) inline int32_t ParseDcCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                      const uint8_t* scan, int32_t kind,
+                                                                      int32_t base_kind, int16_t* coef, int32_t qp,
+                                                                      int32_t* count) {
+  const auto place = [coef, scan](int32_t pos, int32_t level) { coef[scan[pos]] = static_cast<int16_t>(level); };
+  const int32_t ret = ParseRun<false>(engine, ctx->sCabacCtx, base_kind, place, count);
+  if (ret != 0) return ret;
+  if (base_kind == kResidualLumaDc) {
+    WelsLumaDcDequantHadamard(coef, qp, ctx);
+    return 0;
+  }
+  WelsChromaDcDequantHadamard(coef, qp, ResidualListOfKind(kind), ctx);
+  return 0;
+}
+
+// Either of the above by the kind.
+__attribute__((always_inline)) inline int32_t ParseCoefficientsInto(CabacLocalRegisters& engine, SDecoderContext* ctx,
+                                                                    const uint8_t* scan, int32_t kind, int32_t base_kind,
+                                                                    int16_t* coef, int32_t qp, int32_t* count) {
+  return base_kind == kResidualLumaDc || IsChromaDcKind(base_kind)
+             ? ParseDcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, count)
+             : ParseAcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, count);
+}
+
 }  // namespace
 
 int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
   memset(levels, 0, sizeof(*levels) * (kLastIndex[base_kind] + 1));
   const auto place = [levels](int32_t pos, int32_t level) { levels[pos] = level; };
-  return base_kind == kResidualLuma8x8 ? ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, place, count)
-                                       : ParseRun<false>(ctx->pCabacDecEngine, ctx->sCabacCtx, base_kind, place, count);
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  return base_kind == kResidualLuma8x8 ? ParseRun<true>(engine, ctx->sCabacCtx, base_kind, place, count)
+                                       : ParseRun<false>(engine, ctx->sCabacCtx, base_kind, place, count);
 }
 
 int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
                                 const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp) {
   const int32_t base_kind = ResidualBaseKind(kind);
   const int32_t pos = g_kuiCache48CountScan4Idx[block];
-  uint32_t coded = 0;
-  int32_t ret = ParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
-  if (ret != 0) return ret;
-  nzc_cache[pos] = 0;
-  if (!coded) return 0;
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
-  uint32_t bypass = 0;
-  if (ctx->pParam->bScreenContentMode && base_kind == kResidualLuma4x4 &&
-      (layer->pMbType[mb] == MB_TYPE_INTRA4x4 || (layer->pMbType[mb] & MB_TYPE_INTER) != 0)) {
-    ret = CabacDecodeDecisionAt(ctx, kCtxTsFlag, &bypass);
+  int32_t ret = 0;
+  {
+    // The flag, the screen-content bypass flag and, but for a bypass
+    // block, the map and levels on the engine's registers in locals.
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t coded = 0;
+    ret = ParseCodedBlockFlag(engine, ctx, n, nzc_cache, block, base_kind, &coded);
     if (ret != 0) return ret;
-    layer->pbTS[mb][block] = bypass != 0;
+    nzc_cache[pos] = 0;
+    if (!coded) return 0;
+    uint32_t bypass = 0;
+    if (ctx->pParam->bScreenContentMode && base_kind == kResidualLuma4x4 &&
+        (layer->pMbType[mb] == MB_TYPE_INTRA4x4 || (layer->pMbType[mb] & MB_TYPE_INTER) != 0)) {
+      ret = engine.Decision(&ctx->sCabacCtx[kCtxTsFlag], &bypass);
+      if (ret != 0) return ret;
+      layer->pbTS[mb][block] = bypass != 0;
+    }
+    if (!bypass) {
+      int32_t count = 0;
+      ret = ParseCoefficientsInto(engine, ctx, scan, kind, base_kind, coef, qp, &count);
+      if (ret != 0) return ret;
+      nzc_cache[pos] = static_cast<int8_t>(count);
+      return 0;
+    }
   }
   int32_t count = 0;
-  if (!bypass) {
-    ret = ParseCoefficientsInto(ctx, scan, kind, base_kind, coef, qp, &count);
-    if (ret != 0) return ret;
-    nzc_cache[pos] = static_cast<int8_t>(count);
-    return 0;
-  }
   int32_t levels[16];
   ret = ParseTsCoefficients(ctx, levels, &count);
   if (ret != 0) return ret;
@@ -307,6 +325,70 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
   return 0;
 }
 
+int32_t CabacParseChromaDcBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, bool intra,
+                                 int16_t* coef, const int8_t* qps) {
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t kind = c == 0 ? (intra ? kResidualCbDc : 13) : (intra ? kResidualCrDc : 14);
+    const int32_t base_kind = ResidualBaseKind(kind);
+    const int32_t block = 16 + 4 * c;
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[block];
+    uint32_t coded = 0;
+    int32_t ret = ParseCodedBlockFlag(engine, ctx, n, nzc_cache, block, base_kind, &coded);
+    if (ret != 0) return ret;
+    *entry = 0;
+    if (!coded) continue;
+    int32_t count = 0;
+    ret = ParseDcCoefficientsInto(engine, ctx, kChromaDcScan, kind, base_kind, coef + 64 * c, qps[c], &count);
+    if (ret != 0) return ret;
+    *entry = static_cast<int8_t>(count);
+  }
+  return 0;
+}
+
+int32_t CabacParseResidualBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t first,
+                                 int32_t count, uint32_t coded, const uint8_t* scan, int32_t kind, int16_t* coef,
+                                 int32_t qp) {
+  if (ctx->pParam->bScreenContentMode) {
+    // A screen-content block may bypass its transform, which is read on the
+    // engine in memory: block by block.
+    for (int32_t i = 0; i < count; ++i) {
+      if (((coded >> i) & 1) == 0) {
+        nzc_cache[g_kuiCache48CountScan4Idx[first + i]] = 0;
+        continue;
+      }
+      const int32_t ret = CabacParseResidualBlock(ctx, n, nzc_cache, first + i, scan, kind, coef + 16 * i, qp);
+      if (ret != 0) return ret;
+    }
+    return 0;
+  }
+  // The blocks on the engine's registers in locals, what the kind selects
+  // looked up once.
+  const int32_t base_kind = ResidualBaseKind(kind);
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const bool intra = (layer->pMbType[layer->iMbXyIndex] & MB_TYPE_INTRA) != 0;
+  SCabacCtx* const flag_contexts = ctx->sCabacCtx + kCtxCodedBlockFlag + kCbfOffset[base_kind];
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t block = first + i;
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[block];
+    if (((coded >> i) & 1) == 0) {
+      *entry = 0;
+      continue;
+    }
+    uint32_t flag = 0;
+    int32_t ret = engine.Decision(flag_contexts + CodedBlockFlagIncrement(nzc_cache, block, intra), &flag);
+    if (ret != 0) return ret;
+    *entry = 0;
+    if (!flag) continue;
+    int32_t levels = 0;
+    ret = ParseAcCoefficientsInto(engine, ctx, scan, kind, base_kind, coef + 16 * i, qp, &levels);
+    if (ret != 0) return ret;
+    *entry = static_cast<int8_t>(levels);
+  }
+  return 0;
+}
+
 int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
                                    int32_t kind, int16_t* coef, int32_t qp) {
   const uint16_t* multipliers =
@@ -316,7 +398,8 @@ int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int3
     coef[r] = DequantLevel8x8(level, multipliers[r], qp);
   };
   int32_t count = 0;
-  const int32_t ret = ParseRun<true>(ctx->pCabacDecEngine, ctx->sCabacCtx, kResidualLuma8x8, place, &count);
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  const int32_t ret = ParseRun<true>(engine, ctx->sCabacCtx, kResidualLuma8x8, place, &count);
   if (ret != 0) return ret;
   for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(count);
   return 0;

@@ -52,6 +52,18 @@ int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t*
 // raster positions scan gives (the DC kinds through their transforms).
 int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
                                 const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp);
+// The Cb and then the Cr DC block (intra or inter kinds) as
+// CabacParseResidualBlock reads them, into coef and coef + 64 (their planes'
+// four blocks' first coefficients) at their planes' QPs qps[0], qps[1].
+int32_t CabacParseChromaDcBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, bool intra,
+                                 int16_t* coef, const int8_t* qps);
+// The 4x4 or AC blocks first .. first + count - 1 (decoding order) of one
+// caller kind (2, 9..16), each as CabacParseResidualBlock reads it, block
+// first + i into coef + 16 i; those whose bit i of `coded` is clear carry no
+// residual (count 0, no bin read).
+int32_t CabacParseResidualBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t first,
+                                 int32_t count, uint32_t coded, const uint8_t* scan, int32_t kind, int16_t* coef,
+                                 int32_t qp);
 // The 8x8 luma block (kind 17 intra, 18 inter) whose first 4x4 block is
 // `block`: no coded_block_flag, its count into the four cache entries.
 int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,

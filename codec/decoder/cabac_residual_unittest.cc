@@ -24,7 +24,8 @@ TEST(CabacResidual, CodedBlockFlagConditions) {
   } cases[] = {
       {"unavailable beside an intra macroblock", MB_TYPE_INTRA4x4, 0, 0, -1, -1, 96},
       {"unavailable beside an inter macroblock", MB_TYPE_16x16, 0, 0, -1, -1, 93},
-      {"I_PCM neighbours", MB_TYPE_16x16, MB_TYPE_INTRA_PCM, MB_TYPE_INTRA_PCM, 0, 0, 96},
+      // An I_PCM macroblock's counts are 16, as its parse stores them.
+      {"I_PCM neighbours", MB_TYPE_16x16, MB_TYPE_INTRA_PCM, MB_TYPE_INTRA_PCM, 16, 16, 96},
       {"skipped neighbours", MB_TYPE_INTRA4x4, MB_TYPE_SKIP, MB_TYPE_SKIP, 0, 0, 93},
       {"coded left only", MB_TYPE_16x16, MB_TYPE_16x16, MB_TYPE_16x16, 3, 0, 94},
   };

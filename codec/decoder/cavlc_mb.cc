@@ -34,64 +34,42 @@ int32_t ParseResidualBlocks(SDecoderContext* ctx, SMbScratch* s, SCavlcBits* bit
   int8_t* nzc = s->iNzc;
   int32_t ret = 0;
   if (i16) {
-    ret = CavlcResidualBlock(tables, nzc, -1, &bits, CavlcPredictedCount(nzc, g_kuiCache48CountScan4Idx[0]), 16, 0,
-                             kScans.uiLumaDc, kBlockI16Dc, coef, qp, ctx);
+    ret = CavlcResidualLumaDcBlock(tables, &bits, CavlcPredictedCount(nzc, g_kuiCache48CountScan4Idx[0]), coef, qp,
+                                   ctx);
     if (ret != 0) return ret;
-    for (int32_t i = 0; i < 16; ++i) {
-      const int32_t pos = g_kuiCache48CountScan4Idx[i];
-      if ((cbp & 15) == 0) {
-        nzc[pos] = 0;
-        continue;
-      }
-      ret = CavlcResidualBlock(tables, nzc, pos, &bits, CavlcPredictedCount(nzc, pos), 15, 1, kScans.uiZigzag4x4,
-                               kBlockI16Ac, coef + 16 * i, qp, ctx);
-      if (ret != 0) return ret;
-    }
-  } else {
-    const bool t8x8 = layer->pTransformSize8x8Flag[mb];
+    ret = CavlcResidualBlocks(tables, nzc, &bits, 0, 16, (cbp & 15) != 0 ? 0xFFFFu : 0u, 15, 1, kScans.uiZigzag4x4,
+                              kBlockI16Ac, coef, qp, ctx);
+    if (ret != 0) return ret;
+  } else if (layer->pTransformSize8x8Flag[mb]) {
     for (int32_t q = 0; q < 4; ++q) {
       for (int32_t k = 0; k < 4; ++k) {
-        const int32_t block = 4 * q + k;
-        const int32_t pos = g_kuiCache48CountScan4Idx[block];
         if (!(cbp & (1 << q))) {
-          nzc[pos] = 0;
+          nzc[g_kuiCache48CountScan4Idx[4 * q + k]] = 0;
           continue;
         }
-        if (t8x8) {
-          ret = CavlcResidualBlock8x8(tables, nzc, &bits, q, k, intra ? kBlock8x8Intra : kBlock8x8Inter,
-                                      coef + 64 * q, qp, ctx);
-        } else {
-          ret = CavlcResidualBlock(tables, nzc, pos, &bits, CavlcPredictedCount(nzc, pos), 16, 0,
-                                   kScans.uiZigzag4x4, intra ? kBlockLumaIntra : kBlockLumaInter, coef + 16 * block,
-                                   qp, ctx);
-        }
+        ret = CavlcResidualBlock8x8(tables, nzc, &bits, q, k, intra ? kBlock8x8Intra : kBlock8x8Inter, coef + 64 * q,
+                                    qp, ctx);
         if (ret != 0) return ret;
       }
     }
+  } else {
+    // Each coded 8x8 quadrant's four blocks.
+    uint32_t coded = 0;
+    for (int32_t q = 0; q < 4; ++q) coded |= (cbp & (1u << q)) != 0 ? 0xFu << (4 * q) : 0u;
+    ret = CavlcResidualBlocks(tables, nzc, &bits, 0, 16, coded, 16, 0, kScans.uiZigzag4x4,
+                              intra ? kBlockLumaIntra : kBlockLumaInter, coef, qp, ctx);
+    if (ret != 0) return ret;
   }
   const int32_t chroma_cbp = cbp >> 4;
-  for (int32_t c = 0; c < 2; ++c) {
-    const int32_t cqp = layer->pChromaQp[mb][c];
-    int16_t* plane = coef + 256 + 64 * c;
-    if (chroma_cbp >= 1) {
-      const int32_t kind = c == 0 ? (intra ? kBlockCbDcIntra : kBlockCbDcInter) : (intra ? kBlockCrDcIntra : kBlockCrDcInter);
-      ret = CavlcResidualBlock(tables, nzc, -1, &bits, -1, 4, 0, kChromaDcScan, kind, plane, cqp, ctx);
-      if (ret != 0) return ret;
-    }
+  if (chroma_cbp >= 1) {
+    ret = CavlcResidualChromaDcBlocks(tables, &bits, intra, coef + 256, layer->pChromaQp[mb], ctx);
+    if (ret != 0) return ret;
   }
   for (int32_t c = 0; c < 2; ++c) {
-    const int32_t cqp = layer->pChromaQp[mb][c];
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t pos = g_kuiCache48CountScan4Idx[16 + 4 * c + j];
-      if (chroma_cbp != 2) {
-        nzc[pos] = 0;
-        continue;
-      }
-      const int32_t kind = c == 0 ? (intra ? kBlockCbAcIntra : kBlockCbAcInter) : (intra ? kBlockCrAcIntra : kBlockCrAcInter);
-      ret = CavlcResidualBlock(tables, nzc, pos, &bits, CavlcPredictedCount(nzc, pos), 15, 1, kScans.uiZigzag4x4,
-                               kind, coef + 256 + 64 * c + 16 * j, cqp, ctx);
-      if (ret != 0) return ret;
-    }
+    const int32_t kind = c == 0 ? (intra ? kBlockCbAcIntra : kBlockCbAcInter) : (intra ? kBlockCrAcIntra : kBlockCrAcInter);
+    ret = CavlcResidualBlocks(tables, nzc, &bits, 16 + 4 * c, 4, chroma_cbp == 2 ? 0xFu : 0u, 15, 1,
+                              kScans.uiZigzag4x4, kind, coef + 256 + 64 * c, layer->pChromaQp[mb][c], ctx);
+    if (ret != 0) return ret;
   }
   return 0;
 }

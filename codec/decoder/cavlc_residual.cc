@@ -1,10 +1,12 @@
 #include "codec/decoder/cavlc_residual.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_layer_common.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -61,7 +63,12 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// The levels of clause 9.2.2.1, highest frequency first.
+// A level's magnitude above this raises suffixLength (1..6) by one; none
+// raises it past 6.
+constexpr int32_t kSuffixLengthRaise[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+
+// The levels of clause 9.2.2.1, highest frequency first. The sign and the
+// suffixLength steps are arithmetic, not branches: both follow the data.
 __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total,
                                                               int32_t trailing_ones) {
   const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
@@ -72,9 +79,12 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
       levels[i] = 1 - 2 * static_cast<int32_t>((signs >> (trailing_ones - 1 - i)) & 1);
     }
   }
+  // The first level after fewer than three trailing ones is at least 2.
+  int32_t first_offset = trailing_ones < 3 ? 2 : 0;
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = w.Peek32();
-    const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
+    // All zeros count as a prefix of 31, which is refused as 32 would be.
+    const int32_t prefix = __builtin_clz(ahead | 1);
     if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
     int32_t code = 0;
     if (prefix < 14) {
@@ -92,48 +102,59 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
       if (prefix >= 15 && suffix_length == 0) code += 15;
       if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
     }
-    if (i == trailing_ones && trailing_ones < 3) code += 2;
-    levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
-    if (suffix_length == 0) suffix_length = 1;
-    const int32_t magnitude = levels[i] < 0 ? -levels[i] : levels[i];
-    if (magnitude > (3 << (suffix_length - 1)) && suffix_length < 6) ++suffix_length;
+    code += first_offset;
+    first_offset = 0;
+    // Even codes are positive levels, odd ones negative, both of magnitude
+    // (code + 2) / 2.
+    const int32_t magnitude = (code + 2) >> 1;
+    const int32_t negative = -(code & 1);
+    levels[i] = (magnitude ^ negative) - negative;
+    suffix_length += suffix_length == 0;
+    suffix_length += magnitude > kSuffixLengthRaise[suffix_length];
   }
   return 0;
 }
 
 // The scan positions of the coefficients, highest first, from their runs
 // (clause 9.2.3): the first lies past all the zeros, each next one past its
-// run below it, the last one at the zeros left.
-__attribute__((always_inline)) inline int32_t CavlcReadPositions(int32_t* positions, BitWindow& w, int32_t total,
-                                                                 const SCavlcTables* tables, int32_t zeros) {
+// run below it, the last one at the zeros left. Each level goes to
+// place(position, level) as its position is known.
+template <typename Place>
+__attribute__((always_inline)) inline int32_t CavlcPlaceLevels(const int32_t* levels, BitWindow& w, int32_t total,
+                                                               const SCavlcTables* tables, int32_t zeros,
+                                                               Place place) {
   int32_t position = total + zeros - 1;
   for (int32_t i = 0; i < total - 1; ++i) {
-    positions[i] = position;
+    place(position, levels[i]);
     if (zeros == 0) {
       --position;
       continue;
     }
     const uint32_t ahead = w.Peek32();
+    // Every 3 bits start a code of the tables of zerosLeft 1..6, whose runs
+    // are at most zerosLeft; the table of more may find no code or too long
+    // a run.
     const SVlcEntry& e = zeros <= 6 ? tables->sRunBefore[zeros].pEntries[ahead >> (32 - kRunBeforeShortBits)]
                                     : VlcLookup(tables->sRunBefore[7], ahead);
-    if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
+    if (zeros > 6 && (e.uiLength == 0 || e.uiSymbol > zeros)) return ERR_CAVLC_RUN_BEFORE;
     w.Skip(e.uiLength);
     position -= e.uiSymbol + 1;
     zeros -= e.uiSymbol;
   }
-  positions[total - 1] = position;
+  place(position, levels[total - 1]);
   return 0;
 }
 
-// Levels and runs of one block; the scan positions of the coefficients,
-// relative to the block's first index, in `positions`. Inline in both
-// callers, as are its readers: the window then stays in registers, the
-// levels and positions in the caller's frame.
-__attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc,
-                                                             int32_t max_coeff, int32_t* levels, int32_t* positions,
-                                                             int32_t* count) {
-  const int32_t cls = nc < 0 ? 4 : nc < 2 ? 0 : nc < 4 ? 1 : nc < 8 ? 2 : 3;
-  BitWindow w(b);
+// Levels and runs of one block from the window, each level handed to
+// place(scan position relative to the block's first index, level). Inline
+// in its callers, as are its readers: the window then stays in registers,
+// the levels in the caller's frame.
+template <typename Place>
+__attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables* tables, BitWindow& w, int32_t nc,
+                                                             int32_t max_coeff, Place place, int32_t* count) {
+  // The coeff_token table of nC -1 (chroma DC) to 7; 8 and more take 3.
+  static constexpr int8_t kTokenClass[9] = {4, 0, 0, 1, 1, 2, 2, 2, 2};
+  const int32_t cls = nc >= 8 ? 3 : kTokenClass[nc + 1];
   const SVlcEntry& token = w.Lookup(tables->sCoeffToken[cls]);
   if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
   w.Skip(token.uiLength);
@@ -142,6 +163,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables*
   *count = total;
   if (total == 0) return 0;
   if (trailing_ones > 3 || total > 16 || total > max_coeff) return ERR_CAVLC_COEFF_TOKEN;
+  int32_t levels[16];
   int32_t ret = CavlcReadLevels(levels, w, total, trailing_ones);
   if (ret != 0) return ret;
   int32_t zeros = 0;
@@ -152,9 +174,9 @@ __attribute__((always_inline)) inline int32_t CavlcReadBlock(const SCavlcTables*
     zeros = tz.uiSymbol;
     if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
   }
-  ret = CavlcReadPositions(positions, w, total, tables, zeros);
+  ret = CavlcPlaceLevels(levels, w, total, tables, zeros, place);
   if (ret != 0) return ret;
-  return w.position() > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
+  return w.position() > w.bits()->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
 }
 
 int32_t ListOfKind(int32_t kind) {
@@ -178,10 +200,6 @@ int32_t ListOfKind(int32_t kind) {
   }
 }
 
-bool IsChromaDc(int32_t kind) {
-  return kind == kBlockCbDcIntra || kind == kBlockCrDcIntra || kind == kBlockCbDcInter || kind == kBlockCrDcInter;
-}
-
 }  // namespace
 
 void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits) {
@@ -203,47 +221,81 @@ int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
   return 0;
 }
 
-int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos) {
-  const int32_t left = nzc_cache[pos - 1];
-  const int32_t top = nzc_cache[pos - 8];
-  if (left >= 0 && top >= 0) return (left + top + 1) >> 1;
-  if (left >= 0) return left;
-  if (top >= 0) return top;
+namespace {
+
+// A DC block from the window: scan position i to coef[scan[i]], then
+// through the kind's transform and scaling at `qp`.
+__attribute__((always_inline)) inline int32_t ReadDcBlock(const SCavlcTables* tables, BitWindow& w, int32_t nc,
+                                                          int32_t max_coeff, const uint8_t* scan, int32_t kind,
+                                                          int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  const auto place = [coef, scan](int32_t position, int32_t level) {
+    coef[scan[position]] = static_cast<int16_t>(level);
+  };
+  int32_t count = 0;
+  const int32_t ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &count);
+  if (ret != 0 || count == 0) return ret;
+  if (kind == kBlockI16Dc) {
+    WelsLumaDcDequantHadamard(coef, qp, ctx);
+    return 0;
+  }
+  WelsChromaDcDequantHadamard(coef, qp, ListOfKind(kind), ctx);
   return 0;
 }
 
-int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
-                           int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
-                           int16_t* coef, int32_t qp, SDecoderContext* ctx) {
-  int32_t levels[16], positions[16], count = 0;
-  const int32_t ret = CavlcReadBlock(tables, bits, nc, max_coeff, levels, positions, &count);
-  if (ret != 0) return ret;
-  if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
-  if (count == 0) return 0;
-  const int32_t list = ListOfKind(kind);
-  const bool scaled = ctx->bScalingMatrixInUse;
-  if (kind == kBlockI16Dc || IsChromaDc(kind)) {
-    for (int32_t i = 0; i < count; ++i) coef[scan[first_index + positions[i]]] = static_cast<int16_t>(levels[i]);
-    if (kind == kBlockI16Dc) {
-      WelsLumaDcDequantHadamard(coef, qp, ctx);
-      return 0;
-    }
-    WelsChromaDcHadamard(coef);
-    const int64_t factor = scaled ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
-    for (int32_t k = 0; k < 4; ++k) {
-      const int64_t v = coef[16 * k] * factor;
-      coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
-    }
-    return 0;
+}  // namespace
+
+int32_t CavlcResidualLumaDcBlock(const SCavlcTables* tables, SCavlcBits* bits, int32_t nc, int16_t* coef, int32_t qp,
+                                 SDecoderContext* ctx) {
+  BitWindow w(bits);
+  return ReadDcBlock(tables, w, nc, 16, kScans.uiLumaDc, kBlockI16Dc, coef, qp, ctx);
+}
+
+int32_t CavlcResidualChromaDcBlocks(const SCavlcTables* tables, SCavlcBits* bits, bool intra, int16_t* coef,
+                                    const int8_t* qps, SDecoderContext* ctx) {
+  BitWindow w(bits);
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t kind = c == 0 ? (intra ? kBlockCbDcIntra : kBlockCbDcInter) : (intra ? kBlockCrDcIntra : kBlockCrDcInter);
+    const int32_t ret = ReadDcBlock(tables, w, -1, 4, kChromaDcScan, kind, coef + 64 * c, qps[c], ctx);
+    if (ret != 0) return ret;
   }
+  return 0;
+}
+
+int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t first,
+                            int32_t count, uint32_t coded, int32_t max_coeff, int32_t first_index,
+                            const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  const uint8_t* const block_scan = scan + first_index;
+  const bool scaled = ctx->bScalingMatrixInUse;
+  const uint32_t* const scaled_multipliers = ctx->sScaledDequant4x4[ListOfKind(kind)][qp];
+  const uint16_t* const flat_multipliers = g_kuiDequantCoeff[qp];
+  // One window for all the blocks.
+  BitWindow w(bits);
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = scan[first_index + positions[i]];
-    if (scaled) {
-      const int64_t v = static_cast<int64_t>(levels[i]) * ctx->sScaledDequant4x4[list][qp][r] + 8;
-      coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
-    } else {
-      coef[r] = ScaleLevel(levels[i], g_kuiDequantCoeff[qp][r & 7]);
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[first + i];
+    if (((coded >> i) & 1) == 0) {
+      *entry = 0;
+      continue;
     }
+    const int32_t nc = CavlcPredictedCount(nzc_cache, g_kuiCache48CountScan4Idx[first + i]);
+    int16_t* const block_coef = coef + 16 * i;
+    int32_t levels = 0;
+    int32_t ret = 0;
+    if (scaled) {
+      const auto place = [block_coef, block_scan, scaled_multipliers](int32_t position, int32_t level) {
+        const int32_t r = block_scan[position];
+        const int64_t v = static_cast<int64_t>(level) * scaled_multipliers[r] + 8;
+        block_coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
+      };
+      ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &levels);
+    } else {
+      const auto place = [block_coef, block_scan, flat_multipliers](int32_t position, int32_t level) {
+        const int32_t r = block_scan[position];
+        block_coef[r] = ScaleLevel(level, flat_multipliers[r & 7]);
+      };
+      ret = CavlcReadBlock(tables, w, nc, max_coeff, place, &levels);
+    }
+    if (ret != 0) return ret;
+    *entry = static_cast<int8_t>(levels);
   }
   return 0;
 }
@@ -251,20 +303,21 @@ int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_
 int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,
                               int32_t k, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx) {
   const int32_t pos = g_kuiCache48CountScan4Idx[4 * quadrant + k];
-  int32_t levels[16], positions[16], count = 0;
-  const int32_t ret =
-      CavlcReadBlock(tables, bits, CavlcPredictedCount(nzc_cache, pos), 16, levels, positions, &count);
-  if (ret != 0) return ret;
-  nzc_cache[pos] = static_cast<int8_t>(count);
-  const int32_t list = kind == kBlock8x8Inter ? 1 : 0;
   const int32_t shift = qp / 6;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = g_kuiZigzagScan8x8[4 * positions[i] + k][0];
-    const int64_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
-    const int64_t v = levels[i] * m;
+  const int32_t list = kind == kBlock8x8Inter ? 1 : 0;
+  const bool scaled = ctx->bScalingMatrixInUse;
+  const uint16_t* multipliers = scaled ? ctx->sScaledDequant8x8[list][qp] : g_kuiDequantCoeff8x8[qp % 6];
+  const auto place = [coef, k, multipliers, shift](int32_t position, int32_t level) {
+    const int32_t r = g_kuiZigzagScan8x8[4 * position + k][0];
+    const int64_t v = level * static_cast<int64_t>(multipliers[r]);
     const int64_t d = shift >= 6 ? v * (int64_t{1} << (shift - 6)) : (v + (int64_t{1} << (5 - shift))) >> (6 - shift);
     coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(d)));
-  }
+  };
+  int32_t count = 0;
+  BitWindow w(bits);
+  const int32_t ret = CavlcReadBlock(tables, w, CavlcPredictedCount(nzc_cache, pos), 16, place, &count);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(count);
   return 0;
 }
 

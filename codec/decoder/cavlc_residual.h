@@ -58,14 +58,33 @@ void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits);
 int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits);
 
 // nC of the block at non-zero-count cache position `pos` (-1: chroma DC).
-int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos);
+inline int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos) {
+  const int32_t left = nzc_cache[pos - 1];
+  const int32_t top = nzc_cache[pos - 8];
+  if (left >= 0 && top >= 0) return (left + top + 1) >> 1;
+  if (left >= 0) return left;
+  if (top >= 0) return top;
+  return 0;
+}
 
-// Reads one block of up to max_coeff levels with nC; its count goes to
-// nzc_cache[pos] unless pos < 0. Scan position i (from first_index) goes to
-// coef[scan[i]] scaled as `kind` selects at `qp`.
-int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
-                           int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
-                           int16_t* coef, int32_t qp, SDecoderContext* ctx);
+// Reads the Intra16x16 DC block with nC into coef (the 16 blocks' first
+// coefficients), through its transform and scaling at `qp`.
+int32_t CavlcResidualLumaDcBlock(const SCavlcTables* tables, SCavlcBits* bits, int32_t nc, int16_t* coef, int32_t qp,
+                                 SDecoderContext* ctx);
+// Reads the Cb and then the Cr DC block into coef and coef + 64 (their
+// planes' four blocks' first coefficients), each through its transform and
+// scaling at its plane's QP qps[0], qps[1].
+int32_t CavlcResidualChromaDcBlocks(const SCavlcTables* tables, SCavlcBits* bits, bool intra, int16_t* coef,
+                                    const int8_t* qps, SDecoderContext* ctx);
+// Reads the 4x4 or AC blocks first .. first + count - 1 (decoding order) of
+// one kind, each of up to max_coeff levels with the nC its neighbours'
+// counts give, block first + i into coef + 16 i: its scan position j (from
+// first_index) to coef[16 i + scan[j]] scaled as `kind` selects at `qp`,
+// its count to the non-zero-count cache. Those whose bit i of `coded` is
+// clear carry none (count 0, no bit read).
+int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t first,
+                            int32_t count, uint32_t coded, int32_t max_coeff, int32_t first_index,
+                            const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx);
 // Interleaved block k (0..3) of the 8x8 block of quadrant q: coefficient n goes to 8x8
 // scan position 4n + k; its count to the cache entry of 4x4 block 4q + k.
 int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,

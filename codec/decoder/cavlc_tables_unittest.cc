@@ -79,9 +79,15 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
     }
     ExpectLookupFindsTheCodes(tables->sRunBefore[zeros], codes, "run_before");
     if (zeros <= 6) {
-      // The residual reader indexes these by the next 3 bits alone.
+      // The residual reader indexes these by the next 3 bits alone and
+      // takes any entry as a code whose run is at most zerosLeft.
       EXPECT_EQ(kRunBeforeShortBits, tables->sRunBefore[zeros].iBits) << zeros;
       EXPECT_EQ(nullptr, tables->sRunBefore[zeros].pLonger) << zeros;
+      for (int bits = 0; bits < (1 << kRunBeforeShortBits); ++bits) {
+        const SVlcEntry& e = tables->sRunBefore[zeros].pEntries[bits];
+        EXPECT_NE(0, e.uiLength) << zeros << " " << bits;
+        EXPECT_LE(e.uiSymbol, zeros) << zeros << " " << bits;
+      }
     }
   }
 }

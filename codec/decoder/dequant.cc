@@ -115,12 +115,16 @@ void WelsLumaDcDequantHadamard(int16_t* coef, int32_t qp, SDecoderContext* ctx) 
   }
 }
 
-void WelsChromaDcHadamard(int16_t* coef) {
+void WelsChromaDcDequantHadamard(int16_t* coef, int32_t qp, int32_t list, SDecoderContext* ctx) {
   const int32_t c0 = coef[0], c1 = coef[16], c2 = coef[32], c3 = coef[48];
-  coef[0] = static_cast<int16_t>(c0 + c1 + c2 + c3);
-  coef[16] = static_cast<int16_t>(c0 - c1 + c2 - c3);
-  coef[32] = static_cast<int16_t>(c0 + c1 - c2 - c3);
-  coef[48] = static_cast<int16_t>(c0 - c1 - c2 + c3);
+  const int16_t sums[4] = {static_cast<int16_t>(c0 + c1 + c2 + c3), static_cast<int16_t>(c0 - c1 + c2 - c3),
+                           static_cast<int16_t>(c0 + c1 - c2 - c3), static_cast<int16_t>(c0 - c1 - c2 + c3)};
+  const bool lists = ctx->bScalingMatrixInUse;
+  const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+  for (int32_t k = 0; k < 4; ++k) {
+    const int64_t v = (sums[k] * factor) >> (lists ? 5 : 1);
+    coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
+  }
 }
 
 void WelsIdct8x8Add_c(uint8_t* dst, int32_t stride, const int16_t* coef) {

@@ -31,8 +31,10 @@ void WelsBuildScalingDequantTables(SDecoderContext* ctx);
 // The 16 luma DC values at coefficient 16k of block k (decoding order):
 // inverse Hadamard, then (f * s + 32) >> 6 with the DC factor of `qp`.
 void WelsLumaDcDequantHadamard(int16_t* coef, int32_t qp, SDecoderContext* ctx);
-// The four chroma DC values at coefficients 0, 16, 32, 48: 2x2 Hadamard.
-void WelsChromaDcHadamard(int16_t* coef);
+// The four chroma DC values at coefficients 0, 16, 32, 48: 2x2 Hadamard,
+// then (f * m) >> 1 with the flat DC factor of `qp`, or >> 5 with the DC
+// entry of scaling list `list` (4x4 kinds) when the slice has lists.
+void WelsChromaDcDequantHadamard(int16_t* coef, int32_t qp, int32_t list, SDecoderContext* ctx);
 
 // Prediction plus residual, clipped to 0..255, at (dst, stride).
 void WelsIdct8x8Add_c(uint8_t* dst, int32_t stride, const int16_t* coef);

@@ -87,6 +87,9 @@ struct DqLayer {
   // Bit r: list-0 reference r's weights change its prediction (set for each
   // slice by NoteOwnWeights).
   uint32_t uiOwnWeightRefs;
+  // The Cb and Cr QPs of each luma QP by the slice's picture parameter set
+  // (set for each slice by NoteChromaQps).
+  int8_t iChromaQps[52][2];
 
   int32_t iMbX;
   int32_t iMbY;

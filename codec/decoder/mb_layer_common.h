@@ -56,12 +56,21 @@ inline uint8_t ChromaQp(int32_t qp, int32_t offset) {
   return g_kuiChromaQp[index < 0 ? 0 : index > 51 ? 51 : index][0];
 }
 
+// The layer's chroma QP table for its slice's picture parameter set.
+inline void NoteChromaQps(PDqLayer layer) {
+  for (int32_t qp = 0; qp < 52; ++qp) {
+    for (int32_t c = 0; c < 2; ++c) {
+      layer->iChromaQps[qp][c] = static_cast<int8_t>(ChromaQp(qp, layer->pPps->iChromaQpIndexOffset[c]));
+    }
+  }
+}
+
+// The macroblock's QPs for luma QP qp (0..51), its chroma QPs from the
+// table NoteChromaQps set.
 inline void SetMbQps(PDqLayer layer, int32_t qp) {
   const int32_t mb = layer->iMbXyIndex;
   layer->pLumaQp[mb] = static_cast<int8_t>(qp);
-  for (int32_t c = 0; c < 2; ++c) {
-    layer->pChromaQp[mb][c] = static_cast<int8_t>(ChromaQp(qp, layer->pPps->iChromaQpIndexOffset[c]));
-  }
+  memcpy(layer->pChromaQp[mb], layer->iChromaQps[qp], 2);
 }
 
 // The per-macroblock flags every macroblock layer starts from.

@@ -69,7 +69,41 @@ typedef int16_t MvCache[kInterCacheSize][2];
 typedef int8_t RefCache[kInterCacheSize];
 
 // Neighbour availability and types of the layer's current macroblock.
-void FillMbNeighbours(PMbNeighbours neighbours, PDqLayer layer);
+// Inline: every macroblock of every slice starts with it.
+inline void FillMbNeighbours(PMbNeighbours n, PDqLayer layer) {
+  // All read before the first store: the stores, ints, may alias the
+  // layer's arrays and their pointers. The neighbours are addressed from the
+  // macroblock's own entries in pointer-sized steps, without an index
+  // widened for each.
+  const intptr_t mb = layer->iMbXyIndex;
+  const intptr_t w = layer->iMbWidth;
+  const int32_t x = layer->iMbX;
+  const int32_t y = layer->iMbY;
+  const int32_t* const slices = layer->pSliceIdc + mb;
+  const uint16_t* const types = layer->pMbType + mb;
+  const uint8_t* const cbps = layer->pCbp + mb;
+  const int32_t slice = slices[0];
+  const bool left = x > 0 && slices[-1] == slice;
+  const bool top = y > 0 && slices[-w] == slice;
+  const bool top_left = x > 0 && y > 0 && slices[-w - 1] == slice;
+  const bool top_right = y > 0 && x < w - 1 && slices[-w + 1] == slice;
+  const int32_t left_type = left ? types[-1] : 0;
+  const int32_t top_type = top ? types[-w] : 0;
+  const int32_t top_left_type = top_left ? types[-w - 1] : 0;
+  const int32_t top_right_type = top_right ? types[-w + 1] : 0;
+  const uint8_t left_cbp = left ? cbps[-1] : 0;
+  const uint8_t top_cbp = top ? cbps[-w] : 0;
+  n->iLeftAvail = left;
+  n->iTopAvail = top;
+  n->iTopLeftAvail = top_left;
+  n->iTopRightAvail = top_right;
+  n->iLeftType = left_type;
+  n->iTopType = top_type;
+  n->iTopLeftType = top_left_type;
+  n->iTopRightType = top_right_type;
+  n->iLeftCbp = left_cbp;
+  n->iTopCbp = top_cbp;
+}
 // The neighbour entries of the non-zero-count cache.
 void FillNzcCache(const SMbNeighbours* neighbours, int8_t* nzc_cache, PDqLayer layer);
 // FillNzcCache, then the neighbour entries of the intra mode cache: I4x4 and

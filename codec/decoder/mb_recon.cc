@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/mb_neighbours.h"
 
@@ -67,17 +69,22 @@ void ApplyWeightedPrediction(const SPredWeightTabSyn& table, const SMcRefMember*
         list.iChromaWeight[ref_index][1], list.iChromaOffset[ref_index][1]);
 }
 
-}  // namespace
-
-void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer) {
-  PPicture pic = ctx->pDec;
-  layer->iLumaStride = pic->iStride[0];
-  layer->iChromaStride = pic->iStride[1];
-  if (!with_pointers) return;
-  layer->pPred[0] = pic->pPlane[0] + 16 * (layer->iMbX + layer->iMbY * layer->iLumaStride);
-  layer->pPred[1] = pic->pPlane[1] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
-  layer->pPred[2] = pic->pPlane[2] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
+// MotionCompensateBlock's body, inline in the prediction of a macroblock of
+// one partition.
+__attribute__((always_inline)) inline void CompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y,
+                                                           const SWelsMcFuncTable* mc, int32_t w, int32_t h,
+                                                           const int16_t* mv) {
+  const int32_t fx = Clip3(-120, 4 * (ref->iPicWidth + 13), 4 * x + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (ref->iPicHeight + 13), 4 * y + mv[1]);
+  const uint8_t* src = ref->pSrcY + (fx >> 2) + (fy >> 2) * ref->iSrcLineLuma;
+  mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
+  if (ref->pSrcU == nullptr) return;
+  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
+  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
+                     ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
 }
+
+}  // namespace
 
 int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer) {
   const int32_t stride = layer->iLumaStride;
@@ -130,14 +137,7 @@ int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef,
 
 void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const SWelsMcFuncTable* mc, int32_t w,
                            int32_t h, const int16_t* mv) {
-  const int32_t fx = Clip3(-120, 4 * (ref->iPicWidth + 13), 4 * x + mv[0]);
-  const int32_t fy = Clip3(-120, 4 * (ref->iPicHeight + 13), 4 * y + mv[1]);
-  const uint8_t* src = ref->pSrcY + (fx >> 2) + (fy >> 2) * ref->iSrcLineLuma;
-  mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
-  if (ref->pSrcU == nullptr) return;
-  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
-  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
-                     ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2, h / 2);
+  CompensateBlock(ref, x, y, mc, w, h, mv);
 }
 
 void PrefetchInterReference(PDqLayer layer, int32_t mb) {
@@ -173,9 +173,7 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   const int32_t chroma_rows = (fy & 7) ? 9 : 8;
   for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
     __builtin_prefetch(cb);
-    __builtin_prefetch(cb + 8);
     __builtin_prefetch(cb + to_cr);
-    __builtin_prefetch(cb + to_cr + 8);
   }
 }
 
@@ -205,7 +203,9 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   // The pictures the parse looked up for each block.
   const PPicture* const pictures = layer->pRefPic[mb];
   PPicture last = nullptr;
-  auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+  // `whole`: the macroblock is this one partition, its motion compensation
+  // inline (the other partitions call it, which keeps this body small).
+  auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h, auto whole) {
     const int32_t block = 4 * (y >> 2) + (x >> 2);
     const PPicture pic = pictures[block];
     if (pic == nullptr || pic->pPlane[0] == nullptr) return;
@@ -220,8 +220,13 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
     ref.pDstY = dst[0] + x + y * ref.iDstLineLuma;
     ref.pDstU = dst[1] + x / 2 + y / 2 * ref.iDstLineChroma;
     ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
-    MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
-                          layer->pMv[0][mb][block]);
+    if (whole) {
+      CompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
+                      layer->pMv[0][mb][block]);
+    } else {
+      MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
+                            layer->pMv[0][mb][block]);
+    }
     if (own_weights == 0) return;
     const int32_t ref_index = layer->pRefIndex[0][mb][block];
     if (ref_index < kMaxRefPicCount && (own_weights >> ref_index & 1))
@@ -230,15 +235,15 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   switch (layer->pMbType[mb]) {
     case MB_TYPE_16x16:
     case MB_TYPE_SKIP:
-      predict(0, 0, 16, 16);
+      predict(0, 0, 16, 16, std::true_type());
       break;
     case MB_TYPE_16x8:
-      predict(0, 0, 16, 8);
-      predict(0, 8, 16, 8);
+      predict(0, 0, 16, 8, std::false_type());
+      predict(0, 8, 16, 8, std::false_type());
       break;
     case MB_TYPE_8x16:
-      predict(0, 0, 8, 16);
-      predict(8, 0, 8, 16);
+      predict(0, 0, 8, 16, std::false_type());
+      predict(8, 0, 8, 16, std::false_type());
       break;
     case MB_TYPE_8x8:
     case MB_TYPE_8x8_REF0:
@@ -246,18 +251,18 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
         const int32_t qx = 8 * (q & 1), qy = 8 * (q >> 1);
         switch (layer->pSubMbType[mb][q]) {
           case 1:
-            predict(qx, qy, 8, 8);
+            predict(qx, qy, 8, 8, std::false_type());
             break;
           case 2:
-            predict(qx, qy, 8, 4);
-            predict(qx, qy + 4, 8, 4);
+            predict(qx, qy, 8, 4, std::false_type());
+            predict(qx, qy + 4, 8, 4, std::false_type());
             break;
           case 4:
-            predict(qx, qy, 4, 8);
-            predict(qx + 4, qy, 4, 8);
+            predict(qx, qy, 4, 8, std::false_type());
+            predict(qx + 4, qy, 4, 8, std::false_type());
             break;
           case 8:
-            for (int32_t k = 0; k < 4; ++k) predict(qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4);
+            for (int32_t k = 0; k < 4; ++k) predict(qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4, std::false_type());
             break;
           default:
             break;
@@ -273,7 +278,11 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
   const int32_t stride = layer->iLumaStride;
   int16_t* coef = layer->pScaledTCoeff[mb];
   const int8_t* n = layer->pNzc[mb];
+  // A quadrant without its coded-block-pattern bit carries no residual:
+  // its levels were never read and stay cleared.
+  const uint8_t coded = layer->pCbp[mb];
   for (int32_t q = 0; q < 4; ++q) {
+    if ((coded >> q & 1) == 0) continue;
     const int32_t b = kQuadrantFirstBlock[q];
     uint8_t* dst = layer->pPred[0] + 4 * (b / 4) * stride + 4 * (b % 4);
     if (layer->pTransformSize8x8Flag[mb]) {

@@ -34,8 +34,16 @@ struct SMcRefMember {
 };
 
 // The layer's line sizes and, when asked, the prediction pointers at the
-// current macroblock.
-void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer);
+// current macroblock. Inline: every macroblock sets them.
+inline void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer) {
+  PPicture pic = ctx->pDec;
+  layer->iLumaStride = pic->iStride[0];
+  layer->iChromaStride = pic->iStride[1];
+  if (!with_pointers) return;
+  layer->pPred[0] = pic->pPlane[0] + 16 * (layer->iMbX + layer->iMbY * layer->iLumaStride);
+  layer->pPred[1] = pic->pPlane[1] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
+  layer->pPred[2] = pic->pPlane[2] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
+}
 int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra8x8Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
 int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);

@@ -304,16 +304,6 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
 
 }  // namespace
 
-void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
-  if (IsBlockCopy(ctx, static_cast<int8_t>(ref))) return;  // the picture being decoded
-  const PPicture pic = ctx->pRefList[0][ref];
-  if (ctx->bRefListError || pic == nullptr || !pic->bComplete) ctx->bCurMbRefConcealed = true;
-}
-
-bool IsBlockCopy(const SDecoderContext* ctx, int8_t ref) {
-  return ctx->pParam->bScreenContentMode && (ctx->eSliceType == kSliceI || ref == 1);
-}
-
 void PredMv(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t block, int32_t width, int8_t ref,
             int16_t* mv, bool block_copy) {
   const int32_t i = g_kuiCache30ScanIdx[block];
@@ -368,22 +358,26 @@ void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {
     int8_t ref;
     int16_t mv[2];
   };
-  auto side = [&](int32_t avail, int32_t type, int32_t at, int32_t block) {
-    Side s{kRefNotAvailable, {0, 0}};
-    if (!avail) return s;
-    if (!(type & MB_TYPE_INTER)) {
-      s.ref = kRefIntraNeighbour;
-      return s;
-    }
+  auto side = [&](int32_t type, int32_t at, int32_t block) {
+    Side s{kRefIntraNeighbour, {0, 0}};
+    if (!(type & MB_TYPE_INTER)) return s;
     s.ref = layer->pRefIndex[0][at][block];
     memcpy(s.mv, layer->pMv[0][at][block], 4);
     return s;
   };
-  const Side a = side(n->iLeftAvail, n->iLeftType, mb - 1, 3);
-  const Side b = side(n->iTopAvail, n->iTopType, mb - w, 12);
-  Side c = side(n->iTopRightAvail, n->iTopRightType, mb - w + 1, 12);
-  if (!n->iTopRightAvail) c = side(n->iTopLeftAvail, n->iTopLeftType, mb - w - 1, 15);
-  if ((a.ref == 0 && a.mv[0] == 0 && a.mv[1] == 0) || (b.ref == 0 && b.mv[0] == 0 && b.mv[1] == 0)) return;
+  // A left or top neighbour of reference 0 that stands still makes the
+  // vector zero: each is tested as soon as it is read.
+  const auto still = [](const Side& s) { return s.ref == 0 && s.mv[0] == 0 && s.mv[1] == 0; };
+  const Side a = side(n->iLeftType, mb - 1, 3);
+  if (still(a)) return;
+  const Side b = side(n->iTopType, mb - w, 12);
+  if (still(b)) return;
+  Side c{kRefNotAvailable, {0, 0}};
+  if (n->iTopRightAvail) {
+    c = side(n->iTopRightType, mb - w + 1, 12);
+  } else if (n->iTopLeftAvail) {
+    c = side(n->iTopLeftType, mb - w - 1, 15);
+  }
   const int32_t matches = (a.ref == 0) + (b.ref == 0) + (c.ref == 0);
   if (matches == 1) {
     const Side& s = a.ref == 0 ? a : b.ref == 0 ? b : c;

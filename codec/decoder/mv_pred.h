@@ -8,11 +8,10 @@
 #include <stdint.h>
 
 #include "codec/decoder/bit_reader.h"
+#include "codec/decoder/decoder_context.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
-
-struct SDecoderContext;
 
 constexpr int32_t ERR_SUB_MB_TYPE = 0x70410;
 constexpr int32_t ERR_REF_INDEX = 0x70413;
@@ -21,7 +20,9 @@ constexpr int32_t ERR_INTER_LAYER_PRED = 0x70428;
 // Whether a partition of reference `ref` copies from the picture being
 // decoded: in screen-content mode every partition of an I slice and
 // reference 1 of a P slice.
-bool IsBlockCopy(const SDecoderContext* ctx, int8_t ref);
+inline bool IsBlockCopy(const SDecoderContext* ctx, int8_t ref) {
+  return ctx->pParam->bScreenContentMode && (ctx->eSliceType == kSliceI || ref == 1);
+}
 
 // Median prediction of the partition whose first block (decoding order) is
 // `block`, `width` 4x4 blocks wide, with reference `ref`; for a block copy
@@ -47,7 +48,11 @@ int32_t ParseInterInfoCabac(SDecoderContext* ctx, const SMbNeighbours* neighbour
 
 // Marks the current macroblock as predicted from trouble when list 0 has no
 // complete picture at `ref` or the slice's list failed.
-void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref);
+inline void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
+  if (IsBlockCopy(ctx, static_cast<int8_t>(ref))) return;  // the picture being decoded
+  const PPicture pic = ctx->pRefList[0][ref];
+  if (ctx->bRefListError || pic == nullptr || !pic->bComplete) ctx->bCurMbRefConcealed = true;
+}
 
 }  // namespace wels
 

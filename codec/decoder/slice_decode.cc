@@ -9,6 +9,7 @@
 #include "codec/decoder/deblocking.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_layer_common.h"
 #include "codec/decoder/mb_recon.h"
 
 namespace wels {
@@ -55,6 +56,7 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   ctx->eSliceType = header.eSliceType;
   slice.eSliceType = static_cast<uint8_t>(header.eSliceType);
   WelsBuildScalingDequantTables(ctx);
+  NoteChromaQps(layer);
   // Screen content codes I slices with the P-slice syntax, their inter
   // macroblocks copying from the picture itself.
   const bool p_syntax = header.eSliceType == kSliceP || (cabac && ctx->pParam->bScreenContentMode);

@@ -14,6 +14,7 @@
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/intra_pred.h"
 #include "codec/decoder/level_limits.h"
+#include "codec/decoder/mb_layer_common.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/test_bits.h"
 #include "codec/decoder/test_decoder.h"
@@ -38,6 +39,7 @@ class MbHarness {
     pps_.uiNumSliceGroups = 1;
     layer_.pSps = &sps_;
     layer_.pPps = &pps_;
+    NoteChromaQps(&layer_);
     layer_.iMbWidth = w;
     layer_.iMbHeight = h;
     Alloc(&layer_.pMbType, n);
