@@ -126,7 +126,15 @@ TEST_P(TwoApplicationsAtTheDefaultsTest, DoubleTalkThroughAServerWithoutRedArriv
     printf("%s: %s\n", who, heard.toStyledString().c_str());
     EXPECT_GE(heard["level_db"].asDouble(), -3.0) << who;
     EXPECT_LE(heard["level_db"].asDouble(), GetParam() ? 9.0 : 2.0) << who;
-    EXPECT_GE(heard["envelope_corr"].asDouble(), GetParam() ? 0.85 : 0.9) << who;
+    // With processing on the speech's shape is a figure of a call at
+    // production speed: under ThreadSanitizer each service's capture pump,
+    // its audio processing several times slower, missed 15-57 of its 500
+    // blocks in a 5 s period beside other work (up to 156 on two cores), the
+    // speech went out with holes and NetEq's delay grew to 0.34-0.38 s (on
+    // two cores 0.71-4.3 s): envelopes of 0.16-0.78, the level still right.
+    if (!GetParam() || !kSanitizedBuild) {
+      EXPECT_GE(heard["envelope_corr"].asDouble(), GetParam() ? 0.85 : 0.9) << who;
+    }
     EXPECT_GT(heard["delay_ms"].asDouble(), 0.0) << who;
   }
   for (const char* heard : {"alice.heard.wav", "bob.heard.wav"})
