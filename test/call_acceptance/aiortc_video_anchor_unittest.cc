@@ -36,12 +36,17 @@ struct AnchorCase {
 
 // How long the material runs: a capped link's steps need longer than 10 s.
 constexpr int FramesOf(bool capped) {
-  return capped && !kSanitizedBuild ? 23 * 30 : kCallVideoFrames;
+  return capped ? 23 * 30 : kCallVideoFrames;
 }
 
 class AiortcVideoAnchorTest : public ::testing::TestWithParam<AnchorCase> {};
 
 TEST_P(AiortcVideoAnchorTest, TwoAiortcPeersSeeEachOtherThroughTheForwarder) {
+  // No code of ours takes part in the anchor's call (aiortc peers, the
+  // fixtures' room server, stand-in and relays): its figures stand beside the
+  // plain build's. Under a sanitizer they only measured the loaded machine
+  // (twice a viewer there had decoded no picture of its partner in 60 s).
+  if (kSanitizedBuild) GTEST_SKIP() << "the anchor's figures stand beside the plain build's";
   const std::string missing = TwoApplicationCall::MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   if (!HaveVideoTools()) GTEST_SKIP() << "no ffmpeg here";
