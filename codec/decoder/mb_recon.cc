@@ -301,12 +301,21 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
   // A quadrant without its coded-block-pattern bit carries no residual:
   // its levels were never read and stay cleared.
   const uint8_t coded = layer->pCbp[mb];
+  const uint8_t* counts = reinterpret_cast<const uint8_t*>(n);
+  // Only screen content codes blocks without the transform (pbTS).
+  const bool bypass = ctx->pParam->bScreenContentMode;
   for (int32_t q = 0; q < 4; ++q) {
     if ((coded >> q & 1) == 0) continue;
     const int32_t b = kQuadrantFirstBlock[q];
     uint8_t* dst = layer->pPred[0] + 4 * (b / 4) * stride + 4 * (b % 4);
     if (layer->pTransformSize8x8Flag[mb]) {
       if (n[b] || n[b + 1] || n[b + 4] || n[b + 5]) ctx->pIdctResAddPredFunc8x8(dst, stride, coef + 64 * q);
+      continue;
+    }
+    // Two or more coded blocks: the quadrant's four in one call (a form may
+    // transform the uncoded ones too: their levels are cleared, they add 0).
+    if (!bypass && (n[b] != 0) + (n[b + 1] != 0) + (n[b + 4] != 0) + (n[b + 5] != 0) >= 2) {
+      ctx->sIdctAdd.pfIdctFour4x4(dst, stride, coef + 64 * q, counts + b);
       continue;
     }
     for (int32_t k = 0; k < 4; ++k) {
@@ -322,7 +331,6 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
     }
   }
   if (!LayerHasChroma(layer)) return;
-  const uint8_t* counts = reinterpret_cast<const uint8_t*>(n);
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[1], layer->iChromaStride, coef + 256, counts + 16);
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], layer->iChromaStride, coef + 320, counts + 18);
 }
