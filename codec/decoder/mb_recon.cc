@@ -330,7 +330,8 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
       }
     }
   }
-  if (!LayerHasChroma(layer)) return;
+  // Without chroma bits in the pattern no chroma level was read.
+  if (!LayerHasChroma(layer) || (coded >> 4) == 0) return;
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[1], layer->iChromaStride, coef + 256, counts + 16);
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], layer->iChromaStride, coef + 320, counts + 18);
 }
