@@ -372,6 +372,12 @@ void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {
   if (still(a)) return;
   const Side b = side(n->iTopType, mb - w, 12);
   if (still(b)) return;
+  // Left and top of reference 0 with one vector: the median is theirs,
+  // whatever the third neighbour holds.
+  if (a.ref == 0 && b.ref == 0 && memcmp(a.mv, b.mv, 4) == 0) {
+    memcpy(mv, a.mv, 4);
+    return;
+  }
   Side c{kRefNotAvailable, {0, 0}};
   if (n->iTopRightAvail) {
     c = side(n->iTopRightType, mb - w + 1, 12);
