@@ -41,10 +41,11 @@ int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, i
 // ref_cache holds the decoded references of the earlier partitions.
 int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* ref_cache, int32_t block,
                          int32_t ref_count, int8_t* ref_idx);
-// One component (0 horizontal, 1 vertical) of mvd_l0 at block; on_current:
-// the partition refers to the current picture (screen content).
+// Both components of mvd_l0 at block, horizontal then vertical, into mvd[0]
+// and mvd[1]; on_current: the partition refers to the current picture
+// (screen content).
 int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16_t (*mvd_cache)[2], int32_t block,
-                      int32_t component, bool on_current, int16_t* mvd);
+                      bool on_current, int16_t* mvd);
 // Luma bits 0..3, chroma in bits 4..5; has_chroma false reads the luma bins only.
 int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp);
 // Stores the value in the layer's iLastMbQpDelta too.
