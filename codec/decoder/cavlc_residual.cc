@@ -270,12 +270,13 @@ int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavl
   const uint16_t* const flat_multipliers = g_kuiDequantCoeff[qp];
   // One window for all the blocks.
   BitWindow w(bits);
-  for (int32_t i = 0; i < count; ++i) {
+  // Every count 0 first, two blocks a store (blocks 2k and 2k + 1 lie side by
+  // side in the cache); then the coded blocks alone, in decoding order. No
+  // block's nC reads a later block's count.
+  for (int32_t i = 0; i < count; i += 2) memset(nzc_cache + g_kuiCache48CountScan4Idx[first + i], 0, 2);
+  for (uint32_t left = coded & ((1u << count) - 1); left != 0; left &= left - 1) {
+    const int32_t i = __builtin_ctz(left);
     int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[first + i];
-    if (((coded >> i) & 1) == 0) {
-      *entry = 0;
-      continue;
-    }
     const int32_t nc = CavlcPredictedCount(nzc_cache, g_kuiCache48CountScan4Idx[first + i]);
     int16_t* const block_coef = coef + 16 * i;
     int32_t levels = 0;
