@@ -67,10 +67,6 @@ int32_t BsGetLongUe(PBitStringAux bs, uint32_t* code) {
   return ret;
 }
 
-int32_t BsGetConsumedBits(const SBitStringAux* bs) {
-  return static_cast<int32_t>(8 * (bs->pCurBuf - bs->pStartBuf) + bs->iLeftBits - 16);
-}
-
 int32_t BsGetTrailingBits(uint8_t last_byte) { return last_byte == 0 ? 0 : __builtin_ctz(last_byte); }
 
 }  // namespace wels

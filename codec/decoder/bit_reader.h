@@ -85,7 +85,9 @@ inline int32_t BsGetSe(PBitStringAux bs, int32_t* code) {
   return 0;
 }
 // Bits consumed since the start.
-int32_t BsGetConsumedBits(const SBitStringAux* bs);
+inline int32_t BsGetConsumedBits(const SBitStringAux* bs) {
+  return static_cast<int32_t>(8 * (bs->pCurBuf - bs->pStartBuf) + bs->iLeftBits - 16);
+}
 // Zero bits below the lowest set bit of an RBSP's last byte (0 for a zero byte).
 int32_t BsGetTrailingBits(uint8_t last_byte);
 

@@ -214,7 +214,12 @@ int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
   if (bits->iPos > bits->iLimit + kResidualOverrun) return ERR_INFO_READ_OVERFLOW;
   const uint8_t* p = bs->pStartBuf + (bits->iPos >> 3);
   uint32_t cache = 0;
-  for (int32_t k = 0; k < 4; ++k) cache = (cache << 8) | (p + k < bs->pEndBuf ? p[k] : 0u);
+  if (bs->pEndBuf - p >= 4) {
+    memcpy(&cache, p, 4);
+    cache = __builtin_bswap32(cache);
+  } else {
+    for (int32_t k = 0; k < 4; ++k) cache = (cache << 8) | (p + k < bs->pEndBuf ? p[k] : 0u);
+  }
   bs->uiCurBits = cache << (bits->iPos & 7);
   bs->pCurBuf = p + 4;
   bs->iLeftBits = (bits->iPos & 7) - 16;
