@@ -19,8 +19,6 @@ constexpr int32_t kCtxMvd = 40;
 constexpr int32_t kCtxRefIdx = 54;
 constexpr int32_t kCtxQpDelta = 60;
 constexpr int32_t kCtxChromaMode = 64;
-constexpr int32_t kCtxIntraModeFlag = 68;
-constexpr int32_t kCtxIntraModeRem = 69;
 constexpr int32_t kCtxCbpLuma = 73;
 constexpr int32_t kCtxCbpChroma = 77;
 constexpr int32_t kCtxTransform8x8 = 399;
@@ -139,19 +137,8 @@ int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type) {
 }
 
 int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode) {
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxIntraModeFlag, bin);
-  if (bin) {
-    *mode = -1;
-    return 0;
-  }
-  int32_t rem = 0;
-  for (int32_t i = 0; i < 3; ++i) {
-    CABAC_BIN(ctx, kCtxIntraModeRem, bin);
-    rem |= static_cast<int32_t>(bin) << i;
-  }
-  *mode = rem;
-  return 0;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  return CabacIntraNxNModeOn(engine, ctx->sCabacCtx, mode);
 }
 
 int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, int32_t avail,

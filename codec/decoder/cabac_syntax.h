@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -31,7 +32,30 @@ int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n,
                                    uint32_t* flag);
 // 0 8x8, 1 8x4, 2 4x8, 3 4x4.
 int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type);
-// -1 for the predicted mode, else rem_intra4x4_pred_mode 0..7.
+// prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode (of 8x8 blocks
+// too) on a run's registers, inline in the run of a macroblock's modes: -1
+// for the predicted mode, else the remainder 0..7.
+constexpr int32_t kCtxIntraModeFlag = 68;
+constexpr int32_t kCtxIntraModeRem = 69;
+__attribute__((always_inline)) inline int32_t CabacIntraNxNModeOn(CabacLocalRegisters& engine, SCabacCtx* contexts,
+                                                                  int32_t* mode) {
+  uint32_t bin = 0;
+  int32_t ret = engine.Decision(contexts + kCtxIntraModeFlag, &bin);
+  if (ret != 0) return ret;
+  if (bin) {
+    *mode = -1;
+    return 0;
+  }
+  int32_t rem = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    ret = engine.Decision(contexts + kCtxIntraModeRem, &bin);
+    if (ret != 0) return ret;
+    rem |= static_cast<int32_t>(bin) << i;
+  }
+  *mode = rem;
+  return 0;
+}
+// CabacIntraNxNModeOn on the decoder context's engine.
 int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode);
 // avail: the availability bits of the mode checks; chroma_modes: the
 // per-macroblock stored chroma modes.
