@@ -85,14 +85,17 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
     const uint32_t ahead = w.Peek32();
     // All zeros count as a prefix of 31, which is refused as 32 would be.
     const int32_t prefix = __builtin_clz(ahead | 1);
-    if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
     int32_t code = 0;
     if (prefix < 14) {
-      // The suffix of suffix_length bits lies within the same 32 bits.
-      const uint64_t after = static_cast<uint32_t>(ahead << (prefix + 1));
-      code = (prefix << suffix_length) + static_cast<int32_t>(after >> (32 - suffix_length));
-      w.Skip(prefix + 1 + suffix_length);
+      // The suffix of suffix_length bits lies within the same 32 bits: the
+      // prefix's 1 and the suffix read as one number are 2^suffix_length
+      // above the suffix, and (prefix - 1) << suffix_length makes up for it.
+      const int32_t length = prefix + 1 + suffix_length;
+      const uint32_t one_and_suffix = ahead >> (32 - length);
+      code = static_cast<int32_t>((static_cast<uint32_t>(prefix - 1) << suffix_length) + one_and_suffix);
+      w.Skip(length);
     } else {
+      if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
       w.Skip(prefix + 1);
       code = (prefix < 15 ? prefix : 15) << suffix_length;
       int32_t suffix_size = suffix_length;
