@@ -63,9 +63,10 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// A level's magnitude above this raises suffixLength (1..6) by one; none
-// raises it past 6.
-constexpr int32_t kSuffixLengthRaise[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+// suffixLength after a level, by suffixLength before it: 0 becomes 1, and a
+// magnitude above the raise (that of 1 for 0) adds one; none raises it past 6.
+constexpr int32_t kSuffixLengthAfter[7] = {1, 1, 2, 3, 4, 5, 6};
+constexpr int32_t kSuffixLengthRaise[7] = {3, 3, 6, 12, 24, 48, INT32_MAX};
 
 // The levels of clause 9.2.2.1, highest frequency first. The sign and the
 // suffixLength steps are arithmetic, not branches: both follow the data.
@@ -112,8 +113,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
     const int32_t magnitude = (code + 2) >> 1;
     const int32_t negative = -(code & 1);
     levels[i] = (magnitude ^ negative) - negative;
-    suffix_length += suffix_length == 0;
-    suffix_length += magnitude > kSuffixLengthRaise[suffix_length];
+    suffix_length = kSuffixLengthAfter[suffix_length] + (magnitude > kSuffixLengthRaise[suffix_length]);
   }
   return 0;
 }
