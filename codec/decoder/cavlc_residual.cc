@@ -41,7 +41,8 @@ class BitWindow {
     pos_ += n;
     return v;
   }
-  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup(table, Peek32()); }
+  // A coeff_token or total_zeros code.
+  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup<kVlcFirstBits>(table, Peek32()); }
 
  private:
   void Reload() {
