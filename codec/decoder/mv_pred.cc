@@ -178,12 +178,11 @@ class CabacInterReader {
   }
 
   int32_t Mvd(const int8_t* ref_cache, int32_t block, bool block_copy, int32_t* d) {
-    for (int32_t c = 0; c < 2; ++c) {
-      int16_t v = 0;
-      const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, c, block_copy, &v);
-      if (ret != 0) return ret;
-      d[c] = v;
-    }
+    int16_t v[2] = {0, 0};
+    const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, block_copy, v);
+    if (ret != 0) return ret;
+    d[0] = v[0];
+    d[1] = v[1];
     return 0;
   }
 
