@@ -82,7 +82,13 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     const int32_t ret = decode_mb(ctx, nal, &end);
     layer->pMbRefConcealedFlag[mb] = ctx->bCurMbRefConcealed;
     if (ret != 0) return ret;
-    if (layer->pMbType[mb] & MB_TYPE_INTER) {
+    const uint16_t type = layer->pMbType[mb];
+    if (type == MB_TYPE_16x16 || type == MB_TYPE_SKIP) {
+      // One reference index for all 16 blocks: one lookup.
+      const PPicture picture = ReferencePicture(ctx, layer->pRefIndex[0][mb][0]);
+      PPicture* const pictures = layer->pRefPic[mb];
+      for (int32_t b = 0; b < 16; ++b) pictures[b] = picture;
+    } else if (type & MB_TYPE_INTER) {
       // The deblocking compares the pictures blocks predict from; a
       // reference index holds for a whole 8x8 quadrant. The four are looked
       // up before the first store: the stores, pointers, may alias the
