@@ -126,12 +126,20 @@ void UpdateStatisticsForOutput(PWelsDecoderContext ctx) {
   SDecoderStatistics& stats = ctx->sDecoderStatistics;
   if (stats.iAvgLumaQp == -1) stats.iAvgLumaQp = 0;
   const int32_t total = ctx->pCurDqLayer->iMbWidth * ctx->pCurDqLayer->iMbHeight;
-  int64_t sum = 0;
+  // In 32 bits: a picture's sum stays far below its range (51 a macroblock
+  // at most).
+  int32_t sum = 0;
   int32_t counted = 0;
-  for (int32_t i = 0; i < total; ++i) {
-    if (ConcealmentOn(ctx) && !ctx->sMb.pMbCorrectlyDecodedFlag[i]) continue;
-    sum += ctx->sMb.pLumaQp[i];
-    ++counted;
+  const int8_t* const qps = ctx->sMb.pLumaQp;
+  if (ConcealmentOn(ctx)) {
+    const uint8_t* const decoded = reinterpret_cast<const uint8_t*>(ctx->sMb.pMbCorrectlyDecodedFlag);
+    for (int32_t i = 0; i < total; ++i) {
+      sum += qps[i] & -static_cast<int32_t>(decoded[i]);
+      counted += decoded[i];
+    }
+  } else {
+    for (int32_t i = 0; i < total; ++i) sum += qps[i];
+    counted = total > 0 ? total : 0;
   }
   int32_t frame_qp = 0;
   if (counted > 0) {
