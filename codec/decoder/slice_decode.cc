@@ -34,6 +34,39 @@ void FillGreyChroma(SDecoderContext* ctx, PDqLayer layer) {
   }
 }
 
+// 0 or ERR_RECON_MB for a macroblock type without reconstruction; mb is the
+// layer's current macroblock. Called once, from the slice loop, into which it
+// is inlined.
+int32_t WelsTargetMbConstruction(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
+  const uint16_t type = layer->pMbType[mb];
+  const bool grey = !LayerHasChroma(layer);
+  if (type == MB_TYPE_INTRA_PCM) return 0;
+  if (type & MB_TYPE_INTRA) {
+    SetMbPredPointers(ctx, true, layer);
+    int16_t* coef = layer->pScaledTCoeff[mb];
+    if (type == MB_TYPE_INTRA16x16) {
+      ReconstructIntra16x16Mb(mb, ctx, coef, layer);
+    } else if (type == MB_TYPE_INTRA8x8) {
+      ReconstructIntra8x8Mb(mb, ctx, coef, layer);
+    } else {
+      ReconstructIntra4x4Mb(mb, ctx, coef, layer);
+    }
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  if (type & MB_TYPE_INTER) {
+    SetMbPredPointers(ctx, true, layer);
+    PredictInterMb(layer->pPred, ctx);
+    // The counts stay as they are: the deblocking reads only whether they
+    // are zero.
+    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "WelsTargetMbConstruction():::::Unknown MB type: %d", type);
+  return ERR_RECON_MB;
+}
+
 }  // namespace
 
 int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* nal) {
@@ -111,38 +144,6 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   return 0;
 }
 
-int32_t WelsTargetMbConstruction(SDecoderContext* ctx) {
-  PDqLayer layer = ctx->pCurDqLayer;
-  const int32_t mb = layer->iMbXyIndex;
-  const uint16_t type = layer->pMbType[mb];
-  const bool grey = !LayerHasChroma(layer);
-  if (type == MB_TYPE_INTRA_PCM) return 0;
-  if (type & MB_TYPE_INTRA) {
-    SetMbPredPointers(ctx, true, layer);
-    int16_t* coef = layer->pScaledTCoeff[mb];
-    if (type == MB_TYPE_INTRA16x16) {
-      ReconstructIntra16x16Mb(mb, ctx, coef, layer);
-    } else if (type == MB_TYPE_INTRA8x8) {
-      ReconstructIntra8x8Mb(mb, ctx, coef, layer);
-    } else {
-      ReconstructIntra4x4Mb(mb, ctx, coef, layer);
-    }
-    if (grey) FillGreyChroma(ctx, layer);
-    return 0;
-  }
-  if (type & MB_TYPE_INTER) {
-    SetMbPredPointers(ctx, true, layer);
-    PredictInterMb(layer->pPred, ctx);
-    // The counts stay as they are: the deblocking reads only whether they
-    // are zero.
-    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
-    if (grey) FillGreyChroma(ctx, layer);
-    return 0;
-  }
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "WelsTargetMbConstruction():::::Unknown MB type: %d", type);
-  return ERR_RECON_MB;
-}
-
 int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   SLayerSlice& slice = layer->sLayerSlice;
@@ -166,7 +167,7 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
     if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
       PrefetchInterReference(layer, mb + kPrefetchAhead);
     }
-    if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx) != 0) {
+    if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx, layer, mb) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
                    "WelsTargetSliceConstruction():::MB(%d, %d) construction error. pCurSlice_type:%d", layer->iMbX,
                    layer->iMbY, header.eSliceType);
