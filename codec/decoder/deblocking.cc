@@ -78,6 +78,24 @@ uint32_t CodedBlocks(PDqLayer layer, int32_t mb) {
   return spread;
 }
 
+// Byte s (0 or 1): block s of the macroblock's bottom row has coefficients
+// (its whole 8x8 block under the 8x8 transform): what the edge below it
+// needs of its coded blocks, read from those rows' counts alone.
+uint32_t BottomRowCodedBytes(PDqLayer layer, int32_t mb) {
+  // 0x01 in each byte of v that is not zero.
+  auto non_zero = [](uint32_t v) { return ((((v & 0x7f7f7f7fu) + 0x7f7f7f7fu) | v) & 0x80808080u) >> 7; };
+  const int8_t* n = layer->pNzc[mb];
+  uint32_t row3;
+  memcpy(&row3, n + 12, sizeof(row3));
+  if (!layer->pTransformSize8x8Flag[mb]) return non_zero(row3);
+  uint32_t row2;
+  memcpy(&row2, n + 8, sizeof(row2));
+  // Blocks 8|12, 9|13, 10|14, 11|15, then each pair of them (the two 8x8
+  // quadrants) over both its bytes.
+  const uint32_t columns = non_zero(row2 | row3);
+  return ((columns | columns >> 8) & 0x00010001u) * 0x0101u;
+}
+
 // 1 where block bp of mb_p and block bq of mb_q predict from different
 // pictures or their vectors differ by four quarter samples or more, else 0.
 uint32_t MotionDiffers(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, int32_t bq) {
@@ -213,9 +231,10 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& a
 }
 
 // The four strengths of the edge between two macroblocks, segment s in
-// byte s, their coded-block masks given: 2 where either block has
-// coefficients, else 1 where their motion differs.
-uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t coded_p, int32_t q_mb,
+// byte s: 2 where either block has coefficients (`p_coded`: byte s 1 where
+// the p side's block of segment s has them; `coded_q` the q macroblock's
+// coded-block mask), else 1 where their motion differs.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t p_coded, int32_t q_mb,
                             uint32_t coded_q) {
   uint32_t motion = 0;
   if (HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])) {
@@ -227,9 +246,15 @@ uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uin
       motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
     }
   }
-  const uint32_t coded = direction == kVertical ? ColumnSegments(coded_p, 3) | ColumnSegments(coded_q, 0)
-                                                : RowSegments(coded_p, 3) | RowSegments(coded_q, 0);
-  return 2 * SegmentBytes(coded) | SegmentBytes(motion & ~coded);
+  const uint32_t coded =
+      p_coded | SegmentBytes(direction == kVertical ? ColumnSegments(coded_q, 0) : RowSegments(coded_q, 0));
+  return 2 * coded | (SegmentBytes(motion) & ~coded);
+}
+
+// The p side's coded bytes for PackedEdgeStrength from the p macroblock's
+// coded-block mask.
+uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p) {
+  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p, 3) : RowSegments(coded_p, 3));
 }
 
 // CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
@@ -292,8 +317,9 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
         if (IsIntraMb(layer->pMbType[p])) {
           bs[d][0] = 0x04040404u;
         } else {
-          const uint32_t coded_p = d == kVertical && left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p);
-          bs[d][0] = PackedEdgeStrength(layer, d, p, coded_p, mb, coded);
+          const uint32_t p_coded = d == kHorizontal ? BottomRowCodedBytes(layer, p)
+                                   : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p));
+          bs[d][0] = PackedEdgeStrength(layer, d, p, p_coded, mb, coded);
         }
       }
       if (!inner) {
@@ -327,7 +353,8 @@ int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  return PackedEdgeStrength(layer, direction, p_mb, CodedBlocks(layer, p_mb), q_mb, CodedBlocks(layer, q_mb));
+  return PackedEdgeStrength(layer, direction, p_mb, EdgeCodedBytes(direction, CodedBlocks(layer, p_mb)), q_mb,
+                            CodedBlocks(layer, q_mb));
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
