@@ -158,7 +158,7 @@ auto ChromaEq4Filter(int32_t alpha, int32_t beta) { return OnLines(alpha, beta, 
 }  // namespace
 
 void WelsDeblockLumaLt4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
-  LumaV(pix, stride, LumaLt4Filter(alpha, beta, tc));
+  LumaV<true>(pix, stride, LumaLt4Filter(alpha, beta, tc));
   _mm256_zeroupper();
 }
 void WelsDeblockLumaLt4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
@@ -167,7 +167,7 @@ void WelsDeblockLumaLt4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32
   _mm256_zeroupper();
 }
 void WelsDeblockLumaEq4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
-  LumaV(pix, stride, LumaEq4Filter(alpha, beta));
+  LumaV<false>(pix, stride, LumaEq4Filter(alpha, beta));
   _mm256_zeroupper();
 }
 void WelsDeblockLumaEq4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
