@@ -1,8 +1,10 @@
 // The deblocking edge filters on 16 lines at once, with all 16 lines
 // widened into one vector of 16-bit lanes for the arithmetic: loaded and
 // stored as the SSSE3 forms do, except the vertical luma edges, which are
-// transposed in 16-bit lanes.
+// transposed in 16-bit lanes (the bS < 4 ones written back by their four
+// middle columns alone).
 #include <immintrin.h>
+#include <string.h>
 
 #include "codec/common/deblock.h"
 #include "codec/common/deblock_filters_body.h"
@@ -73,11 +75,41 @@ inline void Transpose8x8Words(__m256i v[8]) {
   }
 }
 
+// Writes back only p1, p0, q0 and q1 of the 16 rows of a vertical luma edge
+// (all the bS < 4 filter changes), from their columns in 16-bit lanes (rows
+// 0..7 in the low halves): the four columns' bytes interleaved into one
+// 32-bit word a row.
+inline void StoreMiddleColumns(uint8_t* first, int32_t stride, __m256i p1, __m256i p0, __m256i q0, __m256i q1) {
+  // Each half: p1 then p0 (q0 then q1) of its eight rows, bytes.
+  const __m256i p = _mm256_packus_epi16(p1, p0);
+  const __m256i q = _mm256_packus_epi16(q0, q1);
+  const __m256i pairs = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                         11, 4, 12, 5, 13, 6, 14, 7, 15);
+  const __m256i pp = _mm256_shuffle_epi8(p, pairs), qq = _mm256_shuffle_epi8(q, pairs);
+  // Rows 0..3 and 8..11, rows 4..7 and 12..15: p1 p0 q0 q1 a word.
+  const __m256i low = _mm256_unpacklo_epi16(pp, qq), high = _mm256_unpackhi_epi16(pp, qq);
+  uint8_t* const middle = first + 2;
+  const auto store_four = [middle, stride](int32_t row, __m128i r) {
+    uint8_t* const at = middle + row * stride;
+    const int32_t w0 = _mm_cvtsi128_si32(r), w1 = _mm_extract_epi32(r, 1), w2 = _mm_extract_epi32(r, 2),
+                  w3 = _mm_extract_epi32(r, 3);
+    memcpy(at, &w0, 4);
+    memcpy(at + stride, &w1, 4);
+    memcpy(at + 2 * stride, &w2, 4);
+    memcpy(at + 3 * stride, &w3, 4);
+  };
+  store_four(0, _mm256_castsi256_si128(low));
+  store_four(4, _mm256_castsi256_si128(high));
+  store_four(8, _mm256_extracti128_si256(low, 1));
+  store_four(12, _mm256_extracti128_si256(high, 1));
+}
+
 // A vertical edge of 16 luma rows: the eight samples p3..q3 of row y and of
 // row y + 8 widened into the two halves of one vector, so one transpose of
 // both halves gives the lines' samples in the lanes `filter` takes, and a
-// second one gives the rows back.
-template <typename Filter>
+// second one gives the rows back; with kMiddleOnly (a filter that changes
+// only p1..q1) those four columns are stored without it.
+template <bool kMiddleOnly, typename Filter>
 void LumaHInWords(uint8_t* pix, int32_t stride, Filter filter) {
   uint8_t* const first = pix - 4;
   __m256i v[8];
@@ -92,6 +124,10 @@ void LumaHInWords(uint8_t* pix, int32_t stride, Filter filter) {
     l.q[k] = v[4 + k];
   }
   filter(l);
+  if constexpr (kMiddleOnly) {
+    StoreMiddleColumns(first, stride, l.p[1], l.p[0], l.q[0], l.q[1]);
+    return;
+  }
   for (int k = 0; k < 4; ++k) {
     v[3 - k] = l.p[k];
     v[4 + k] = l.q[k];
@@ -122,21 +158,21 @@ auto ChromaEq4Filter(int32_t alpha, int32_t beta) { return OnLines(alpha, beta, 
 }  // namespace
 
 void WelsDeblockLumaLt4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
-  LumaV(pix, stride, LumaLt4Filter(alpha, beta, tc));
+  LumaV<true>(pix, stride, LumaLt4Filter(alpha, beta, tc));
   _mm256_zeroupper();
 }
 void WelsDeblockLumaLt4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
   const __m256i a = Lanes(alpha), b = Lanes(beta), tc0 = TcLanes(tc, 4);
-  LumaHInWords(pix, stride, [=](Lines& l) { Filters::LumaLt4(l, a, b, tc0); });
+  LumaHInWords<true>(pix, stride, [=](Lines& l) { Filters::LumaLt4(l, a, b, tc0); });
   _mm256_zeroupper();
 }
 void WelsDeblockLumaEq4V_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
-  LumaV(pix, stride, LumaEq4Filter(alpha, beta));
+  LumaV<false>(pix, stride, LumaEq4Filter(alpha, beta));
   _mm256_zeroupper();
 }
 void WelsDeblockLumaEq4H_avx2(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
   const __m256i a = Lanes(alpha), b = Lanes(beta);
-  LumaHInWords(pix, stride, [=](Lines& l) { Filters::LumaEq4(l, a, b); });
+  LumaHInWords<false>(pix, stride, [=](Lines& l) { Filters::LumaEq4(l, a, b); });
   _mm256_zeroupper();
 }
 void WelsDeblockChromaLt4V_avx2(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,

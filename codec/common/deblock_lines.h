@@ -38,13 +38,15 @@ __m128i LoadRow(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<cons
 void StoreRow(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // A horizontal edge of 16 luma lines: row k across the edge is one vector.
-template <typename Filter>
+// Rows p2..q2 go back, or with kMiddleOnly (a filter that changes only
+// p1..q1, the bS < 4 one) p1..q1 alone.
+template <bool kMiddleOnly, typename Filter>
 void LumaV(uint8_t* pix, int32_t stride, Filter filter) {
   Segment s;
   for (int k = 0; k < 8; ++k)
     s.row[k] = LoadRow(pix + (k - 4) * stride);
   filter(s);
-  for (int k = 1; k < 7; ++k)
+  for (int k = kMiddleOnly ? 2 : 1; k < (kMiddleOnly ? 6 : 7); ++k)
     StoreRow(pix + (k - 4) * stride, s.row[k]);
 }
 

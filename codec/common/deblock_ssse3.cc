@@ -79,13 +79,13 @@ auto ChromaEq4Filter(int32_t alpha, int32_t beta) {
 }  // namespace
 
 void WelsDeblockLumaLt4V_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
-  LumaV(pix, stride, OnHalves(LumaLt4Filter(alpha, beta, tc)));
+  LumaV<true>(pix, stride, OnHalves(LumaLt4Filter(alpha, beta, tc)));
 }
 void WelsDeblockLumaLt4H_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc) {
   LumaH(pix, stride, OnHalves(LumaLt4Filter(alpha, beta, tc)));
 }
 void WelsDeblockLumaEq4V_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
-  LumaV(pix, stride, OnHalves(LumaEq4Filter(alpha, beta)));
+  LumaV<false>(pix, stride, OnHalves(LumaEq4Filter(alpha, beta)));
 }
 void WelsDeblockLumaEq4H_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta) {
   LumaH(pix, stride, OnHalves(LumaEq4Filter(alpha, beta)));

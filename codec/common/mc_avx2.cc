@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "codec/common/kept_stride.h"
 #include "codec/common/mc.h"
 
 namespace wels {
@@ -77,18 +78,27 @@ __attribute__((noinline)) void FilterPlanePairs(const uint8_t* src_u, const uint
   filter.Block(src_v, src_stride, dst_v, dst_stride, width, height);
 }
 
-// The whole-sample phase of both planes 8 columns wide, a row of each a
-// step.
+// The whole-sample phase of both planes 8 columns wide, two rows of each a
+// step, the second addressed from the first's pointers.
 template <typename Rows>
 void CopyPlanes8(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u, uint8_t* dst_v,
                  int32_t dst_stride, Rows rows) {
   auto copy = [](uint8_t* d, const uint8_t* s) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
   };
-#pragma GCC unroll 8
-  for (int32_t y = 0; y < rows; ++y) {
-    copy(dst_u + static_cast<intptr_t>(y) * dst_stride, src_u + static_cast<intptr_t>(y) * src_stride);
-    copy(dst_v + static_cast<intptr_t>(y) * dst_stride, src_v + static_cast<intptr_t>(y) * src_stride);
+  const intptr_t s1 = src_stride, s2 = KeptStride(2 * s1);
+  const intptr_t d1 = dst_stride, d2 = KeptStride(2 * d1);
+  int32_t y = 0;
+#pragma GCC unroll 4
+  for (; y + 2 <= rows; y += 2, src_u += s2, src_v += s2, dst_u += d2, dst_v += d2) {
+    copy(dst_u, src_u);
+    copy(dst_u + d1, src_u + s1);
+    copy(dst_v, src_v);
+    copy(dst_v + d1, src_v + s1);
+  }
+  if (y < rows) {
+    copy(dst_u, src_u);
+    copy(dst_v, src_v);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include "codec/common/kept_stride.h"
 #include "codec/common/luma_taps_sse2.h"
 #include "codec/common/mc.h"
 #include "codec/common/mc_luma_positions.h"
@@ -21,32 +22,35 @@ struct Sse2Kernels {
 }  // namespace
 
 // The partitions' heights 16 and 8 unrolled, a loop's count and branch
-// costing as much as a row's copy; other heights two rows a step, the second
+// costing as much as a row's copy; every height two rows a step, the second
 // addressed from the first's pointers, an odd height's first row before.
 void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                        int32_t height) {
   const auto rows = [&](auto copy_row) {
+    const intptr_t s1 = src_stride, s2 = KeptStride(2 * s1);
+    const intptr_t d1 = dst_stride, d2 = KeptStride(2 * d1);
+    const auto two = [&] {
+      copy_row(dst, src);
+      copy_row(dst + d1, src + s1);
+      src += s2;
+      dst += d2;
+    };
     if (height == 16) {
-#pragma GCC unroll 16
-      for (int32_t y = 0; y < 16; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+#pragma GCC unroll 8
+      for (int32_t y = 0; y < 16; y += 2) two();
       return;
     }
     if (height == 8) {
-#pragma GCC unroll 8
-      for (int32_t y = 0; y < 8; ++y, src += src_stride, dst += dst_stride) copy_row(dst, src);
+#pragma GCC unroll 4
+      for (int32_t y = 0; y < 8; y += 2) two();
       return;
     }
     if (height & 1) {
       copy_row(dst, src);
-      src += src_stride;
-      dst += dst_stride;
+      src += s1;
+      dst += d1;
     }
-    for (int32_t pairs = height >> 1; pairs > 0; --pairs) {
-      copy_row(dst, src);
-      copy_row(dst + dst_stride, src + src_stride);
-      src += 2 * static_cast<intptr_t>(src_stride);
-      dst += 2 * static_cast<intptr_t>(dst_stride);
-    }
+    for (int32_t pairs = height >> 1; pairs > 0; --pairs) two();
   };
   if (width == 16) {
     rows([](uint8_t* d, const uint8_t* s) {

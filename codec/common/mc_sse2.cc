@@ -1,5 +1,6 @@
 #include <emmintrin.h>
 
+#include "codec/common/kept_stride.h"
 #include "codec/common/mc.h"
 #include "codec/common/sse2_helpers.h"
 
@@ -72,14 +73,25 @@ void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src
       src_a += stride_a;
       src_b += stride_b;
     };
+    // Two rows a step, the second addressed from the first's pointers.
+    const intptr_t d2 = KeptStride(2 * static_cast<intptr_t>(dst_stride));
+    const intptr_t a2 = KeptStride(2 * static_cast<intptr_t>(stride_a));
+    const intptr_t b2 = KeptStride(2 * static_cast<intptr_t>(stride_b));
+    const auto two = [&]() {
+      average_row(dst, src_a, src_b);
+      average_row(dst + dst_stride, src_a + stride_a, src_b + stride_b);
+      dst += d2;
+      src_a += a2;
+      src_b += b2;
+    };
     if (height == 16) {
-#pragma GCC unroll 16
-      for (int32_t y = 0; y < 16; ++y, next()) average_row(dst, src_a, src_b);
+#pragma GCC unroll 8
+      for (int32_t y = 0; y < 16; y += 2) two();
       return;
     }
     if (height == 8) {
-#pragma GCC unroll 8
-      for (int32_t y = 0; y < 8; ++y, next()) average_row(dst, src_a, src_b);
+#pragma GCC unroll 4
+      for (int32_t y = 0; y < 8; y += 2) two();
       return;
     }
     for (int32_t y = 0; y < height; ++y, next()) average_row(dst, src_a, src_b);

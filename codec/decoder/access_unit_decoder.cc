@@ -82,51 +82,64 @@ void SetBlockOffsets(PWelsDecoderContext ctx, int32_t luma_stride, int32_t chrom
 // The list-0 pictures a slice's inter macroblocks read from are complete.
 bool AreSliceReferencesComplete(PWelsDecoderContext ctx, PDqLayer layer, int32_t first_mb, int32_t mb_count) {
   const bool multi_group = layer->pPps != nullptr && layer->pPps->uiNumSliceGroups > 1;
-  // Screen content may predict from the picture being decoded itself.
-  PPicture saved = ctx->pRefList[0][1];
-  if (ctx->pParam->bScreenContentMode) ctx->pRefList[0][1] = ctx->pDec;
-  bool complete = true;
+  // Bit r: list-0 entry r is a complete picture, looked up once for the
+  // slice. Screen content may predict from the picture being decoded itself.
+  static_assert(kMaxRefListEntries <= 32, "one bit per list entry");
+  uint32_t complete_refs = 0;
+  for (int32_t r = 0; r < kMaxRefListEntries; ++r) {
+    const PPicture pic = r == 1 && ctx->pParam->bScreenContentMode ? ctx->pDec : ctx->pRefList[0][r];
+    if (pic != nullptr && pic->bComplete) complete_refs |= 1u << r;
+  }
+  const auto complete = [complete_refs](int8_t ref) {
+    return ref >= 0 && ref < kMaxRefListEntries && ((complete_refs >> ref) & 1) != 0;
+  };
+  const int32_t total = ctx->sMb.iMbWidth * ctx->sMb.iMbHeight;
   int32_t mb = first_mb;
-  for (int32_t n = 0; n < mb_count && complete; ++n) {
-    if (mb < 0 || mb >= ctx->sMb.iMbWidth * ctx->sMb.iMbHeight) {
-      complete = false;
-      break;
-    }
-    static const int8_t kBlocks16x16[] = {0}, kBlocks16x8[] = {0, 8}, kBlocks8x16[] = {0, 2},
-                        kBlocks8x8[] = {0, 2, 8, 10};
-    const int8_t* blocks = nullptr;
-    int32_t count = 0;
-    const uint16_t type = layer->pMbType[mb];
-    if (type == MB_TYPE_16x16 || type == MB_TYPE_SKIP) {
-      blocks = kBlocks16x16, count = 1;
-    } else if (type == MB_TYPE_16x8) {
-      blocks = kBlocks16x8, count = 2;
-    } else if (type == MB_TYPE_8x16) {
-      blocks = kBlocks8x16, count = 2;
-    } else if (type == MB_TYPE_8x8 || type == MB_TYPE_8x8_REF0) {
-      blocks = kBlocks8x8, count = 4;
-    }
-    for (int32_t b = 0; b < count && complete; ++b) {
-      const int8_t ref = layer->pRefIndex[0][mb][blocks[b]];
-      const PPicture pic = ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
-      complete = pic != nullptr && pic->bComplete;
+  for (int32_t n = 0; n < mb_count; ++n) {
+    if (mb < 0 || mb >= total) return false;
+    // The first block of each partition.
+    const int8_t* const refs = layer->pRefIndex[0][mb];
+    switch (layer->pMbType[mb]) {
+      case MB_TYPE_16x16:
+      case MB_TYPE_SKIP:
+        if (!complete(refs[0])) return false;
+        break;
+      case MB_TYPE_16x8:
+        if (!complete(refs[0]) || !complete(refs[8])) return false;
+        break;
+      case MB_TYPE_8x16:
+        if (!complete(refs[0]) || !complete(refs[2])) return false;
+        break;
+      case MB_TYPE_8x8:
+      case MB_TYPE_8x8_REF0:
+        if (!complete(refs[0]) || !complete(refs[2]) || !complete(refs[8]) || !complete(refs[10])) return false;
+        break;
+      default:
+        break;
     }
     mb = multi_group ? NextMbInSliceGroup(ctx->pFmo, mb) : mb + 1;
   }
-  ctx->pRefList[0][1] = saved;
-  return complete;
+  return true;
 }
 
 void UpdateStatisticsForOutput(PWelsDecoderContext ctx) {
   SDecoderStatistics& stats = ctx->sDecoderStatistics;
   if (stats.iAvgLumaQp == -1) stats.iAvgLumaQp = 0;
   const int32_t total = ctx->pCurDqLayer->iMbWidth * ctx->pCurDqLayer->iMbHeight;
-  int64_t sum = 0;
+  // In 32 bits: a picture's sum stays far below its range (51 a macroblock
+  // at most).
+  int32_t sum = 0;
   int32_t counted = 0;
-  for (int32_t i = 0; i < total; ++i) {
-    if (ConcealmentOn(ctx) && !ctx->sMb.pMbCorrectlyDecodedFlag[i]) continue;
-    sum += ctx->sMb.pLumaQp[i];
-    ++counted;
+  const int8_t* const qps = ctx->sMb.pLumaQp;
+  if (ConcealmentOn(ctx)) {
+    const uint8_t* const decoded = reinterpret_cast<const uint8_t*>(ctx->sMb.pMbCorrectlyDecodedFlag);
+    for (int32_t i = 0; i < total; ++i) {
+      sum += qps[i] & -static_cast<int32_t>(decoded[i]);
+      counted += decoded[i];
+    }
+  } else {
+    for (int32_t i = 0; i < total; ++i) sum += qps[i];
+    counted = total > 0 ? total : 0;
   }
   int32_t frame_qp = 0;
   if (counted > 0) {

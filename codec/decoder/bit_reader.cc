@@ -7,28 +7,6 @@ namespace {
 
 uint32_t ByteAt(const SBitStringAux* bs, const uint8_t* p) { return p < bs->pEndBuf ? *p : 0u; }
 
-// Consumes n (1..16) bits of the cache and refills it when the counter turns
-// positive; 11 once the refill would start beyond end + 1.
-int32_t Skip(PBitStringAux bs, int32_t n) {
-  bs->uiCurBits <<= n;
-  bs->iLeftBits += n;
-  if (bs->iLeftBits > 0) {
-    if (bs->pCurBuf - bs->pStartBuf > bs->pEndBuf - bs->pStartBuf + 1) return ERR_INFO_READ_OVERFLOW;
-    const uint32_t pair = (ByteAt(bs, bs->pCurBuf) << 8) | ByteAt(bs, bs->pCurBuf + 1);
-    bs->uiCurBits |= pair << bs->iLeftBits;
-    bs->pCurBuf += 2;
-    bs->iLeftBits -= 16;
-  }
-  return 0;
-}
-
-int32_t Get(PBitStringAux bs, int32_t n, uint32_t* code) {
-  const uint32_t value = bs->uiCurBits >> (32 - n);
-  const int32_t ret = Skip(bs, n);
-  if (ret == 0) *code = value;
-  return ret;
-}
-
 }  // namespace
 
 int32_t DecInitBits(PBitStringAux bs, const uint8_t* buf, int32_t size_in_bits) {
@@ -49,34 +27,31 @@ int32_t BsPrimeAtByte(PBitStringAux bs, const uint8_t* byte, int32_t min_bytes) 
   return 0;
 }
 
-int32_t BsGetBits(PBitStringAux bs, int32_t num_bits, uint32_t* code) {
-  if (num_bits <= 16) return Get(bs, num_bits, code);
+int32_t BsRefill(PBitStringAux bs) {
+  if (bs->pCurBuf - bs->pStartBuf > bs->pEndBuf - bs->pStartBuf + 1) return ERR_INFO_READ_OVERFLOW;
+  const uint32_t pair = (ByteAt(bs, bs->pCurBuf) << 8) | ByteAt(bs, bs->pCurBuf + 1);
+  bs->uiCurBits |= pair << bs->iLeftBits;
+  bs->pCurBuf += 2;
+  bs->iLeftBits -= 16;
+  return 0;
+}
+
+int32_t BsGetLongBits(PBitStringAux bs, int32_t num_bits, uint32_t* code) {
   uint32_t high = 0, low = 0;
-  int32_t ret = Get(bs, num_bits - 16, &high);
-  if (ret == 0) ret = Get(bs, 16, &low);
+  int32_t ret = BsGetBits(bs, num_bits - 16, &high);
+  if (ret == 0) ret = BsGetBits(bs, 16, &low);
   if (ret == 0) *code = (high << 16) | low;
   return ret;
 }
 
-int32_t BsGetOneBit(PBitStringAux bs, uint32_t* code) { return Get(bs, 1, code); }
-
-int32_t BsGetUe(PBitStringAux bs, uint32_t* code) {
-  // The cache holds 16 to 32 bits ahead: a code of up to 7 leading zeros
-  // (15 bits) lies within it whole and is taken in one step.
-  if (bs->uiCurBits >= (1u << 24)) {
-    const int32_t length = 2 * __builtin_clz(bs->uiCurBits) + 1;
-    const uint32_t value = (bs->uiCurBits >> (32 - length)) - 1u;
-    const int32_t ret = Skip(bs, length);
-    if (ret == 0) *code = value;
-    return ret;
-  }
-  // Longer codes in parts. A zero cache with fewer than 32 bits ahead may
-  // still end in a code's 1 bit, so 16 zeros are taken first and the count
-  // goes on (a code of 16 or more leading zeros is legal).
+int32_t BsGetLongUe(PBitStringAux bs, uint32_t* code) {
+  // A zero cache with fewer than 32 bits ahead may still end in a code's 1
+  // bit, so 16 zeros are taken first and the count goes on (a code of 16 or
+  // more leading zeros is legal).
   int32_t zeros = 0;
   if (bs->uiCurBits == 0) {
     if (bs->iLeftBits == -16) return ERR_INFO_NO_PREFIX_CODE;
-    const int32_t ret = Skip(bs, 16);
+    const int32_t ret = BsSkipBits(bs, 16);
     if (ret != 0) return ret;
     if (bs->uiCurBits == 0) return ERR_INFO_NO_PREFIX_CODE;
     zeros = 16;
@@ -84,26 +59,12 @@ int32_t BsGetUe(PBitStringAux bs, uint32_t* code) {
   const int32_t rest = __builtin_clz(bs->uiCurBits);
   zeros += rest;
   if (zeros > 31) return ERR_INFO_NO_PREFIX_CODE;
-  int32_t ret = rest + 1 > 16 ? Skip(bs, 16) : 0;
-  if (ret == 0) ret = Skip(bs, rest + 1 > 16 ? rest + 1 - 16 : rest + 1);
+  int32_t ret = rest + 1 > 16 ? BsSkipBits(bs, 16) : 0;
+  if (ret == 0) ret = BsSkipBits(bs, rest + 1 > 16 ? rest + 1 - 16 : rest + 1);
   uint32_t suffix = 0;
   if (ret == 0 && zeros > 0) ret = BsGetBits(bs, zeros, &suffix);
   if (ret == 0) *code = ((1u << zeros) - 1u) + suffix;
   return ret;
-}
-
-int32_t BsGetSe(PBitStringAux bs, int32_t* code) {
-  uint32_t ue = 0;
-  const int32_t ret = BsGetUe(bs, &ue);
-  if (ret != 0) return ret;
-  // k maps to (-1)^(k+1) * ceil(k / 2) (clause 9.1.1), formed in 64 bits.
-  const int64_t magnitude = (static_cast<int64_t>(ue) + 1) / 2;
-  *code = static_cast<int32_t>((ue & 1) ? magnitude : -magnitude);
-  return 0;
-}
-
-int32_t BsGetConsumedBits(const SBitStringAux* bs) {
-  return static_cast<int32_t>(8 * (bs->pCurBuf - bs->pStartBuf) + bs->iLeftBits - 16);
 }
 
 int32_t BsGetTrailingBits(uint8_t last_byte) { return last_byte == 0 ? 0 : __builtin_ctz(last_byte); }

@@ -63,7 +63,7 @@ int32_t RunOperation(SDecoderContext* ctx, Slice* s, uint8_t op, uint8_t arg) {
   uint32_t u = 0;
   int32_t v = 0;
   int8_t ref = 0;
-  int16_t mvd = 0;
+  int16_t mvd[2] = {0, 0};
   int16_t coef[256] = {};
   int32_t levels[64];
   static const uint8_t kScan16[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
@@ -87,7 +87,7 @@ int32_t RunOperation(SDecoderContext* ctx, Slice* s, uint8_t op, uint8_t arg) {
     case 13: return CabacParseIntra4x4Mode(ctx, &v);
     case 14: return CabacParseChromaPredMode(ctx, &n, arg & 7, s->chroma_modes, &v);
     case 15: return CabacParseRefIdx(ctx, &n, refs, arg % 16, 1 + arg % 17, &ref);
-    case 16: return CabacParseMvd(ctx, refs, mvds, arg % 16, arg & 1, false, &mvd);
+    case 16: return CabacParseMvd(ctx, refs, mvds, arg % 16, false, mvd);
     case 17: return CabacParseCbp(ctx, &n, (arg & 16) != 0, &u);
     case 18: return CabacParseMbQpDelta(ctx, &v);
     case 19: return CabacParseCoefficients(ctx, 1 + arg % 10, levels, &v);

@@ -57,8 +57,8 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
 // four blocks' first coefficients) at their planes' QPs qps[0], qps[1].
 int32_t CabacParseChromaDcBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, bool intra,
                                  int16_t* coef, const int8_t* qps);
-// The 4x4 or AC blocks first .. first + count - 1 (decoding order) of one
-// caller kind (2, 9..16), each as CabacParseResidualBlock reads it, block
+// The 4x4 or AC blocks first .. first + count - 1 (decoding order: the 16
+// luma blocks, or a chroma plane's 4) of one caller kind (2, 9..16), each as CabacParseResidualBlock reads it, block
 // first + i into coef + 16 i; those whose bit i of `coded` is clear carry no
 // residual (count 0, no bin read).
 int32_t CabacParseResidualBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t first,

@@ -19,8 +19,6 @@ constexpr int32_t kCtxMvd = 40;
 constexpr int32_t kCtxRefIdx = 54;
 constexpr int32_t kCtxQpDelta = 60;
 constexpr int32_t kCtxChromaMode = 64;
-constexpr int32_t kCtxIntraModeFlag = 68;
-constexpr int32_t kCtxIntraModeRem = 69;
 constexpr int32_t kCtxCbpLuma = 73;
 constexpr int32_t kCtxCbpChroma = 77;
 constexpr int32_t kCtxTransform8x8 = 399;
@@ -139,19 +137,8 @@ int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type) {
 }
 
 int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode) {
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxIntraModeFlag, bin);
-  if (bin) {
-    *mode = -1;
-    return 0;
-  }
-  int32_t rem = 0;
-  for (int32_t i = 0; i < 3; ++i) {
-    CABAC_BIN(ctx, kCtxIntraModeRem, bin);
-    rem |= static_cast<int32_t>(bin) << i;
-  }
-  *mode = rem;
-  return 0;
+  CabacLocalRegisters engine(ctx->pCabacDecEngine);
+  return CabacIntraNxNModeOn(engine, ctx->sCabacCtx, mode);
 }
 
 int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, int32_t avail,
@@ -211,21 +198,29 @@ int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int
 }
 
 int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16_t (*mvd_cache)[2], int32_t block,
-                      int32_t component, bool on_current, int16_t* mvd) {
+                      bool on_current, int16_t* mvd) {
   const int32_t pos = g_kuiCache30ScanIdx[block];
-  int32_t s = 0;
+  // Both components' neighbour sums, taken before the first bin, whose
+  // context store could alias the cache.
+  int32_t sums[2] = {0, 0};
   for (int32_t neighbour : {pos - 1, pos - 6}) {
-    const int32_t v = mvd_cache[neighbour][component];
-    if (ref_cache[neighbour] >= 0) s += v < 0 ? -v : v;
+    if (ref_cache[neighbour] < 0) continue;
+    for (int32_t c = 0; c < 2; ++c) {
+      const int32_t v = mvd_cache[neighbour][c];
+      sums[c] += v < 0 ? -v : v;
+    }
   }
-  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxMvd + 7 * component;
-  int32_t value = 0;
+  const int32_t scale = ctx->pParam->bScreenContentMode && on_current ? 4 : 1;
+  int32_t values[2] = {0, 0};
   {
     CabacLocalRegisters engine(ctx->pCabacDecEngine);
-    uint32_t bin = 0;
-    int32_t ret = engine.Decision(contexts + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), &bin);
-    if (ret != 0) return ret;
-    if (bin) {
+    for (int32_t c = 0; c < 2; ++c) {
+      SCabacCtx* const contexts = ctx->sCabacCtx + kCtxMvd + 7 * c;
+      const int32_t s = sums[c];
+      uint32_t bin = 0;
+      int32_t ret = engine.Decision(contexts + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), &bin);
+      if (ret != 0) return ret;
+      if (!bin) continue;
       uint32_t tail = 0;
       ret = CabacMvdTailOn(engine, contexts + 3, &tail);
       if (ret != 0) return ret;
@@ -233,12 +228,11 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
       ret = engine.Bypass(&sign);
       if (ret != 0) return ret;
       // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
-      value = static_cast<int32_t>(tail) + 1;
-      if (sign) value = -value;
+      const int32_t value = static_cast<int32_t>(tail) + 1;
+      values[c] = sign ? -value : value;
     }
   }
-  if (ctx->pParam->bScreenContentMode && on_current) value *= 4;
-  *mvd = static_cast<int16_t>(value);
+  for (int32_t c = 0; c < 2; ++c) mvd[c] = static_cast<int16_t>(values[c] * scale);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -31,7 +32,30 @@ int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n,
                                    uint32_t* flag);
 // 0 8x8, 1 8x4, 2 4x8, 3 4x4.
 int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type);
-// -1 for the predicted mode, else rem_intra4x4_pred_mode 0..7.
+// prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode (of 8x8 blocks
+// too) on a run's registers, inline in the run of a macroblock's modes: -1
+// for the predicted mode, else the remainder 0..7.
+constexpr int32_t kCtxIntraModeFlag = 68;
+constexpr int32_t kCtxIntraModeRem = 69;
+__attribute__((always_inline)) inline int32_t CabacIntraNxNModeOn(CabacLocalRegisters& engine, SCabacCtx* contexts,
+                                                                  int32_t* mode) {
+  uint32_t bin = 0;
+  int32_t ret = engine.Decision(contexts + kCtxIntraModeFlag, &bin);
+  if (ret != 0) return ret;
+  if (bin) {
+    *mode = -1;
+    return 0;
+  }
+  int32_t rem = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    ret = engine.Decision(contexts + kCtxIntraModeRem, &bin);
+    if (ret != 0) return ret;
+    rem |= static_cast<int32_t>(bin) << i;
+  }
+  *mode = rem;
+  return 0;
+}
+// CabacIntraNxNModeOn on the decoder context's engine.
 int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode);
 // avail: the availability bits of the mode checks; chroma_modes: the
 // per-macroblock stored chroma modes.
@@ -41,10 +65,11 @@ int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, i
 // ref_cache holds the decoded references of the earlier partitions.
 int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* ref_cache, int32_t block,
                          int32_t ref_count, int8_t* ref_idx);
-// One component (0 horizontal, 1 vertical) of mvd_l0 at block; on_current:
-// the partition refers to the current picture (screen content).
+// Both components of mvd_l0 at block, horizontal then vertical, into mvd[0]
+// and mvd[1]; on_current: the partition refers to the current picture
+// (screen content).
 int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16_t (*mvd_cache)[2], int32_t block,
-                      int32_t component, bool on_current, int16_t* mvd);
+                      bool on_current, int16_t* mvd);
 // Luma bits 0..3, chroma in bits 4..5; has_chroma false reads the luma bins only.
 int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp);
 // Stores the value in the layer's iLastMbQpDelta too.

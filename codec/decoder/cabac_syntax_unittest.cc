@@ -182,17 +182,25 @@ TEST(CabacSyntax, MvdIncrementsFollowTheNeighboursSum) {
       refs[pos - 1] = c.ref_a;
       mvds[pos - 1][component] = c.a;
       mvds[pos - 6][component] = c.b;
-      // -3: bin 0, then the tail's 1, 1, 0 and a negative sign.
-      const int base = 40 + 7 * component;
-      e.Bin(base + c.inc, 1);
-      e.Bin(base + 3, 1);
-      e.Bin(base + 4, 1);
-      e.Bin(base + 5, 0);
-      e.writer()->Bypass(1);
+      // -3 in `component`: bin 0, then the tail's 1, 1, 0 and a negative
+      // sign; 0 in the other, whose neighbours' sum is 0: bin 0 alone.
+      for (int coded = 0; coded < 2; ++coded) {
+        const int base = 40 + 7 * coded;
+        if (coded != component) {
+          e.Bin(base, 0);
+          continue;
+        }
+        e.Bin(base + c.inc, 1);
+        e.Bin(base + 3, 1);
+        e.Bin(base + 4, 1);
+        e.Bin(base + 5, 0);
+        e.writer()->Bypass(1);
+      }
       e.Start();
-      int16_t mvd = 0;
-      ASSERT_EQ(0, CabacParseMvd(e.ctx(), refs, mvds, 0, component, false, &mvd));
-      EXPECT_EQ(-3, mvd) << c.a << " " << c.b;
+      int16_t mvd[2] = {7, 7};
+      ASSERT_EQ(0, CabacParseMvd(e.ctx(), refs, mvds, 0, false, mvd));
+      EXPECT_EQ(-3, mvd[component]) << c.a << " " << c.b;
+      EXPECT_EQ(0, mvd[1 - component]) << c.a << " " << c.b;
       EXPECT_TRUE(e.SameContexts()) << "component " << component << " s " << c.a << " + " << c.b;
     }
   }

@@ -41,7 +41,8 @@ class BitWindow {
     pos_ += n;
     return v;
   }
-  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup(table, Peek32()); }
+  // A coeff_token or total_zeros code.
+  const SVlcEntry& Lookup(const SVlcTable& table) { return VlcLookup<kVlcFirstBits>(table, Peek32()); }
 
  private:
   void Reload() {
@@ -63,9 +64,10 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// A level's magnitude above this raises suffixLength (1..6) by one; none
-// raises it past 6.
-constexpr int32_t kSuffixLengthRaise[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+// suffixLength after a level, by suffixLength before it: 0 becomes 1, and a
+// magnitude above the raise (that of 1 for 0) adds one; none raises it past 6.
+constexpr int32_t kSuffixLengthAfter[7] = {1, 1, 2, 3, 4, 5, 6};
+constexpr int32_t kSuffixLengthRaise[7] = {3, 3, 6, 12, 24, 48, INT32_MAX};
 
 // The levels of clause 9.2.2.1, highest frequency first. The sign and the
 // suffixLength steps are arithmetic, not branches: both follow the data.
@@ -85,14 +87,17 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
     const uint32_t ahead = w.Peek32();
     // All zeros count as a prefix of 31, which is refused as 32 would be.
     const int32_t prefix = __builtin_clz(ahead | 1);
-    if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
     int32_t code = 0;
     if (prefix < 14) {
-      // The suffix of suffix_length bits lies within the same 32 bits.
-      const uint64_t after = static_cast<uint32_t>(ahead << (prefix + 1));
-      code = (prefix << suffix_length) + static_cast<int32_t>(after >> (32 - suffix_length));
-      w.Skip(prefix + 1 + suffix_length);
+      // The suffix of suffix_length bits lies within the same 32 bits: the
+      // prefix's 1 and the suffix read as one number are 2^suffix_length
+      // above the suffix, and (prefix - 1) << suffix_length makes up for it.
+      const int32_t length = prefix + 1 + suffix_length;
+      const uint32_t one_and_suffix = ahead >> (32 - length);
+      code = static_cast<int32_t>((static_cast<uint32_t>(prefix - 1) << suffix_length) + one_and_suffix);
+      w.Skip(length);
     } else {
+      if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
       w.Skip(prefix + 1);
       code = (prefix < 15 ? prefix : 15) << suffix_length;
       int32_t suffix_size = suffix_length;
@@ -109,8 +114,7 @@ __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, B
     const int32_t magnitude = (code + 2) >> 1;
     const int32_t negative = -(code & 1);
     levels[i] = (magnitude ^ negative) - negative;
-    suffix_length += suffix_length == 0;
-    suffix_length += magnitude > kSuffixLengthRaise[suffix_length];
+    suffix_length = kSuffixLengthAfter[suffix_length] + (magnitude > kSuffixLengthRaise[suffix_length]);
   }
   return 0;
 }
@@ -214,7 +218,12 @@ int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
   if (bits->iPos > bits->iLimit + kResidualOverrun) return ERR_INFO_READ_OVERFLOW;
   const uint8_t* p = bs->pStartBuf + (bits->iPos >> 3);
   uint32_t cache = 0;
-  for (int32_t k = 0; k < 4; ++k) cache = (cache << 8) | (p + k < bs->pEndBuf ? p[k] : 0u);
+  if (bs->pEndBuf - p >= 4) {
+    memcpy(&cache, p, 4);
+    cache = __builtin_bswap32(cache);
+  } else {
+    for (int32_t k = 0; k < 4; ++k) cache = (cache << 8) | (p + k < bs->pEndBuf ? p[k] : 0u);
+  }
   bs->uiCurBits = cache << (bits->iPos & 7);
   bs->pCurBuf = p + 4;
   bs->iLeftBits = (bits->iPos & 7) - 16;
@@ -270,12 +279,19 @@ int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavl
   const uint16_t* const flat_multipliers = g_kuiDequantCoeff[qp];
   // One window for all the blocks.
   BitWindow w(bits);
-  for (int32_t i = 0; i < count; ++i) {
+  // Every count 0 first, a row of the cache a store (the 16 luma blocks are
+  // a square of 4 by 4 entries from the first one's, a plane's 4 chroma
+  // blocks one of 2 by 2); then the coded blocks alone, in decoding order. No
+  // block's nC reads a later block's count.
+  int8_t* const square = nzc_cache + g_kuiCache48CountScan4Idx[first];
+  if (count == 16) {
+    for (int32_t y = 0; y < 4; ++y) memset(square + 8 * y, 0, 4);
+  } else {
+    for (int32_t y = 0; y < 2; ++y) memset(square + 8 * y, 0, 2);
+  }
+  for (uint32_t left = coded & ((1u << count) - 1); left != 0; left &= left - 1) {
+    const int32_t i = __builtin_ctz(left);
     int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[first + i];
-    if (((coded >> i) & 1) == 0) {
-      *entry = 0;
-      continue;
-    }
     const int32_t nc = CavlcPredictedCount(nzc_cache, g_kuiCache48CountScan4Idx[first + i]);
     int16_t* const block_coef = coef + 16 * i;
     int32_t levels = 0;

@@ -76,11 +76,12 @@ int32_t CavlcResidualLumaDcBlock(const SCavlcTables* tables, SCavlcBits* bits, i
 // scaling at its plane's QP qps[0], qps[1].
 int32_t CavlcResidualChromaDcBlocks(const SCavlcTables* tables, SCavlcBits* bits, bool intra, int16_t* coef,
                                     const int8_t* qps, SDecoderContext* ctx);
-// Reads the 4x4 or AC blocks first .. first + count - 1 (decoding order) of
-// one kind, each of up to max_coeff levels with the nC its neighbours'
-// counts give, block first + i into coef + 16 i: its scan position j (from
-// first_index) to coef[16 i + scan[j]] scaled as `kind` selects at `qp`,
-// its count to the non-zero-count cache. Those whose bit i of `coded` is
+// Reads the 4x4 or AC blocks first .. first + count - 1 (decoding order: the
+// 16 luma blocks, or a chroma plane's 4) of one kind, each of up to
+// max_coeff levels with the nC its neighbours' counts give, block first + i
+// into coef + 16 i: its scan position j (from first_index) to
+// coef[16 i + scan[j]] scaled as `kind` selects at `qp`, its count to the
+// non-zero-count cache. Those whose bit i of `coded` is
 // clear carry none (count 0, no bit read).
 int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t first,
                             int32_t count, uint32_t coded, int32_t max_coeff, int32_t first_index,

@@ -15,9 +15,6 @@ struct SVlcCode {
   uint8_t uiSymbol;
 };
 
-// The first level's width: 256 entries of two bytes.
-constexpr int32_t kFirstLevelBits = 8;
-
 // Fills the entries a code of `length` bits (its bits `value`) indexes in a
 // table of 2^bits entries.
 void FillCode(std::vector<SVlcEntry>* table, size_t at, int32_t bits, uint32_t value, int32_t length,
@@ -32,7 +29,7 @@ SVlcTable BuildVlc(const std::vector<SVlcCode>& codes, std::vector<SVlcEntry>* f
                    int32_t min_bits = 1) {
   int32_t bits = min_bits;
   for (const SVlcCode& c : codes) bits = c.iLength > bits ? c.iLength : bits;
-  const int32_t first_bits = bits < kFirstLevelBits ? bits : kFirstLevelBits;
+  const int32_t first_bits = bits < kVlcFirstBits ? bits : kVlcFirstBits;
   const int32_t longer_bits = bits - first_bits;
   first->assign(static_cast<size_t>(1) << first_bits, SVlcEntry{0, 0});
   longer->clear();
@@ -70,21 +67,22 @@ struct SCavlcStore {
         if (row[2] != kLowNc[cls]) continue;
         codes.push_back(SVlcCode{static_cast<uint32_t>(row[0]), row[1], static_cast<uint8_t>(row[4] << 5 | row[5])});
       }
-      sTables.sCoeffToken[cls] = BuildVlc(codes, &vCoeffToken[cls][0], &vCoeffToken[cls][1]);
+      sTables.sCoeffToken[cls] = BuildVlc(codes, &vCoeffToken[cls][0], &vCoeffToken[cls][1], kVlcFirstBits);
     }
     for (int32_t tc = 1; tc < 16; ++tc) {
       std::vector<SVlcCode> codes;
       for (const auto& row : g_kuiCavlcTotalZeros4x4) {
         if (row[2] == tc) codes.push_back(SVlcCode{row[0], row[1], row[3]});
       }
-      sTables.sTotalZeros4x4[tc] = BuildVlc(codes, &vTotalZeros4x4[tc][0], &vTotalZeros4x4[tc][1]);
+      sTables.sTotalZeros4x4[tc] = BuildVlc(codes, &vTotalZeros4x4[tc][0], &vTotalZeros4x4[tc][1], kVlcFirstBits);
     }
     for (int32_t tc = 1; tc < 4; ++tc) {
       std::vector<SVlcCode> codes;
       for (const auto& row : g_kuiCavlcTotalZerosChromaDc) {
         if (row[2] == 1 && row[3] == tc) codes.push_back(SVlcCode{row[0], row[1], row[4]});
       }
-      sTables.sTotalZerosChromaDc[tc] = BuildVlc(codes, &vTotalZerosChromaDc[tc][0], &vTotalZerosChromaDc[tc][1]);
+      sTables.sTotalZerosChromaDc[tc] =
+          BuildVlc(codes, &vTotalZerosChromaDc[tc][0], &vTotalZerosChromaDc[tc][1], kVlcFirstBits);
     }
     for (int32_t zl = 1; zl < 8; ++zl) {
       std::vector<SVlcCode> codes;

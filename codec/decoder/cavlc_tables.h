@@ -44,11 +44,19 @@ constexpr int32_t kRunBeforeShortBits = 3;
 // The tables, built on first use.
 const SCavlcTables* CavlcTables();
 
-// The entry of the code that starts `bits`, the next 32 bits of the stream.
+// The first level's width at most, and that of every coeff_token and
+// total_zeros table whatever its longest code (a short code fills more
+// entries): the residual reader indexes them by a constant shift.
+constexpr int32_t kVlcFirstBits = 8;
+
+// The entry of the code that starts `bits`, the next 32 bits of the stream;
+// kFirstBits, when not 0, the table's iBits as the caller knows it.
+template <int32_t kFirstBits = 0>
 inline const SVlcEntry& VlcLookup(const SVlcTable& table, uint32_t bits) {
-  const SVlcEntry& entry = table.pEntries[bits >> (32 - table.iBits)];
+  const int32_t first_bits = kFirstBits != 0 ? kFirstBits : table.iBits;
+  const SVlcEntry& entry = table.pEntries[bits >> (32 - first_bits)];
   if (entry.uiLength != kVlcLonger) return entry;
-  const uint32_t after = (bits << table.iBits) >> (32 - table.iLongerBits);
+  const uint32_t after = (bits << first_bits) >> (32 - table.iLongerBits);
   return table.pLonger[(static_cast<uint32_t>(entry.uiSymbol) << table.iLongerBits) | after];
 }
 

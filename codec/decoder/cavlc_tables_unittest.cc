@@ -57,6 +57,8 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
       if (row[2] == kLowNc[cls]) codes.push_back({static_cast<uint32_t>(row[0]), row[1], row[4] << 5 | row[5]});
     }
     ExpectLookupFindsTheCodes(tables->sCoeffToken[cls], codes, "coeff_token");
+    // The residual reader indexes these by a constant shift.
+    EXPECT_EQ(kVlcFirstBits, tables->sCoeffToken[cls].iBits) << cls;
   }
   for (int total = 1; total < 16; ++total) {
     std::vector<Code> codes;
@@ -64,6 +66,7 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
       if (row[2] == total) codes.push_back({row[0], row[1], row[3]});
     }
     ExpectLookupFindsTheCodes(tables->sTotalZeros4x4[total], codes, "total_zeros");
+    EXPECT_EQ(kVlcFirstBits, tables->sTotalZeros4x4[total].iBits) << total;
   }
   for (int total = 1; total < 4; ++total) {
     std::vector<Code> codes;
@@ -71,6 +74,7 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
       if (row[2] == 1 && row[3] == total) codes.push_back({row[0], row[1], row[4]});
     }
     ExpectLookupFindsTheCodes(tables->sTotalZerosChromaDc[total], codes, "chroma DC total_zeros");
+    EXPECT_EQ(kVlcFirstBits, tables->sTotalZerosChromaDc[total].iBits) << total;
   }
   for (int zeros = 1; zeros < 8; ++zeros) {
     std::vector<Code> codes;

@@ -19,6 +19,7 @@ struct SEdgeThresholds {
   int32_t qp;
   int32_t alpha;
   int32_t beta;
+  bool filtered;  // alpha and beta not 0
   int8_t luma_tc[4];    // strength 0: -1 (the four lines left alone), 1..3: tC0
   int8_t chroma_tc[4];  // strength 0: 0 (the two lines left alone), 1..3: tC0 + 1
 };
@@ -42,9 +43,12 @@ int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 SEdgeThresholds ThresholdsOf(int32_t qp, int32_t alpha_c0_offset, int32_t beta_offset) {
   const int32_t index_a = ClipIndex(qp + alpha_c0_offset);
   const int8_t* tc0 = g_kiDeblockTc0[index_a];
+  const int32_t alpha = g_kuiDeblockAlphaBeta[index_a][0];
+  const int32_t beta = g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1];
   return {qp,
-          g_kuiDeblockAlphaBeta[index_a][0],
-          g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1],
+          alpha,
+          beta,
+          alpha != 0 && beta != 0,
           {-1, tc0[0], tc0[1], tc0[2]},
           {0, static_cast<int8_t>(tc0[0] + 1), static_cast<int8_t>(tc0[1] + 1), static_cast<int8_t>(tc0[2] + 1)}};
 }
@@ -72,6 +76,24 @@ uint32_t CodedBlocks(PDqLayer layer, int32_t mb) {
   uint32_t spread = 0;
   for (uint32_t q : kQuadrants) spread |= (coded & q) != 0 ? q : 0;
   return spread;
+}
+
+// Byte s (0 or 1): block s of the macroblock's bottom row has coefficients
+// (its whole 8x8 block under the 8x8 transform): what the edge below it
+// needs of its coded blocks, read from those rows' counts alone.
+uint32_t BottomRowCodedBytes(PDqLayer layer, int32_t mb) {
+  // 0x01 in each byte of v that is not zero.
+  auto non_zero = [](uint32_t v) { return ((((v & 0x7f7f7f7fu) + 0x7f7f7f7fu) | v) & 0x80808080u) >> 7; };
+  const int8_t* n = layer->pNzc[mb];
+  uint32_t row3;
+  memcpy(&row3, n + 12, sizeof(row3));
+  if (!layer->pTransformSize8x8Flag[mb]) return non_zero(row3);
+  uint32_t row2;
+  memcpy(&row2, n + 8, sizeof(row2));
+  // Blocks 8|12, 9|13, 10|14, 11|15, then each pair of them (the two 8x8
+  // quadrants) over both its bytes.
+  const uint32_t columns = non_zero(row2 | row3);
+  return ((columns | columns >> 8) & 0x00010001u) * 0x0101u;
 }
 
 // 1 where block bp of mb_p and block bq of mb_q predict from different
@@ -126,7 +148,7 @@ int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s 
 // FilterLuma and FilterChroma are inline: in FilterMbEdges their calls cost
 // about as much as their bodies.
 inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint32_t bs, const SEdgeThresholds& t) {
-  if (t.alpha == 0 || t.beta == 0) return;
+  if (!t.filtered) return;
   const int32_t stride = f.iCsStride[0];
   if ((bs & 0xff) == 4) {
     (d == kVertical ? f.pLoopf->pfLumaEq4H : f.pLoopf->pfLumaEq4V)(pix, stride, t.alpha, t.beta);
@@ -144,7 +166,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
   const SDeblockKernelTable& k = *f.pLoopf;
   const bool strong = (bs & 0xff) == 4;
   if (tb.qp == tr.qp) {
-    if (tb.alpha == 0 || tb.beta == 0) return;
+    if (!tb.filtered) return;
     if (strong) {
       (d == kVertical ? k.pfChromaEq4H : k.pfChromaEq4V)(cb, cr, stride, tb.alpha, tb.beta);
       return;
@@ -157,7 +179,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
   uint8_t* planes[2] = {cb, cr};
   const SEdgeThresholds* t[2] = {&tb, &tr};
   for (int32_t c = 0; c < 2; ++c) {
-    if (t[c]->alpha == 0 || t[c]->beta == 0) continue;
+    if (!t[c]->filtered) continue;
     if (strong) {
       (d == kVertical ? k.pfChromaPlaneEq4H : k.pfChromaPlaneEq4V)(planes[c], stride, t[c]->alpha, t[c]->beta);
       continue;
@@ -168,16 +190,23 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
   }
 }
 
+// A macroblock's index and position in macroblocks.
+struct SMbPlace {
+  int32_t mb;
+  int32_t x;
+  int32_t y;
+};
+
 // Filters the edges of the current macroblock with strengths
 // bs[direction][edge] (segment s in byte s; 0 for the edges left alone);
 // the thresholds of the inner edges are the macroblock's own, those of its
 // left and top edges from the QP averages with the neighbour's.
-void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const uint32_t (*bs)[4]) {
-  const int32_t mb = layer->iMbXyIndex;
+void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, const uint32_t (*bs)[4]) {
+  const int32_t mb = at.mb;
   const int32_t ls = f.iCsStride[0], cs = f.iCsStride[1];
-  uint8_t* luma = f.pCsData[0] + 16 * (layer->iMbY * ls + layer->iMbX);
-  uint8_t* cb = f.pCsData[1] + 8 * (layer->iMbY * cs + layer->iMbX);
-  uint8_t* cr = f.pCsData[2] + 8 * (layer->iMbY * cs + layer->iMbX);
+  uint8_t* luma = f.pCsData[0] + 16 * (at.y * ls + at.x);
+  uint8_t* cb = f.pCsData[1] + 8 * (at.y * cs + at.x);
+  uint8_t* cr = f.pCsData[2] + 8 * (at.y * cs + at.x);
   const int32_t luma_qp = layer->pLumaQp[mb];
   const int8_t* chroma_qp = layer->pChromaQp[mb];
   for (int32_t d = 0; d < 2; ++d) {
@@ -202,9 +231,10 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const uint32_t (*
 }
 
 // The four strengths of the edge between two macroblocks, segment s in
-// byte s, their coded-block masks given: 2 where either block has
-// coefficients, else 1 where their motion differs.
-uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t coded_p, int32_t q_mb,
+// byte s: 2 where either block has coefficients (`p_coded`: byte s 1 where
+// the p side's block of segment s has them; `coded_q` the q macroblock's
+// coded-block mask), else 1 where their motion differs.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t p_coded, int32_t q_mb,
                             uint32_t coded_q) {
   uint32_t motion = 0;
   if (HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])) {
@@ -216,9 +246,15 @@ uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uin
       motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
     }
   }
-  const uint32_t coded = direction == kVertical ? ColumnSegments(coded_p, 3) | ColumnSegments(coded_q, 0)
-                                                : RowSegments(coded_p, 3) | RowSegments(coded_q, 0);
-  return 2 * SegmentBytes(coded) | SegmentBytes(motion & ~coded);
+  const uint32_t coded =
+      p_coded | SegmentBytes(direction == kVertical ? ColumnSegments(coded_q, 0) : RowSegments(coded_q, 0));
+  return 2 * coded | (SegmentBytes(motion) & ~coded);
+}
+
+// The p side's coded bytes for PackedEdgeStrength from the p macroblock's
+// coded-block mask.
+uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p) {
+  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p, 3) : RowSegments(coded_p, 3));
 }
 
 // CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
@@ -229,17 +265,36 @@ bool QpsBelow(PDqLayer layer, int32_t mb, int32_t qp) {
   return layer->pLumaQp[mb] < qp && layer->pChromaQp[mb][0] < qp && layer->pChromaQp[mb][1] < qp;
 }
 
-// Filters the current macroblock's edges; `left_coded` is the left
-// neighbour's coded-block mask where the caller has it, else
-// kCodedNotKnown. Returns the macroblock's own mask (kCodedNotKnown for an
-// intra macroblock or one whose QPs leave every edge alone).
-uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uint32_t left_coded) {
-  const int32_t mb = layer->iMbXyIndex;
+// What the macroblock before hands on to the one after it, its right
+// neighbour (kCodedNotKnown and false where there is none).
+struct SLeftState {
+  uint32_t coded;   // its coded-block mask, where computed
+  bool qps_below;   // QpsBelow with the slice's lowest filtering QP
+};
+
+// Bit 1: filter the left macroblock edge, bit 2: the top one.
+int32_t NeighbourMask(PDqLayer layer, const SMbPlace& at, int32_t idc) {
+  const int32_t mb = at.mb;
+  int32_t mask = 0;
+  if (at.x > 0 && (idc != 2 || layer->pSliceIdc[mb - 1] == layer->pSliceIdc[mb])) mask |= 1;
+  if (at.y > 0 && (idc != 2 || layer->pSliceIdc[mb - layer->iMbWidth] == layer->pSliceIdc[mb])) mask |= 2;
+  return mask;
+}
+
+// Filters the macroblock's edges; `left` is what its left neighbour handed
+// on, if it was the macroblock before (`left_known`). Returns what it hands
+// on itself (its coded mask kCodedNotKnown for an intra macroblock or one
+// whose QPs leave every edge alone).
+SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, int32_t mask, bool left_known,
+                     SLeftState left) {
+  const int32_t mb = at.mb;
   const int32_t q0 = f.iFirstFilteredQp;
-  if (QpsBelow(layer, mb, q0) && (!(mask & 1) || QpsBelow(layer, mb - 1, q0)) &&
+  const bool below = QpsBelow(layer, mb, q0);
+  if (below && (!(mask & 1) || (left_known ? left.qps_below : QpsBelow(layer, mb - 1, q0))) &&
       (!(mask & 2) || QpsBelow(layer, mb - layer->iMbWidth, q0))) {
-    return kCodedNotKnown;
+    return {kCodedNotKnown, below};
   }
+  const uint32_t left_coded = left_known ? left.coded : kCodedNotKnown;
   const uint16_t type = layer->pMbType[mb];
   // bs[direction][edge]: segment s in byte s (little-endian), 0 where the
   // mask leaves the edge out.
@@ -262,8 +317,9 @@ uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uin
         if (IsIntraMb(layer->pMbType[p])) {
           bs[d][0] = 0x04040404u;
         } else {
-          const uint32_t coded_p = d == kVertical && left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p);
-          bs[d][0] = PackedEdgeStrength(layer, d, p, coded_p, mb, coded);
+          const uint32_t p_coded = d == kHorizontal ? BottomRowCodedBytes(layer, p)
+                                   : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p));
+          bs[d][0] = PackedEdgeStrength(layer, d, p, p_coded, mb, coded);
         }
       }
       if (!inner) {
@@ -281,25 +337,24 @@ uint32_t DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask, uin
         bs[d][e] = 2 * SegmentBytes(two) | SegmentBytes(one);
       }
     }
-    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) return coded;
+    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) {
+      return {coded, below};
+    }
   }
   if (layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
-  FilterMbEdges(f, layer, bs);
-  return coded;
+  FilterMbEdges(f, layer, at, bs);
+  return {coded, below};
 }
 
 }  // namespace
 
 int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
-  const int32_t mb = layer->iMbXyIndex;
-  int32_t mask = 0;
-  if (layer->iMbX > 0 && (idc != 2 || layer->pSliceIdc[mb - 1] == layer->pSliceIdc[mb])) mask |= 1;
-  if (layer->iMbY > 0 && (idc != 2 || layer->pSliceIdc[mb - layer->iMbWidth] == layer->pSliceIdc[mb])) mask |= 2;
-  return mask;
+  return NeighbourMask(layer, {layer->iMbXyIndex, layer->iMbX, layer->iMbY}, idc);
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  return PackedEdgeStrength(layer, direction, p_mb, CodedBlocks(layer, p_mb), q_mb, CodedBlocks(layer, q_mb));
+  return PackedEdgeStrength(layer, direction, p_mb, EdgeCodedBytes(direction, CodedBlocks(layer, p_mb)), q_mb,
+                            CodedBlocks(layer, q_mb));
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
@@ -317,33 +372,38 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.iFirstFilteredQp = 52;
   for (int32_t qp = 51; qp >= 0; --qp) {
     f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
-    if (f.sByQp[qp].alpha != 0 && f.sByQp[qp].beta != 0) f.iFirstFilteredQp = qp;
+    if (f.sByQp[qp].filtered) f.iFirstFilteredQp = qp;
   }
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
   const int32_t width = layer->iMbWidth;
   const bool slice_groups = layer->pPps->uiNumSliceGroups > 1;
   int32_t mb = header.iFirstMbInSlice;
   int32_t x = mb % width, y = mb / width;
-  uint32_t left_coded = kCodedNotKnown;
+  // The last macroblock filtered; the layer's position is left there.
+  SMbPlace last = {layer->iMbXyIndex, layer->iMbX, layer->iMbY};
+  bool left_known = false;
+  SLeftState left = {kCodedNotKnown, false};
   for (int32_t done = 0; done < layer->sLayerSlice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
-    layer->iMbXyIndex = mb;
-    layer->iMbX = x;
-    layer->iMbY = y;
-    left_coded = DeblockMb(f, layer, DeblockNeighbourMask(layer, idc), left_coded);
+    last = {mb, x, y};
+    left = DeblockMb(f, layer, last, NeighbourMask(layer, last, idc), left_known, left);
+    left_known = true;
     if (slice_groups) {
       mb = NextMbInSliceGroup(ctx->pFmo, mb);
       x = mb % width;
       y = mb / width;
-      left_coded = kCodedNotKnown;
+      left_known = false;
     } else {
       ++mb;
       if (++x == width) {
         x = 0;
         ++y;
-        left_coded = kCodedNotKnown;
+        left_known = false;
       }
     }
   }
+  layer->iMbXyIndex = last.mb;
+  layer->iMbX = last.x;
+  layer->iMbY = last.y;
 }
 
 }  // namespace wels

@@ -31,24 +31,21 @@ int32_t ParseChromaMode(SDecoderContext* ctx, const SMbNeighbours* n, PBitString
   return 0;
 }
 
-// prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode against `pred`.
-int32_t ReadNxNMode(SDecoderContext* ctx, PBitStringAux bs, int32_t pred, int32_t* mode) {
-  int32_t rem = -1;  // the predicted mode
-  if (CabacSlice(ctx->pCurDqLayer)) {
-    const int32_t ret = CabacParseIntra4x4Mode(ctx, &rem);
-    if (ret != 0) return ret;
-  } else {
-    uint32_t flag = 0;
-    WELS_READ_BITS(bs, 1, flag);
-    if (!flag) {
-      uint32_t bits = 0;
-      WELS_READ_BITS(bs, 3, bits);
-      rem = static_cast<int32_t>(bits);
-    }
+// prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode (of 8x8 blocks
+// too) from the bit reader: -1 for the predicted mode, else the remainder.
+// The cache holds at least 16 bits, the flag and the remainder among them.
+int32_t ReadCavlcNxNMode(PBitStringAux bs, int32_t* rem) {
+  const uint32_t ahead = bs->uiCurBits >> 28;
+  if (ahead & 8) {
+    *rem = -1;
+    return BsSkipBits(bs, 1);
   }
-  *mode = rem < 0 ? pred : rem + (rem >= pred);
-  return 0;
+  *rem = static_cast<int32_t>(ahead & 7);
+  return BsSkipBits(bs, 4);
 }
+
+// The mode of a remainder against the predicted mode `pred`.
+int32_t NxNModeOf(int32_t rem, int32_t pred) { return rem < 0 ? pred : rem + (rem >= pred); }
 
 // The availability of the NxN samples, and the chroma bits from it.
 int32_t MapNxNSamples(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* avail) {
@@ -67,22 +64,74 @@ void StoreEdgeModes(const int8_t* cache, PDqLayer layer) {
 
 }  // namespace
 
-int32_t ParseIntra4x4Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* intra_cache, PBitStringAux bs,
-                           PDqLayer layer) {
-  int8_t avail[kInterCacheSize];
-  const int32_t chroma_avail = MapNxNSamples(ctx, n, avail);
-  int8_t* final_modes = layer->pIntra4x4FinalMode[layer->iMbXyIndex];
+namespace {
+
+// The 16 4x4 modes, each remainder from read(&rem), in the CABAC engine's
+// registers or from the bit reader.
+template <typename Read>
+__attribute__((always_inline)) inline int32_t Read4x4Modes(int8_t* avail, int8_t* intra_cache, int8_t* final_modes,
+                                                           Read read) {
   for (int32_t i = 0; i < 16; ++i) {
     const int32_t pos = g_kuiCache48CountScan4Idx[i];
-    int32_t mode = 0;
-    const int32_t ret = ReadNxNMode(ctx, bs, PredIntra4x4Mode(intra_cache, pos), &mode);
+    int32_t rem = 0;
+    const int32_t ret = read(&rem);
     if (ret != 0) return ret;
+    const int32_t mode = NxNModeOf(rem, PredIntra4x4Mode(intra_cache, pos));
     const int32_t final_mode = CheckIntraNxNMode(avail, mode, g_kuiCache30ScanIdx[i], false);
     if (final_mode == ERR_INTRA_NxN_MODE) return ERR_INTRA_NxN_MODE_INVALID;
     final_modes[g_kuiScan4[i]] = static_cast<int8_t>(final_mode);
     intra_cache[pos] = static_cast<int8_t>(mode);
     avail[g_kuiCache30ScanIdx[i]] = 1;
   }
+  return 0;
+}
+
+// The 4 8x8 modes, as above.
+template <typename Read>
+__attribute__((always_inline)) inline int32_t Read8x8Modes(int8_t* avail, int8_t* intra_cache, int8_t* final_modes,
+                                                           Read read) {
+  for (int32_t q = 0; q < 4; ++q) {
+    const int32_t pos = g_kuiCache48CountScan4Idx[4 * q];
+    const int32_t pos30 = g_kuiCache30ScanIdx[4 * q];
+    int32_t rem = 0;
+    const int32_t ret = read(&rem);
+    if (ret != 0) return ret;
+    const int32_t mode = NxNModeOf(rem, PredIntra4x4Mode(intra_cache, pos));
+    const int32_t final_mode = CheckIntraNxNMode(avail, mode, pos30, true);
+    if (final_mode == ERR_INTRA_NxN_MODE) return ERR_INTRA_NxN_MODE_INVALID;
+    for (int32_t k = 0; k < 4; ++k) {
+      final_modes[g_kuiScan4[4 * q + k]] = static_cast<int8_t>(final_mode);
+      intra_cache[g_kuiCache48CountScan4Idx[4 * q + k]] = static_cast<int8_t>(mode);
+      avail[g_kuiCache30ScanIdx[4 * q + k]] = 1;
+    }
+  }
+  return 0;
+}
+
+// Either loop on the slice's entropy coder: a CABAC run on the engine's
+// registers in locals, stored back before the chroma mode.
+template <bool k8x8>
+int32_t ReadNxNModes(SDecoderContext* ctx, PBitStringAux bs, PDqLayer layer, int8_t* avail, int8_t* intra_cache) {
+  int8_t* final_modes = layer->pIntra4x4FinalMode[layer->iMbXyIndex];
+  if (CabacSlice(layer)) {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    SCabacCtx* const contexts = ctx->sCabacCtx;
+    const auto read = [&engine, contexts](int32_t* rem) { return CabacIntraNxNModeOn(engine, contexts, rem); };
+    return k8x8 ? Read8x8Modes(avail, intra_cache, final_modes, read)
+                : Read4x4Modes(avail, intra_cache, final_modes, read);
+  }
+  const auto read = [bs](int32_t* rem) { return ReadCavlcNxNMode(bs, rem); };
+  return k8x8 ? Read8x8Modes(avail, intra_cache, final_modes, read) : Read4x4Modes(avail, intra_cache, final_modes, read);
+}
+
+}  // namespace
+
+int32_t ParseIntra4x4Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* intra_cache, PBitStringAux bs,
+                           PDqLayer layer) {
+  int8_t avail[kInterCacheSize];
+  const int32_t chroma_avail = MapNxNSamples(ctx, n, avail);
+  const int32_t ret = ReadNxNModes<false>(ctx, bs, layer, avail, intra_cache);
+  if (ret != 0) return ret;
   StoreEdgeModes(intra_cache, layer);
   return ParseChromaMode(ctx, n, bs, chroma_avail, layer);
 }
@@ -93,21 +142,8 @@ int32_t ParseIntra8x8Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t*
   MapNxNSamples(ctx, n, avail);
   const int32_t flags = avail[1] | (avail[0] << 1) | (avail[6] << 2) | (avail[5] << 3);
   layer->pIntraNxNAvailFlag[layer->iMbXyIndex] = static_cast<uint8_t>(flags);
-  int8_t* final_modes = layer->pIntra4x4FinalMode[layer->iMbXyIndex];
-  for (int32_t q = 0; q < 4; ++q) {
-    const int32_t pos = g_kuiCache48CountScan4Idx[4 * q];
-    const int32_t pos30 = g_kuiCache30ScanIdx[4 * q];
-    int32_t mode = 0;
-    const int32_t ret = ReadNxNMode(ctx, bs, PredIntra4x4Mode(intra_cache, pos), &mode);
-    if (ret != 0) return ret;
-    const int32_t final_mode = CheckIntraNxNMode(avail, mode, pos30, true);
-    if (final_mode == ERR_INTRA_NxN_MODE) return ERR_INTRA_NxN_MODE_INVALID;
-    for (int32_t k = 0; k < 4; ++k) {
-      final_modes[g_kuiScan4[4 * q + k]] = static_cast<int8_t>(final_mode);
-      intra_cache[g_kuiCache48CountScan4Idx[4 * q + k]] = static_cast<int8_t>(mode);
-      avail[g_kuiCache30ScanIdx[4 * q + k]] = 1;
-    }
-  }
+  const int32_t ret = ReadNxNModes<true>(ctx, bs, layer, avail, intra_cache);
+  if (ret != 0) return ret;
   StoreEdgeModes(intra_cache, layer);
   return ParseChromaMode(ctx, n, bs, flags, layer);
 }

@@ -94,12 +94,13 @@ inline void StartIntra16x16Mb(SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
   FillNzcCache(&s->sNeighbours, s->iNzc, layer);
 }
 
-// One vector for all 16 blocks of a macroblock, two blocks a store.
+// One vector for all 16 blocks of a macroblock, a row of four blocks a
+// store.
 inline void FillMbVectors(int16_t (*vectors)[2], const int16_t* mv) {
   uint32_t one = 0;
   memcpy(&one, mv, 4);
-  const uint64_t two = one | (uint64_t{one} << 32);
-  for (int32_t b = 0; b < 16; b += 2) memcpy(vectors[b], &two, 8);
+  const uint32_t row[4] = {one, one, one, one};
+  for (int32_t b = 0; b < 16; b += 4) memcpy(vectors[b], row, 16);
 }
 
 // A P_Skip macroblock: reference 0, the predicted vector, no residual, the

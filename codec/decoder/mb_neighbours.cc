@@ -204,13 +204,6 @@ void Map16x16AvailConstrained(const SMbNeighbours* n, int32_t* avail) {
                     intra(n->iTopLeftAvail, n->iTopLeftType));
 }
 
-int32_t PredIntra4x4Mode(const int8_t* cache, int32_t pos) {
-  const int8_t left = cache[pos - 1];
-  const int8_t top = cache[pos - 8];
-  if (left == -1 || top == -1) return 2;
-  return left < top ? left : top;
-}
-
 int32_t CheckIntra16x16Mode(int32_t avail, int8_t* mode) {
   const bool left = (avail & kLeftAvailable) != 0;
   const bool top = (avail & kTopAvailable) != 0;
@@ -246,32 +239,6 @@ int32_t CheckIntraChromaMode(int32_t avail, int8_t* mode) {
       return left && top && top_left ? 0 : ERR_INTRA_CHROMA_MODE;
     default:
       return ERR_INTRA_CHROMA_MODE;
-  }
-}
-
-int32_t CheckIntraNxNMode(const int8_t* avail, int32_t mode, int32_t pos, bool is_8x8) {
-  const bool left = avail[pos - 1] != 0;
-  const bool top = avail[pos - 6] != 0;
-  const bool top_left = avail[pos - 7] != 0;
-  const bool top_right = avail[pos - 6 + (is_8x8 ? 2 : 1)] != 0;
-  switch (mode) {
-    case 2:
-      return left && top ? 2 : left ? 9 : top ? 10 : 11;
-    case 0:
-      return top ? 0 : ERR_INTRA_NxN_MODE;
-    case 3:
-      return !top ? ERR_INTRA_NxN_MODE : top_right ? 3 : 12;
-    case 7:
-      return !top ? ERR_INTRA_NxN_MODE : top_right ? 7 : 13;
-    case 1:
-    case 8:
-      return left ? mode : ERR_INTRA_NxN_MODE;
-    case 4:
-    case 5:
-    case 6:
-      return left && top && top_left ? mode : ERR_INTRA_NxN_MODE;
-    default:
-      return ERR_INTRA_NxN_MODE;
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <type_traits>
-
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/mb_neighbours.h"
 
@@ -69,20 +67,40 @@ void ApplyWeightedPrediction(const SPredWeightTabSyn& table, const SMcRefMember*
         list.iChromaWeight[ref_index][1], list.iChromaOffset[ref_index][1]);
 }
 
-// MotionCompensateBlock's body, inline in the prediction of a macroblock of
-// one partition.
-__attribute__((always_inline)) inline void CompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y,
-                                                           const SWelsMcFuncTable* mc, int32_t w, int32_t h,
-                                                           const int16_t* mv) {
-  const int32_t fx = Clip3(-120, 4 * (ref->iPicWidth + 13), 4 * x + mv[0]);
-  const int32_t fy = Clip3(-120, 4 * (ref->iPicHeight + 13), 4 * y + mv[1]);
-  const uint8_t* src = ref->pSrcY + (fx >> 2) + (fy >> 2) * ref->iSrcLineLuma;
-  mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
-  if (ref->pSrcU == nullptr) return;
-  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
-  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
-                     ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
+// A macroblock of one partition (P_Skip, 16x16): its 16x16 luma and 8x8
+// chroma blocks from one picture by one vector, the kernels called straight
+// from the picture's planes (no block description set up and read back).
+void PredictOnePartition(uint8_t* const dst[3], SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
+  const PPicture pic = layer->pRefPic[mb][0];
+  if (pic == nullptr || pic->pPlane[0] == nullptr) return;
+  const int16_t* mv = layer->pMv[0][mb][0];
+  const int32_t fx = Clip3(-120, 4 * (16 * layer->iMbWidth + 13), 64 * layer->iMbX + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (16 * layer->iMbHeight + 13), 64 * layer->iMbY + mv[1]);
+  const int32_t luma_stride = pic->iStride[0];
+  const SWelsMcFuncTable& mc = ctx->sMcFunc;
+  mc.pfMcLuma(pic->pPlane[0] + (fx >> 2) + (fy >> 2) * luma_stride, luma_stride, dst[0], layer->iLumaStride, fx, fy,
+              16, 16);
+  const bool chroma = LayerHasChroma(layer);
+  if (chroma) {
+    const int32_t chroma_stride = pic->iStride[1];
+    const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
+    mc.pfMcChromaPair(pic->pPlane[1] + chroma_offset, pic->pPlane[2] + chroma_offset, chroma_stride, dst[1], dst[2],
+                      layer->iChromaStride, fx, fy, 8, 8);
+  }
+  const uint32_t own_weights = layer->uiOwnWeightRefs;
+  if (own_weights == 0) return;
+  const int32_t ref_index = layer->pRefIndex[0][mb][0];
+  if (ref_index >= kMaxRefPicCount || !(own_weights >> ref_index & 1)) return;
+  SMcRefMember ref;
+  ref.pDstY = dst[0];
+  ref.pDstU = dst[1];
+  ref.pDstV = dst[2];
+  ref.iDstLineLuma = layer->iLumaStride;
+  ref.iDstLineChroma = layer->iChromaStride;
+  ApplyWeightedPrediction(layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable, &ref, ref_index, 16, 16,
+                          chroma);
 }
+
 
 }  // namespace
 
@@ -137,7 +155,14 @@ int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef,
 
 void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const SWelsMcFuncTable* mc, int32_t w,
                            int32_t h, const int16_t* mv) {
-  CompensateBlock(ref, x, y, mc, w, h, mv);
+  const int32_t fx = Clip3(-120, 4 * (ref->iPicWidth + 13), 4 * x + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (ref->iPicHeight + 13), 4 * y + mv[1]);
+  const uint8_t* src = ref->pSrcY + (fx >> 2) + (fy >> 2) * ref->iSrcLineLuma;
+  mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
+  if (ref->pSrcU == nullptr) return;
+  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
+  mc->pfMcChromaPair(ref->pSrcU + chroma_offset, ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstU,
+                     ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
 }
 
 void PrefetchInterReference(PDqLayer layer, int32_t mb) {
@@ -186,9 +211,15 @@ void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer) {
   }
 }
 
+
 void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const int32_t mb = layer->iMbXyIndex;
+  const uint16_t type = layer->pMbType[mb];
+  if (type == MB_TYPE_SKIP || type == MB_TYPE_16x16) {
+    PredictOnePartition(dst, ctx, layer, mb);
+    return;
+  }
   const bool chroma = LayerHasChroma(layer);
   const uint32_t own_weights = layer->uiOwnWeightRefs;
   const SPredWeightTabSyn& weights = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
@@ -203,9 +234,7 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
   // The pictures the parse looked up for each block.
   const PPicture* const pictures = layer->pRefPic[mb];
   PPicture last = nullptr;
-  // `whole`: the macroblock is this one partition, its motion compensation
-  // inline (the other partitions call it, which keeps this body small).
-  auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h, auto whole) {
+  auto predict = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t block = 4 * (y >> 2) + (x >> 2);
     const PPicture pic = pictures[block];
     if (pic == nullptr || pic->pPlane[0] == nullptr) return;
@@ -220,30 +249,21 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
     ref.pDstY = dst[0] + x + y * ref.iDstLineLuma;
     ref.pDstU = dst[1] + x / 2 + y / 2 * ref.iDstLineChroma;
     ref.pDstV = dst[2] + x / 2 + y / 2 * ref.iDstLineChroma;
-    if (whole) {
-      CompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
-                      layer->pMv[0][mb][block]);
-    } else {
-      MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
-                            layer->pMv[0][mb][block]);
-    }
+    MotionCompensateBlock(&ref, 16 * layer->iMbX + x, 16 * layer->iMbY + y, &ctx->sMcFunc, w, h,
+                          layer->pMv[0][mb][block]);
     if (own_weights == 0) return;
     const int32_t ref_index = layer->pRefIndex[0][mb][block];
     if (ref_index < kMaxRefPicCount && (own_weights >> ref_index & 1))
       ApplyWeightedPrediction(weights, &ref, ref_index, w, h, chroma);
   };
-  switch (layer->pMbType[mb]) {
-    case MB_TYPE_16x16:
-    case MB_TYPE_SKIP:
-      predict(0, 0, 16, 16, std::true_type());
-      break;
+  switch (type) {
     case MB_TYPE_16x8:
-      predict(0, 0, 16, 8, std::false_type());
-      predict(0, 8, 16, 8, std::false_type());
+      predict(0, 0, 16, 8);
+      predict(0, 8, 16, 8);
       break;
     case MB_TYPE_8x16:
-      predict(0, 0, 8, 16, std::false_type());
-      predict(8, 0, 8, 16, std::false_type());
+      predict(0, 0, 8, 16);
+      predict(8, 0, 8, 16);
       break;
     case MB_TYPE_8x8:
     case MB_TYPE_8x8_REF0:
@@ -251,18 +271,18 @@ void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
         const int32_t qx = 8 * (q & 1), qy = 8 * (q >> 1);
         switch (layer->pSubMbType[mb][q]) {
           case 1:
-            predict(qx, qy, 8, 8, std::false_type());
+            predict(qx, qy, 8, 8);
             break;
           case 2:
-            predict(qx, qy, 8, 4, std::false_type());
-            predict(qx, qy + 4, 8, 4, std::false_type());
+            predict(qx, qy, 8, 4);
+            predict(qx, qy + 4, 8, 4);
             break;
           case 4:
-            predict(qx, qy, 4, 8, std::false_type());
-            predict(qx + 4, qy, 4, 8, std::false_type());
+            predict(qx, qy, 4, 8);
+            predict(qx + 4, qy, 4, 8);
             break;
           case 8:
-            for (int32_t k = 0; k < 4; ++k) predict(qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4, std::false_type());
+            for (int32_t k = 0; k < 4; ++k) predict(qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4);
             break;
           default:
             break;
@@ -281,12 +301,21 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
   // A quadrant without its coded-block-pattern bit carries no residual:
   // its levels were never read and stay cleared.
   const uint8_t coded = layer->pCbp[mb];
+  const uint8_t* counts = reinterpret_cast<const uint8_t*>(n);
+  // Only screen content codes blocks without the transform (pbTS).
+  const bool bypass = ctx->pParam->bScreenContentMode;
   for (int32_t q = 0; q < 4; ++q) {
     if ((coded >> q & 1) == 0) continue;
     const int32_t b = kQuadrantFirstBlock[q];
     uint8_t* dst = layer->pPred[0] + 4 * (b / 4) * stride + 4 * (b % 4);
     if (layer->pTransformSize8x8Flag[mb]) {
       if (n[b] || n[b + 1] || n[b + 4] || n[b + 5]) ctx->pIdctResAddPredFunc8x8(dst, stride, coef + 64 * q);
+      continue;
+    }
+    // Two or more coded blocks: the quadrant's four in one call (a form may
+    // transform the uncoded ones too: their levels are cleared, they add 0).
+    if (!bypass && (n[b] != 0) + (n[b + 1] != 0) + (n[b + 4] != 0) + (n[b + 5] != 0) >= 2) {
+      ctx->sIdctAdd.pfIdctFour4x4(dst, stride, coef + 64 * q, counts + b);
       continue;
     }
     for (int32_t k = 0; k < 4; ++k) {
@@ -301,8 +330,8 @@ void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
       }
     }
   }
-  if (!LayerHasChroma(layer)) return;
-  const uint8_t* counts = reinterpret_cast<const uint8_t*>(n);
+  // Without chroma bits in the pattern no chroma level was read.
+  if (!LayerHasChroma(layer) || (coded >> 4) == 0) return;
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[1], layer->iChromaStride, coef + 256, counts + 16);
   ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], layer->iChromaStride, coef + 320, counts + 18);
 }

@@ -178,12 +178,11 @@ class CabacInterReader {
   }
 
   int32_t Mvd(const int8_t* ref_cache, int32_t block, bool block_copy, int32_t* d) {
-    for (int32_t c = 0; c < 2; ++c) {
-      int16_t v = 0;
-      const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, c, block_copy, &v);
-      if (ret != 0) return ret;
-      d[c] = v;
-    }
+    int16_t v[2] = {0, 0};
+    const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, block_copy, v);
+    if (ret != 0) return ret;
+    d[0] = v[0];
+    d[1] = v[1];
     return 0;
   }
 
@@ -372,6 +371,12 @@ void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {
   if (still(a)) return;
   const Side b = side(n->iTopType, mb - w, 12);
   if (still(b)) return;
+  // Left and top of reference 0 with one vector: the median is theirs,
+  // whatever the third neighbour holds.
+  if (a.ref == 0 && b.ref == 0 && memcmp(a.mv, b.mv, 4) == 0) {
+    memcpy(mv, a.mv, 4);
+    return;
+  }
   Side c{kRefNotAvailable, {0, 0}};
   if (n->iTopRightAvail) {
     c = side(n->iTopRightType, mb - w + 1, 12);

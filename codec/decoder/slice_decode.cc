@@ -34,6 +34,39 @@ void FillGreyChroma(SDecoderContext* ctx, PDqLayer layer) {
   }
 }
 
+// 0 or ERR_RECON_MB for a macroblock type without reconstruction; mb is the
+// layer's current macroblock. Called once, from the slice loop, into which it
+// is inlined.
+int32_t WelsTargetMbConstruction(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
+  const uint16_t type = layer->pMbType[mb];
+  const bool grey = !LayerHasChroma(layer);
+  if (type == MB_TYPE_INTRA_PCM) return 0;
+  if (type & MB_TYPE_INTRA) {
+    SetMbPredPointers(ctx, true, layer);
+    int16_t* coef = layer->pScaledTCoeff[mb];
+    if (type == MB_TYPE_INTRA16x16) {
+      ReconstructIntra16x16Mb(mb, ctx, coef, layer);
+    } else if (type == MB_TYPE_INTRA8x8) {
+      ReconstructIntra8x8Mb(mb, ctx, coef, layer);
+    } else {
+      ReconstructIntra4x4Mb(mb, ctx, coef, layer);
+    }
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  if (type & MB_TYPE_INTER) {
+    SetMbPredPointers(ctx, true, layer);
+    PredictInterMb(layer->pPred, ctx);
+    // The counts stay as they are: the deblocking reads only whether they
+    // are zero.
+    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "WelsTargetMbConstruction():::::Unknown MB type: %d", type);
+  return ERR_RECON_MB;
+}
+
 }  // namespace
 
 int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* nal) {
@@ -82,7 +115,13 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     const int32_t ret = decode_mb(ctx, nal, &end);
     layer->pMbRefConcealedFlag[mb] = ctx->bCurMbRefConcealed;
     if (ret != 0) return ret;
-    if (layer->pMbType[mb] & MB_TYPE_INTER) {
+    const uint16_t type = layer->pMbType[mb];
+    if (type == MB_TYPE_16x16 || type == MB_TYPE_SKIP) {
+      // One reference index for all 16 blocks: one lookup.
+      const PPicture picture = ReferencePicture(ctx, layer->pRefIndex[0][mb][0]);
+      PPicture* const pictures = layer->pRefPic[mb];
+      for (int32_t b = 0; b < 16; ++b) pictures[b] = picture;
+    } else if (type & MB_TYPE_INTER) {
       // The deblocking compares the pictures blocks predict from; a
       // reference index holds for a whole 8x8 quadrant. The four are looked
       // up before the first store: the stores, pointers, may alias the
@@ -103,38 +142,6 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
     SetMbPosition(layer, mb);
   }
   return 0;
-}
-
-int32_t WelsTargetMbConstruction(SDecoderContext* ctx) {
-  PDqLayer layer = ctx->pCurDqLayer;
-  const int32_t mb = layer->iMbXyIndex;
-  const uint16_t type = layer->pMbType[mb];
-  const bool grey = !LayerHasChroma(layer);
-  if (type == MB_TYPE_INTRA_PCM) return 0;
-  if (type & MB_TYPE_INTRA) {
-    SetMbPredPointers(ctx, true, layer);
-    int16_t* coef = layer->pScaledTCoeff[mb];
-    if (type == MB_TYPE_INTRA16x16) {
-      ReconstructIntra16x16Mb(mb, ctx, coef, layer);
-    } else if (type == MB_TYPE_INTRA8x8) {
-      ReconstructIntra8x8Mb(mb, ctx, coef, layer);
-    } else {
-      ReconstructIntra4x4Mb(mb, ctx, coef, layer);
-    }
-    if (grey) FillGreyChroma(ctx, layer);
-    return 0;
-  }
-  if (type & MB_TYPE_INTER) {
-    SetMbPredPointers(ctx, true, layer);
-    PredictInterMb(layer->pPred, ctx);
-    // The counts stay as they are: the deblocking reads only whether they
-    // are zero.
-    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
-    if (grey) FillGreyChroma(ctx, layer);
-    return 0;
-  }
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "WelsTargetMbConstruction():::::Unknown MB type: %d", type);
-  return ERR_RECON_MB;
 }
 
 int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
@@ -160,7 +167,7 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
     if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
       PrefetchInterReference(layer, mb + kPrefetchAhead);
     }
-    if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx) != 0) {
+    if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx, layer, mb) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
                    "WelsTargetSliceConstruction():::MB(%d, %d) construction error. pCurSlice_type:%d", layer->iMbX,
                    layer->iMbY, header.eSliceType);

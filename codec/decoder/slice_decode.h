@@ -25,8 +25,6 @@ constexpr int32_t ERR_RECON_MB_COUNT = 10019;
 int32_t WelsDecodeSlice(SDecoderContext* ctx, bool fresh_layer, SNalUnit* nal);
 // 0, 10017, 10018 or 10019.
 int32_t WelsTargetSliceConstruction(SDecoderContext* ctx);
-// 0 or 10018 for a macroblock type without reconstruction.
-int32_t WelsTargetMbConstruction(SDecoderContext* ctx);
 
 }  // namespace wels
 
