@@ -369,16 +369,9 @@ int32_t CabacParseResidualBlocks(SDecoderContext* ctx, const SMbNeighbours* n, i
   const bool intra = (layer->pMbType[layer->iMbXyIndex] & MB_TYPE_INTRA) != 0;
   SCabacCtx* const flag_contexts = ctx->sCabacCtx + kCtxCodedBlockFlag + kCbfOffset[base_kind];
   CabacLocalRegisters engine(ctx->pCabacDecEngine);
-  // Every count 0 first, a row of the cache a store (the 16 luma blocks are
-  // a square of 4 by 4 entries from the first one's, a plane's 4 chroma
-  // blocks one of 2 by 2); then the blocks with residual alone, in decoding
+  // Every count 0 first, then the blocks with residual alone, in decoding
   // order. No block's flag reads a later block's count.
-  int8_t* const square = nzc_cache + g_kuiCache48CountScan4Idx[first];
-  if (count == 16) {
-    for (int32_t y = 0; y < 4; ++y) memset(square + 8 * y, 0, 4);
-  } else {
-    for (int32_t y = 0; y < 2; ++y) memset(square + 8 * y, 0, 2);
-  }
+  ClearBlockCounts(nzc_cache, first, count);
   for (uint32_t left = coded & ((1u << count) - 1); left != 0; left &= left - 1) {
     const int32_t i = __builtin_ctz(left);
     const int32_t block = first + i;

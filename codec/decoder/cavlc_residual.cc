@@ -279,16 +279,9 @@ int32_t CavlcResidualBlocks(const SCavlcTables* tables, int8_t* nzc_cache, SCavl
   const uint16_t* const flat_multipliers = g_kuiDequantCoeff[qp];
   // One window for all the blocks.
   BitWindow w(bits);
-  // Every count 0 first, a row of the cache a store (the 16 luma blocks are
-  // a square of 4 by 4 entries from the first one's, a plane's 4 chroma
-  // blocks one of 2 by 2); then the coded blocks alone, in decoding order. No
+  // Every count 0 first, then the coded blocks alone, in decoding order. No
   // block's nC reads a later block's count.
-  int8_t* const square = nzc_cache + g_kuiCache48CountScan4Idx[first];
-  if (count == 16) {
-    for (int32_t y = 0; y < 4; ++y) memset(square + 8 * y, 0, 4);
-  } else {
-    for (int32_t y = 0; y < 2; ++y) memset(square + 8 * y, 0, 2);
-  }
+  ClearBlockCounts(nzc_cache, first, count);
   for (uint32_t left = coded & ((1u << count) - 1); left != 0; left &= left - 1) {
     const int32_t i = __builtin_ctz(left);
     int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[first + i];

@@ -129,6 +129,19 @@ inline void StoreMbCounts(const int8_t* nzc_cache, int8_t* counts) {
   for (int32_t j = 0; j < 8; j += 2) memcpy(counts + 16 + j, nzc_cache + kChromaCountCache[j], 2);
 }
 
+// The counts of |count| blocks from |first| (in decoding order) set to 0 in
+// the non-zero-count cache, a row of the cache a store: the 16 luma blocks
+// are a square of 4 by 4 entries from the first one's, a plane's 4 chroma
+// blocks one of 2 by 2.
+inline void ClearBlockCounts(int8_t* nzc_cache, int32_t first, int32_t count) {
+  int8_t* const square = nzc_cache + g_kuiCache48CountScan4Idx[first];
+  if (count == 16) {
+    for (int32_t y = 0; y < 4; ++y) memset(square + 8 * y, 0, 4);
+  } else {
+    for (int32_t y = 0; y < 2; ++y) memset(square + 8 * y, 0, 2);
+  }
+}
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_MB_LAYER_COMMON_H_
