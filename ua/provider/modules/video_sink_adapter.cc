@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "webrtc/api/video/encoded_data_holder.h"
+#include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/video_capture_impl.h"
 #include "webrtc/rtc_base/logging.h"
@@ -28,6 +30,23 @@ void FillPlanes(const webrtc::VideoFrameBuffer& buffer, SdkVideoFrame* record) {
   record->type = SdkVideoFrame::kI420;
   record->width = buffer.width();
   record->height = buffer.height();
+}
+
+constexpr uint8_t kNaluTypeIdr = 5;
+
+// Whether a received access unit (a frame over the pass-through decoder's
+// holder) carries an IDR slice.
+bool HoldsIdrSlice(const webrtc::VideoFrame& frame) {
+  const auto* holder = static_cast<const webrtc::EncodedDataHolder*>(frame.encoded_data());
+  const uint8_t* bytes = holder->data();
+  if (!bytes || frame.encoded_size() <= 0) return false;
+  const size_t length = static_cast<size_t>(frame.encoded_size());
+  for (const webrtc::H264NaluIndex& unit : webrtc::H264FindNaluIndices(bytes, length)) {
+    if (unit.payload_size > 0 &&
+        webrtc::H264ParseNaluType(bytes[unit.payload_start_offset]) == kNaluTypeIdr)
+      return true;
+  }
+  return false;
 }
 
 bool Portrait(double aspect) { return aspect < 1; }
@@ -87,6 +106,7 @@ void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
   SdkVideoFrame record;
   rtc::scoped_refptr<webrtc::VideoFrameBuffer> fitted;  // held until delivered
   if (frame.encoded_data()) {
+    if (!StartedAtKeyFrame(frame)) return;
     record.data = static_cast<const uint8_t*>(frame.encoded_data());
     record.data_length = static_cast<uint64_t>(frame.encoded_size());
     record.type = SdkVideoFrame::kPassThrough;
@@ -116,6 +136,23 @@ void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
   }
   if (record.type == SdkVideoFrame::kPassThrough) record.type = SdkVideoFrame::kPassThroughWithTuple;
   consumer_->OnRemoteFrame(&record, &tuple_, bypass_.load());
+}
+
+bool VideoSinkAdapter::StartedAtKeyFrame(const webrtc::VideoFrame& frame) {
+  // A local source's units are the application's handles, not ours to read.
+  if (tuple_.call_id.empty() || key_frame_seen_) return true;
+  if (!HoldsIdrSlice(frame)) {
+    if (units_before_key_frame_.Drop())
+      RTC_LOG(LS_INFO) << "VideoSinkAdapter waits for a key frame of "
+                       << StreamTrackTupleToString(tuple_) << ", "
+                       << units_before_key_frame_.count() << " access units dropped";
+    return false;
+  }
+  key_frame_seen_ = true;
+  if (const uint32_t dropped = units_before_key_frame_.End())
+    RTC_LOG(LS_INFO) << "VideoSinkAdapter starts " << StreamTrackTupleToString(tuple_)
+                     << " at a key frame, " << dropped << " access units dropped before it";
+  return true;
 }
 
 bool VideoSinkAdapter::Readable(const SdkVideoFrame& frame) const {

@@ -40,6 +40,9 @@ class SdkFrameSink {
 // Between the media engine's frames and one consumer. As the media engine's
 // sink (OnFrame) it fits each frame to the consumer's size and mode and
 // hands it on as a record, labelled with the track's ids when it has them.
+// A received track's access units go on from the first key frame the
+// adapter sees: a consumer registered while they flow would otherwise get
+// pictures whose references it never had.
 // For a local source's SDK sink (ConvertAndForward) it asks the sink what it
 // wants, converts the raw frame to I420 and fits it. Made for one source
 // and one consumer and called only on that source's frame path; its target
@@ -71,6 +74,9 @@ class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
   int32_t target_height() const;
 
  private:
+  // Whether the access unit may go on: false for a received track's units
+  // until one carries an IDR slice.
+  bool StartedAtKeyFrame(const webrtc::VideoFrame& frame);
   // Whether the frame's bytes match what it claims to hold.
   bool Readable(const SdkVideoFrame& frame) const;
   void DropUnconverted(const SdkVideoFrame& frame, const char* why);
@@ -94,6 +100,9 @@ class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
   VideoFrameFitter fitter_;
   DropBurst failed_conversions_;
   DropBurst empty_frames_;
+  // On the frame path only.
+  bool key_frame_seen_ = false;
+  DropBurst units_before_key_frame_;
   // Frames handed on, logged when the adapter goes (what a publish's sinks
   // took from its input).
   std::atomic<uint64_t> forwarded_{0};

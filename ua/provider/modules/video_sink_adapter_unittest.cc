@@ -10,6 +10,7 @@
 #include "test/support/video_tools.h"
 #include "ua/provider/test_support/recording_provider_sink.h"
 #include "ua/provider/test_support/test_picture.h"
+#include "webrtc/api/video/encoded_data_holder.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 
 namespace {
@@ -175,6 +176,30 @@ TEST(VideoSinkAdapterTest, CropAndScaleModesMeetFfmpegFilters) {
   }
 }
 
+// A received access unit as the pass-through decoder makes it: a frame
+// over a holder of the unit's bytes.
+class ReceivedUnit {
+ public:
+  explicit ReceivedUnit(const std::vector<uint8_t>& bytes)
+      : holder_(webrtc::CopyIntoEncodedDataHolder(bytes.data(), bytes.size())),
+        frame_(holder_, 0, 77, webrtc::kVideoRotation_180, 1280, 720) {
+    frame_.set_encoded_size(static_cast<int64_t>(bytes.size()));
+  }
+  ~ReceivedUnit() { holder_->Release(); }
+  ReceivedUnit(const ReceivedUnit&) = delete;
+  ReceivedUnit& operator=(const ReceivedUnit&) = delete;
+  const webrtc::VideoFrame& frame() const { return frame_; }
+  const void* holder() const { return holder_; }
+
+ private:
+  webrtc::EncodedDataHolder* const holder_;
+  webrtc::VideoFrame frame_;
+};
+
+const std::vector<uint8_t> kIdrUnit = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xce,
+                                       0, 0, 0, 1, 0x65, 1, 2, 3};
+const std::vector<uint8_t> kPUnit = {0, 0, 0, 1, 0x41, 9, 8, 7};
+
 TEST(VideoSinkAdapterTest, PassThroughFramesCarryTheirUnitAndTheTupleMakesThemLabelled) {
   uint8_t unit[] = {0, 0, 0, 1, 0x65, 1, 2, 3};
   webrtc::VideoFrame frame(unit, 0, 77, webrtc::kVideoRotation_180, 1280, 720);
@@ -192,19 +217,47 @@ TEST(VideoSinkAdapterTest, PassThroughFramesCarryTheirUnitAndTheTupleMakesThemLa
     EXPECT_EQ(record.rotation, 180);
     EXPECT_FALSE(consumer.frames()[0].labelled);
   }
+  const ReceivedUnit received(kIdrUnit);
   RecordingProviderSink consumer;
   VideoSinkAdapter adapter(&consumer, Target(640, 360, 1));
   adapter.SetTuple({"c", "s", "t"});
   adapter.SetBypass(true);
-  adapter.OnFrame(frame);
+  adapter.OnFrame(received.frame());
   ASSERT_EQ(consumer.frames().size(), 1u);
   const RecordingProviderSink::Frame delivery = consumer.frames()[0];
   EXPECT_TRUE(delivery.labelled);
   EXPECT_EQ(delivery.record.type, SdkVideoFrame::kPassThroughWithTuple);
+  EXPECT_EQ(delivery.record.data, received.holder());
+  EXPECT_EQ(delivery.record.data_length, kIdrUnit.size());
   EXPECT_EQ(delivery.record.width, 640);  // the target's size, nothing converted
   EXPECT_EQ(delivery.record.height, 360);
   EXPECT_EQ(delivery.tuple.track_label, "t");
   EXPECT_TRUE(delivery.bypass);
+}
+
+// A consumer that comes to a received track while its access units flow
+// (a subscription whose sink is registered after the key frame it asked
+// for went by) gets them from the next key frame on, never a picture whose
+// references it did not get. An application's own units (a local source's
+// frames, no tuple) are its handles and go on as they come.
+TEST(VideoSinkAdapterTest, AReceivedTrackJoinedMidStreamStartsAtAKeyFrame) {
+  const ReceivedUnit p1(kPUnit), p2(kPUnit), key(kIdrUnit), p3(kPUnit), next_key(kIdrUnit);
+  const ReceivedUnit* const stream[] = {&p1, &p2, &key, &p3, &next_key};
+  RecordingProviderSink consumer;
+  VideoSinkAdapter adapter(&consumer, Target(0, 0, 0));
+  adapter.SetTuple({"c", "s", "t"});
+  for (const ReceivedUnit* unit : stream) adapter.OnFrame(unit->frame());
+  std::vector<const void*> delivered;
+  for (const RecordingProviderSink::Frame& frame : consumer.frames()) delivered.push_back(frame.record.data);
+  EXPECT_EQ(delivered, (std::vector<const void*>{key.holder(), p3.holder(), next_key.holder()}));
+
+  uint8_t handle[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  webrtc::VideoFrame own(handle, 0, 77, webrtc::kVideoRotation_0, 640, 360);
+  own.set_encoded_size(4096);
+  RecordingProviderSink local;
+  VideoSinkAdapter local_adapter(&local, Target(0, 0, 0));
+  local_adapter.OnFrame(own);
+  EXPECT_EQ(local.count(), 1u);
 }
 
 TEST(VideoSinkAdapterTest, AFrameWithoutBufferIsDropped) {

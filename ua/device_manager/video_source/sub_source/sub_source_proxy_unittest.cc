@@ -109,15 +109,19 @@ class SubscribeProxyTest : public ::testing::Test {
     request.track_label = "quorix_video_camera_small";
     return request;
   }
-  // An access unit of eight bytes carrying `handle`, as the pass-through
-  // decoder gives it: in a holder of its own.
-  void SendHandle(uint64_t* handle) {
-    webrtc::EncodedDataHolder* holder =
-        webrtc::CopyIntoEncodedDataHolder(reinterpret_cast<const uint8_t*>(handle), sizeof(*handle));
+  // An access unit of eight bytes, an IDR slice (a received track's
+  // consumers start at a key frame), as the pass-through decoder gives it:
+  // in a holder of its own. Its bytes as one 64-bit value.
+  uint64_t SendKeyUnit() {
+    const uint8_t unit[8] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x4d};
+    webrtc::EncodedDataHolder* holder = webrtc::CopyIntoEncodedDataHolder(unit, sizeof(unit));
     webrtc::VideoFrame frame(holder, 0, 5, webrtc::kVideoRotation_0, 64, 48);
-    frame.set_encoded_size(sizeof(*handle));
+    frame.set_encoded_size(sizeof(unit));
     sources_.track.frames.OnFrame(frame);
     holder->Release();
+    uint64_t bytes = 0;
+    memcpy(&bytes, unit, sizeof(bytes));
+    return bytes;
   }
 
   std::unique_ptr<rtc::Thread> worker_ = rtc::Thread::Create();
@@ -169,12 +173,11 @@ TEST_F(SubscribeProxyTest, SinksAndFramesGoThroughTheInnerSource) {
     source->SetTargetResolution(32, 24);
     EXPECT_EQ(32, source->target_resolution().width);
 
-    uint64_t handle = 77;
-    SendHandle(&handle);
+    const uint64_t unit = SendKeyUnit();
     ASSERT_EQ(1, sink->count());
     EXPECT_EQ(RawVideoType::kHandleWithTuple, sink->frames.All()[0].first);
     EXPECT_EQ(64, sink->frames.All()[0].second);  // the wrapper's target adapts nothing
-    EXPECT_EQ(1u, observer.seen.Count("remote 1 77"));
+    EXPECT_EQ(1u, observer.seen.Count("remote 1 " + std::to_string(unit)));
     sources_.track.frames.OnFrame(
         webrtc::VideoFrame(webrtc::I420Buffer::Create(64, 48), 0, 6, webrtc::kVideoRotation_0));
     EXPECT_EQ(2, sink->count());
