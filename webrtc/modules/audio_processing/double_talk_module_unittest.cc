@@ -88,9 +88,16 @@ double PassedShare(const std::vector<int16_t>& near, const std::vector<int16_t>&
   return judged ? static_cast<double>(passed) / judged : 0;
 }
 
-TEST(DoubleTalkModuleTest, EachTalkerPassesWhateverTheOthersTiming) {
+// The near and the far talker's tones: each pair of the speech band, either
+// way round. One test each, so that a sanitized build's shards share them.
+struct TalkerTones {
+  double near_hz, far_hz;
+};
+
+class DoubleTalkModuleTest : public ::testing::TestWithParam<TalkerTones> {};
+
+TEST_P(DoubleTalkModuleTest, EachTalkerPassesWhateverTheOthersTiming) {
   struct Case {
-    double near_hz, far_hz;
     int on_ms;
     // The far end's bursts start this long after the near end's start: in
     // phase (0 plus a network delay), out of phase, or a turn after the
@@ -99,44 +106,50 @@ TEST(DoubleTalkModuleTest, EachTalkerPassesWhateverTheOthersTiming) {
     int period_ms;
   };
   std::vector<Case> cases;
-  const double pairs[][2] = {{300, 500}, {600, 1000}, {1000, 1500}, {2000, 3000}};
-  for (const auto& pair : pairs) {
-    for (int side = 0; side < 2; ++side) {
-      const double near_hz = pair[side], far_hz = pair[1 - side];
-      for (int on_ms : {150, 300, 600}) {
-        for (int delay_ms : {0, 120}) {
-          cases.push_back({near_hz, far_hz, on_ms, delay_ms, 2 * on_ms});           // in phase
-          cases.push_back({near_hz, far_hz, on_ms, on_ms + delay_ms, 2 * on_ms});  // out of phase
-        }
-      }
-      // Turns: 300 ms each, the far burst 100, 200 or 400 ms after the near
-      // one's end (and the network's delay), a 1.6 s cycle.
-      for (int gap_ms : {100, 200, 400}) {
-        for (int delay_ms : {0, 120})
-          cases.push_back({near_hz, far_hz, 300, 300 + gap_ms + delay_ms, 1600});
-      }
+  for (int on_ms : {150, 300, 600}) {
+    for (int delay_ms : {0, 120}) {
+      cases.push_back({on_ms, delay_ms, 2 * on_ms});           // in phase
+      cases.push_back({on_ms, on_ms + delay_ms, 2 * on_ms});  // out of phase
     }
   }
+  // Turns: 300 ms each, the far burst 100, 200 or 400 ms after the near
+  // one's end (and the network's delay), a 1.6 s cycle.
+  for (int gap_ms : {100, 200, 400}) {
+    for (int delay_ms : {0, 120}) cases.push_back({300, 300 + gap_ms + delay_ms, 1600});
+  }
+  const double near_hz = GetParam().near_hz, far_hz = GetParam().far_hz;
   int failed = 0;
   for (const Case& c : cases) {
-    const std::vector<int16_t> near = Bursts(c.near_hz, c.on_ms, c.period_ms, 0, 0);
+    const std::vector<int16_t> near = Bursts(near_hz, c.on_ms, c.period_ms, 0, 0);
     // The other side's gain control raises it up to 6 dB; it arrives through
     // Opus.
     const std::vector<int16_t> far =
-        kiv_test::OpusRoundTrip(Bursts(c.far_hz, c.on_ms, c.period_ms, c.far_from_ms, 6), 32);
+        kiv_test::OpusRoundTrip(Bursts(far_hz, c.on_ms, c.period_ms, c.far_from_ms, 6), 32);
     ASSERT_GE(near.size(), kSeconds * kRate) << "sox failed";
     ASSERT_EQ(near.size(), far.size()) << "opusenc or opusdec failed";
     const double share = PassedShare(near, Process(near, far), c.on_ms, c.period_ms);
     const bool ok = share >= 0.95;
     if (!ok) ++failed;
     printf("near %4.0f Hz, far %4.0f Hz, %3d ms bursts every %4d ms, far from %4d ms: %5.1f %%%s\n",
-           c.near_hz, c.far_hz, c.on_ms, c.period_ms, c.far_from_ms, 100 * share,
-           ok ? "" : "  <- lost");
-    EXPECT_GE(share, 0.95) << c.near_hz << "/" << c.far_hz << " " << c.on_ms << " ms from "
+           near_hz, far_hz, c.on_ms, c.period_ms, c.far_from_ms, 100 * share, ok ? "" : "  <- lost");
+    EXPECT_GE(share, 0.95) << near_hz << "/" << far_hz << " " << c.on_ms << " ms from "
                            << c.far_from_ms;
   }
   printf("%d of %zu cases lost the near talker\n", failed, cases.size());
-  // Single talk: the far end silent.
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DoubleTalkModuleTest,
+                         ::testing::Values(TalkerTones{300, 500}, TalkerTones{500, 300},
+                                           TalkerTones{600, 1000}, TalkerTones{1000, 600},
+                                           TalkerTones{1000, 1500}, TalkerTones{1500, 1000},
+                                           TalkerTones{2000, 3000}, TalkerTones{3000, 2000}),
+                         [](const ::testing::TestParamInfo<TalkerTones>& info) {
+                           return "Near" + std::to_string(static_cast<int>(info.param.near_hz)) +
+                                  "Far" + std::to_string(static_cast<int>(info.param.far_hz));
+                         });
+
+// Single talk: the far end silent.
+TEST(SingleTalkModuleTest, TheNearTalkerPasses) {
   const std::vector<int16_t> near = Bursts(1000, 300, 600, 0, 0);
   EXPECT_GE(PassedShare(near, Process(near, std::vector<int16_t>(near.size())), 300, 600), 0.95);
 }
