@@ -128,18 +128,6 @@ void AccurateRow(uint8_t* d, const uint8_t* top, const uint8_t* bottom, const SD
     d[j] = DownsampleAccurateSample(top, bottom, steps.x_start + static_cast<uint32_t>(j) * steps.x_increment, fy);
 }
 
-using RowFunc = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const SDownsampleSteps&, uint32_t, int32_t);
-
-void Rows(RowFunc row, uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height, const uint8_t* src,
-          int32_t src_stride, const SDownsampleSteps& steps) {
-  for (int32_t i = 0; i + 1 < dst_height; ++i) {
-    const uint32_t y = steps.y_start + static_cast<uint32_t>(i) * steps.y_increment;
-    const uint8_t* top = src + static_cast<intptr_t>(y >> 15) * src_stride;
-    row(dst + static_cast<intptr_t>(i) * dst_stride, top, top + src_stride, steps, y & 0x7fff, dst_width - 1);
-  }
-  DownsampleNearestEdges(dst, dst_stride, dst_width, dst_height, src, src_stride, steps);
-}
-
 using DownsampleRowFunc = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const SDownsampleSteps&, uint32_t,
                                    int32_t);
 
