@@ -198,10 +198,12 @@ struct SMbPlace {
 };
 
 // Filters the edges of the current macroblock with strengths
-// bs[direction][edge] (segment s in byte s; 0 for the edges left alone);
-// the thresholds of the inner edges are the macroblock's own, those of its
-// left and top edges from the QP averages with the neighbour's.
-void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, const uint32_t (*bs)[4]) {
+// bs[direction][edge] (segment s in byte s; 0 for the edges left alone),
+// the inner edges (1..3) only where `inner`; the thresholds of the inner
+// edges are the macroblock's own, those of its left and top edges from the
+// QP averages with the neighbour's.
+void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, const uint32_t (*bs)[4],
+                   bool inner) {
   const int32_t mb = at.mb;
   const int32_t ls = f.iCsStride[0], cs = f.iCsStride[1];
   uint8_t* luma = f.pCsData[0] + 16 * (at.y * ls + at.x);
@@ -210,22 +212,23 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& a
   const int32_t luma_qp = layer->pLumaQp[mb];
   const int8_t* chroma_qp = layer->pChromaQp[mb];
   for (int32_t d = 0; d < 2; ++d) {
-    const int32_t neighbour = d == kVertical ? mb - 1 : mb - layer->iMbWidth;
-    for (int32_t e = 0; e < 4; ++e) {
+    if (const uint32_t s = bs[d][0]; s != 0) {
+      const int32_t neighbour = d == kVertical ? mb - 1 : mb - layer->iMbWidth;
+      FilterLuma(f, luma, d, s, f.sByQp[(luma_qp + layer->pLumaQp[neighbour] + 1) >> 1]);
+      if (f.bChroma) {
+        const int8_t* neighbour_qp = layer->pChromaQp[neighbour];
+        FilterChroma(f, cb, cr, d, s, f.sByQp[(chroma_qp[0] + neighbour_qp[0] + 1) >> 1],
+                     f.sByQp[(chroma_qp[1] + neighbour_qp[1] + 1) >> 1]);
+      }
+    }
+    if (!inner) continue;
+    for (int32_t e = 1; e < 4; ++e) {
       const uint32_t s = bs[d][e];
       if (s == 0) continue;
-      if (e != 0) {
-        FilterLuma(f, luma + (d == kVertical ? 4 * e : 4 * e * ls), d, s, f.sByQp[luma_qp]);
-        if (!f.bChroma || (e & 1)) continue;
-        const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
-        FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, f.sByQp[chroma_qp[0]], f.sByQp[chroma_qp[1]]);
-        continue;
-      }
-      FilterLuma(f, luma, d, s, f.sByQp[(luma_qp + layer->pLumaQp[neighbour] + 1) >> 1]);
-      if (!f.bChroma) continue;
-      const int8_t* neighbour_qp = layer->pChromaQp[neighbour];
-      FilterChroma(f, cb, cr, d, s, f.sByQp[(chroma_qp[0] + neighbour_qp[0] + 1) >> 1],
-                   f.sByQp[(chroma_qp[1] + neighbour_qp[1] + 1) >> 1]);
+      FilterLuma(f, luma + (d == kVertical ? 4 * e : 4 * e * ls), d, s, f.sByQp[luma_qp]);
+      if (!f.bChroma || (e & 1)) continue;
+      const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
+      FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, f.sByQp[chroma_qp[0]], f.sByQp[chroma_qp[1]]);
     }
   }
 }
@@ -300,6 +303,8 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
   // mask leaves the edge out.
   uint32_t bs[2][4];
   uint32_t coded = kCodedNotKnown;
+  // Inner edges (1..3) to filter: bs[d][1..3] set.
+  bool inner = true;
   if (IsIntraMb(type)) {
     for (int32_t d = 0; d < 2; ++d) {
       bs[d][0] = mask & (1 << d) ? 0x04040404u : 0;
@@ -309,7 +314,7 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
     const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
     coded = CodedBlocks(layer, mb);
     // Without coefficients or partitions no inner edge is filtered.
-    const bool inner = coded != 0 || !HasOneMotion(type);
+    inner = coded != 0 || !HasOneMotion(type);
     for (int32_t d = 0; d < 2; ++d) {
       const int32_t p = neighbours[d];
       bs[d][0] = 0;
@@ -322,10 +327,7 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
           bs[d][0] = PackedEdgeStrength(layer, d, p, p_coded, mb, coded);
         }
       }
-      if (!inner) {
-        bs[d][1] = bs[d][2] = bs[d][3] = 0;
-        continue;
-      }
+      if (!inner) continue;
       // Inner edge segment q: 2 where q or the block before it has
       // coefficients, else 1 where their motion differs.
       const int32_t step = d == kVertical ? 1 : 4;
@@ -337,12 +339,11 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
         bs[d][e] = 2 * SegmentBytes(two) | SegmentBytes(one);
       }
     }
-    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) {
-      return {coded, below};
-    }
+    const uint32_t inner_bs = inner ? bs[0][1] | bs[0][2] | bs[0][3] | bs[1][1] | bs[1][2] | bs[1][3] : 0;
+    if ((bs[0][0] | bs[1][0] | inner_bs) == 0) return {coded, below};
   }
-  if (layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
-  FilterMbEdges(f, layer, at, bs);
+  if (inner && layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
+  FilterMbEdges(f, layer, at, bs, inner);
   return {coded, below};
 }
 
