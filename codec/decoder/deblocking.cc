@@ -14,14 +14,17 @@ namespace {
 enum { kVertical = 0, kHorizontal = 1 };
 
 // The thresholds of one QP: alpha, beta, and the tc values the edge
-// kernels take, by strength.
+// kernels take, by strength: luma, strength 0: -1 (the four lines left
+// alone), 1..3: tC0; chroma, strength 0: 0 (the two lines left alone),
+// 1..3: tC0 + 1. Entry b0 + 4 b1 of a pair table holds the tc bytes of
+// strengths b0 and b1.
 struct SEdgeThresholds {
   int32_t qp;
   int32_t alpha;
   int32_t beta;
   bool filtered;  // alpha and beta not 0
-  int8_t luma_tc[4];    // strength 0: -1 (the four lines left alone), 1..3: tC0
-  int8_t chroma_tc[4];  // strength 0: 0 (the two lines left alone), 1..3: tC0 + 1
+  uint16_t luma_tc_pairs[16];
+  uint16_t chroma_tc_pairs[16];
 };
 
 // One slice's filter state.
@@ -43,14 +46,30 @@ int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 SEdgeThresholds ThresholdsOf(int32_t qp, int32_t alpha_c0_offset, int32_t beta_offset) {
   const int32_t index_a = ClipIndex(qp + alpha_c0_offset);
   const int8_t* tc0 = g_kiDeblockTc0[index_a];
-  const int32_t alpha = g_kuiDeblockAlphaBeta[index_a][0];
-  const int32_t beta = g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1];
-  return {qp,
-          alpha,
-          beta,
-          alpha != 0 && beta != 0,
-          {-1, tc0[0], tc0[1], tc0[2]},
-          {0, static_cast<int8_t>(tc0[0] + 1), static_cast<int8_t>(tc0[1] + 1), static_cast<int8_t>(tc0[2] + 1)}};
+  SEdgeThresholds t;
+  t.qp = qp;
+  t.alpha = g_kuiDeblockAlphaBeta[index_a][0];
+  t.beta = g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1];
+  t.filtered = t.alpha != 0 && t.beta != 0;
+  const uint8_t luma[4] = {0xff, static_cast<uint8_t>(tc0[0]), static_cast<uint8_t>(tc0[1]),
+                           static_cast<uint8_t>(tc0[2])};
+  const uint8_t chroma[4] = {0, static_cast<uint8_t>(tc0[0] + 1), static_cast<uint8_t>(tc0[1] + 1),
+                             static_cast<uint8_t>(tc0[2] + 1)};
+  for (int32_t i = 0; i < 16; ++i) {
+    t.luma_tc_pairs[i] = static_cast<uint16_t>(luma[i & 3] | luma[i >> 2] << 8);
+    t.chroma_tc_pairs[i] = static_cast<uint16_t>(chroma[i & 3] | chroma[i >> 2] << 8);
+  }
+  return t;
+}
+
+// The four tc bytes of strengths `bs` (segment s in byte s, each 0..3)
+// from a pair table into tc[0..3].
+inline void TcOfStrengths(const uint16_t* pairs, uint32_t bs, int8_t* tc) {
+  // The four strengths as 2-bit fields in bits 24..31 (each byte's product
+  // lands on its own bits, so nothing carries into them).
+  const uint32_t fields = (bs * 0x01041040u) >> 24;
+  const uint32_t word = pairs[fields & 15] | static_cast<uint32_t>(pairs[fields >> 4]) << 16;
+  memcpy(tc, &word, sizeof(word));
 }
 
 bool IsIntraMb(uint16_t type) { return (type & MB_TYPE_INTRA) != 0; }
@@ -155,7 +174,7 @@ inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint
     return;
   }
   int8_t tc[4];
-  for (int32_t s = 0; s < 4; ++s) tc[s] = t.luma_tc[(bs >> (8 * s)) & 0xff];
+  TcOfStrengths(t.luma_tc_pairs, bs, tc);
   (d == kVertical ? f.pLoopf->pfLumaLt4H : f.pLoopf->pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
 }
 
@@ -172,7 +191,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
       return;
     }
     int8_t tc[4];
-    for (int32_t s = 0; s < 4; ++s) tc[s] = tb.chroma_tc[(bs >> (8 * s)) & 0xff];
+    TcOfStrengths(tb.chroma_tc_pairs, bs, tc);
     (d == kVertical ? k.pfChromaLt4H : k.pfChromaLt4V)(cb, cr, stride, tb.alpha, tb.beta, tc);
     return;
   }
@@ -185,7 +204,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
       continue;
     }
     int8_t tc[4];
-    for (int32_t s = 0; s < 4; ++s) tc[s] = t[c]->chroma_tc[(bs >> (8 * s)) & 0xff];
+    TcOfStrengths(t[c]->chroma_tc_pairs, bs, tc);
     (d == kVertical ? k.pfChromaPlaneLt4H : k.pfChromaPlaneLt4V)(planes[c], stride, t[c]->alpha, t[c]->beta, tc);
   }
 }
