@@ -252,22 +252,30 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& a
   }
 }
 
+// Bit s: the motion of segment s's blocks differs across the edge between
+// macroblocks p and q (direction 0 vertical, 1 horizontal), for a pair of
+// which one has partitions. Out of line: the pairs of one motion each are
+// the common case.
+__attribute__((noinline)) uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t direction, int32_t p_mb,
+                                                       int32_t q_mb) {
+  uint32_t motion = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const int32_t q = QBlock(direction, 0, s);
+    const int32_t p = direction == kVertical ? q + 3 : q + 12;
+    motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
+  }
+  return motion;
+}
+
 // The four strengths of the edge between two macroblocks, segment s in
 // byte s: 2 where either block has coefficients (`p_coded`: byte s 1 where
 // the p side's block of segment s has them; `coded_q` the q macroblock's
 // coded-block mask), else 1 where their motion differs.
 uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t p_coded, int32_t q_mb,
                             uint32_t coded_q) {
-  uint32_t motion = 0;
-  if (HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])) {
-    motion = MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu;
-  } else {
-    for (int32_t s = 0; s < 4; ++s) {
-      const int32_t q = QBlock(direction, 0, s);
-      const int32_t p = direction == kVertical ? q + 3 : q + 12;
-      motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
-    }
-  }
+  const uint32_t motion = HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])
+                              ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu
+                              : PartitionEdgeMotion(layer, direction, p_mb, q_mb);
   const uint32_t coded =
       p_coded | SegmentBytes(direction == kVertical ? ColumnSegments(coded_q, 0) : RowSegments(coded_q, 0));
   return 2 * coded | (SegmentBytes(motion) & ~coded);
