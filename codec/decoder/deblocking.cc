@@ -268,23 +268,20 @@ __attribute__((noinline)) uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t d
 }
 
 // The four strengths of the edge between two macroblocks, segment s in
-// byte s: 2 where either block has coefficients (`p_coded`: byte s 1 where
-// the p side's block of segment s has them; `coded_q` the q macroblock's
-// coded-block mask), else 1 where their motion differs.
-uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t p_coded, int32_t q_mb,
-                            uint32_t coded_q) {
+// byte s: 2 where either block has coefficients (`coded`: byte s 1 there),
+// else 1 where their motion differs.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb, uint32_t coded) {
   const uint32_t motion = HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])
                               ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu
                               : PartitionEdgeMotion(layer, direction, p_mb, q_mb);
-  const uint32_t coded =
-      p_coded | SegmentBytes(direction == kVertical ? ColumnSegments(coded_q, 0) : RowSegments(coded_q, 0));
   return 2 * coded | (SegmentBytes(motion) & ~coded);
 }
 
-// The p side's coded bytes for PackedEdgeStrength from the p macroblock's
-// coded-block mask.
-uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p) {
-  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p, 3) : RowSegments(coded_p, 3));
+// The coded bytes for PackedEdgeStrength from the coded-block masks of the
+// macroblocks on either side.
+uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p, uint32_t coded_q) {
+  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p >> 3 | coded_q, 0)
+                                             : RowSegments(coded_p >> 12 | coded_q, 0));
 }
 
 // CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
@@ -349,9 +346,10 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
         if (IsIntraMb(layer->pMbType[p])) {
           bs[d][0] = 0x04040404u;
         } else {
-          const uint32_t p_coded = d == kHorizontal ? BottomRowCodedBytes(layer, p)
-                                   : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p));
-          bs[d][0] = PackedEdgeStrength(layer, d, p, p_coded, mb, coded);
+          const uint32_t edge_coded =
+              d == kHorizontal ? BottomRowCodedBytes(layer, p) | SegmentBytes(RowSegments(coded, 0))
+                               : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p), coded);
+          bs[d][0] = PackedEdgeStrength(layer, d, p, mb, edge_coded);
         }
       }
       if (!inner) continue;
@@ -381,8 +379,8 @@ int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  return PackedEdgeStrength(layer, direction, p_mb, EdgeCodedBytes(direction, CodedBlocks(layer, p_mb)), q_mb,
-                            CodedBlocks(layer, q_mb));
+  return PackedEdgeStrength(layer, direction, p_mb, q_mb,
+                            EdgeCodedBytes(direction, CodedBlocks(layer, p_mb), CodedBlocks(layer, q_mb)));
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
