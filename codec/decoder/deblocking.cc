@@ -32,7 +32,7 @@ struct SDeblockingFilter {
   uint8_t* pCsData[3];
   int32_t iCsStride[2];
   bool bChroma;
-  const SDeblockKernelTable* pLoopf;
+  SDeblockKernelTable sLoopf;  // the context's kernels, copied: a call loads its kernel directly
   SEdgeThresholds sByQp[52];  // the slice's offsets applied
   // The lowest QP whose edges are filtered (alpha and beta not 0), 52 for
   // none: an edge's QP is an average of two macroblocks' QPs, so no edge of
@@ -170,19 +170,19 @@ inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint
   if (!t.filtered) return;
   const int32_t stride = f.iCsStride[0];
   if ((bs & 0xff) == 4) {
-    (d == kVertical ? f.pLoopf->pfLumaEq4H : f.pLoopf->pfLumaEq4V)(pix, stride, t.alpha, t.beta);
+    (d == kVertical ? f.sLoopf.pfLumaEq4H : f.sLoopf.pfLumaEq4V)(pix, stride, t.alpha, t.beta);
     return;
   }
   int8_t tc[4];
   TcOfStrengths(t.luma_tc_pairs, bs, tc);
-  (d == kVertical ? f.pLoopf->pfLumaLt4H : f.pLoopf->pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
+  (d == kVertical ? f.sLoopf.pfLumaLt4H : f.sLoopf.pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
 }
 
 // Cb and Cr at one edge (thresholds tb and tr), together when their QPs agree.
 inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
                          const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
   const int32_t stride = f.iCsStride[1];
-  const SDeblockKernelTable& k = *f.pLoopf;
+  const SDeblockKernelTable& k = f.sLoopf;
   const bool strong = (bs & 0xff) == 4;
   if (tb.qp == tr.qp) {
     if (!tb.filtered) return;
@@ -394,7 +394,7 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.iCsStride[0] = pic->iStride[0];
   f.iCsStride[1] = pic->iStride[1];
   f.bChroma = LayerHasChroma(layer);
-  f.pLoopf = &ctx->sDeblockingFunc;
+  f.sLoopf = ctx->sDeblockingFunc;
   f.iFirstFilteredQp = 52;
   for (int32_t qp = 51; qp >= 0; --qp) {
     f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
