@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "codec/common/cpu_features.h"
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/bitstream_buffer.h"
 #include "codec/decoder/decoder_context.h"
@@ -33,6 +34,7 @@ struct SDeblockingFilter {
   int32_t iCsStride[2];
   bool bChroma;
   SDeblockKernelTable sLoopf;  // the context's kernels, copied: a call loads its kernel directly
+  PBlockMotionDiffersFunc pfMotionDiffers;
   SEdgeThresholds sByQp[52];  // the slice's offsets applied
   // The lowest QP whose edges are filtered (alpha and beta not 0), 52 for
   // none: an edge's QP is an average of two macroblocks' QPs, so no edge of
@@ -131,7 +133,8 @@ uint32_t MotionDiffers(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, i
 // 4: the horizontal one above), for the blocks with such an edge inside
 // the macroblock. A partition has one reference and one vector
 // throughout, so only the edges between partitions can differ.
-uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t step) {
+uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t step,
+                          PBlockMotionDiffersFunc motion_differs) {
   switch (type) {
     case MB_TYPE_16x16:
     case MB_TYPE_SKIP:
@@ -143,9 +146,18 @@ uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t ste
     default:
       break;
   }
+  // Bit s to bit 4s: a vertical edge's segments at their raster blocks.
+  static constexpr uint16_t kColumnBits[16] = {0x0000, 0x0001, 0x0010, 0x0011, 0x0100, 0x0101, 0x0110, 0x0111,
+                                               0x1000, 0x1001, 0x1010, 0x1011, 0x1100, 0x1101, 0x1110, 0x1111};
+  const int16_t(*mv)[2] = layer->pMv[0][mb];
+  const PPicture* ref = layer->pRefPic[mb];
   uint32_t edges = 0;
-  for (int32_t q = step; q < 16; ++q) {
-    if (step == 4 || (q & 3) != 0) edges |= MotionDiffers(layer, mb, q - step, mb, q) << q;
+  for (int32_t e = 1; e < 4; ++e) {
+    if (step == 1) {
+      edges |= kColumnBits[motion_differs(mv + e - 1, ref + e - 1, mv + e, ref + e, 4)] << e;
+    } else {
+      edges |= motion_differs(mv + 4 * e - 4, ref + 4 * e - 4, mv + 4 * e, ref + 4 * e, 1) << (4 * e);
+    }
   }
   return edges;
 }
@@ -158,10 +170,6 @@ uint32_t ColumnSegments(uint32_t blocks, int32_t e) { return ((((blocks >> e) & 
 uint32_t RowSegments(uint32_t blocks, int32_t e) { return (blocks >> (4 * e)) & 0xfu; }
 // Segment bits 0..3 to bytes 0..3, each 0 or 1.
 uint32_t SegmentBytes(uint32_t segments) { return (segments * 0x204081u) & 0x01010101u; }
-
-// Raster block of segment s on edge e of direction d: the q side, and the p
-// side inside the macroblock (e > 0).
-int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s + e : 4 * e + s; }
 
 // `bs`: the four strengths of the edge, segment s in byte s, not all 0.
 // FilterLuma and FilterChroma are inline: in FilterMbEdges their calls cost
@@ -254,26 +262,23 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& a
 
 // Bit s: the motion of segment s's blocks differs across the edge between
 // macroblocks p and q (direction 0 vertical, 1 horizontal), for a pair of
-// which one has partitions. Out of line: the pairs of one motion each are
-// the common case.
-__attribute__((noinline)) uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t direction, int32_t p_mb,
-                                                       int32_t q_mb) {
-  uint32_t motion = 0;
-  for (int32_t s = 0; s < 4; ++s) {
-    const int32_t q = QBlock(direction, 0, s);
-    const int32_t p = direction == kVertical ? q + 3 : q + 12;
-    motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
-  }
-  return motion;
+// which one has partitions.
+uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb,
+                             PBlockMotionDiffersFunc motion_differs) {
+  // The p side's column 3 or row 3 against the q side's column or row 0.
+  const int32_t p_first = direction == kVertical ? 3 : 12;
+  return motion_differs(layer->pMv[0][p_mb] + p_first, layer->pRefPic[p_mb] + p_first, layer->pMv[0][q_mb],
+                        layer->pRefPic[q_mb], direction == kVertical ? 4 : 1);
 }
 
 // The four strengths of the edge between two macroblocks, segment s in
 // byte s: 2 where either block has coefficients (`coded`: byte s 1 there),
 // else 1 where their motion differs.
-uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb, uint32_t coded) {
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb, uint32_t coded,
+                            PBlockMotionDiffersFunc motion_differs) {
   const uint32_t motion = HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])
                               ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu
-                              : PartitionEdgeMotion(layer, direction, p_mb, q_mb);
+                              : PartitionEdgeMotion(layer, direction, p_mb, q_mb, motion_differs);
   return 2 * coded | (SegmentBytes(motion) & ~coded);
 }
 
@@ -349,7 +354,7 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
           const uint32_t edge_coded =
               d == kHorizontal ? BottomRowCodedBytes(layer, p) | SegmentBytes(RowSegments(coded, 0))
                                : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p), coded);
-          bs[d][0] = PackedEdgeStrength(layer, d, p, mb, edge_coded);
+          bs[d][0] = PackedEdgeStrength(layer, d, p, mb, edge_coded, f.pfMotionDiffers);
         }
       }
       if (!inner) continue;
@@ -357,7 +362,7 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
       // coefficients, else 1 where their motion differs.
       const int32_t step = d == kVertical ? 1 : 4;
       const uint32_t coded_edges = coded | coded << step;
-      const uint32_t motion_edges = InnerMotionEdges(layer, mb, type, step) & ~coded_edges;
+      const uint32_t motion_edges = InnerMotionEdges(layer, mb, type, step, f.pfMotionDiffers) & ~coded_edges;
       for (int32_t e = 1; e < 4; ++e) {
         const uint32_t two = d == kVertical ? ColumnSegments(coded_edges, e) : RowSegments(coded_edges, e);
         const uint32_t one = d == kVertical ? ColumnSegments(motion_edges, e) : RowSegments(motion_edges, e);
@@ -374,13 +379,31 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
 
 }  // namespace
 
+uint32_t BlockMotionDiffers_c(const int16_t (*mv_p)[2], const PPicture* ref_p, const int16_t (*mv_q)[2],
+                              const PPicture* ref_q, int32_t step) {
+  uint32_t bits = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const int32_t b = s * step;
+    // |d| >= 4 exactly where d + 3, taken unsigned, is above 6.
+    const uint32_t dx = static_cast<uint32_t>(mv_p[b][0] - mv_q[b][0] + 3);
+    const uint32_t dy = static_cast<uint32_t>(mv_p[b][1] - mv_q[b][1] + 3);
+    bits |= (static_cast<uint32_t>(ref_p[b] != ref_q[b]) | (dx > 6) | (dy > 6)) << s;
+  }
+  return bits;
+}
+
+void InitBlockMotionDiffersFunc(PBlockMotionDiffersFunc* slot, uint32_t cpu_features) {
+  *slot = (cpu_features & CPU_FEATURE_SSE2) ? BlockMotionDiffers_sse2 : BlockMotionDiffers_c;
+}
+
 int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
   return NeighbourMask(layer, {layer->iMbXyIndex, layer->iMbX, layer->iMbY}, idc);
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
   return PackedEdgeStrength(layer, direction, p_mb, q_mb,
-                            EdgeCodedBytes(direction, CodedBlocks(layer, p_mb), CodedBlocks(layer, q_mb)));
+                            EdgeCodedBytes(direction, CodedBlocks(layer, p_mb), CodedBlocks(layer, q_mb)),
+                            BlockMotionDiffers_c);
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
@@ -395,6 +418,7 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.iCsStride[1] = pic->iStride[1];
   f.bChroma = LayerHasChroma(layer);
   f.sLoopf = ctx->sDeblockingFunc;
+  f.pfMotionDiffers = ctx->pBlockMotionDiffers;
   f.iFirstFilteredQp = 52;
   for (int32_t qp = 51; qp >= 0; --qp) {
     f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
