@@ -276,10 +276,11 @@ uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t direction, int32_t p_mb, in
 // else 1 where their motion differs.
 uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb, uint32_t coded,
                             PBlockMotionDiffersFunc motion_differs) {
+  // Byte s 1 where the motion of segment s's blocks differs.
   const uint32_t motion = HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])
-                              ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu
-                              : PartitionEdgeMotion(layer, direction, p_mb, q_mb, motion_differs);
-  return 2 * coded | (SegmentBytes(motion) & ~coded);
+                              ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0x01010101u
+                              : SegmentBytes(PartitionEdgeMotion(layer, direction, p_mb, q_mb, motion_differs));
+  return 2 * coded | (motion & ~coded);
 }
 
 // The coded bytes for PackedEdgeStrength from the coded-block masks of the
