@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "codec/common/cpu_features.h"
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/bitstream_buffer.h"
 #include "codec/decoder/decoder_context.h"
@@ -14,14 +15,17 @@ namespace {
 enum { kVertical = 0, kHorizontal = 1 };
 
 // The thresholds of one QP: alpha, beta, and the tc values the edge
-// kernels take, by strength.
+// kernels take, by strength: luma, strength 0: -1 (the four lines left
+// alone), 1..3: tC0; chroma, strength 0: 0 (the two lines left alone),
+// 1..3: tC0 + 1. Entry b0 + 4 b1 of a pair table holds the tc bytes of
+// strengths b0 and b1.
 struct SEdgeThresholds {
   int32_t qp;
   int32_t alpha;
   int32_t beta;
   bool filtered;  // alpha and beta not 0
-  int8_t luma_tc[4];    // strength 0: -1 (the four lines left alone), 1..3: tC0
-  int8_t chroma_tc[4];  // strength 0: 0 (the two lines left alone), 1..3: tC0 + 1
+  uint16_t luma_tc_pairs[16];
+  uint16_t chroma_tc_pairs[16];
 };
 
 // One slice's filter state.
@@ -29,7 +33,8 @@ struct SDeblockingFilter {
   uint8_t* pCsData[3];
   int32_t iCsStride[2];
   bool bChroma;
-  const SDeblockKernelTable* pLoopf;
+  SDeblockKernelTable sLoopf;  // the context's kernels, copied: a call loads its kernel directly
+  PBlockMotionDiffersFunc pfMotionDiffers;
   SEdgeThresholds sByQp[52];  // the slice's offsets applied
   // The lowest QP whose edges are filtered (alpha and beta not 0), 52 for
   // none: an edge's QP is an average of two macroblocks' QPs, so no edge of
@@ -43,14 +48,30 @@ int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 SEdgeThresholds ThresholdsOf(int32_t qp, int32_t alpha_c0_offset, int32_t beta_offset) {
   const int32_t index_a = ClipIndex(qp + alpha_c0_offset);
   const int8_t* tc0 = g_kiDeblockTc0[index_a];
-  const int32_t alpha = g_kuiDeblockAlphaBeta[index_a][0];
-  const int32_t beta = g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1];
-  return {qp,
-          alpha,
-          beta,
-          alpha != 0 && beta != 0,
-          {-1, tc0[0], tc0[1], tc0[2]},
-          {0, static_cast<int8_t>(tc0[0] + 1), static_cast<int8_t>(tc0[1] + 1), static_cast<int8_t>(tc0[2] + 1)}};
+  SEdgeThresholds t;
+  t.qp = qp;
+  t.alpha = g_kuiDeblockAlphaBeta[index_a][0];
+  t.beta = g_kuiDeblockAlphaBeta[ClipIndex(qp + beta_offset)][1];
+  t.filtered = t.alpha != 0 && t.beta != 0;
+  const uint8_t luma[4] = {0xff, static_cast<uint8_t>(tc0[0]), static_cast<uint8_t>(tc0[1]),
+                           static_cast<uint8_t>(tc0[2])};
+  const uint8_t chroma[4] = {0, static_cast<uint8_t>(tc0[0] + 1), static_cast<uint8_t>(tc0[1] + 1),
+                             static_cast<uint8_t>(tc0[2] + 1)};
+  for (int32_t i = 0; i < 16; ++i) {
+    t.luma_tc_pairs[i] = static_cast<uint16_t>(luma[i & 3] | luma[i >> 2] << 8);
+    t.chroma_tc_pairs[i] = static_cast<uint16_t>(chroma[i & 3] | chroma[i >> 2] << 8);
+  }
+  return t;
+}
+
+// The four tc bytes of strengths `bs` (segment s in byte s, each 0..3)
+// from a pair table into tc[0..3].
+inline void TcOfStrengths(const uint16_t* pairs, uint32_t bs, int8_t* tc) {
+  // The four strengths as 2-bit fields in bits 24..31 (each byte's product
+  // lands on its own bits, so nothing carries into them).
+  const uint32_t fields = (bs * 0x01041040u) >> 24;
+  const uint32_t word = pairs[fields & 15] | static_cast<uint32_t>(pairs[fields >> 4]) << 16;
+  memcpy(tc, &word, sizeof(word));
 }
 
 bool IsIntraMb(uint16_t type) { return (type & MB_TYPE_INTRA) != 0; }
@@ -112,7 +133,8 @@ uint32_t MotionDiffers(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, i
 // 4: the horizontal one above), for the blocks with such an edge inside
 // the macroblock. A partition has one reference and one vector
 // throughout, so only the edges between partitions can differ.
-uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t step) {
+uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t step,
+                          PBlockMotionDiffersFunc motion_differs) {
   switch (type) {
     case MB_TYPE_16x16:
     case MB_TYPE_SKIP:
@@ -124,9 +146,18 @@ uint32_t InnerMotionEdges(PDqLayer layer, int32_t mb, uint16_t type, int32_t ste
     default:
       break;
   }
+  // Bit s to bit 4s: a vertical edge's segments at their raster blocks.
+  static constexpr uint16_t kColumnBits[16] = {0x0000, 0x0001, 0x0010, 0x0011, 0x0100, 0x0101, 0x0110, 0x0111,
+                                               0x1000, 0x1001, 0x1010, 0x1011, 0x1100, 0x1101, 0x1110, 0x1111};
+  const int16_t(*mv)[2] = layer->pMv[0][mb];
+  const PPicture* ref = layer->pRefPic[mb];
   uint32_t edges = 0;
-  for (int32_t q = step; q < 16; ++q) {
-    if (step == 4 || (q & 3) != 0) edges |= MotionDiffers(layer, mb, q - step, mb, q) << q;
+  for (int32_t e = 1; e < 4; ++e) {
+    if (step == 1) {
+      edges |= kColumnBits[motion_differs(mv + e - 1, ref + e - 1, mv + e, ref + e, 4)] << e;
+    } else {
+      edges |= motion_differs(mv + 4 * e - 4, ref + 4 * e - 4, mv + 4 * e, ref + 4 * e, 1) << (4 * e);
+    }
   }
   return edges;
 }
@@ -140,10 +171,6 @@ uint32_t RowSegments(uint32_t blocks, int32_t e) { return (blocks >> (4 * e)) & 
 // Segment bits 0..3 to bytes 0..3, each 0 or 1.
 uint32_t SegmentBytes(uint32_t segments) { return (segments * 0x204081u) & 0x01010101u; }
 
-// Raster block of segment s on edge e of direction d: the q side, and the p
-// side inside the macroblock (e > 0).
-int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s + e : 4 * e + s; }
-
 // `bs`: the four strengths of the edge, segment s in byte s, not all 0.
 // FilterLuma and FilterChroma are inline: in FilterMbEdges their calls cost
 // about as much as their bodies.
@@ -151,19 +178,19 @@ inline void FilterLuma(const SDeblockingFilter& f, uint8_t* pix, int32_t d, uint
   if (!t.filtered) return;
   const int32_t stride = f.iCsStride[0];
   if ((bs & 0xff) == 4) {
-    (d == kVertical ? f.pLoopf->pfLumaEq4H : f.pLoopf->pfLumaEq4V)(pix, stride, t.alpha, t.beta);
+    (d == kVertical ? f.sLoopf.pfLumaEq4H : f.sLoopf.pfLumaEq4V)(pix, stride, t.alpha, t.beta);
     return;
   }
   int8_t tc[4];
-  for (int32_t s = 0; s < 4; ++s) tc[s] = t.luma_tc[(bs >> (8 * s)) & 0xff];
-  (d == kVertical ? f.pLoopf->pfLumaLt4H : f.pLoopf->pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
+  TcOfStrengths(t.luma_tc_pairs, bs, tc);
+  (d == kVertical ? f.sLoopf.pfLumaLt4H : f.sLoopf.pfLumaLt4V)(pix, stride, t.alpha, t.beta, tc);
 }
 
 // Cb and Cr at one edge (thresholds tb and tr), together when their QPs agree.
 inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t d, uint32_t bs,
                          const SEdgeThresholds& tb, const SEdgeThresholds& tr) {
   const int32_t stride = f.iCsStride[1];
-  const SDeblockKernelTable& k = *f.pLoopf;
+  const SDeblockKernelTable& k = f.sLoopf;
   const bool strong = (bs & 0xff) == 4;
   if (tb.qp == tr.qp) {
     if (!tb.filtered) return;
@@ -172,7 +199,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
       return;
     }
     int8_t tc[4];
-    for (int32_t s = 0; s < 4; ++s) tc[s] = tb.chroma_tc[(bs >> (8 * s)) & 0xff];
+    TcOfStrengths(tb.chroma_tc_pairs, bs, tc);
     (d == kVertical ? k.pfChromaLt4H : k.pfChromaLt4V)(cb, cr, stride, tb.alpha, tb.beta, tc);
     return;
   }
@@ -185,7 +212,7 @@ inline void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, i
       continue;
     }
     int8_t tc[4];
-    for (int32_t s = 0; s < 4; ++s) tc[s] = t[c]->chroma_tc[(bs >> (8 * s)) & 0xff];
+    TcOfStrengths(t[c]->chroma_tc_pairs, bs, tc);
     (d == kVertical ? k.pfChromaPlaneLt4H : k.pfChromaPlaneLt4V)(planes[c], stride, t[c]->alpha, t[c]->beta, tc);
   }
 }
@@ -198,10 +225,12 @@ struct SMbPlace {
 };
 
 // Filters the edges of the current macroblock with strengths
-// bs[direction][edge] (segment s in byte s; 0 for the edges left alone);
-// the thresholds of the inner edges are the macroblock's own, those of its
-// left and top edges from the QP averages with the neighbour's.
-void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, const uint32_t (*bs)[4]) {
+// bs[direction][edge] (segment s in byte s; 0 for the edges left alone),
+// the inner edges (1..3) only where `inner`; the thresholds of the inner
+// edges are the macroblock's own, those of its left and top edges from the
+// QP averages with the neighbour's.
+void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& at, const uint32_t (*bs)[4],
+                   bool inner) {
   const int32_t mb = at.mb;
   const int32_t ls = f.iCsStride[0], cs = f.iCsStride[1];
   uint8_t* luma = f.pCsData[0] + 16 * (at.y * ls + at.x);
@@ -210,51 +239,55 @@ void FilterMbEdges(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace& a
   const int32_t luma_qp = layer->pLumaQp[mb];
   const int8_t* chroma_qp = layer->pChromaQp[mb];
   for (int32_t d = 0; d < 2; ++d) {
-    const int32_t neighbour = d == kVertical ? mb - 1 : mb - layer->iMbWidth;
-    for (int32_t e = 0; e < 4; ++e) {
+    if (const uint32_t s = bs[d][0]; s != 0) {
+      const int32_t neighbour = d == kVertical ? mb - 1 : mb - layer->iMbWidth;
+      FilterLuma(f, luma, d, s, f.sByQp[(luma_qp + layer->pLumaQp[neighbour] + 1) >> 1]);
+      if (f.bChroma) {
+        const int8_t* neighbour_qp = layer->pChromaQp[neighbour];
+        FilterChroma(f, cb, cr, d, s, f.sByQp[(chroma_qp[0] + neighbour_qp[0] + 1) >> 1],
+                     f.sByQp[(chroma_qp[1] + neighbour_qp[1] + 1) >> 1]);
+      }
+    }
+    if (!inner) continue;
+    for (int32_t e = 1; e < 4; ++e) {
       const uint32_t s = bs[d][e];
       if (s == 0) continue;
-      if (e != 0) {
-        FilterLuma(f, luma + (d == kVertical ? 4 * e : 4 * e * ls), d, s, f.sByQp[luma_qp]);
-        if (!f.bChroma || (e & 1)) continue;
-        const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
-        FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, f.sByQp[chroma_qp[0]], f.sByQp[chroma_qp[1]]);
-        continue;
-      }
-      FilterLuma(f, luma, d, s, f.sByQp[(luma_qp + layer->pLumaQp[neighbour] + 1) >> 1]);
-      if (!f.bChroma) continue;
-      const int8_t* neighbour_qp = layer->pChromaQp[neighbour];
-      FilterChroma(f, cb, cr, d, s, f.sByQp[(chroma_qp[0] + neighbour_qp[0] + 1) >> 1],
-                   f.sByQp[(chroma_qp[1] + neighbour_qp[1] + 1) >> 1]);
+      FilterLuma(f, luma + (d == kVertical ? 4 * e : 4 * e * ls), d, s, f.sByQp[luma_qp]);
+      if (!f.bChroma || (e & 1)) continue;
+      const int32_t chroma_step = d == kVertical ? 2 * e : 2 * e * cs;
+      FilterChroma(f, cb + chroma_step, cr + chroma_step, d, s, f.sByQp[chroma_qp[0]], f.sByQp[chroma_qp[1]]);
     }
   }
+}
+
+// Bit s: the motion of segment s's blocks differs across the edge between
+// macroblocks p and q (direction 0 vertical, 1 horizontal), for a pair of
+// which one has partitions.
+uint32_t PartitionEdgeMotion(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb,
+                             PBlockMotionDiffersFunc motion_differs) {
+  // The p side's column 3 or row 3 against the q side's column or row 0.
+  const int32_t p_first = direction == kVertical ? 3 : 12;
+  return motion_differs(layer->pMv[0][p_mb] + p_first, layer->pRefPic[p_mb] + p_first, layer->pMv[0][q_mb],
+                        layer->pRefPic[q_mb], direction == kVertical ? 4 : 1);
 }
 
 // The four strengths of the edge between two macroblocks, segment s in
-// byte s: 2 where either block has coefficients (`p_coded`: byte s 1 where
-// the p side's block of segment s has them; `coded_q` the q macroblock's
-// coded-block mask), else 1 where their motion differs.
-uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, uint32_t p_coded, int32_t q_mb,
-                            uint32_t coded_q) {
-  uint32_t motion = 0;
-  if (HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])) {
-    motion = MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0xfu;
-  } else {
-    for (int32_t s = 0; s < 4; ++s) {
-      const int32_t q = QBlock(direction, 0, s);
-      const int32_t p = direction == kVertical ? q + 3 : q + 12;
-      motion |= MotionDiffers(layer, p_mb, p, q_mb, q) << s;
-    }
-  }
-  const uint32_t coded =
-      p_coded | SegmentBytes(direction == kVertical ? ColumnSegments(coded_q, 0) : RowSegments(coded_q, 0));
-  return 2 * coded | (SegmentBytes(motion) & ~coded);
+// byte s: 2 where either block has coefficients (`coded`: byte s 1 there),
+// else 1 where their motion differs.
+uint32_t PackedEdgeStrength(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb, uint32_t coded,
+                            PBlockMotionDiffersFunc motion_differs) {
+  // Byte s 1 where the motion of segment s's blocks differs.
+  const uint32_t motion = HasOneMotion(layer->pMbType[p_mb]) && HasOneMotion(layer->pMbType[q_mb])
+                              ? MotionDiffers(layer, p_mb, 0, q_mb, 0) * 0x01010101u
+                              : SegmentBytes(PartitionEdgeMotion(layer, direction, p_mb, q_mb, motion_differs));
+  return 2 * coded | (motion & ~coded);
 }
 
-// The p side's coded bytes for PackedEdgeStrength from the p macroblock's
-// coded-block mask.
-uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p) {
-  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p, 3) : RowSegments(coded_p, 3));
+// The coded bytes for PackedEdgeStrength from the coded-block masks of the
+// macroblocks on either side.
+uint32_t EdgeCodedBytes(int32_t direction, uint32_t coded_p, uint32_t coded_q) {
+  return SegmentBytes(direction == kVertical ? ColumnSegments(coded_p >> 3 | coded_q, 0)
+                                             : RowSegments(coded_p >> 12 | coded_q, 0));
 }
 
 // CodedBlocks of a macroblock not computed yet (its masks use bits 0..15).
@@ -300,6 +333,8 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
   // mask leaves the edge out.
   uint32_t bs[2][4];
   uint32_t coded = kCodedNotKnown;
+  // Inner edges (1..3) to filter: bs[d][1..3] set.
+  bool inner = true;
   if (IsIntraMb(type)) {
     for (int32_t d = 0; d < 2; ++d) {
       bs[d][0] = mask & (1 << d) ? 0x04040404u : 0;
@@ -309,7 +344,7 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
     const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
     coded = CodedBlocks(layer, mb);
     // Without coefficients or partitions no inner edge is filtered.
-    const bool inner = coded != 0 || !HasOneMotion(type);
+    inner = coded != 0 || !HasOneMotion(type);
     for (int32_t d = 0; d < 2; ++d) {
       const int32_t p = neighbours[d];
       bs[d][0] = 0;
@@ -317,44 +352,59 @@ SLeftState DeblockMb(const SDeblockingFilter& f, PDqLayer layer, const SMbPlace&
         if (IsIntraMb(layer->pMbType[p])) {
           bs[d][0] = 0x04040404u;
         } else {
-          const uint32_t p_coded = d == kHorizontal ? BottomRowCodedBytes(layer, p)
-                                   : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p));
-          bs[d][0] = PackedEdgeStrength(layer, d, p, p_coded, mb, coded);
+          const uint32_t edge_coded =
+              d == kHorizontal ? BottomRowCodedBytes(layer, p) | SegmentBytes(RowSegments(coded, 0))
+                               : EdgeCodedBytes(d, left_coded != kCodedNotKnown ? left_coded : CodedBlocks(layer, p), coded);
+          bs[d][0] = PackedEdgeStrength(layer, d, p, mb, edge_coded, f.pfMotionDiffers);
         }
       }
-      if (!inner) {
-        bs[d][1] = bs[d][2] = bs[d][3] = 0;
-        continue;
-      }
+      if (!inner) continue;
       // Inner edge segment q: 2 where q or the block before it has
       // coefficients, else 1 where their motion differs.
       const int32_t step = d == kVertical ? 1 : 4;
       const uint32_t coded_edges = coded | coded << step;
-      const uint32_t motion_edges = InnerMotionEdges(layer, mb, type, step) & ~coded_edges;
+      const uint32_t motion_edges = InnerMotionEdges(layer, mb, type, step, f.pfMotionDiffers) & ~coded_edges;
       for (int32_t e = 1; e < 4; ++e) {
         const uint32_t two = d == kVertical ? ColumnSegments(coded_edges, e) : RowSegments(coded_edges, e);
         const uint32_t one = d == kVertical ? ColumnSegments(motion_edges, e) : RowSegments(motion_edges, e);
         bs[d][e] = 2 * SegmentBytes(two) | SegmentBytes(one);
       }
     }
-    if ((bs[0][0] | bs[0][1] | bs[0][2] | bs[0][3] | bs[1][0] | bs[1][1] | bs[1][2] | bs[1][3]) == 0) {
-      return {coded, below};
-    }
+    const uint32_t inner_bs = inner ? bs[0][1] | bs[0][2] | bs[0][3] | bs[1][1] | bs[1][2] | bs[1][3] : 0;
+    if ((bs[0][0] | bs[1][0] | inner_bs) == 0) return {coded, below};
   }
-  if (layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
-  FilterMbEdges(f, layer, at, bs);
+  if (inner && layer->pTransformSize8x8Flag[mb]) bs[0][1] = bs[0][3] = bs[1][1] = bs[1][3] = 0;
+  FilterMbEdges(f, layer, at, bs, inner);
   return {coded, below};
 }
 
 }  // namespace
+
+uint32_t BlockMotionDiffers_c(const int16_t (*mv_p)[2], const PPicture* ref_p, const int16_t (*mv_q)[2],
+                              const PPicture* ref_q, int32_t step) {
+  uint32_t bits = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    const int32_t b = s * step;
+    // |d| >= 4 exactly where d + 3, taken unsigned, is above 6.
+    const uint32_t dx = static_cast<uint32_t>(mv_p[b][0] - mv_q[b][0] + 3);
+    const uint32_t dy = static_cast<uint32_t>(mv_p[b][1] - mv_q[b][1] + 3);
+    bits |= (static_cast<uint32_t>(ref_p[b] != ref_q[b]) | (dx > 6) | (dy > 6)) << s;
+  }
+  return bits;
+}
+
+void InitBlockMotionDiffersFunc(PBlockMotionDiffersFunc* slot, uint32_t cpu_features) {
+  *slot = (cpu_features & CPU_FEATURE_SSE2) ? BlockMotionDiffers_sse2 : BlockMotionDiffers_c;
+}
 
 int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc) {
   return NeighbourMask(layer, {layer->iMbXyIndex, layer->iMbX, layer->iMbY}, idc);
 }
 
 uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb) {
-  return PackedEdgeStrength(layer, direction, p_mb, EdgeCodedBytes(direction, CodedBlocks(layer, p_mb)), q_mb,
-                            CodedBlocks(layer, q_mb));
+  return PackedEdgeStrength(layer, direction, p_mb, q_mb,
+                            EdgeCodedBytes(direction, CodedBlocks(layer, p_mb), CodedBlocks(layer, q_mb)),
+                            BlockMotionDiffers_c);
 }
 
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
@@ -368,7 +418,8 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.iCsStride[0] = pic->iStride[0];
   f.iCsStride[1] = pic->iStride[1];
   f.bChroma = LayerHasChroma(layer);
-  f.pLoopf = &ctx->sDeblockingFunc;
+  f.sLoopf = ctx->sDeblockingFunc;
+  f.pfMotionDiffers = ctx->pBlockMotionDiffers;
   f.iFirstFilteredQp = 52;
   for (int32_t qp = 51; qp >= 0; --qp) {
     f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);

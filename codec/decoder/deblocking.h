@@ -13,6 +13,19 @@ namespace wels {
 
 struct SDecoderContext;
 
+// Bit s (0..3): block s * step of the p blocks and block s * step of the q
+// blocks predict from different pictures or have vectors four quarter
+// samples or more apart in x or y; `step` 1 (a row of blocks) or 4 (a
+// column of a macroblock's raster).
+typedef uint32_t (*PBlockMotionDiffersFunc)(const int16_t (*mv_p)[2], const PPicture* ref_p,
+                                            const int16_t (*mv_q)[2], const PPicture* ref_q, int32_t step);
+uint32_t BlockMotionDiffers_c(const int16_t (*mv_p)[2], const PPicture* ref_p, const int16_t (*mv_q)[2],
+                              const PPicture* ref_q, int32_t step);
+uint32_t BlockMotionDiffers_sse2(const int16_t (*mv_p)[2], const PPicture* ref_p, const int16_t (*mv_q)[2],
+                                 const PPicture* ref_q, int32_t step);
+// The portable form, then the SSE2 one under CPU_FEATURE_SSE2.
+void InitBlockMotionDiffersFunc(PBlockMotionDiffersFunc* slot, uint32_t cpu_features);
+
 // Filters the macroblocks of the current slice in decoding order (nothing
 // for disable_deblocking_filter_idc 1).
 void WelsDeblockingFilterSlice(SDecoderContext* ctx);

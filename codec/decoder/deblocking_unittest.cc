@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/common/cpu_features.h"
 #include "codec/decoder/test_mb_layer.h"
+#include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -196,6 +198,53 @@ TEST_F(DeblockingTest, StrengthsBesideSmallPartitionsFollowEachSegment) {
   EXPECT_EQ(0x00000100u, EdgeStrengthBetweenMbs(&l, 1, 0, 1));
   l.pMbType[0] = MB_TYPE_16x16;  // one side's motion the same throughout
   EXPECT_EQ(0x00010000u, EdgeStrengthBetweenMbs(&l, 0, 0, 1));
+}
+
+// The SIMD forms of the strengths' motion comparison against the portable
+// one: components at the four-quarter-sample boundary and at the 16-bit
+// extremes (where a difference leaves 16 bits), pictures equal or apart in
+// the low half of their address, the high half or both.
+TEST(BlockMotionDiffersTest, FormsEqualThePortableOne) {
+  using Form = wels_test::KernelForm<PBlockMotionDiffersFunc>;
+  const Form forms[] = {{"BlockMotionDiffers_sse2", CPU_FEATURE_SSE2, BlockMotionDiffers_sse2}};
+  // Compared, never read.
+  const PPicture pictures[4] = {reinterpret_cast<PPicture>(uintptr_t{0x100000040}),
+                                reinterpret_cast<PPicture>(uintptr_t{0x100000080}),
+                                reinterpret_cast<PPicture>(uintptr_t{0x200000040}), nullptr};
+  wels_test::KernelRandom random;
+  for (const Form& form : forms) {
+    if (!wels_test::HostRuns(form.name, form.flags)) continue;
+    for (int trial = 0; trial < 4000; ++trial) {
+      int16_t mv_p[16][2], mv_q[16][2];
+      PPicture ref_p[16], ref_q[16];
+      for (int b = 0; b < 16; ++b) {
+        for (int c = 0; c < 2; ++c) {
+          const int kind = random.Uniform(0, 3);
+          const int32_t p = kind == 0 ? (random.Uniform(0, 1) ? -32768 : 32767) : random.Uniform(-32768, 32767);
+          const int32_t q =
+              kind == 1 ? random.Uniform(-32768, 32767) : std::clamp(p + random.Uniform(-5, 5), -32768, 32767);
+          mv_p[b][c] = static_cast<int16_t>(p);
+          mv_q[b][c] = static_cast<int16_t>(q);
+        }
+        ref_p[b] = pictures[random.Uniform(0, 3)];
+        ref_q[b] = random.Uniform(0, 1) ? ref_p[b] : pictures[random.Uniform(0, 3)];
+      }
+      for (int32_t step : {1, 4}) {
+        const int32_t first = random.Uniform(0, step == 1 ? 12 : 3);
+        const uint32_t want = BlockMotionDiffers_c(mv_p + first, ref_p + first, mv_q + first, ref_q + first, step);
+        ASSERT_EQ(want, form.fn(mv_p + first, ref_p + first, mv_q + first, ref_q + first, step))
+            << form.name << " step " << step << " first block " << first;
+      }
+    }
+  }
+}
+
+TEST(BlockMotionDiffersTest, SlotTakesThePortableFormFirst) {
+  PBlockMotionDiffersFunc slot;
+  InitBlockMotionDiffersFunc(&slot, 0);
+  EXPECT_EQ(slot, BlockMotionDiffers_c);
+  InitBlockMotionDiffersFunc(&slot, CPU_FEATURE_SSE2);
+  EXPECT_EQ(slot, BlockMotionDiffers_sse2);
 }
 
 }  // namespace

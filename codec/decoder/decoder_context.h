@@ -17,6 +17,7 @@
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reader.h"
 #include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/deblocking.h"
 #include "codec/decoder/dq_layer.h"
 #include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/nal_unit.h"
@@ -226,6 +227,7 @@ struct SDecoderContext {
   SWelsMcFuncTable sMcFunc;
   SConcealmentCopyKernels sCopyFunc;
   SDeblockKernelTable sDeblockingFunc;
+  PBlockMotionDiffersFunc pBlockMotionDiffers;  // the deblocking strengths' motion comparison
   SBorderExpandKernels sExpandPicFunc;
   PBlockZeroFunc pBlockZero16x16;
   PBlockZeroFunc pBlockZero8x8;

@@ -200,6 +200,7 @@ int32_t WelsOpenDecoder(PWelsDecoderContext ctx, WelsTrace* trace) {
   InitBlockFuncs(ctx, cpu);
   InitPredTables(ctx, cpu);
   WelsInitDeblockFuncs(&ctx->sDeblockingFunc, cpu);
+  InitBlockMotionDiffersFunc(&ctx->pBlockMotionDiffers, cpu);
   const int32_t result = WelsInitStaticMemory(ctx);
   if (result != 0) {
     ctx->iErrorCode |= DecodeStatusOutOfMemory;
