@@ -165,7 +165,7 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
                      ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
 }
 
-void PrefetchInterReference(PDqLayer layer, int32_t mb) {
+void PrefetchInterReference(PDqLayer layer, int32_t mb, int32_t x, int32_t y) {
   if (!(layer->pMbType[mb] & MB_TYPE_INTER)) return;
   const PPicture pic = layer->pRefPic[mb][0];
   if (pic == nullptr || pic->pPlane[0] == nullptr) return;
@@ -174,8 +174,8 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   // As MotionCompensateBlock clips, with the six-tap filter's two rows and
   // columns before the block and three after; a vector whose vertical part
   // is whole reads the block's 16 rows alone.
-  const int32_t fx = Clip3(-120, 4 * (width + 13), 64 * (mb % layer->iMbWidth) + mv[0]);
-  const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * (mb / layer->iMbWidth) + mv[1]);
+  const int32_t fx = Clip3(-120, 4 * (width + 13), 64 * x + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * y + mv[1]);
   const int32_t luma_stride = pic->iStride[0];
   const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + (fy >> 2) * luma_stride;
   const auto prefetch_row = [](const uint8_t* row) {
@@ -199,6 +199,30 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb) {
   for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
     __builtin_prefetch(cb);
     __builtin_prefetch(cb + to_cr);
+  }
+}
+
+void PrefetchMbDestination(const Picture* pic, int32_t x, int32_t y) {
+  // A line start lies in the macroblock's width of a row.
+  const auto starts_line = [](const uint8_t* row, int32_t width) {
+    return (reinterpret_cast<uintptr_t>(row) & 63) < static_cast<uintptr_t>(width);
+  };
+  const int32_t luma_stride = pic->iStride[0];
+  const uint8_t* luma = pic->pPlane[0] + 16 * (x + y * luma_stride);
+  if (starts_line(luma, 16) || starts_line(luma + luma_stride, 16)) {
+#pragma GCC unroll 16
+    for (int32_t r = 0; r < 16; ++r) __builtin_prefetch(luma + r * luma_stride, 1);
+  }
+  if (pic->pPlane[1] == nullptr) return;
+  const int32_t chroma_stride = pic->iStride[1];
+  const uint8_t* cb = pic->pPlane[1] + 8 * (x + y * chroma_stride);
+  if (starts_line(cb, 8) || starts_line(cb + chroma_stride, 8)) {
+    const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
+#pragma GCC unroll 8
+    for (int32_t r = 0; r < 8; ++r) {
+      __builtin_prefetch(cb + r * chroma_stride, 1);
+      __builtin_prefetch(cb + r * chroma_stride + to_cr, 1);
+    }
   }
 }
 

@@ -68,11 +68,17 @@ inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
   if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
   return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
 }
-// Fetches the reference samples inter macroblock mb predicts from (by its
-// first block's picture and vector) towards the cache ahead of its motion
-// compensation: the rows of a reference lie a picture's stride apart and
-// would each be a cache miss there.
-void PrefetchInterReference(PDqLayer layer, int32_t mb);
+// Fetches the reference samples inter macroblock mb, at column x and row y,
+// predicts from (by its first block's picture and vector) towards the cache
+// ahead of its motion compensation: the rows of a reference lie a picture's
+// stride apart and would each be a cache miss there.
+void PrefetchInterReference(PDqLayer layer, int32_t mb, int32_t x, int32_t y);
+// Fetches the lines of picture pic that the macroblock at column x and row
+// y will write towards the cache ahead of its reconstruction (each row's
+// stores would miss there), once per line: only where the macroblock starts
+// a line in its first or second row (the strides are multiples of 32, so
+// the rows' lines start in one of two phases).
+void PrefetchMbDestination(const Picture* pic, int32_t x, int32_t y);
 // The residual of an inter macroblock added over its prediction.
 void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
 

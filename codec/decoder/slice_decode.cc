@@ -159,13 +159,22 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
   }
   NoteOwnWeights(ctx, layer);
   // The slice is parsed whole, so the vectors of the macroblocks to come
-  // are known: their reference samples are fetched four macroblocks ahead.
+  // are known: their reference samples, and the picture's lines they will
+  // write, are fetched four macroblocks ahead. Without slice groups the
+  // macroblocks follow each other: the position ahead steps with them.
   constexpr int32_t kPrefetchAhead = 4;
   const bool prefetch = !ctx->pParam->bParseOnly && layer->pPps->uiNumSliceGroups <= 1;
+  int32_t ahead_x = (mb + kPrefetchAhead) % layer->iMbWidth;
+  int32_t ahead_y = (mb + kPrefetchAhead) / layer->iMbWidth;
   for (int32_t done = 0; done < slice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     SetMbPosition(layer, mb);
     if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
-      PrefetchInterReference(layer, mb + kPrefetchAhead);
+      PrefetchMbDestination(pic, ahead_x, ahead_y);
+      PrefetchInterReference(layer, mb + kPrefetchAhead, ahead_x, ahead_y);
+    }
+    if (++ahead_x == layer->iMbWidth) {
+      ahead_x = 0;
+      ++ahead_y;
     }
     if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx, layer, mb) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
