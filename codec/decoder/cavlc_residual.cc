@@ -78,7 +78,7 @@ __attribute__((always_inline)) inline bool CavlcReadLevel(BitWindow& w, int32_t 
   // All zeros count as a prefix of 31, which is refused as 32 would be.
   const int32_t prefix = __builtin_clz(ahead | 1);
   int32_t code = 0;
-  if (prefix < 14) {
+  if (__builtin_expect(prefix < 14, 1)) {
     // The suffix of suffix_length bits lies within the same 32 bits: the
     // prefix's 1 and the suffix read as one number are 2^suffix_length
     // above the suffix, and (prefix - 1) << suffix_length makes up for it.
