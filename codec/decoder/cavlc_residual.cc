@@ -152,7 +152,7 @@ __attribute__((always_inline)) inline int32_t CavlcPlaceLevels(const int32_t* le
     // Every 3 bits start a code of the tables of zerosLeft 1..6, whose runs
     // are at most zerosLeft; the table of more may find no code or too long
     // a run.
-    const SVlcEntry& e = zeros <= 6 ? tables->sRunBefore[zeros].pEntries[ahead >> (32 - kRunBeforeShortBits)]
+    const SVlcEntry& e = zeros <= 6 ? tables->sRunBeforeShort[zeros][ahead >> (32 - kRunBeforeShortBits)]
                                     : VlcLookup(tables->sRunBefore[7], ahead);
     if (zeros > 6 && (e.uiLength == 0 || e.uiSymbol > zeros)) return ERR_CAVLC_RUN_BEFORE;
     w.Skip(e.uiLength);
