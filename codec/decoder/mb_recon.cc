@@ -202,30 +202,6 @@ void PrefetchInterReference(PDqLayer layer, int32_t mb, int32_t x, int32_t y) {
   }
 }
 
-void PrefetchMbDestination(const Picture* pic, int32_t x, int32_t y) {
-  // A line start lies in the macroblock's width of a row.
-  const auto starts_line = [](const uint8_t* row, int32_t width) {
-    return (reinterpret_cast<uintptr_t>(row) & 63) < static_cast<uintptr_t>(width);
-  };
-  const int32_t luma_stride = pic->iStride[0];
-  const uint8_t* luma = pic->pPlane[0] + 16 * (x + y * luma_stride);
-  if (starts_line(luma, 16) || starts_line(luma + luma_stride, 16)) {
-#pragma GCC unroll 16
-    for (int32_t r = 0; r < 16; ++r) __builtin_prefetch(luma + r * luma_stride, 1);
-  }
-  if (pic->pPlane[1] == nullptr) return;
-  const int32_t chroma_stride = pic->iStride[1];
-  const uint8_t* cb = pic->pPlane[1] + 8 * (x + y * chroma_stride);
-  if (starts_line(cb, 8) || starts_line(cb + chroma_stride, 8)) {
-    const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
-#pragma GCC unroll 8
-    for (int32_t r = 0; r < 8; ++r) {
-      __builtin_prefetch(cb + r * chroma_stride, 1);
-      __builtin_prefetch(cb + r * chroma_stride + to_cr, 1);
-    }
-  }
-}
-
 void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer) {
   layer->uiOwnWeightRefs = 0;
   if (!layer->pPps->bWeightedPredFlag || ctx->eSliceType != kSliceP) return;

@@ -73,12 +73,32 @@ inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
 // ahead of its motion compensation: the rows of a reference lie a picture's
 // stride apart and would each be a cache miss there.
 void PrefetchInterReference(PDqLayer layer, int32_t mb, int32_t x, int32_t y);
-// Fetches the lines of picture pic that the macroblock at column x and row
-// y will write towards the cache ahead of its reconstruction (each row's
-// stores would miss there), once per line: only where the macroblock starts
-// a line in its first or second row (the strides are multiples of 32, so
-// the rows' lines start in one of two phases).
-void PrefetchMbDestination(const Picture* pic, int32_t x, int32_t y);
+// Fetches the lines of a picture that a macroblock (its luma at `luma`, Cb
+// at `cb`, Cr to_cr after Cb) will write towards the cache ahead of its
+// reconstruction (each row's stores would miss there), once per line: only
+// where the macroblock starts a line in its first or second row (the strides
+// are multiples of 32, so the rows' lines start in one of two phases).
+// Inline: the slice loop steps the pointers along its macroblocks. Always:
+// a function of prefetches alone reads to GCC as one without effects, and a
+// call of it that is not inlined early is dropped.
+__attribute__((always_inline)) inline void PrefetchMbDestination(const uint8_t* luma, int32_t luma_stride, const uint8_t* cb, int32_t chroma_stride,
+                                  intptr_t to_cr) {
+  // A line start lies in the macroblock's width of a row.
+  const auto starts_line = [](const uint8_t* row, int32_t width) {
+    return (reinterpret_cast<uintptr_t>(row) & 63) < static_cast<uintptr_t>(width);
+  };
+  if (starts_line(luma, 16) || starts_line(luma + luma_stride, 16)) {
+#pragma GCC unroll 16
+    for (int32_t r = 0; r < 16; ++r) __builtin_prefetch(luma + r * luma_stride, 1);
+  }
+  if (starts_line(cb, 8) || starts_line(cb + chroma_stride, 8)) {
+#pragma GCC unroll 8
+    for (int32_t r = 0; r < 8; ++r) {
+      __builtin_prefetch(cb + r * chroma_stride, 1);
+      __builtin_prefetch(cb + r * chroma_stride + to_cr, 1);
+    }
+  }
+}
 // The residual of an inter macroblock added over its prediction.
 void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
 
