@@ -64,13 +64,14 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// A magnitude above kSuffixLengthRaise[suffixLength] raises suffixLength by
-// one (that of 0 being 1 by then); none raises it past 6.
+// suffixLength after a level: 1 at least (0 becomes 1), and one more where
+// the level's magnitude is above kSuffixLengthRaise of suffixLength before
+// it; none raises it past 6.
 constexpr int32_t kSuffixLengthRaise[7] = {3, 3, 6, 12, 24, 48, INT32_MAX};
 
-// One level of clause 9.2.2.1 read at suffix_length (0 only for the first
-// level, kFirst), its code raised by first_offset. The sign is arithmetic,
-// not a branch: it follows the data. False for a prefix past max_prefix.
+// One level read at suffix_length (0 only for the first level, kFirst, whose
+// code alone is raised by first_offset). The sign is arithmetic, not a
+// branch: it follows the data. False for a prefix past max_prefix.
 template <bool kFirst>
 __attribute__((always_inline)) inline bool CavlcReadLevel(BitWindow& w, int32_t suffix_length, int32_t first_offset,
                                                           int32_t max_prefix, int32_t* level, int32_t* magnitude) {
