@@ -37,8 +37,13 @@ int32_t ParseResidualBlocks(SDecoderContext* ctx, SMbScratch* s, SCavlcBits* bit
     ret = CavlcResidualLumaDcBlock(tables, &bits, CavlcPredictedCount(nzc, g_kuiCache48CountScan4Idx[0]), coef, qp,
                                    ctx);
     if (ret != 0) return ret;
-    ret = CavlcResidualBlocks(tables, nzc, &bits, 0, 16, (cbp & 15) != 0 ? 0xFFFFu : 0u, 15, 1, kScans.uiZigzag4x4,
-                              kBlockI16Ac, coef, qp, ctx);
+  }
+  if ((cbp & 15) == 0) {
+    // No luma blocks (but the DC): their counts are 0, no call reads none.
+    ClearBlockCounts(nzc, 0, 16);
+  } else if (i16) {
+    ret = CavlcResidualBlocks(tables, nzc, &bits, 0, 16, 0xFFFFu, 15, 1, kScans.uiZigzag4x4, kBlockI16Ac, coef, qp,
+                              ctx);
     if (ret != 0) return ret;
   } else if (layer->pTransformSize8x8Flag[mb]) {
     for (int32_t q = 0; q < 4; ++q) {
@@ -65,9 +70,15 @@ int32_t ParseResidualBlocks(SDecoderContext* ctx, SMbScratch* s, SCavlcBits* bit
     ret = CavlcResidualChromaDcBlocks(tables, &bits, intra, coef + 256, layer->pChromaQp[mb], ctx);
     if (ret != 0) return ret;
   }
+  // Without AC blocks the chroma counts are 0: no call to read none.
+  if (chroma_cbp != 2) {
+    ClearBlockCounts(nzc, 16, 4);
+    ClearBlockCounts(nzc, 20, 4);
+    return 0;
+  }
   for (int32_t c = 0; c < 2; ++c) {
     const int32_t kind = c == 0 ? (intra ? kBlockCbAcIntra : kBlockCbAcInter) : (intra ? kBlockCrAcIntra : kBlockCrAcInter);
-    ret = CavlcResidualBlocks(tables, nzc, &bits, 16 + 4 * c, 4, chroma_cbp == 2 ? 0xFu : 0u, 15, 1,
+    ret = CavlcResidualBlocks(tables, nzc, &bits, 16 + 4 * c, 4, 0xFu, 15, 1,
                               kScans.uiZigzag4x4, kind, coef + 256 + 64 * c, layer->pChromaQp[mb][c], ctx);
     if (ret != 0) return ret;
   }

@@ -64,57 +64,72 @@ class BitWindow {
   int32_t base_ = 0;
 };
 
-// suffixLength after a level, by suffixLength before it: 0 becomes 1, and a
-// magnitude above the raise (that of 1 for 0) adds one; none raises it past 6.
-constexpr int32_t kSuffixLengthAfter[7] = {1, 1, 2, 3, 4, 5, 6};
+// suffixLength after a level: 1 at least (0 becomes 1), and one more where
+// the level's magnitude is above kSuffixLengthRaise of suffixLength before
+// it; none raises it past 6.
 constexpr int32_t kSuffixLengthRaise[7] = {3, 3, 6, 12, 24, 48, INT32_MAX};
 
-// The levels of clause 9.2.2.1, highest frequency first. The sign and the
-// suffixLength steps are arithmetic, not branches: both follow the data.
+// One level read at suffix_length (0 only for the first level, kFirst, whose
+// code alone is raised by first_offset). The sign is arithmetic, not a
+// branch: it follows the data. False for a prefix past max_prefix.
+template <bool kFirst>
+__attribute__((always_inline)) inline bool CavlcReadLevel(BitWindow& w, int32_t suffix_length, int32_t first_offset,
+                                                          int32_t max_prefix, int32_t* level, int32_t* magnitude) {
+  const uint32_t ahead = w.Peek32();
+  // All zeros count as a prefix of 31, which is refused as 32 would be.
+  const int32_t prefix = __builtin_clz(ahead | 1);
+  int32_t code = 0;
+  if (__builtin_expect(prefix < 14, 1)) {
+    // The suffix of suffix_length bits lies within the same 32 bits: the
+    // prefix's 1 and the suffix read as one number are 2^suffix_length
+    // above the suffix, and (prefix - 1) << suffix_length makes up for it.
+    const int32_t length = prefix + 1 + suffix_length;
+    const uint32_t one_and_suffix = ahead >> (32 - length);
+    code = static_cast<int32_t>((static_cast<uint32_t>(prefix - 1) << suffix_length) + one_and_suffix);
+    w.Skip(length);
+  } else {
+    if (prefix > max_prefix) return false;
+    w.Skip(prefix + 1);
+    code = (prefix < 15 ? prefix : 15) << suffix_length;
+    int32_t suffix_size = suffix_length;
+    if (kFirst && prefix == 14 && suffix_length == 0) suffix_size = 4;
+    if (prefix >= 15) suffix_size = prefix - 3;
+    if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
+    if (kFirst && prefix >= 15 && suffix_length == 0) code += 15;
+    if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
+  }
+  if (kFirst) code += first_offset;
+  // Even codes are positive levels, odd ones negative, both of magnitude
+  // (code + 2) / 2.
+  *magnitude = (code + 2) >> 1;
+  const int32_t negative = -(code & 1);
+  *level = (*magnitude ^ negative) - negative;
+  return true;
+}
+
+// The levels of clause 9.2.2.1, highest frequency first. The first level
+// after the trailing ones is read apart: it alone may have a suffixLength of
+// 0 or an offset, and after it suffixLength is 1 at least.
 __attribute__((always_inline)) inline int32_t CavlcReadLevels(int32_t* levels, BitWindow& w, int32_t total,
                                                               int32_t trailing_ones) {
   const int32_t max_prefix = w.bits()->iMaxLevelPrefix;
-  int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
   if (trailing_ones > 0) {
     const uint32_t signs = w.Read(trailing_ones);
     for (int32_t i = 0; i < trailing_ones; ++i) {
       levels[i] = 1 - 2 * static_cast<int32_t>((signs >> (trailing_ones - 1 - i)) & 1);
     }
   }
+  if (trailing_ones == total) return 0;
+  int32_t magnitude = 0;
   // The first level after fewer than three trailing ones is at least 2.
-  int32_t first_offset = trailing_ones < 3 ? 2 : 0;
-  for (int32_t i = trailing_ones; i < total; ++i) {
-    const uint32_t ahead = w.Peek32();
-    // All zeros count as a prefix of 31, which is refused as 32 would be.
-    const int32_t prefix = __builtin_clz(ahead | 1);
-    int32_t code = 0;
-    if (prefix < 14) {
-      // The suffix of suffix_length bits lies within the same 32 bits: the
-      // prefix's 1 and the suffix read as one number are 2^suffix_length
-      // above the suffix, and (prefix - 1) << suffix_length makes up for it.
-      const int32_t length = prefix + 1 + suffix_length;
-      const uint32_t one_and_suffix = ahead >> (32 - length);
-      code = static_cast<int32_t>((static_cast<uint32_t>(prefix - 1) << suffix_length) + one_and_suffix);
-      w.Skip(length);
-    } else {
-      if (prefix > max_prefix) return ERR_CAVLC_LEVEL_PREFIX;
-      w.Skip(prefix + 1);
-      code = (prefix < 15 ? prefix : 15) << suffix_length;
-      int32_t suffix_size = suffix_length;
-      if (prefix == 14 && suffix_length == 0) suffix_size = 4;
-      if (prefix >= 15) suffix_size = prefix - 3;
-      if (suffix_size > 0) code += static_cast<int32_t>(w.Read(suffix_size));
-      if (prefix >= 15 && suffix_length == 0) code += 15;
-      if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
-    }
-    code += first_offset;
-    first_offset = 0;
-    // Even codes are positive levels, odd ones negative, both of magnitude
-    // (code + 2) / 2.
-    const int32_t magnitude = (code + 2) >> 1;
-    const int32_t negative = -(code & 1);
-    levels[i] = (magnitude ^ negative) - negative;
-    suffix_length = kSuffixLengthAfter[suffix_length] + (magnitude > kSuffixLengthRaise[suffix_length]);
+  if (!CavlcReadLevel<true>(w, total > 10 && trailing_ones < 3 ? 1 : 0, trailing_ones < 3 ? 2 : 0, max_prefix,
+                            &levels[trailing_ones], &magnitude)) {
+    return ERR_CAVLC_LEVEL_PREFIX;
+  }
+  int32_t suffix_length = 1 + (magnitude > kSuffixLengthRaise[0]);
+  for (int32_t i = trailing_ones + 1; i < total; ++i) {
+    if (!CavlcReadLevel<false>(w, suffix_length, 0, max_prefix, &levels[i], &magnitude)) return ERR_CAVLC_LEVEL_PREFIX;
+    suffix_length += magnitude > kSuffixLengthRaise[suffix_length];
   }
   return 0;
 }
@@ -138,7 +153,7 @@ __attribute__((always_inline)) inline int32_t CavlcPlaceLevels(const int32_t* le
     // Every 3 bits start a code of the tables of zerosLeft 1..6, whose runs
     // are at most zerosLeft; the table of more may find no code or too long
     // a run.
-    const SVlcEntry& e = zeros <= 6 ? tables->sRunBefore[zeros].pEntries[ahead >> (32 - kRunBeforeShortBits)]
+    const SVlcEntry& e = zeros <= 6 ? tables->sRunBeforeShort[zeros][ahead >> (32 - kRunBeforeShortBits)]
                                     : VlcLookup(tables->sRunBefore[7], ahead);
     if (zeros > 6 && (e.uiLength == 0 || e.uiSymbol > zeros)) return ERR_CAVLC_RUN_BEFORE;
     w.Skip(e.uiLength);

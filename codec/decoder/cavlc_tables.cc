@@ -90,6 +90,12 @@ struct SCavlcStore {
         if (row[2] == zl) codes.push_back(SVlcCode{row[0], row[1], static_cast<uint8_t>(row[3])});
       }
       sTables.sRunBefore[zl] = BuildVlc(codes, &vRunBefore[zl][0], &vRunBefore[zl][1], kRunBeforeShortBits);
+      if (zl <= 6) {
+        for (int32_t bits = 0; bits < (1 << kRunBeforeShortBits); ++bits) {
+          sTables.sRunBeforeShort[zl][bits] = vRunBefore[zl][0][bits];
+        }
+        sTables.sRunBefore[zl].pEntries = sTables.sRunBeforeShort[zl];
+      }
     }
   }
 };

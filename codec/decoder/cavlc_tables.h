@@ -27,6 +27,11 @@ struct SVlcTable {
   int32_t iLongerBits;
 };
 
+// The run_before tables of zerosLeft 1..6 are this wide, whatever their
+// longest code, and have no second level: their lookup is by the next 3
+// bits alone.
+constexpr int32_t kRunBeforeShortBits = 3;
+
 struct SCavlcTables {
   // coeff_token by nC class: 0 (nC < 2), 1 (< 4), 2 (< 8), 3 (8 and more,
   // the 6-bit codes), 4 (chroma DC). Symbol: TrailingOnes << 5 | TotalCoeff.
@@ -34,12 +39,10 @@ struct SCavlcTables {
   SVlcTable sTotalZeros4x4[16];      // by TotalCoeff 1..15
   SVlcTable sTotalZerosChromaDc[4];  // by TotalCoeff 1..3
   SVlcTable sRunBefore[8];           // by zerosLeft 1..6, 7 for more
+  // The entries of sRunBefore[1..6] (their one level) held in place, where
+  // those tables point: the residual reader finds them without a pointer.
+  SVlcEntry sRunBeforeShort[7][1 << kRunBeforeShortBits];
 };
-
-// The run_before tables of zerosLeft 1..6 are this wide, whatever their
-// longest code, and have no second level: their lookup is by the next 3
-// bits alone.
-constexpr int32_t kRunBeforeShortBits = 3;
 
 // The tables, built on first use.
 const SCavlcTables* CavlcTables();

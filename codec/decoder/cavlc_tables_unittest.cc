@@ -87,6 +87,8 @@ TEST(CavlcTables, EveryTableDecodesItsCodesAndNothingElse) {
       // takes any entry as a code whose run is at most zerosLeft.
       EXPECT_EQ(kRunBeforeShortBits, tables->sRunBefore[zeros].iBits) << zeros;
       EXPECT_EQ(nullptr, tables->sRunBefore[zeros].pLonger) << zeros;
+      // The reader's entries are those the lookup above found the codes in.
+      EXPECT_EQ(tables->sRunBeforeShort[zeros], tables->sRunBefore[zeros].pEntries) << zeros;
       for (int bits = 0; bits < (1 << kRunBeforeShortBits); ++bits) {
         const SVlcEntry& e = tables->sRunBefore[zeros].pEntries[bits];
         EXPECT_NE(0, e.uiLength) << zeros << " " << bits;

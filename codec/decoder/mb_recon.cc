@@ -165,43 +165,6 @@ void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const 
                      ref->pDstV, ref->iDstLineChroma, fx, fy, w >> 1, h >> 1);
 }
 
-void PrefetchInterReference(PDqLayer layer, int32_t mb) {
-  if (!(layer->pMbType[mb] & MB_TYPE_INTER)) return;
-  const PPicture pic = layer->pRefPic[mb][0];
-  if (pic == nullptr || pic->pPlane[0] == nullptr) return;
-  const int16_t* mv = layer->pMv[0][mb][0];
-  const int32_t width = 16 * layer->iMbWidth, height = 16 * layer->iMbHeight;
-  // As MotionCompensateBlock clips, with the six-tap filter's two rows and
-  // columns before the block and three after; a vector whose vertical part
-  // is whole reads the block's 16 rows alone.
-  const int32_t fx = Clip3(-120, 4 * (width + 13), 64 * (mb % layer->iMbWidth) + mv[0]);
-  const int32_t fy = Clip3(-120, 4 * (height + 13), 64 * (mb / layer->iMbWidth) + mv[1]);
-  const int32_t luma_stride = pic->iStride[0];
-  const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + (fy >> 2) * luma_stride;
-  const auto prefetch_row = [](const uint8_t* row) {
-    __builtin_prefetch(row);
-    __builtin_prefetch(row + 20);
-  };
-  // Unrolled: a loop's count and branch would cost as much as the
-  // prefetches.
-#pragma GCC unroll 16
-  for (int32_t r = 0; r < 16; ++r) prefetch_row(luma + r * luma_stride);
-  if (fy & 3) {
-    for (int32_t r : {-2, -1, 16, 17, 18}) prefetch_row(luma + r * luma_stride);
-  }
-  if (pic->pPlane[1] == nullptr) return;
-  const int32_t chroma_stride = pic->iStride[1];
-  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
-  // Cr's rows addressed from Cb's by the distance between the planes.
-  const uint8_t* cb = pic->pPlane[1] + chroma_offset;
-  const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
-  const int32_t chroma_rows = (fy & 7) ? 9 : 8;
-  for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
-    __builtin_prefetch(cb);
-    __builtin_prefetch(cb + to_cr);
-  }
-}
-
 void NoteOwnWeights(SDecoderContext* ctx, PDqLayer layer) {
   layer->uiOwnWeightRefs = 0;
   if (!layer->pPps->bWeightedPredFlag || ctx->eSliceType != kSliceP) return;

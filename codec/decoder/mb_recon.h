@@ -68,11 +68,75 @@ inline PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
   if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
   return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
 }
-// Fetches the reference samples inter macroblock mb predicts from (by its
-// first block's picture and vector) towards the cache ahead of its motion
-// compensation: the rows of a reference lie a picture's stride apart and
-// would each be a cache miss there.
-void PrefetchInterReference(PDqLayer layer, int32_t mb);
+// Fetches the reference samples inter macroblock mb, at column x and row y,
+// predicts from (by its first block's picture and vector) towards the cache
+// ahead of its motion compensation: the rows of a reference lie a picture's
+// stride apart and would each be a cache miss there. Inline in the slice
+// loop, and always, as is its row helper: GCC takes a function of prefetches
+// alone for one without effects and drops a call of it not inlined early.
+__attribute__((always_inline)) inline void PrefetchInterReference(PDqLayer layer, int32_t mb, int32_t x, int32_t y) {
+  if (!(layer->pMbType[mb] & MB_TYPE_INTER)) return;
+  const PPicture pic = layer->pRefPic[mb][0];
+  if (pic == nullptr || pic->pPlane[0] == nullptr) return;
+  const int16_t* mv = layer->pMv[0][mb][0];
+  const int32_t width = 16 * layer->iMbWidth, height = 16 * layer->iMbHeight;
+  const auto clip = [](int32_t lo, int32_t hi, int32_t v) { return v < lo ? lo : v > hi ? hi : v; };
+  // As MotionCompensateBlock clips, with the six-tap filter's two rows and
+  // columns before the block and three after; a vector whose vertical part
+  // is whole reads the block's 16 rows alone.
+  const int32_t fx = clip(-120, 4 * (width + 13), 64 * x + mv[0]);
+  const int32_t fy = clip(-120, 4 * (height + 13), 64 * y + mv[1]);
+  const int32_t luma_stride = pic->iStride[0];
+  const uint8_t* luma = pic->pPlane[0] + (fx >> 2) - 2 + (fy >> 2) * luma_stride;
+  const auto prefetch_row = [](const uint8_t* row) __attribute__((always_inline)) {
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + 20);
+  };
+  // Unrolled: a loop's count and branch would cost as much as the
+  // prefetches.
+#pragma GCC unroll 16
+  for (int32_t r = 0; r < 16; ++r) prefetch_row(luma + r * luma_stride);
+  if (fy & 3) {
+    for (int32_t r : {-2, -1, 16, 17, 18}) prefetch_row(luma + r * luma_stride);
+  }
+  if (pic->pPlane[1] == nullptr) return;
+  const int32_t chroma_stride = pic->iStride[1];
+  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * chroma_stride;
+  // Cr's rows addressed from Cb's by the distance between the planes.
+  const uint8_t* cb = pic->pPlane[1] + chroma_offset;
+  const intptr_t to_cr = pic->pPlane[2] - pic->pPlane[1];
+  const int32_t chroma_rows = (fy & 7) ? 9 : 8;
+  for (int32_t r = 0; r < chroma_rows; ++r, cb += chroma_stride) {
+    __builtin_prefetch(cb);
+    __builtin_prefetch(cb + to_cr);
+  }
+}
+// Fetches the lines of a picture that a macroblock (its luma at `luma`, Cb
+// at `cb`, Cr to_cr after Cb) will write towards the cache ahead of its
+// reconstruction (each row's stores would miss there), once per line: only
+// where the macroblock starts a line in its first or second row (the strides
+// are multiples of 32, so the rows' lines start in one of two phases).
+// Inline: the slice loop steps the pointers along its macroblocks. Always:
+// a function of prefetches alone reads to GCC as one without effects, and a
+// call of it that is not inlined early is dropped.
+__attribute__((always_inline)) inline void PrefetchMbDestination(const uint8_t* luma, int32_t luma_stride, const uint8_t* cb, int32_t chroma_stride,
+                                  intptr_t to_cr) {
+  // A line start lies in the macroblock's width of a row.
+  const auto starts_line = [](const uint8_t* row, int32_t width) {
+    return (reinterpret_cast<uintptr_t>(row) & 63) < static_cast<uintptr_t>(width);
+  };
+  if (starts_line(luma, 16) || starts_line(luma + luma_stride, 16)) {
+#pragma GCC unroll 16
+    for (int32_t r = 0; r < 16; ++r) __builtin_prefetch(luma + r * luma_stride, 1);
+  }
+  if (starts_line(cb, 8) || starts_line(cb + chroma_stride, 8)) {
+#pragma GCC unroll 8
+    for (int32_t r = 0; r < 8; ++r) {
+      __builtin_prefetch(cb + r * chroma_stride, 1);
+      __builtin_prefetch(cb + r * chroma_stride + to_cr, 1);
+    }
+  }
+}
 // The residual of an inter macroblock added over its prediction.
 void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
 

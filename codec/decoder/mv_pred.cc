@@ -11,12 +11,6 @@ namespace wels {
 
 namespace {
 
-int16_t Median(int16_t a, int16_t b, int16_t c) {
-  const int16_t lo = a < b ? a : b;
-  const int16_t hi = a < b ? b : a;
-  return c < lo ? lo : c > hi ? hi : c;
-}
-
 // Sub-macroblock types: type flag, partitions, partition width in blocks.
 struct SSubMbInfo {
   uint32_t uiType;
@@ -346,51 +340,6 @@ void PredMv8x16(const int16_t (*mv_cache)[2], const int8_t* ref_cache, int32_t b
     return;
   }
   PredMv(mv_cache, ref_cache, block, 2, ref, mv, block_copy);
-}
-
-void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {
-  mv[0] = mv[1] = 0;
-  if (!n->iLeftAvail || !n->iTopAvail) return;
-  const int32_t mb = layer->iMbXyIndex;
-  const int32_t w = layer->iMbWidth;
-  struct Side {
-    int8_t ref;
-    int16_t mv[2];
-  };
-  auto side = [&](int32_t type, int32_t at, int32_t block) {
-    Side s{kRefIntraNeighbour, {0, 0}};
-    if (!(type & MB_TYPE_INTER)) return s;
-    s.ref = layer->pRefIndex[0][at][block];
-    memcpy(s.mv, layer->pMv[0][at][block], 4);
-    return s;
-  };
-  // A left or top neighbour of reference 0 that stands still makes the
-  // vector zero: each is tested as soon as it is read.
-  const auto still = [](const Side& s) { return s.ref == 0 && s.mv[0] == 0 && s.mv[1] == 0; };
-  const Side a = side(n->iLeftType, mb - 1, 3);
-  if (still(a)) return;
-  const Side b = side(n->iTopType, mb - w, 12);
-  if (still(b)) return;
-  // Left and top of reference 0 with one vector: the median is theirs,
-  // whatever the third neighbour holds.
-  if (a.ref == 0 && b.ref == 0 && memcmp(a.mv, b.mv, 4) == 0) {
-    memcpy(mv, a.mv, 4);
-    return;
-  }
-  Side c{kRefNotAvailable, {0, 0}};
-  if (n->iTopRightAvail) {
-    c = side(n->iTopRightType, mb - w + 1, 12);
-  } else if (n->iTopLeftAvail) {
-    c = side(n->iTopLeftType, mb - w - 1, 15);
-  }
-  const int32_t matches = (a.ref == 0) + (b.ref == 0) + (c.ref == 0);
-  if (matches == 1) {
-    const Side& s = a.ref == 0 ? a : b.ref == 0 ? b : c;
-    memcpy(mv, s.mv, 4);
-    return;
-  }
-  mv[0] = Median(a.mv[0], b.mv[0], c.mv[0]);
-  mv[1] = Median(a.mv[1], b.mv[1], c.mv[1]);
 }
 
 int32_t ParseInterInfoCavlc(SDecoderContext* ctx, int16_t (*mv_cache)[2], int8_t* ref_cache, PBitStringAux bs) {

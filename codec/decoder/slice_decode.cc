@@ -159,13 +159,37 @@ int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
   }
   NoteOwnWeights(ctx, layer);
   // The slice is parsed whole, so the vectors of the macroblocks to come
-  // are known: their reference samples are fetched four macroblocks ahead.
+  // are known: their reference samples, and the picture's lines they will
+  // write, are fetched four macroblocks ahead. Without slice groups the
+  // macroblocks follow each other: the position ahead and its destination
+  // step with them.
   constexpr int32_t kPrefetchAhead = 4;
   const bool prefetch = !ctx->pParam->bParseOnly && layer->pPps->uiNumSliceGroups <= 1;
+  const int32_t width = layer->iMbWidth;
+  int32_t ahead_x = (mb + kPrefetchAhead) % width;
+  int32_t ahead_y = (mb + kPrefetchAhead) / width;
+  const int32_t luma_stride = pic->iStride[0], chroma_stride = pic->iStride[1];
+  const uint8_t* ahead_luma = nullptr;
+  const uint8_t* ahead_cb = nullptr;
+  intptr_t to_cr = 0;
+  if (prefetch) {
+    ahead_luma = pic->pPlane[0] + 16 * (ahead_x + ahead_y * luma_stride);
+    ahead_cb = pic->pPlane[1] + 8 * (ahead_x + ahead_y * chroma_stride);
+    to_cr = pic->pPlane[2] - pic->pPlane[1];
+  }
   for (int32_t done = 0; done < slice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     SetMbPosition(layer, mb);
     if (prefetch && done + kPrefetchAhead < slice.iMbCountInSlice && mb + kPrefetchAhead < total) {
-      PrefetchInterReference(layer, mb + kPrefetchAhead);
+      PrefetchMbDestination(ahead_luma, luma_stride, ahead_cb, chroma_stride, to_cr);
+      PrefetchInterReference(layer, mb + kPrefetchAhead, ahead_x, ahead_y);
+      ahead_luma += 16;
+      ahead_cb += 8;
+      if (++ahead_x == width) {
+        ahead_x = 0;
+        ++ahead_y;
+        ahead_luma = pic->pPlane[0] + 16 * ahead_y * luma_stride;
+        ahead_cb = pic->pPlane[1] + 8 * ahead_y * chroma_stride;
+      }
     }
     if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx, layer, mb) != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
