@@ -87,11 +87,13 @@ int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 // The decision's tables in one, so that a bin needs one base address: the
 // LPS range at the registers' place by 4 x state + the range's bits 6..8
 // (4..7: bit 8 is always set), the shift that renormalises it by the same
-// index, and the next state by state and whether the bin was the MPS.
+// index, the next state after an MPS by state, and the whole context after
+// an LPS by state and most probable bin.
 struct SCabacStateTable {
   uint64_t uiLpsRange[4 * 64 + 4];
   uint8_t uiLpsShift[4 * 64 + 4];
-  uint8_t uiNext[64][2];
+  uint8_t uiMpsNext[64];
+  SCabacCtx sLpsNext[64][2];
 };
 constexpr SCabacStateTable CabacStateTable() {
   SCabacStateTable table{};
@@ -103,8 +105,11 @@ constexpr SCabacStateTable CabacStateTable() {
       table.uiLpsRange[4 * state + 4 + q] = static_cast<uint64_t>(lps) << kCabacRegisterShift;
       table.uiLpsShift[4 * state + 4 + q] = static_cast<uint8_t>(shift);
     }
-    table.uiNext[state][0] = g_kuiCabacTransIdx[state][0];
-    table.uiNext[state][1] = g_kuiCabacTransIdx[state][1];
+    table.uiMpsNext[state] = g_kuiCabacTransIdx[state][1];
+    for (int32_t mps = 0; mps < 2; ++mps) {
+      // An LPS at state 0 flips the most probable bin.
+      table.sLpsNext[state][mps] = {g_kuiCabacTransIdx[state][0], static_cast<uint8_t>(mps ^ (state == 0))};
+    }
   }
   return table;
 }
@@ -123,7 +128,7 @@ inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, SCabacCtx* 
   const uint64_t range = range_reg - lps;
   if (offset < range) {
     *bin = mps;
-    ctx->uiState = kCabacStates.uiNext[state][1];
+    ctx->uiState = kCabacStates.uiMpsNext[state];
     // At most one bit, shifted in without a branch: whether one is due
     // follows the data, which defeats prediction.
     const uint32_t shift = static_cast<uint32_t>(range >> 62) ^ 1;  // range < 256, as it is above 127
@@ -132,8 +137,7 @@ inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, SCabacCtx* 
   } else {
     *bin = mps ^ 1;
     offset -= range;
-    ctx->uiMps = static_cast<uint8_t>(mps ^ (state == 0));
-    ctx->uiState = kCabacStates.uiNext[state][0];
+    *ctx = kCabacStates.sLpsNext[state][mps];
     const int32_t shift = kCabacStates.uiLpsShift[index];
     range_reg = lps << shift;
     offset <<= shift;
