@@ -12,7 +12,6 @@ namespace {
 
 // Context indexes of the elements.
 constexpr int32_t kCtxMbTypeI = 3;
-constexpr int32_t kCtxMbSkip = 11;
 constexpr int32_t kCtxMbTypeP = 14;
 constexpr int32_t kCtxSubMbTypeP = 21;
 constexpr int32_t kCtxMvd = 40;
@@ -63,12 +62,6 @@ int32_t IntraMbTypeSuffix(SDecoderContext* ctx, int32_t ctx_luma, int32_t ctx_ch
 
 int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
   return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
-}
-
-int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
-  const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
-                      (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
-  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
 }
 
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type) {

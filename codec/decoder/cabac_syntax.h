@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/decoder_context.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -23,7 +24,13 @@ constexpr uint32_t kRefIdxUnaryLimit = 32;
 constexpr uint32_t kQpDeltaUnaryLimit = 52;
 
 int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end);
-int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip);
+// Inline in each macroblock's parse.
+constexpr int32_t kCtxMbSkip = 11;
+inline int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
+  const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
+                      (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
+  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
+}
 // 0 I_NxN, 1..24 I_16x16 (1 + mode + 4 x chroma cbp + 12 for luma cbp 15), 25 I_PCM.
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type);
 // 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value).
