@@ -80,23 +80,6 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
   bs->iLeftBits = 0;
 }
 
-int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
-  const uint64_t range = engine->uiRange - (uint64_t{2} << kCabacRegisterShift);
-  if (engine->uiOffset >= range) {
-    *bin = 1;
-    return 0;
-  }
-  *bin = 0;
-  if ((range >> (kCabacRegisterShift + 8)) != 0) {
-    engine->uiRange = range;
-    return 0;
-  }
-  // range is 254 or 255 here: one bit.
-  engine->uiRange = range << 1;
-  engine->uiOffset <<= 1;
-  return static_cast<uint32_t>(engine->uiOffset) != 0 ? 0 : CabacRefillAfterRenorm(engine);
-}
-
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {
   CabacLocalRegisters registers(engine);
   return CabacUnaryOn(registers, ctx, step, limit, value);

@@ -316,7 +316,23 @@ __attribute__((always_inline)) inline int32_t CabacMvdTailOn(CabacLocalRegisters
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
-int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
+// The terminate bin, inline: every macroblock ends with one.
+inline int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
+  const uint64_t range = engine->uiRange - (uint64_t{2} << kCabacRegisterShift);
+  if (engine->uiOffset >= range) {
+    *bin = 1;
+    return 0;
+  }
+  *bin = 0;
+  if ((range >> (kCabacRegisterShift + 8)) != 0) {
+    engine->uiRange = range;
+    return 0;
+  }
+  // range is 254 or 255 here: one bit.
+  engine->uiRange = range << 1;
+  engine->uiOffset <<= 1;
+  return static_cast<uint32_t>(engine->uiOffset) != 0 ? 0 : CabacRefillAfterRenorm(engine);
+}
 
 // CabacUnaryOn on the engine in memory. Stopping after `limit` 1 bins
 // without reading further, a hostile run costs no more than the largest

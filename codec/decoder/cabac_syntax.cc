@@ -60,10 +60,6 @@ int32_t IntraMbTypeSuffix(SDecoderContext* ctx, int32_t ctx_luma, int32_t ctx_ch
 
 }  // namespace
 
-int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
-  return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
-}
-
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type) {
   const auto not_nxn = [](int32_t avail, int32_t t) {
     return avail && (t & (MB_TYPE_INTRA4x4 | MB_TYPE_INTRA8x8)) == 0 ? 1 : 0;

@@ -23,7 +23,9 @@ struct SDecoderContext;
 constexpr uint32_t kRefIdxUnaryLimit = 32;
 constexpr uint32_t kQpDeltaUnaryLimit = 52;
 
-int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end);
+inline int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
+  return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
+}
 // Inline in each macroblock's parse.
 constexpr int32_t kCtxMbSkip = 11;
 inline int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
