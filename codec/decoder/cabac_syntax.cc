@@ -12,7 +12,6 @@ namespace {
 
 // Context indexes of the elements.
 constexpr int32_t kCtxMbTypeI = 3;
-constexpr int32_t kCtxMbTypeP = 14;
 constexpr int32_t kCtxSubMbTypeP = 21;
 constexpr int32_t kCtxMvd = 40;
 constexpr int32_t kCtxRefIdx = 54;
@@ -74,26 +73,8 @@ int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t
                            kCtxMbTypeI + 7, type);
 }
 
-int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type) {
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxMbTypeP, bin);
-  if (!bin) {
-    CABAC_BIN(ctx, kCtxMbTypeP + 1, bin);
-    if (bin) {
-      CABAC_BIN(ctx, kCtxMbTypeP + 3, bin);
-      *type = bin ? 1 : 2;
-    } else {
-      CABAC_BIN(ctx, kCtxMbTypeP + 2, bin);
-      *type = bin ? 3 : 0;
-    }
-    return 0;
-  }
+int32_t CabacParseMbTypePIntra(SDecoderContext* ctx, uint32_t* type) {
   constexpr int32_t kSuffix = kCtxMbTypeP + 3;  // 17
-  CABAC_BIN(ctx, kSuffix, bin);
-  if (!bin) {
-    *type = 5;
-    return 0;
-  }
   uint32_t intra = 0;
   const int32_t ret = IntraMbTypeSuffix(ctx, kSuffix + 1, kSuffix + 2, kSuffix + 2, kSuffix + 3, kSuffix + 3, &intra);
   if (ret == 0) *type = 5 + intra;

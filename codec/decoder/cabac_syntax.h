@@ -35,8 +35,31 @@ inline int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n
 }
 // 0 I_NxN, 1..24 I_16x16 (1 + mode + 4 x chroma cbp + 12 for luma cbp 15), 25 I_PCM.
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type);
-// 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value).
-int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type);
+// 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value); inline,
+// the intra part after its prefix out of line.
+constexpr int32_t kCtxMbTypeP = 14;
+int32_t CabacParseMbTypePIntra(SDecoderContext* ctx, uint32_t* type);
+inline int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type) {
+  uint32_t bin = 0;
+  int32_t ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP, &bin);
+  if (ret != 0) return ret;
+  if (!bin) {
+    ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + 1, &bin);
+    if (ret != 0) return ret;
+    const uint32_t second = bin;
+    ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + (second ? 3 : 2), &bin);
+    if (ret != 0) return ret;
+    *type = second ? (bin ? 1 : 2) : (bin ? 3 : 0);
+    return 0;
+  }
+  ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + 3, &bin);
+  if (ret != 0) return ret;
+  if (!bin) {
+    *type = 5;
+    return 0;
+  }
+  return CabacParseMbTypePIntra(ctx, type);
+}
 int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n, const bool* transform_8x8,
                                    uint32_t* flag);
 // 0 8x8, 1 8x4, 2 4x8, 3 4x4.
