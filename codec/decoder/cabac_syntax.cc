@@ -15,7 +15,6 @@ constexpr int32_t kCtxMbTypeI = 3;
 constexpr int32_t kCtxSubMbTypeP = 21;
 constexpr int32_t kCtxMvd = 40;
 constexpr int32_t kCtxRefIdx = 54;
-constexpr int32_t kCtxQpDelta = 60;
 constexpr int32_t kCtxChromaMode = 64;
 constexpr int32_t kCtxCbpLuma = 73;
 constexpr int32_t kCtxCbpChroma = 77;
@@ -247,28 +246,6 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
     }
   }
   *cbp = luma | (chroma << 4);
-  return 0;
-}
-
-int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
-  SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
-  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
-  int32_t value = 0;
-  {
-    CabacLocalRegisters engine(ctx->pCabacDecEngine);
-    uint32_t bin = 0;
-    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
-    if (ret != 0) return ret;
-    if (bin) {
-      uint32_t k = 0;
-      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
-      if (ret != 0) return ret;
-      value = static_cast<int32_t>((k + 2) >> 1);
-      if (k & 1) value = -value;
-    }
-  }
-  slice.iLastMbQpDelta = value;
-  *delta = value;
   return 0;
 }
 

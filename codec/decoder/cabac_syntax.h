@@ -104,8 +104,30 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
                       bool on_current, int16_t* mvd);
 // Luma bits 0..3, chroma in bits 4..5; has_chroma false reads the luma bins only.
 int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp);
-// Stores the value in the layer's iLastMbQpDelta too.
-int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta);
+// Stores the value in the layer's iLastMbQpDelta too; inline in the
+// residual's parse.
+constexpr int32_t kCtxQpDelta = 60;
+inline int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
+  SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
+  int32_t value = 0;
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
+    if (ret != 0) return ret;
+    if (bin) {
+      uint32_t k = 0;
+      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
+      if (ret != 0) return ret;
+      value = static_cast<int32_t>((k + 2) >> 1);
+      if (k & 1) value = -value;
+    }
+  }
+  slice.iLastMbQpDelta = value;
+  *delta = value;
+  return 0;
+}
 // The layer's current macroblock as I_PCM: type, samples into the picture,
 // QPs and counts, engine restarted after the samples.
 int32_t CabacParseIPcm(SDecoderContext* ctx);
