@@ -9,12 +9,30 @@
 namespace wels {
 namespace {
 
+// The 8-wide prediction plus one residual row for all four rows.
+void AddRowToFour(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, __m128i residual) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int y = 0; y < 4; ++y) {
+    const __m128i p = _mm_unpacklo_epi8(Load8Bytes(pred + y * pred_stride), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rec + y * stride), _mm_packus_epi16(_mm_adds_epi16(p, residual), zero));
+  }
+}
+
 // Two horizontally adjacent 4x4 blocks (coefficients `left` and
 // `left + 16`), one per 128-bit half, inverse transformed and added to the
-// 8-wide prediction.
+// 8-wide prediction. Where neither block has an AC coefficient, every
+// sample of a block takes its DC as both passes leave it.
 void TransformAddPair(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, const int16_t* left) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 16));
+  const __m256i ac_lanes = _mm256_set_epi16(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0);
+  if (_mm256_testz_si256(_mm256_or_si256(a, b), ac_lanes)) {
+    // DC of the left block, of the right block, each four times.
+    const __m128i dcs = _mm_unpacklo_epi16(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b));
+    const __m128i doubled = _mm_shufflelo_epi16(dcs, _MM_SHUFFLE(1, 1, 0, 0));
+    AddRowToFour(rec, stride, pred, pred_stride, RoundedShift6(_mm_unpacklo_epi32(doubled, doubled)));
+    return;
+  }
   const __m256i rows01 = _mm256_permute2x128_si256(a, b, 0x20);
   const __m256i rows23 = _mm256_permute2x128_si256(a, b, 0x31);
   __m256i r[4] = {rows01, _mm256_srli_si256(rows01, 8), rows23, _mm256_srli_si256(rows23, 8)};

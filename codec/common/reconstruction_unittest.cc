@@ -174,6 +174,55 @@ TEST(ReconstructionTest, FourBlockFormsAgreeOnConsistentCounts) {
   }
 }
 
+// Blocks with a DC alone (any 16-bit value: both passes pass it through
+// unchanged) beside empty and fully coded ones, in both four-block
+// signatures: the forms that add such a pair of blocks by its DCs alone must
+// write what the transform writes.
+TEST(ReconstructionTest, FourBlockFormsAgreeOnBlocksWithADcAlone) {
+  using Rec = wels_test::KernelForm<PIDctRecFunc>;
+  const Rec rec_forms[] = {{"WelsIDctFourT4Rec_sse2", CPU_FEATURE_SSE2, WelsIDctFourT4Rec_sse2},
+                           {"WelsIDctFourT4Rec_avx2", CPU_FEATURE_AVX2, WelsIDctFourT4Rec_avx2}};
+  KernelRandom random;
+  for (int round = 0; round < 300; ++round) {
+    alignas(16) int16_t coef[64] = {};
+    for (int b = 0; b < 4; ++b) {
+      const int kind = random.Uniform(0, 3);  // none, DC alone (twice as often), coded
+      if (kind == 1 || kind == 2) coef[16 * b] = static_cast<int16_t>(random.Uniform(-32768, 32767));
+      if (kind == 3) random.FillCoefficients(coef + 16 * b, 16, kInRangeBound, 50);
+    }
+    uint8_t counts[8];
+    wels_test::CountNonZeroOf8x8(coef, counts);
+    GuardedPlane want({8, 8, 2, 12});
+    want.FillRandom(random);
+    GuardedPlane start({8, 8, 2, 12});
+    start.CopyFrom(want);
+    WelsIdctFour4x4_c(want.origin(), want.stride(), coef, counts);
+    for (const FourAdd& form : kFourAddForms) {
+      if (!wels_test::HostRuns(form.name, form.flags))
+        continue;
+      GuardedPlane got({8, 8, 2, 12});
+      got.CopyFrom(start);
+      form.fn(got.origin(), got.stride(), coef, counts);
+      ASSERT_TRUE(wels_test::SameWrites(want, got)) << form.name << " round " << round;
+    }
+    GuardedPlane pred({8, 8, 0, -13, 1, 0});
+    pred.FillRandom(random);
+    GuardedPlane rec_want({8, 8, 4, 21});
+    rec_want.FillRandom(random);
+    GuardedPlane rec_start({8, 8, 4, 21});
+    rec_start.CopyFrom(rec_want);
+    WelsIDctFourT4Rec_c(rec_want.origin(), rec_want.stride(), pred.origin(), pred.stride(), coef);
+    for (const Rec& form : rec_forms) {
+      if (!wels_test::HostRuns(form.name, form.flags))
+        continue;
+      GuardedPlane got({8, 8, 4, 21});
+      got.CopyFrom(rec_start);
+      form.fn(got.origin(), got.stride(), pred.origin(), pred.stride(), coef);
+      ASSERT_TRUE(wels_test::SameWrites(rec_want, got)) << form.name << " round " << round;
+    }
+  }
+}
+
 TEST(ReconstructionTest, EncoderReconstructionFormsEqualThePortableOnes) {
   using Rec = wels_test::KernelForm<PIDctRecFunc>;
   struct Family {

@@ -27,12 +27,12 @@ void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
 
 int32_t CabacRefill(SCabacDecEngine* engine) {
   CabacLocalRegisters registers(engine);
-  return registers.Refill();
+  return registers.Refill(1);
 }
 
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine) {
   CabacLocalRegisters registers(engine);
-  return registers.RefillAfterRenorm();
+  return registers.Refill(0);
 }
 
 void CabacBuildCtxCache(SDecoderContext* ctx) {
@@ -62,9 +62,9 @@ int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs) {
   // Up to three of the five bytes may follow the data: they read as zeros.
   uint64_t window = 0;
   for (int32_t i = 0; i < 5; ++i) window = (window << 8) | (start + i < bs->pEndBuf ? start[i] : 0u);
-  engine->uiOffset = window;
-  engine->iBitsLeft = 31;
-  engine->uiRange = 510;
+  // The offset register and 31 look-ahead bits, the marker after them.
+  engine->uiOffset = (window << (kCabacRegisterShift + 9 - 40)) | (uint64_t{1} << (kCabacRegisterShift + 9 - 41));
+  engine->uiRange = uint64_t{510} << kCabacRegisterShift;
   engine->pBufCur = start + 5;
   engine->pBufStart = bs->pStartBuf;
   engine->pBufEnd = bs->pEndBuf;
@@ -73,29 +73,11 @@ int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs) {
 }
 
 void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
-  engine->pBufCur -= engine->iBitsLeft >> 3;
-  engine->iBitsLeft = 0;
+  engine->pBufCur -= CabacBitsLeft(engine) >> 3;
   bs->pStartBuf = engine->pBufStart;
   bs->pCurBuf = engine->pBufCur;
   bs->uiCurBits = 0;
   bs->iLeftBits = 0;
-}
-
-int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
-  const uint64_t range = engine->uiRange - 2;
-  if (engine->uiOffset >= (range << engine->iBitsLeft)) {
-    *bin = 1;
-    return 0;
-  }
-  *bin = 0;
-  if (range >= 256) {
-    engine->uiRange = range;
-    return 0;
-  }
-  // range is 254 or 255 here: one bit.
-  engine->uiRange = range << 1;
-  engine->iBitsLeft -= 1;
-  return engine->iBitsLeft >= 0 ? 0 : CabacRefillAfterRenorm(engine);
 }
 
 int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {

@@ -30,14 +30,35 @@ constexpr int32_t kCabacCtxCount = 481;
 constexpr int32_t kCabacInitSets = 4;
 constexpr int32_t kCabacQpCount = 52;
 
+// The range and the offset register sit at bits 54..62 of their words, so
+// that a decision compares them as they are; the offset's look-ahead bits
+// follow it, then a marker 1 bit, then zeros. The window is refilled once the
+// marker has moved into the word's upper half (its low 32 bits are zero).
+constexpr int32_t kCabacRegisterShift = 54;
+
 struct SCabacDecEngine {
-  uint64_t uiRange;   // 256..510 between operations
-  uint64_t uiOffset;  // the 9-bit offset register followed by iBitsLeft look-ahead bits
-  int32_t iBitsLeft;  // negative only after a refill that found no byte
+  uint64_t uiRange;   // 256..510 between operations, at kCabacRegisterShift
+  uint64_t uiOffset;  // the 9-bit offset register, its look-ahead bits and the marker
   const uint8_t* pBufStart;
   const uint8_t* pBufCur;  // next byte not yet in the window
   const uint8_t* pBufEnd;
 };
+
+// The look-ahead bits after the offset register: negative only after a
+// refill that found no byte.
+inline int32_t CabacBitsLeft(const SCabacDecEngine* engine) {
+  const int32_t marker = engine->uiOffset == 0 ? 64 : __builtin_ctzll(engine->uiOffset);
+  return kCabacRegisterShift - 1 - marker;
+}
+// The range, 256..510.
+inline uint32_t CabacRange(const SCabacDecEngine* engine) {
+  return static_cast<uint32_t>(engine->uiRange >> kCabacRegisterShift);
+}
+// The offset register followed by its CabacBitsLeft look-ahead bits.
+inline uint64_t CabacOffsetWindow(const SCabacDecEngine* engine) {
+  const int32_t bits = CabacBitsLeft(engine);
+  return bits < 0 ? engine->uiOffset >> kCabacRegisterShift : engine->uiOffset >> (kCabacRegisterShift - bits);
+}
 
 // Results of the engine.
 constexpr int32_t ERR_CABAC_NO_SLICE_DATA = 2;
@@ -57,21 +78,22 @@ int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs);
 // is left unprimed (whole bytes are read from its current pointer).
 void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 
-// The slow paths of the bins below: the window takes up to four more bytes
-// (0x7271E when none is left); after a renormalisation that used up the
-// look-ahead, a failed refill is an error only when the register itself
-// lacks bits.
+// The slow paths of the bins below: the window takes up to four more bytes;
+// when none is left, 0x7271E if the register lacks the bit a bypass bin is
+// about to read or, after a renormalisation, one it has already taken in.
 int32_t CabacRefill(SCabacDecEngine* engine);
 int32_t CabacRefillAfterRenorm(SCabacDecEngine* engine);
 
 // The decision's tables in one, so that a bin needs one base address: the
-// LPS range by the range's bits 6 and 7 and the state, ((range & 0xC0) |
-// state), the shift that renormalises it by the same index, and the next
-// state by state and whether the bin was the MPS.
+// LPS range at the registers' place by 4 x state + the range's bits 6..8
+// (4..7: bit 8 is always set), the shift that renormalises it by the same
+// index, the next state after an MPS by state, and the whole context after
+// an LPS by state and most probable bin.
 struct SCabacStateTable {
-  uint8_t uiLpsRange[256];
-  uint8_t uiLpsShift[256];
-  uint8_t uiNext[64][2];
+  uint64_t uiLpsRange[4 * 64 + 4];
+  uint8_t uiLpsShift[4 * 64 + 4];
+  uint8_t uiMpsNext[64];
+  SCabacCtx sLpsNext[64][2];
 };
 constexpr SCabacStateTable CabacStateTable() {
   SCabacStateTable table{};
@@ -80,71 +102,67 @@ constexpr SCabacStateTable CabacStateTable() {
       const int32_t lps = g_kuiCabacRangeLps[state][q];
       int32_t shift = 0;
       while ((lps << shift) < 256) ++shift;
-      table.uiLpsRange[(q << 6) | state] = static_cast<uint8_t>(lps);
-      table.uiLpsShift[(q << 6) | state] = static_cast<uint8_t>(shift);
+      table.uiLpsRange[4 * state + 4 + q] = static_cast<uint64_t>(lps) << kCabacRegisterShift;
+      table.uiLpsShift[4 * state + 4 + q] = static_cast<uint8_t>(shift);
     }
-    table.uiNext[state][0] = g_kuiCabacTransIdx[state][0];
-    table.uiNext[state][1] = g_kuiCabacTransIdx[state][1];
+    table.uiMpsNext[state] = g_kuiCabacTransIdx[state][1];
+    for (int32_t mps = 0; mps < 2; ++mps) {
+      // An LPS at state 0 flips the most probable bin.
+      table.sLpsNext[state][mps] = {g_kuiCabacTransIdx[state][0], static_cast<uint8_t>(mps ^ (state == 0))};
+    }
   }
   return table;
 }
 inline constexpr SCabacStateTable kCabacStates = CabacStateTable();
 
 // The bins are inline: a residual block reads dozens of them. The
-// renormalisation is one shift, no loop per bit. The cores work on the
-// engine's three registers wherever they live and say when the window needs
-// a refill.
-inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, int32_t& bits_left, SCabacCtx* ctx,
-                              uint32_t* bin) {
+// renormalisation shifts both registers at once, no loop per bit, and the
+// bits taken in need no count: the marker moves with them. The cores work on
+// the engine's two registers wherever they live and say when the window
+// needs a refill.
+inline bool CabacDecisionCore(uint64_t& range_reg, uint64_t& offset, SCabacCtx* ctx, uint32_t* bin) {
   const uint64_t state = ctx->uiState;
   const uint32_t mps = ctx->uiMps;
-  const uint64_t index = (range_reg & 0xC0) | state;
-  const uint32_t lps = kCabacStates.uiLpsRange[index];
+  const uint64_t index = 4 * state + (range_reg >> 60);
+  const uint64_t lps = kCabacStates.uiLpsRange[index];
   const uint64_t range = range_reg - lps;
-  // The MPS range against the offset with its look-ahead bits: the LPS
-  // takes the same product off the offset.
-  const uint64_t scaled = range << bits_left;
-  if (offset < scaled) {
+  if (offset < range) {
     *bin = mps;
-    ctx->uiState = kCabacStates.uiNext[state][1];
+    ctx->uiState = kCabacStates.uiMpsNext[state];
     // At most one bit, shifted in without a branch: whether one is due
     // follows the data, which defeats prediction.
-    const uint32_t shift = static_cast<uint32_t>(range >> 8) ^ 1;  // range < 256, as it is above 127
+    const uint32_t shift = static_cast<uint32_t>(range >> 62) ^ 1;  // range < 256, as it is above 127
     range_reg = range << shift;
-    bits_left -= shift;
+    offset <<= shift;
   } else {
     *bin = mps ^ 1;
-    offset -= scaled;
-    ctx->uiMps = static_cast<uint8_t>(mps ^ (state == 0));
-    ctx->uiState = kCabacStates.uiNext[state][0];
+    offset -= range;
+    *ctx = kCabacStates.sLpsNext[state][mps];
     const int32_t shift = kCabacStates.uiLpsShift[index];
-    range_reg = static_cast<uint64_t>(lps) << shift;
-    bits_left -= shift;
+    range_reg = lps << shift;
+    offset <<= shift;
   }
-  return bits_left <= 0;
+  return static_cast<uint32_t>(offset) == 0;
 }
 
 // The bypass bin once the window holds a bit.
-inline void CabacBypassCore(uint64_t range, uint64_t& offset, int32_t& bits_left, uint32_t* bin) {
-  bits_left -= 1;
-  const uint64_t scaled = range << bits_left;
-  const bool one = offset >= scaled;
+inline void CabacBypassCore(uint64_t range, uint64_t& offset, uint32_t* bin) {
+  offset <<= 1;
+  const bool one = offset >= range;
   *bin = one;
-  offset -= one ? scaled : 0;
+  offset -= one ? range : 0;
 }
 
 inline int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
-  return CabacDecisionCore(engine->uiRange, engine->uiOffset, engine->iBitsLeft, ctx, bin)
-             ? CabacRefillAfterRenorm(engine)
-             : 0;
+  return CabacDecisionCore(engine->uiRange, engine->uiOffset, ctx, bin) ? CabacRefillAfterRenorm(engine) : 0;
 }
 
 inline int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
-  if (engine->iBitsLeft <= 0) {
+  if (static_cast<uint32_t>(engine->uiOffset) == 0) {
     const int32_t ret = CabacRefill(engine);
     if (ret != 0) return ret;
   }
-  CabacBypassCore(engine->uiRange, engine->uiOffset, engine->iBitsLeft, bin);
+  CabacBypassCore(engine->uiRange, engine->uiOffset, bin);
   return 0;
 }
 
@@ -161,58 +179,58 @@ class CabacLocalRegisters {
       : engine_(engine),
         range_(engine->uiRange),
         offset_(engine->uiOffset),
-        bits_left_(engine->iBitsLeft),
         cur_(engine->pBufCur),
         end_(engine->pBufEnd) {}
   ~CabacLocalRegisters() {
     engine_->uiRange = range_;
     engine_->uiOffset = offset_;
-    engine_->iBitsLeft = bits_left_;
     engine_->pBufCur = cur_;
   }
   CabacLocalRegisters(const CabacLocalRegisters&) = delete;
   CabacLocalRegisters& operator=(const CabacLocalRegisters&) = delete;
 
   __attribute__((always_inline)) int32_t Decision(SCabacCtx* ctx, uint32_t* bin) {
-    return CabacDecisionCore(range_, offset_, bits_left_, ctx, bin) ? RefillAfterRenorm() : 0;
+    return CabacDecisionCore(range_, offset_, ctx, bin) ? Refill(0) : 0;
   }
   __attribute__((always_inline)) int32_t Bypass(uint32_t* bin) {
-    if (bits_left_ <= 0) {
-      const int32_t ret = Refill();
+    if (static_cast<uint32_t>(offset_) == 0) {
+      const int32_t ret = Refill(1);
       if (ret != 0) return ret;
     }
-    CabacBypassCore(range_, offset_, bits_left_, bin);
+    CabacBypassCore(range_, offset_, bin);
     return 0;
   }
-  // CabacRefill and CabacRefillAfterRenorm on the locals.
-  __attribute__((always_inline)) int32_t Refill() {
+  // CabacRefill (needed 1) and CabacRefillAfterRenorm (needed 0) on the
+  // locals, once the marker is at bit 32 or above: the bytes go in at the
+  // marker, a new marker after them.
+  __attribute__((always_inline)) int32_t Refill(int32_t needed) {
     const intptr_t available = end_ - cur_;
-    if (available <= 0) return ERR_CABAC_READ_PAST_END;
-    int32_t bytes = 4;
+    const int32_t marker = offset_ == 0 ? 64 : __builtin_ctzll(offset_);
+    if (available <= 0) {
+      return kCabacRegisterShift - 1 - marker < needed ? ERR_CABAC_READ_PAST_END : 0;
+    }
+    int32_t bits = 32;
     uint64_t value = 0;
     if (available >= 4) {
       uint32_t word = 0;
       memcpy(&word, cur_, 4);
       value = __builtin_bswap32(word);
+      cur_ += 4;
     } else {
-      bytes = static_cast<int32_t>(available);
-      for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | cur_[i];
+      bits = static_cast<int32_t>(8 * available);
+      for (intptr_t i = 0; i < available; ++i) value = (value << 8) | cur_[i];
+      cur_ += available;
     }
-    cur_ += bytes;
-    offset_ = (offset_ << (8 * bytes)) | value;
-    bits_left_ += 8 * bytes;
+    // The bits below the marker are zero: the marker bit becomes the
+    // bytes' first bit.
+    offset_ ^= (((value << 1) | 1) ^ (uint64_t{1} << bits)) << (marker - bits);
     return 0;
-  }
-  __attribute__((always_inline)) int32_t RefillAfterRenorm() {
-    const int32_t ret = Refill();
-    return bits_left_ < 0 ? ret : 0;
   }
 
  private:
   SCabacDecEngine* const engine_;
   uint64_t range_;
   uint64_t offset_;
-  int32_t bits_left_;
   const uint8_t* cur_;
   const uint8_t* const end_;
 };
@@ -298,7 +316,23 @@ __attribute__((always_inline)) inline int32_t CabacMvdTailOn(CabacLocalRegisters
 
 // CabacDecodeDecisionAt (a decision on the decoder context's engine with
 // its context ctx_idx) is inline beside the context in decoder_context.h.
-int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
+// The terminate bin, inline: every macroblock ends with one.
+inline int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
+  const uint64_t range = engine->uiRange - (uint64_t{2} << kCabacRegisterShift);
+  if (engine->uiOffset >= range) {
+    *bin = 1;
+    return 0;
+  }
+  *bin = 0;
+  if ((range >> (kCabacRegisterShift + 8)) != 0) {
+    engine->uiRange = range;
+    return 0;
+  }
+  // range is 254 or 255 here: one bit.
+  engine->uiRange = range << 1;
+  engine->uiOffset <<= 1;
+  return static_cast<uint32_t>(engine->uiOffset) != 0 ? 0 : CabacRefillAfterRenorm(engine);
+}
 
 // CabacUnaryOn on the engine in memory. Stopping after `limit` 1 bins
 // without reading further, a hostile run costs no more than the largest

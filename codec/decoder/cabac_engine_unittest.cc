@@ -91,12 +91,12 @@ TEST(CabacEngine, NeedsTwoBytesOfSliceData) {
   Slice slice;
   StartSlice(&slice, {0xA5, 0x17}, 8, ERR_CABAC_NO_SLICE_DATA);
   StartSlice(&slice, {0xA5, 0x17, 0x00}, 8, 0);
-  EXPECT_EQ(510u, slice.engine.uiRange);
-  EXPECT_EQ(31, slice.engine.iBitsLeft);
-  EXPECT_EQ(0x1700000000ull, slice.engine.uiOffset);
+  EXPECT_EQ(510u, CabacRange(&slice.engine));
+  EXPECT_EQ(31, CabacBitsLeft(&slice.engine));
+  EXPECT_EQ(0x1700000000ull, CabacOffsetWindow(&slice.engine));
   // The alignment bits after a 3-bit header are passed over.
   StartSlice(&slice, {0xBF, 0x42, 0x43}, 3, 0);
-  EXPECT_EQ(0x4243000000ull, slice.engine.uiOffset);
+  EXPECT_EQ(0x4243000000ull, CabacOffsetWindow(&slice.engine));
 }
 
 // One operation of a random fixture, written and then read back.
@@ -209,7 +209,7 @@ TEST(CabacEngine, RandomBinsFromTheWriterDecodeBack) {
     EXPECT_EQ(0, memcmp(writer_ctxs.data(), ctx->sCabacCtx, sizeof(ctx->sCabacCtx))) << seed;
     // The final bins used the data's last bits: only the zero padding after
     // the stop bit is left, then a bypass finds the window empty.
-    EXPECT_EQ(w.PaddingBits(), slice.engine.iBitsLeft) << seed;
+    EXPECT_EQ(w.PaddingBits(), CabacBitsLeft(&slice.engine)) << seed;
     for (int i = 0; i < w.PaddingBits(); ++i) {
       uint32_t bin = 0;
       ASSERT_EQ(0, CabacDecodeBypass(&slice.engine, &bin));
@@ -240,7 +240,7 @@ TEST(CabacEngine, ADecisionNeedingBitsPastTheEndFails) {
   int decoded = 0;
   while (ret == 0 && decoded < 100) {
     SCabacCtx fresh = {0, 0};
-    const int32_t bits_before = slice.engine.iBitsLeft;
+    const int32_t bits_before = CabacBitsLeft(&slice.engine);
     ret = CabacDecodeDecision(&slice.engine, &fresh, &bin);
     if (ret == 0) {
       ++decoded;
@@ -326,7 +326,7 @@ TEST(CabacEngine, RestartsAfterPcmSamplesWithAFullRange) {
   EXPECT_EQ(0, memcmp(slice.bs.pCurBuf, samples.data(), samples.size()));
   ASSERT_EQ(0, BsPrimeAtByte(&slice.bs, slice.bs.pCurBuf + samples.size(), 2));
   ASSERT_EQ(0, CabacEngineFromBs(&slice.engine, &slice.bs));
-  EXPECT_EQ(510u, slice.engine.uiRange);
+  EXPECT_EQ(510u, CabacRange(&slice.engine));
   for (int i = 0; i < 30; ++i) {
     ASSERT_EQ(0, CabacDecodeDecision(&slice.engine, &ctx->sCabacCtx[11 + i % 4], &bin));
     EXPECT_EQ(static_cast<uint32_t>(i % 2), bin) << i;

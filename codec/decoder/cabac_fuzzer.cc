@@ -43,8 +43,11 @@ struct Slice {
 };
 
 void CheckEngine(const SCabacDecEngine& e) {
-  if (e.uiRange < 256 || e.uiRange > 510 || e.iBitsLeft < 0 || e.iBitsLeft > 63) abort();
-  if (e.uiOffset >= (e.uiRange << e.iBitsLeft)) abort();
+  const uint32_t range = CabacRange(&e);
+  const int32_t bits = CabacBitsLeft(&e);
+  if (range < 256 || range > 510 || bits < 0 || bits >= kCabacRegisterShift) abort();
+  if ((e.uiRange & ((uint64_t{1} << kCabacRegisterShift) - 1)) != 0) abort();
+  if (CabacOffsetWindow(&e) >= (uint64_t{range} << bits)) abort();
 }
 
 int32_t RunOperation(SDecoderContext* ctx, Slice* s, uint8_t op, uint8_t arg) {

@@ -36,9 +36,12 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
   if (i16) {
     ret = CabacParseResidualBlock(ctx, n, nzc, 0, kScans.uiLumaDc, kResidualLumaDc, coef, qp);
     if (ret != 0) return ret;
-    ret = CabacParseResidualBlocks(ctx, n, nzc, 0, 16, (cbp & 15) != 0 ? 0xFFFFu : 0u, kScans.uiZigzag4x4 + 1,
-                                   kResidualLumaAc, coef, qp);
-    if (ret != 0) return ret;
+    if ((cbp & 15) == 0) {
+      ClearBlockCounts(nzc, 0, 16);
+    } else {
+      ret = CabacParseResidualBlocks(ctx, n, nzc, 0, 16, 0xFFFFu, kScans.uiZigzag4x4 + 1, kResidualLumaAc, coef, qp);
+      if (ret != 0) return ret;
+    }
   } else if (layer->pTransformSize8x8Flag[mb]) {
     for (int32_t q = 0; q < 4; ++q) {
       if (!(cbp & (1 << q))) {
@@ -61,9 +64,14 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
     if (ret != 0) return ret;
   }
   for (int32_t c = 0; c < 2; ++c) {
+    // Without AC bits in the pattern the blocks only take count 0.
+    if (chroma_cbp != 2) {
+      ClearBlockCounts(nzc, 16 + 4 * c, 4);
+      continue;
+    }
     const int32_t kind = c == 0 ? (intra ? kResidualCbAc : 15) : (intra ? kResidualCrAc : 16);
-    ret = CabacParseResidualBlocks(ctx, n, nzc, 16 + 4 * c, 4, chroma_cbp == 2 ? 0xFu : 0u, kScans.uiZigzag4x4 + 1,
-                                   kind, coef + 256 + 64 * c, layer->pChromaQp[mb][c]);
+    ret = CabacParseResidualBlocks(ctx, n, nzc, 16 + 4 * c, 4, 0xFu, kScans.uiZigzag4x4 + 1, kind,
+                                   coef + 256 + 64 * c, layer->pChromaQp[mb][c]);
     if (ret != 0) return ret;
   }
   StoreMbCounts(nzc, layer->pNzc[mb]);

@@ -327,15 +327,27 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
 
 int32_t CabacParseChromaDcBlocks(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, bool intra,
                                  int16_t* coef, const int8_t* qps) {
+  // The neighbours' conditions of both flags as DcFlagCondition gives them,
+  // by kind bit, read once.
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const uint32_t unavailable = intra ? ~0u : 0u;
+  const uint32_t left = !n->iLeftAvail ? unavailable
+                        : n->iLeftType == MB_TYPE_INTRA_PCM ? ~0u : layer->pCbfDc[mb - 1];
+  const uint32_t top = !n->iTopAvail ? unavailable
+                       : n->iTopType == MB_TYPE_INTRA_PCM ? ~0u : layer->pCbfDc[mb - layer->iMbWidth];
+  uint16_t* const cbf_dc = layer->pCbfDc + mb;
+  SCabacCtx* const flag_contexts = ctx->sCabacCtx + kCtxCodedBlockFlag + kCbfOffset[kResidualCbDc];
   CabacLocalRegisters engine(ctx->pCabacDecEngine);
   for (int32_t c = 0; c < 2; ++c) {
     const int32_t kind = c == 0 ? (intra ? kResidualCbDc : 13) : (intra ? kResidualCrDc : 14);
     const int32_t base_kind = ResidualBaseKind(kind);
-    const int32_t block = 16 + 4 * c;
-    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[block];
+    int8_t* const entry = nzc_cache + g_kuiCache48CountScan4Idx[16 + 4 * c];
     uint32_t coded = 0;
-    int32_t ret = ParseCodedBlockFlag(engine, ctx, n, nzc_cache, block, base_kind, &coded);
+    const uint32_t inc = ((left >> base_kind) & 1) + 2 * ((top >> base_kind) & 1);
+    int32_t ret = engine.Decision(flag_contexts + inc, &coded);
     if (ret != 0) return ret;
+    if (coded) *cbf_dc = static_cast<uint16_t>(*cbf_dc | (1u << base_kind));
     *entry = 0;
     if (!coded) continue;
     int32_t count = 0;

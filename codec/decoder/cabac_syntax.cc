@@ -12,12 +12,9 @@ namespace {
 
 // Context indexes of the elements.
 constexpr int32_t kCtxMbTypeI = 3;
-constexpr int32_t kCtxMbSkip = 11;
-constexpr int32_t kCtxMbTypeP = 14;
 constexpr int32_t kCtxSubMbTypeP = 21;
 constexpr int32_t kCtxMvd = 40;
 constexpr int32_t kCtxRefIdx = 54;
-constexpr int32_t kCtxQpDelta = 60;
 constexpr int32_t kCtxChromaMode = 64;
 constexpr int32_t kCtxCbpLuma = 73;
 constexpr int32_t kCtxCbpChroma = 77;
@@ -61,16 +58,6 @@ int32_t IntraMbTypeSuffix(SDecoderContext* ctx, int32_t ctx_luma, int32_t ctx_ch
 
 }  // namespace
 
-int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
-  return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
-}
-
-int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
-  const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
-                      (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
-  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
-}
-
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type) {
   const auto not_nxn = [](int32_t avail, int32_t t) {
     return avail && (t & (MB_TYPE_INTRA4x4 | MB_TYPE_INTRA8x8)) == 0 ? 1 : 0;
@@ -85,26 +72,8 @@ int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t
                            kCtxMbTypeI + 7, type);
 }
 
-int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type) {
-  uint32_t bin = 0;
-  CABAC_BIN(ctx, kCtxMbTypeP, bin);
-  if (!bin) {
-    CABAC_BIN(ctx, kCtxMbTypeP + 1, bin);
-    if (bin) {
-      CABAC_BIN(ctx, kCtxMbTypeP + 3, bin);
-      *type = bin ? 1 : 2;
-    } else {
-      CABAC_BIN(ctx, kCtxMbTypeP + 2, bin);
-      *type = bin ? 3 : 0;
-    }
-    return 0;
-  }
+int32_t CabacParseMbTypePIntra(SDecoderContext* ctx, uint32_t* type) {
   constexpr int32_t kSuffix = kCtxMbTypeP + 3;  // 17
-  CABAC_BIN(ctx, kSuffix, bin);
-  if (!bin) {
-    *type = 5;
-    return 0;
-  }
   uint32_t intra = 0;
   const int32_t ret = IntraMbTypeSuffix(ctx, kSuffix + 1, kSuffix + 2, kSuffix + 2, kSuffix + 3, kSuffix + 3, &intra);
   if (ret == 0) *type = 5 + intra;
@@ -277,28 +246,6 @@ int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chr
     }
   }
   *cbp = luma | (chroma << 4);
-  return 0;
-}
-
-int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
-  SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
-  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
-  int32_t value = 0;
-  {
-    CabacLocalRegisters engine(ctx->pCabacDecEngine);
-    uint32_t bin = 0;
-    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
-    if (ret != 0) return ret;
-    if (bin) {
-      uint32_t k = 0;
-      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
-      if (ret != 0) return ret;
-      value = static_cast<int32_t>((k + 2) >> 1);
-      if (k & 1) value = -value;
-    }
-  }
-  slice.iLastMbQpDelta = value;
-  *delta = value;
   return 0;
 }
 

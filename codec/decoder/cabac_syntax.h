@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/decoder_context.h"
 #include "codec/decoder/mb_neighbours.h"
 
 namespace wels {
@@ -22,12 +23,43 @@ struct SDecoderContext;
 constexpr uint32_t kRefIdxUnaryLimit = 32;
 constexpr uint32_t kQpDeltaUnaryLimit = 52;
 
-int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end);
-int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip);
+inline int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
+  return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
+}
+// Inline in each macroblock's parse.
+constexpr int32_t kCtxMbSkip = 11;
+inline int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
+  const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
+                      (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
+  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
+}
 // 0 I_NxN, 1..24 I_16x16 (1 + mode + 4 x chroma cbp + 12 for luma cbp 15), 25 I_PCM.
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type);
-// 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value).
-int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type);
+// 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value); inline,
+// the intra part after its prefix out of line.
+constexpr int32_t kCtxMbTypeP = 14;
+int32_t CabacParseMbTypePIntra(SDecoderContext* ctx, uint32_t* type);
+inline int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type) {
+  uint32_t bin = 0;
+  int32_t ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP, &bin);
+  if (ret != 0) return ret;
+  if (!bin) {
+    ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + 1, &bin);
+    if (ret != 0) return ret;
+    const uint32_t second = bin;
+    ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + (second ? 3 : 2), &bin);
+    if (ret != 0) return ret;
+    *type = second ? (bin ? 1 : 2) : (bin ? 3 : 0);
+    return 0;
+  }
+  ret = CabacDecodeDecisionAt(ctx, kCtxMbTypeP + 3, &bin);
+  if (ret != 0) return ret;
+  if (!bin) {
+    *type = 5;
+    return 0;
+  }
+  return CabacParseMbTypePIntra(ctx, type);
+}
 int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n, const bool* transform_8x8,
                                    uint32_t* flag);
 // 0 8x8, 1 8x4, 2 4x8, 3 4x4.
@@ -72,8 +104,30 @@ int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16
                       bool on_current, int16_t* mvd);
 // Luma bits 0..3, chroma in bits 4..5; has_chroma false reads the luma bins only.
 int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp);
-// Stores the value in the layer's iLastMbQpDelta too.
-int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta);
+// Stores the value in the layer's iLastMbQpDelta too; inline in the
+// residual's parse.
+constexpr int32_t kCtxQpDelta = 60;
+inline int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
+  SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
+  SCabacCtx* const contexts = ctx->sCabacCtx + kCtxQpDelta;
+  int32_t value = 0;
+  {
+    CabacLocalRegisters engine(ctx->pCabacDecEngine);
+    uint32_t bin = 0;
+    int32_t ret = engine.Decision(contexts + (slice.iLastMbQpDelta != 0 ? 1 : 0), &bin);
+    if (ret != 0) return ret;
+    if (bin) {
+      uint32_t k = 0;
+      ret = CabacUnaryOn(engine, contexts + 2, 1, kQpDeltaUnaryLimit, &k);
+      if (ret != 0) return ret;
+      value = static_cast<int32_t>((k + 2) >> 1);
+      if (k & 1) value = -value;
+    }
+  }
+  slice.iLastMbQpDelta = value;
+  *delta = value;
+  return 0;
+}
 // The layer's current macroblock as I_PCM: type, samples into the picture,
 // QPs and counts, engine restarted after the samples.
 int32_t CabacParseIPcm(SDecoderContext* ctx);

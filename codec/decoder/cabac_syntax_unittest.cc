@@ -319,7 +319,7 @@ TEST(CabacSyntax, PcmSamplesGoToThePictureAndTheEngineRestarts) {
   EXPECT_EQ(samples[255], picture.At(0, 31, 31));
   EXPECT_EQ(samples[256], picture.At(1, 8, 8));
   EXPECT_EQ(samples[383], picture.At(2, 15, 15));
-  EXPECT_EQ(510u, e.ctx()->pCabacDecEngine->uiRange);
+  EXPECT_EQ(510u, CabacRange(e.ctx()->pCabacDecEngine));
   uint32_t bin = 1, end = 0;
   ASSERT_EQ(0, CabacDecodeDecision(e.ctx()->pCabacDecEngine, &e.ctx()->sCabacCtx[0], &bin));
   EXPECT_EQ(0u, bin);

@@ -128,6 +128,20 @@ void WelsChromaDcDequantHadamard(int16_t* coef, int32_t qp, int32_t list, SDecod
 }
 
 void WelsIdct8x8Add_c(uint8_t* dst, int32_t stride, const int16_t* coef) {
+  // Without an AC coefficient both passes leave every value at the DC.
+  uint64_t ac = static_cast<uint16_t>(coef[1] | coef[2] | coef[3]);
+  for (int32_t i = 4; i < 64; i += 4) {
+    uint64_t four = 0;
+    memcpy(&four, coef + i, sizeof(four));
+    ac |= four;
+  }
+  if (ac == 0) {
+    const int32_t residual = (coef[0] + 32) >> 6;
+    for (int32_t r = 0; r < 8; ++r) {
+      for (int32_t c = 0; c < 8; ++c) dst[r * stride + c] = Clip255(dst[r * stride + c] + residual);
+    }
+    return;
+  }
   int32_t in[64], tmp[64], out[64];
   for (int32_t i = 0; i < 64; ++i) in[i] = coef[i];
   for (int32_t r = 0; r < 8; ++r) Idct8(in + 8 * r, 1, tmp + 8 * r, 1);

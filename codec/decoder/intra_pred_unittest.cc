@@ -184,5 +184,35 @@ TEST_F(IntraPredTest, EightByEightAddOfADcIsFlat) {
   }
 }
 
+// A DC alone of any 16-bit value: every sample rounds and clips the same
+// residual; an AC coefficient at any position beside it keeps the block
+// from being flat.
+TEST_F(IntraPredTest, EightByEightAddOfADcAloneRoundsAndClipsAnyValue) {
+  for (int dc : {-32768, -2049, -33, -32, -1, 31, 32, 95, 8191, 32767}) {
+    for (int sample : {0, 100, 255}) {
+      std::vector<uint8_t> block(8 * kStride, static_cast<uint8_t>(sample));
+      int16_t coef[64] = {};
+      coef[0] = static_cast<int16_t>(dc);
+      WelsIdct8x8Add_c(block.data(), kStride, coef);
+      const int v = sample + ((dc + 32) >> 6);
+      for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) ASSERT_EQ(v < 0 ? 0 : v > 255 ? 255 : v, block[r * kStride + c]) << dc;
+      }
+    }
+  }
+  for (int k = 1; k < 64; ++k) {
+    std::vector<uint8_t> block(8 * kStride, 100);
+    int16_t coef[64] = {};
+    coef[0] = 64 * 3;
+    coef[k] = 1000;
+    WelsIdct8x8Add_c(block.data(), kStride, coef);
+    bool flat = true;
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) flat = flat && block[r * kStride + c] == 103;
+    }
+    EXPECT_FALSE(flat) << k;
+  }
+}
+
 }  // namespace
 }  // namespace wels
