@@ -41,6 +41,12 @@ struct SDeblockingFilter {
   // a macroblock whose QPs and its filtered neighbours' are all below it is
   // filtered.
   int32_t iFirstFilteredQp;
+  // PrefetchRowsAhead's distances from a macroblock's first luma or Cb
+  // sample to the first row it asks for, by the sample's place in its cache
+  // line (in steps of 16 and of 8 samples); Cr's rows from Cb's.
+  int32_t iLumaAhead[4];
+  int32_t iChromaAhead[8];
+  intptr_t iCrFromCb;
 };
 
 int32_t ClipIndex(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
@@ -407,6 +413,30 @@ uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb,
                             BlockMotionDiffers_c);
 }
 
+// A picture larger than the cache has its rows, a stride apart, come back
+// from memory when the deblocking first touches them. Each macroblock asks
+// for a share of the rows of the cache lines after its own: luma's line
+// holds four macroblocks' rows, so each asks for 4 of the 16, 1 to 4
+// macroblocks ahead; chroma's holds eight, so each asks for one of Cb's 8
+// and of Cr's, 1 to 8 ahead. (The top neighbour's bottom rows, touched a
+// macroblock row before, are still in the second-level cache.) Inline
+// always: else the compiler may drop a function of prefetches alone.
+// `luma_offset` and `chroma_offset`: the macroblock's first luma and chroma
+// samples in their planes.
+__attribute__((always_inline)) inline void PrefetchRowsAhead(const SDeblockingFilter& f, int32_t luma_offset,
+                                                             int32_t chroma_offset) {
+  const int32_t ls = f.iCsStride[0];
+  const uint8_t* luma = f.pCsData[0] + luma_offset;
+  const uint8_t* luma_row = luma + f.iLumaAhead[(reinterpret_cast<uintptr_t>(luma) >> 4) & 3];
+#pragma GCC unroll 4
+  for (int32_t r = 0; r < 4; ++r) __builtin_prefetch(luma_row + r * ls, 1);
+  if (!f.bChroma) return;
+  const uint8_t* cb = f.pCsData[1] + chroma_offset;
+  const uint8_t* chroma_row = cb + f.iChromaAhead[(reinterpret_cast<uintptr_t>(cb) >> 3) & 7];
+  __builtin_prefetch(chroma_row, 1);
+  __builtin_prefetch(chroma_row + f.iCrFromCb, 1);
+}
+
 void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   PDqLayer layer = ctx->pCurDqLayer;
   const SSliceHeader& header = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader;
@@ -421,6 +451,9 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   f.sLoopf = ctx->sDeblockingFunc;
   f.pfMotionDiffers = ctx->pBlockMotionDiffers;
   f.iFirstFilteredQp = 52;
+  for (int32_t p = 0; p < 4; ++p) f.iLumaAhead[p] = 64 - 16 * p + 4 * p * f.iCsStride[0];
+  for (int32_t p = 0; p < 8; ++p) f.iChromaAhead[p] = 64 - 8 * p + p * f.iCsStride[1];
+  f.iCrFromCb = f.pCsData[2] - f.pCsData[1];
   for (int32_t qp = 51; qp >= 0; --qp) {
     f.sByQp[qp] = ThresholdsOf(qp, header.iSliceAlphaC0Offset, header.iSliceBetaOffset);
     if (f.sByQp[qp].filtered) f.iFirstFilteredQp = qp;
@@ -434,8 +467,11 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
   SMbPlace last = {layer->iMbXyIndex, layer->iMbX, layer->iMbY};
   bool left_known = false;
   SLeftState left = {kCodedNotKnown, false};
+  const int32_t ls = f.iCsStride[0], cs = f.iCsStride[1];
+  int32_t luma_offset = 16 * (y * ls + x), chroma_offset = 8 * (y * cs + x);
   for (int32_t done = 0; done < layer->sLayerSlice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
     last = {mb, x, y};
+    PrefetchRowsAhead(f, luma_offset, chroma_offset);
     left = DeblockMb(f, layer, last, NeighbourMask(layer, last, idc), left_known, left);
     left_known = true;
     if (slice_groups) {
@@ -443,12 +479,18 @@ void WelsDeblockingFilterSlice(SDecoderContext* ctx) {
       x = mb % width;
       y = mb / width;
       left_known = false;
+      luma_offset = 16 * (y * ls + x);
+      chroma_offset = 8 * (y * cs + x);
     } else {
       ++mb;
+      luma_offset += 16;
+      chroma_offset += 8;
       if (++x == width) {
         x = 0;
         ++y;
         left_known = false;
+        luma_offset = 16 * y * ls;
+        chroma_offset = 8 * y * cs;
       }
     }
   }
