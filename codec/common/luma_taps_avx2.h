@@ -61,8 +61,11 @@ inline void StoreBytes16(uint8_t* p, __m256i words) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
 
+// (sums + 16) >> 5 as a rounding high multiply by 1024: the 32-bit product
+// loses nothing, and ((sums * 1024 >> 14) + 1) >> 1 is the same value for
+// either sign (each shift rounds down).
 inline void StoreHalfSamples16(uint8_t* p, __m256i sums) {
-  StoreBytes16(p, _mm256_srai_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(16)), 5));
+  StoreBytes16(p, _mm256_mulhrs_epi16(sums, _mm256_set1_epi16(1024)));
 }
 
 inline __m256i LoadSums16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
