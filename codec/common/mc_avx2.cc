@@ -4,6 +4,7 @@
 
 #include "codec/common/kept_stride.h"
 #include "codec/common/mc.h"
+#include "codec/common/sse2_helpers.h"
 
 namespace wels {
 namespace {
@@ -124,6 +125,43 @@ class PlanePairFilter {
   __m256i bottom_;
 };
 
+// Width 4 of both planes at even heights, two rows a step: Cb's two rows in
+// the low lane and Cr's in the high one, each lane as the SSSE3 form's
+// four-column layout.
+__attribute__((noinline)) void FilterPlanePairs4(const uint8_t* su, const uint8_t* sv, int32_t src_stride,
+                                                 uint8_t* du, uint8_t* dv, int32_t dst_stride, const uint8_t* w,
+                                                 int32_t height) {
+  const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(w[0] | (w[1] << 8)));
+  const __m256i bottom = _mm256_set1_epi16(static_cast<int16_t>(w[2] | (w[3] << 8)));
+  const __m256i scale = _mm256_set1_epi16(512);  // the rounding of RowPairFilter
+  auto pairs = [](const uint8_t* p) { return _mm_unpacklo_epi8(Load4Bytes(p), Load4Bytes(p + 1)); };
+  auto lanes = [](__m128i u, __m128i v) { return _mm256_inserti128_si256(_mm256_castsi128_si256(u), v, 1); };
+  auto store_second = [](uint8_t* d, __m128i v) {
+    const int32_t word = _mm_extract_epi32(v, 1);
+    memcpy(d, &word, 4);
+  };
+  const intptr_t s1 = src_stride, s2 = 2 * s1;
+  const intptr_t d1 = dst_stride, d2 = 2 * d1;
+  __m128i first_u = pairs(su), first_v = pairs(sv);
+  for (int32_t y = 0; y < height; y += 2, su += s2, sv += s2, du += d2, dv += d2) {
+    const __m128i second_u = pairs(su + s1), second_v = pairs(sv + s1);
+    const __m128i third_u = pairs(su + s2), third_v = pairs(sv + s2);
+    const __m256i upper = lanes(_mm_unpacklo_epi64(first_u, second_u), _mm_unpacklo_epi64(first_v, second_v));
+    const __m256i lower = lanes(_mm_unpacklo_epi64(second_u, third_u), _mm_unpacklo_epi64(second_v, third_v));
+    const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, top), _mm256_maddubs_epi16(lower, bottom));
+    const __m256i scaled = _mm256_mulhrs_epi16(sum, scale);
+    const __m256i out = _mm256_packus_epi16(scaled, scaled);
+    const __m128i u = _mm256_castsi256_si128(out);
+    const __m128i v = _mm256_extracti128_si256(out, 1);
+    Store4Bytes(du, u);
+    store_second(du + d1, u);
+    Store4Bytes(dv, v);
+    store_second(dv + d1, v);
+    first_u = third_u;
+    first_v = third_v;
+  }
+}
+
 // Widths that are multiples of 8, even heights; 8x8 (a 16x16 partition's)
 // with its steps known.
 __attribute__((noinline)) void FilterPlanePairs(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride,
@@ -182,8 +220,9 @@ void WelsMcChroma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
 }
 
 // The phase tested once for both planes; width 8's whole-sample phase and
-// the filter of widths that are multiples of 8 at even heights over both
-// planes at once, the other blocks plane by plane as the plane forms.
+// the filter of width 4 and of widths that are multiples of 8 at even
+// heights over both planes at once, the other blocks plane by plane as the
+// plane forms.
 void WelsMcChromaPair_avx2(const uint8_t* src_u, const uint8_t* src_v, int32_t src_stride, uint8_t* dst_u,
                            uint8_t* dst_v, int32_t dst_stride, int32_t mvx, int32_t mvy, int32_t width,
                            int32_t height) {
@@ -198,6 +237,11 @@ void WelsMcChromaPair_avx2(const uint8_t* src_u, const uint8_t* src_v, int32_t s
       WelsLumaCopy_sse2(src_u, src_stride, dst_u, dst_stride, width, height);
       WelsLumaCopy_sse2(src_v, src_stride, dst_v, dst_stride, width, height);
     }
+    return;
+  }
+  if (width == 4 && height % 2 == 0) {
+    FilterPlanePairs4(src_u, src_v, src_stride, dst_u, dst_v, dst_stride, g_kuiMcChromaWeights[dy * 8 + dx],
+                      height);
     return;
   }
   if (width % 8 != 0 || height % 2 != 0) {
