@@ -33,13 +33,23 @@ void WithWidth(int32_t width, Body body) {
     body(width);
 }
 
-// A half-sample block's rows by row(dst, src) on 16 columns.
+// A half-sample block's rows by row(dst, src) on 16 columns; the 16x16 and
+// 16x8 partitions' rows unrolled (no row count).
 template <typename Row16>
 void GroupRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width, int32_t height,
                Row16 row) {
   WithWidth(width, [&](auto columns) {
-    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride)
-      Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+    auto rows = [&](auto count) {
+#pragma GCC unroll 16
+      for (int32_t y = 0; y < count; ++y, src += src_stride, dst += dst_stride)
+        Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+    };
+    if (columns == 16 && height == 16)
+      rows(std::integral_constant<int32_t, 16>());
+    else if (columns == 16 && height == 8)
+      rows(std::integral_constant<int32_t, 8>());
+    else
+      rows(height);
   });
 }
 
