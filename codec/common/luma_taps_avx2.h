@@ -33,8 +33,26 @@ inline __m256i VerticalSums16(const uint8_t* p, intptr_t stride) {
                     Widen16(p + 2 * stride), Widen16(p + 3 * stride));
 }
 
+// Columns p - 2 .. p + 13 in the low lane and p + 3 .. p + 18 in the high one
+// (the filter's reach exactly), each lane's tap pairs gathered by a shuffle
+// and weighted by a byte multiply-add: (1, -5), (20, 20), (-5, 1). Every pair
+// sum fits 16 bits, so the total is the six-tap sum.
 inline __m256i HorizontalSums16(const uint8_t* p) {
-  return SixTap16x2(Widen16(p - 2), Widen16(p - 1), Widen16(p), Widen16(p + 1), Widen16(p + 2), Widen16(p + 3));
+  const __m256i row = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), 1);
+  // Output i of the low lane starts at byte i, of the high lane at byte 3 + i.
+  const __m256i outer = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8,  //
+                                         3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11);
+  const __m256i inner = _mm256_add_epi8(outer, _mm256_set1_epi8(2));
+  const __m256i last = _mm256_add_epi8(outer, _mm256_set1_epi8(4));
+  const __m256i first_taps = _mm256_set1_epi16(static_cast<int16_t>(0xfb01));  // (1, -5)
+  const __m256i inner_taps = _mm256_set1_epi16(0x1414);                        // (20, 20)
+  const __m256i last_taps = _mm256_set1_epi16(0x01fb);                         // (-5, 1)
+  return _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(row, outer), first_taps),
+                       _mm256_maddubs_epi16(_mm256_shuffle_epi8(row, inner), inner_taps)),
+      _mm256_maddubs_epi16(_mm256_shuffle_epi8(row, last), last_taps));
 }
 
 // 16 bytes from 16 words, unsigned saturation, in column order.
@@ -43,8 +61,11 @@ inline void StoreBytes16(uint8_t* p, __m256i words) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
 
+// (sums + 16) >> 5 as a rounding high multiply by 1024: the 32-bit product
+// loses nothing, and ((sums * 1024 >> 14) + 1) >> 1 is the same value for
+// either sign (each shift rounds down).
 inline void StoreHalfSamples16(uint8_t* p, __m256i sums) {
-  StoreBytes16(p, _mm256_srai_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(16)), 5));
+  StoreBytes16(p, _mm256_mulhrs_epi16(sums, _mm256_set1_epi16(1024)));
 }
 
 inline __m256i LoadSums16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }

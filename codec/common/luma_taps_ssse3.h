@@ -39,10 +39,18 @@ inline __m128i VerticalPairSums(const uint8_t* p, intptr_t stride) {
                       BytePairs<kColumns>(p + 2 * stride, p + 3 * stride));
 }
 
+// Eight columns from two loads, p - 2 .. p + 5 and p + 3 .. p + 10 (the
+// reach), their tap pairs gathered by shuffles: byte p + k at k + 2 up to
+// k = 5, at k + 5 from k = 6.
 template <int kColumns = 8>
 inline __m128i HorizontalPairSums(const uint8_t* p) {
-  return LumaTapPairs(BytePairs<kColumns>(p - 2, p - 1), BytePairs<kColumns>(p, p + 1),
-                      BytePairs<kColumns>(p + 2, p + 3));
+  if (kColumns == 4)
+    return LumaTapPairs(BytePairs<4>(p - 2, p - 1), BytePairs<4>(p, p + 1), BytePairs<4>(p + 2, p + 3));
+  const __m128i row = _mm_unpacklo_epi64(Load8Bytes(p - 2), Load8Bytes(p + 3));
+  const __m128i first = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 11);
+  const __m128i inner = _mm_setr_epi8(2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 11, 11, 12, 12, 13);
+  const __m128i last = _mm_setr_epi8(4, 5, 5, 6, 6, 7, 7, 11, 11, 12, 12, 13, 13, 14, 14, 15);
+  return LumaTapPairs(_mm_shuffle_epi8(row, first), _mm_shuffle_epi8(row, inner), _mm_shuffle_epi8(row, last));
 }
 
 }  // namespace

@@ -33,14 +33,46 @@ void WithWidth(int32_t width, Body body) {
     body(width);
 }
 
-// A half-sample block's rows by row(dst, src) on 16 columns.
+// A half-sample block's rows by row(dst, src) on 16 columns; the 16x16 and
+// 16x8 partitions' rows unrolled (no row count).
 template <typename Row16>
 void GroupRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width, int32_t height,
                Row16 row) {
   WithWidth(width, [&](auto columns) {
-    for (int32_t y = 0; y < height; ++y, src += src_stride, dst += dst_stride)
-      Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+    auto rows = [&](auto count) {
+#pragma GCC unroll 16
+      for (int32_t y = 0; y < count; ++y, src += src_stride, dst += dst_stride)
+        Groups16(columns, [&](int32_t x) { row(dst + x, src + x); });
+    };
+    if (columns == 16 && height == 16)
+      rows(std::integral_constant<int32_t, 16>());
+    else if (columns == 16 && height == 8)
+      rows(std::integral_constant<int32_t, 8>());
+    else
+      rows(height);
   });
+}
+
+// One 16-column group down its rows with the filter's six rows widened in
+// registers: each source row is loaded once for the six outputs it enters.
+// The partitions' heights 16 and 8 as constants, so that the window moves
+// by renaming instead of copies.
+template <typename Rows>
+void VerticalGroup(const uint8_t* s, int32_t src_stride, uint8_t* d, int32_t dst_stride, Rows rows) {
+  const intptr_t stride = src_stride;
+  __m256i r0 = Widen16(s - 2 * stride), r1 = Widen16(s - stride), r2 = Widen16(s), r3 = Widen16(s + stride),
+          r4 = Widen16(s + 2 * stride);
+  s += 3 * stride;
+#pragma GCC unroll 16
+  for (int32_t y = 0; y < rows; ++y, s += stride, d += dst_stride) {
+    const __m256i r5 = Widen16(s);
+    StoreHalfSamples16(d, SixTap16x2(r0, r1, r2, r3, r4, r5));
+    r0 = r1;
+    r1 = r2;
+    r2 = r3;
+    r3 = r4;
+    r4 = r5;
+  }
 }
 
 struct Avx2Kernels {
@@ -70,8 +102,16 @@ void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
     WelsLumaHalfVer_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  GroupRows(src, src_stride, dst, dst_stride, width, height,
-            [src_stride](uint8_t* d, const uint8_t* s) { StoreHalfSamples16(d, VerticalSums16(s, src_stride)); });
+  WithWidth(width, [&](auto columns) {
+    Groups16(columns, [&](int32_t x) {
+      if (height == 16)
+        VerticalGroup(src + x, src_stride, dst + x, dst_stride, std::integral_constant<int32_t, 16>());
+      else if (height == 8)
+        VerticalGroup(src + x, src_stride, dst + x, dst_stride, std::integral_constant<int32_t, 8>());
+      else
+        VerticalGroup(src + x, src_stride, dst + x, dst_stride, height);
+    });
+  });
   _mm256_zeroupper();
 }
 

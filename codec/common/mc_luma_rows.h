@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "codec/common/luma_taps_sse2.h"
 #include "codec/common/mc.h"
 
@@ -44,16 +46,26 @@ void HalfRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_
     portable(src, src_stride, dst, dst_stride, width, height);
     return;
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
-    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
-    if (width < 8) {
-      Store4Bytes(d, HalfSamples8(sums4(s)));
-      Store4Bytes(d + width - 4, HalfSamples8(sums4(s + width - 4)));
-    } else {
-      Groups(width, [&](int32_t x) { StoreLow8(d + x, HalfSamples8(sums(s + x))); });
+  auto rows = [&](auto count) {
+#pragma GCC unroll 16
+    for (int32_t y = 0; y < count; ++y) {
+      const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+      uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+      if (width < 8) {
+        Store4Bytes(d, HalfSamples8(sums4(s)));
+        Store4Bytes(d + width - 4, HalfSamples8(sums4(s + width - 4)));
+      } else {
+        Groups(width, [&](int32_t x) { StoreLow8(d + x, HalfSamples8(sums(s + x))); });
+      }
     }
-  }
+  };
+  // Width 8 at the partitions' heights 16 and 8 unrolled (no row count).
+  if (width == 8 && height == 16)
+    rows(std::integral_constant<int32_t, 16>());
+  else if (width == 8 && height == 8)
+    rows(std::integral_constant<int32_t, 8>());
+  else
+    rows(height);
 }
 
 // The vertical sums of columns -2 .. width + 2 of a row on the stack (8 at a

@@ -10,7 +10,7 @@ namespace {
 // Width 4 two rows a step, their pairs in the two halves of a register.
 void FourColumnRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, __m128i top,
                     __m128i bottom, int32_t height) {
-  const __m128i round = _mm_set1_epi16(32);
+  const __m128i scale = _mm_set1_epi16(512);
   auto pairs = [](const uint8_t* p) { return _mm_unpacklo_epi8(Load4Bytes(p), Load4Bytes(p + 1)); };
   const intptr_t src_step = 2 * static_cast<intptr_t>(src_stride);
   const intptr_t dst_step = 2 * static_cast<intptr_t>(dst_stride);
@@ -20,7 +20,7 @@ void FourColumnRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_
     const __m128i third = pairs(src + src_step);
     const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi64(first, second), top),
                                       _mm_maddubs_epi16(_mm_unpacklo_epi64(second, third), bottom));
-    const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(sum, round), 6);
+    const __m128i scaled = _mm_mulhrs_epi16(sum, scale);
     const __m128i out = _mm_packus_epi16(scaled, scaled);
     Store4Bytes(dst, out);
     Store4Bytes(dst + dst_stride, _mm_srli_si128(out, 4));
@@ -33,7 +33,9 @@ void FourColumnRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_
 }  // namespace
 
 // The SSE2 form with an interpolation that multiplies interleaved
-// neighbours (S(x), S(x+1)) by byte weight pairs: 8 columns a step for
+// neighbours (S(x), S(x+1)) by byte weight pairs and rounds by a high
+// multiply ((sum + 32) >> 6 is the rounded high half of sum * 512, the sum
+// at most 64 * 255): 8 columns a step for
 // widths that are multiples of 8 (16 included), width 4 two rows a step at
 // even heights; the other blocks by the SSE2 form, the whole-sample phase
 // by its copy.
@@ -57,7 +59,7 @@ void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, in
     FourColumnRows(src, src_stride, dst, dst_stride, top, bottom, height);
     return;
   }
-  const __m128i round = _mm_set1_epi16(32);
+  const __m128i scale = _mm_set1_epi16(512);
   const __m128i zero = _mm_setzero_si128();
   auto pairs = [](const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
@@ -73,7 +75,7 @@ void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, in
       s += src_stride;
       const __m128i lower = pairs(s);
       const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(upper, top), _mm_maddubs_epi16(lower, bottom));
-      const __m128i out = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(sum, round), 6), zero);
+      const __m128i out = _mm_packus_epi16(_mm_mulhrs_epi16(sum, scale), zero);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
       d += dst_stride;
       upper = lower;
