@@ -97,9 +97,9 @@ class PlanePairFilter {
       const __m128i u = _mm256_castsi256_si128(out);
       const __m128i v = _mm256_extracti128_si256(out, 1);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(du), u);
-      _mm_storeh_pd(reinterpret_cast<double*>(du + d1), _mm_castsi128_pd(u));
+      _mm_storeh_pi(reinterpret_cast<__m64*>(du + d1), _mm_castsi128_ps(u));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dv), v);
-      _mm_storeh_pd(reinterpret_cast<double*>(dv + d1), _mm_castsi128_pd(v));
+      _mm_storeh_pi(reinterpret_cast<__m64*>(dv + d1), _mm_castsi128_ps(v));
       first = third;
     }
   }
