@@ -119,8 +119,9 @@ __attribute__((always_inline)) inline void PrefetchInterReference(PDqLayer layer
 // Inline: the slice loop steps the pointers along its macroblocks. Always:
 // a function of prefetches alone reads to GCC as one without effects, and a
 // call of it that is not inlined early is dropped.
-__attribute__((always_inline)) inline void PrefetchMbDestination(const uint8_t* luma, int32_t luma_stride, const uint8_t* cb, int32_t chroma_stride,
-                                  intptr_t to_cr) {
+__attribute__((always_inline)) inline void PrefetchMbDestination(const uint8_t* luma, int32_t luma_stride,
+                                                                 const uint8_t* cb, int32_t chroma_stride,
+                                                                 intptr_t to_cr) {
   // A line start lies in the macroblock's width of a row.
   const auto starts_line = [](const uint8_t* row, int32_t width) {
     return (reinterpret_cast<uintptr_t>(row) & 63) < static_cast<uintptr_t>(width);
