@@ -52,6 +52,9 @@ size_t Merge::GetExpandedSignal(size_t* old_length, size_t* expand_period) {
 int16_t Merge::SignalScaling(const int16_t* input, size_t input_length,
                              const int16_t* expanded_signal) const {
   const size_t length = std::min(static_cast<size_t>(64 * fs_mult_), input_length);
+  // A packet that failed to decode merges no new audio: nothing to weigh.
+  if (length == 0)
+    return 16384;
   auto energy = [length](const int16_t* x, int* shift) {
     const int32_t max_abs = SigProcMaxAbsValue16(x, length);
     const int32_t factor = (max_abs * max_abs) / (INT32_MAX / static_cast<int32_t>(length));

@@ -1,6 +1,6 @@
 // Merging new audio into concealment: the unplayed-history cap, the gain of
-// louder and quieter new audio, short blocks, the sample accounting, and a
-// tone merged into its own expansion without a click.
+// louder and quieter new audio, short and empty blocks, the sample accounting,
+// and a tone merged into its own expansion without a click.
 #include "webrtc/modules/audio_coding/neteq/merge.h"
 
 #include <cmath>
@@ -89,8 +89,10 @@ TEST(MergeTest, AccountsForEverySample) {
     size_t unplayed;
     size_t input_length;
   };
+  // An input of 0 samples: the packet failed to decode.
   for (const Case& c : {Case{8000, 0, 80}, Case{8000, 0, 240}, Case{16000, 100, 320},
-                        Case{32000, 0, 640}, Case{48000, 400, 480}, Case{48000, 0, 30}}) {
+                        Case{32000, 0, 640}, Case{48000, 400, 480}, Case{48000, 0, 30},
+                        Case{16000, 0, 0}, Case{48000, 400, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.fs << " " << c.unplayed << " " << c.input_length);
     MergeFixture f(c.fs, 1);
     f.sync.set_next_index(f.sync.Size() - c.unplayed);
