@@ -1,6 +1,7 @@
 // The probe requester against coturn: its requests as tshark reads them,
 // and its figures on loopback and through the impairment relay.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,40 @@ std::vector<TurnProbeFigures> Probe(kiv_test::ProbeRig* rig, TurnRequester* requ
   return all;
 }
 
+// Counts the datagrams reaching the rig's socket, on the rig's thread; its
+// slot is connected after the requester's, so a datagram counted has been
+// read by the requester.
+class DatagramCounter : public sigslot::has_slots<> {
+ public:
+  explicit DatagramCounter(kiv_test::ProbeRig* rig) : rig_(rig) {
+    rig_->thread()->Invoke<void>(RTC_FROM_HERE, [this] {
+      rig_->socket()->SignalReadPacket.connect(this, &DatagramCounter::OnReadPacket);
+    });
+  }
+  ~DatagramCounter() override {
+    rig_->thread()->Invoke<void>(RTC_FROM_HERE,
+                                 [this] { rig_->socket()->SignalReadPacket.disconnect(this); });
+  }
+  // Waits up to |timeout_ms| of real time until |count| datagrams came.
+  bool WaitFor(int count, int timeout_ms) {
+    const int64_t end = rtc::TimeMillis() + timeout_ms;
+    while (count_.load() < count) {
+      if (rtc::TimeMillis() >= end)
+        return false;
+      rtc::Thread::SleepMs(1);
+    }
+    return true;
+  }
+
+ private:
+  void OnReadPacket(rtc::AsyncPacketSocket*, const char*, size_t, const rtc::SocketAddress&,
+                    const rtc::PacketTime&) {
+    ++count_;
+  }
+  kiv_test::ProbeRig* const rig_;
+  std::atomic<int> count_{0};
+};
+
 TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
   kiv_test::ProbeRig rig;
   if (rig.no_namespace()) GTEST_SKIP() << rig.problem();
@@ -72,15 +107,29 @@ TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
   kiv_test::TsharkCapture capture("lo", rig.dir().File("probe.pcapng"), "127.0.0.1");
   ASSERT_TRUE(capture.started()) << capture.error();
   RigRequester requester(&rig);
-  Probe(&rig, requester.get(), 3, 1, 100);
+  DatagramCounter answers_read(&rig);
+  // Each request 100 ms after the answer to the one before: what the idle
+  // figure carries whatever time a loaded machine takes to answer.
+  for (int i = 0; i < 3; ++i) {
+    rig.thread()->Invoke<void>(RTC_FROM_HERE, [&] { requester.get()->SendProbeRound(); });
+    ASSERT_TRUE(answers_read.WaitFor(i + 1, 10000)) << "no answer to request " << i;
+    rtc::Thread::SleepMs(100);  // the idle time the next request reports
+  }
   ASSERT_TRUE(capture.Stop());
   const std::vector<std::string> decode = {"udp.port==3478,stun"};
   auto requests = capture.FieldTable(
       "stun.type == 0x0001",
       {"stun.length", "stun.cookie", "stun.id", "stun.att.length", "stun.att.username",
-       "stun.value"},
+       "stun.value", "frame.time_epoch"},
       decode);
   ASSERT_EQ(requests.size(), 3u);
+  // coturn answers each with the mapped addresses, under the same id.
+  auto answers = capture.FieldTable("stun.type == 0x0101",
+                                    {"stun.id", "stun.att.type", "frame.time_epoch"}, decode);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_NE(answers[0][1].find("0x0020"), std::string::npos);
+  for (size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(answers[i][0], requests[i][2]);
   for (size_t i = 0; i < requests.size(); ++i) {
     const auto& r = requests[i];
     EXPECT_EQ(r[0], "292");  // 312 bytes with the header
@@ -90,20 +139,28 @@ TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
     for (uint8_t c : id) EXPECT_TRUE(isalnum(c) || c == '+' || c == '/') << int(c);
     EXPECT_EQ(r[3], "8,8,8,96,150");
     // 0x8040, 0x8041, 0x8042 and the padding: zeros before any answer;
-    // later the idle time since the last answer (the rounds are 100 ms
-    // apart), no echo (coturn sends no 0x8041) and its loopback rtt.
+    // later the idle time since the last answer (read 100 ms before), no
+    // echo (coturn sends no 0x8041) and the last answer's rtt. On the wire
+    // that rtt is at most the requester's, and the idle time and rtt make
+    // up the time between two requests.
     std::vector<std::string> values;
     rtc::split(r[5], ',', &values);
     ASSERT_EQ(values.size(), 4u) << r[5];
+    const unsigned long long idle = std::stoull(values[0], nullptr, 16);
+    const unsigned long long rtt = std::stoull(values[2], nullptr, 16);
     if (i == 0) {
-      EXPECT_EQ(values[0], "0000000000000000");
+      EXPECT_EQ(idle, 0u);
+      EXPECT_EQ(rtt, 0u);
     } else {
-      const unsigned long long idle = std::stoull(values[0], nullptr, 16);
-      EXPECT_GE(idle, 50u);
+      const double request_before = std::stod(requests[i - 1][6]);
+      const double wire_rtt_ms = 1000 * (std::stod(answers[i - 1][2]) - request_before);
+      const double wire_gap_ms = 1000 * (std::stod(r[6]) - request_before);
+      EXPECT_GE(idle, 100u);
       EXPECT_LE(idle, 150u);
+      EXPECT_GE(rtt + 1.0, wire_rtt_ms);
+      EXPECT_NEAR(static_cast<double>(rtt + idle), wire_gap_ms, 20.0);
     }
     EXPECT_EQ(values[1], "0000000000000000");
-    EXPECT_LT(std::stoull(values[2], nullptr, 16), 50u);
     std::string padding;
     for (int k = 0; k < 150; ++k) padding += "70";
     EXPECT_EQ(values[3], padding);
@@ -122,11 +179,6 @@ TEST(TurnRequesterCoturnTest, RequestsReadByTsharkAndAnsweredByCoturn) {
   }
   EXPECT_EQ(text.find("MESSAGE-INTEGRITY"), std::string::npos);
   EXPECT_EQ(text.find("FINGERPRINT"), std::string::npos);
-  // coturn answers each with the mapped addresses, under the same id.
-  auto answers = capture.FieldTable("stun.type == 0x0101", {"stun.id", "stun.att.type"}, decode);
-  ASSERT_EQ(answers.size(), 3u);
-  EXPECT_NE(answers[0][1].find("0x0020"), std::string::npos);
-  EXPECT_EQ(answers[0][0], requests[0][2]);
 }
 
 TEST(TurnRequesterCoturnTest, LoopbackProbeIsQualityZero) {
