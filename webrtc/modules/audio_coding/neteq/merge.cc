@@ -182,15 +182,17 @@ size_t Merge::Process(const int16_t* input, size_t input_length, int16_t* mute_f
     const size_t fade_room = required_length > best ? required_length - best : SIZE_MAX;
     const size_t interpolation_length =
         std::min(std::min(static_cast<size_t>(60 * fs_mult_), fade_room), n);
+    // The new audio past the fade; none when the fade takes all of it (or
+    // there was no new audio: |in| is then null).
+    int16_t* const after_fade = temp_data_.data() + best + interpolation_length;
     if (mute_factors[c] < 16384) {
       const int increment = 4194 / fs_mult_;
       mute_factors[c] = static_cast<int16_t>(
           DspHelper::RampSignal(in, interpolation_length, mute_factors[c], increment));
-      DspHelper::UnmuteSignal(&in[interpolation_length], n - interpolation_length,
-                              &mute_factors[c], increment,
-                              &temp_data_[best + interpolation_length]);
-    } else {
-      std::memcpy(&temp_data_[best + interpolation_length], &in[interpolation_length],
+      DspHelper::UnmuteSignal(in + interpolation_length, n - interpolation_length,
+                              &mute_factors[c], increment, after_fade);
+    } else if (n > interpolation_length) {
+      std::memcpy(after_fade, in + interpolation_length,
                   (n - interpolation_length) * sizeof(int16_t));
     }
 
