@@ -378,6 +378,12 @@ bool PacketBuffer::BeginsFrame(uint16_t seq_num) const {
   const SequenceSlot& slot = sequence_buffer_[index];
   const ReceivedVideoPacket& packet = data_buffer_[index];
   if (packet.codec != kVideoCodecH264) return slot.frame_begin;
+  // A later piece of a fragmented unit begins nothing, whatever came before
+  // it: a frame from it would lack the start of its unit.
+  if (packet.video_header.h264.packetization_type == kH264FuA &&
+      !packet.video_header.is_first_packet_in_frame) {
+    return false;
+  }
   // A delimiter is the first unit of its access unit wherever it comes.
   if (packet.video_header.h264.nalus_length > 0 &&
       packet.video_header.h264.nalus[0].type == kNaluTypeAud) {

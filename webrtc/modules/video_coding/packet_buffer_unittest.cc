@@ -252,6 +252,27 @@ TEST(PacketBufferAccessUnitTest, LateDelimiterStandsOutsideItsMadeFrame) {
   }
 }
 
+// The last piece of a fragmented slice under a timestamp other than its
+// first piece's (a packet rebuilt wrong) follows a whole frame: it makes no
+// frame of its own, and the next frame is found as before.
+TEST(PacketBufferAccessUnitTest, FragmentUnderAnotherTimestampMakesNoFrame) {
+  SimulatedClock clock(0);
+  FrameCollector collector;
+  rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+  buffer->InsertPacket(H264Unit(300, 3600, 1, true, true));
+  ASSERT_EQ(1u, collector.frames.size());
+  ReceivedVideoPacket fragment = H264Unit(301, 123456789, 1, false, true);
+  fragment.is_first_packet_in_frame = false;
+  fragment.video_header.is_first_packet_in_frame = false;
+  fragment.video_header.h264.packetization_type = kH264FuA;
+  fragment.video_header.h264.nalus_length = 0;
+  EXPECT_TRUE(buffer->InsertPacket(std::move(fragment)));
+  EXPECT_EQ(1u, collector.frames.size());
+  buffer->InsertPacket(H264Unit(302, 10800, 1, true, true));
+  ASSERT_EQ(2u, collector.frames.size());
+  EXPECT_EQ(302, collector.frames[1]->first_seq_num());
+}
+
 // GStreamer's rtpulpfecenc may follow every media packet with a FEC packet,
 // which reaches the buffer as padding: the frame spans them, before or
 // after their neighbours arrive, and its bitstream is its media packets'.
