@@ -1,14 +1,22 @@
 #!/usr/bin/python3
-"""Keeps the module table of docs/source-layout.md true to the tree.
+"""Keeps docs/source-layout.md true to the tree, and the pages free of state words.
 
 Every product directory holding a CMakeLists.txt (below PRODUCT_ROOTS) has
 one row in the table between the two markers, and every row names such a
 directory. --write adds the missing rows (described by the leading comment
 of their CMakeLists.txt, to be edited by hand) and drops the stale ones,
-keeping every other row as it stands. Every double-quoted text of the page
-that says "not available yet" must be one the code still gives: each of its
-pieces (split at "...") is in a string literal of a product source, tests
-left out, so the page cannot go on naming an answer the code no longer gives.
+keeping every other row as it stands.
+
+The pages (README.md and docs/*.md) say what the code does. A word that
+promises a change (STATE_WORDS: "yet", "for now", "when it lands", "not
+built", ...) goes stale the day the change is made, so none may stand in
+them, except in the README's limits section (LIMITS_HEADING to the next
+heading), which is the one list of what is not done. A line that must keep
+such a word (a measurement's own words, a quoted text of the code) carries
+KEPT_MARKER. Every double-quoted text of the pages that says "not available
+yet" must be one the code still gives: each of its pieces (split at "...")
+is in a string literal of a product source, tests left out, so no page goes
+on naming an answer the code no longer gives.
 
   source-layout.py [--check|--write] [<source root>]   (default --check, the tree holding this script)
   source-layout.py --self-test                         plants faults in a scratch tree
@@ -21,6 +29,12 @@ import tempfile
 
 PRODUCT_ROOTS = ("webrtc", "ua", "codec", "sound_effect")
 PAGE = os.path.join("docs", "source-layout.md")
+README = "README.md"
+DOCS = "docs"
+LIMITS_HEADING = "## What the system does not do"
+KEPT_MARKER = "<!-- state word kept -->"
+STATE_WORDS = re.compile(r"\b(yet|for now|when it lands|until [\w' ]+ lands?\b|not built|not there|"
+                         r"to be described)\b", re.IGNORECASE)
 BEGIN = "<!-- module table: tools/source-layout.py --write -->"
 END = "<!-- end of module table -->"
 ROW = re.compile(r"^\| `([^`]+)/` \| (.*) \|$")
@@ -74,7 +88,7 @@ def product_literals(root):
     return "\n".join(literals)
 
 
-def stale_answers(root, page_text):
+def stale_answers(root, name, page_text):
     """The page's quoted "not available yet" texts that no product literal gives."""
     # A quotation may run across the page's line breaks.
     quoted = [" ".join(q.split()) for q in QUOTED.findall(page_text)]
@@ -86,7 +100,29 @@ def stale_answers(root, page_text):
     for text in quoted:
         pieces = [p.strip() for p in text.split("...") if p.strip()]
         if not all(p in literals for p in pieces):
-            faults.append(f'{PAGE}: quotes "{text}", which no product source gives any more')
+            faults.append(f'{name}: quotes "{text}", which no product source gives any more')
+    return faults
+
+
+def pages(root):
+    """The pages a new user reads: the README and every page under docs/."""
+    found = [README] if os.path.exists(os.path.join(root, README)) else []
+    directory = os.path.join(root, DOCS)
+    found += sorted(os.path.join(DOCS, name) for name in os.listdir(directory) if name.endswith(".md"))
+    return found
+
+
+def state_words(name, text):
+    """The lines of a page holding a state word, outside the README's limits and unmarked."""
+    faults = []
+    in_limits = False
+    for number, line in enumerate(text.splitlines(), 1):
+        if line.startswith("## "):
+            in_limits = name == README and line.startswith(LIMITS_HEADING)
+        match = STATE_WORDS.search(line)
+        if match and not in_limits and KEPT_MARKER not in line:
+            faults.append(f"{name}:{number}: state word \"{match.group(0)}\": say what the code does "
+                          f"(a line that must keep it ends with {KEPT_MARKER})")
     return faults
 
 
@@ -98,7 +134,10 @@ def check(root):
               for d in directories if d not in rows]
     faults += [f"{PAGE}: a row for {d}/, which holds no module" for d in sorted(rows)
                if d not in directories]
-    return faults + stale_answers(root, page_text)
+    for name in pages(root):
+        text = open(os.path.join(root, name)).read()
+        faults += stale_answers(root, name, text) + state_words(name, text)
+    return faults
 
 
 def write(root):
@@ -113,10 +152,11 @@ def write(root):
 
 def self_test():
     with tempfile.TemporaryDirectory() as root:
-        for directory in ("webrtc/kept", "webrtc/added", "test/beside"):
+        for directory, comment in (("webrtc/kept", "# The kept module.\n"), ("webrtc/added", "# The added module.\n"),
+                                   ("webrtc/bare", ""), ("test/beside", "# A test directory.\n")):
             os.makedirs(os.path.join(root, directory))
             with open(os.path.join(root, directory, "CMakeLists.txt"), "w") as f:
-                f.write("# The added module.\nkiv_module(NAME x)\n")
+                f.write(comment + "kiv_module(NAME x)\n")
         # What the code still gives, split over two literals and a line; a
         # test's text does not count.
         with open(os.path.join(root, "webrtc/kept/kept.cc"), "w") as f:
@@ -125,18 +165,40 @@ def self_test():
             f.write('EXPECT_TRUE(log.Contains("the tested engine is not available yet"));\n')
         os.makedirs(os.path.join(root, "docs"))
         with open(os.path.join(root, PAGE), "w") as f:
-            f.write(f"# Page\n{BEGIN}\n| `webrtc/kept/` | kept text |\n| `webrtc/gone/` | old |\n{END}\n"
-                    'It logs "Kept sender not available\nyet: ... frames." and "the lost engine is not '
-                    'available yet", or "the tested engine is not available yet"; "other texts" pass.\n')
+            f.write(f"# Page\n{BEGIN}\n| `webrtc/kept/` | kept text |\n| `webrtc/bare/` | A bare module. |\n"
+                    f"| `webrtc/gone/` | old |\n{END}\n"
+                    f'It logs "Kept sender not available\nyet: ... frames." {KEPT_MARKER}\n'
+                    f'and "the lost engine is not available yet" {KEPT_MARKER},\n'
+                    'or "the tested engine is not available yet"; "other texts" pass, and so does\n'
+                    "a yeti that lands on a table.\n")
+        with open(os.path.join(root, DOCS, "other.md"), "w") as f:
+            f.write("# Other\nThe sender is built.\nThe receiver is Not Built Yet.\n")
+        with open(os.path.join(root, README), "w") as f:
+            f.write("# Product\nIt sends audio; video for now stays home.\n"
+                    f"{LIMITS_HEADING}\n- The sender is not there yet.\n"
+                    "## Later\nThe tool said \"not ready yet\". " + KEPT_MARKER + "\n"
+                    "The receiver, when it lands, decodes.\n")
         faults = check(root)
         expected = ["no row for webrtc/added/", "a row for webrtc/gone/",
                     'quotes "the lost engine is not available yet"',
-                    'quotes "the tested engine is not available yet"']
+                    'quotes "the tested engine is not available yet"',
+                    f'{PAGE}:10: state word "yet"', f'{os.path.join(DOCS, "other.md")}:3: state word "Not Built"',
+                    f'{README}:2: state word "for now"', f'{README}:7: state word "when it lands"']
         missing = [e for e in expected if not any(e in f for f in faults)]
         write(root)
         after = open(os.path.join(root, PAGE)).read()
-        wrong = len(faults) != 4 or len(check(root)) != 2 or "kept text" not in after or \
-            "| `webrtc/added/` | The added module. |" not in after or "gone" in after
+        # --write keeps the described rows and gives the added one its
+        # comment; what it cannot describe the check refuses.
+        with open(os.path.join(root, "webrtc/bare/CMakeLists.txt"), "w") as f:
+            f.write("kiv_module(NAME x)\n")
+        bare = after.replace("| `webrtc/bare/` | A bare module. |\n", "")
+        with open(os.path.join(root, PAGE), "w") as f:
+            f.write(bare)
+        write(root)
+        undescribed = [f for f in check(root) if '"to be described"' in f]
+        wrong = len(faults) != len(expected) or "kept text" not in after or \
+            "| `webrtc/added/` | The added module. |" not in after or "gone" in after or \
+            "| `webrtc/bare/` | A bare module. |" not in after or len(undescribed) != 1
     for line in missing:
         print("self-test: not reported:", line)
     if wrong:
