@@ -4,6 +4,7 @@
 #include "test/support/scoped_field_trials.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/modules/audio_coding/codecs/opus/audio_dynamic_control.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
@@ -256,12 +257,14 @@ TEST(ServerFeatureSwitchesTest, EncoderStrategyBits) {
     }
     EXPECT_EQ(0, s.openh264_tlweights.load());
     EXPECT_EQ(0, s.qos_optimize_h5.load());
+    EXPECT_EQ(0, webrtc::QosOptimizeH5Global.load());
   }
   QualitySwitchConfig quality;
   quality.enable_video_enc_strategy = (1u << 1) | (1u << 16) | 1u | (0x1Fu << 11);
   ApplyServerFeatureSwitches(quality);
   EXPECT_EQ(1, s.openh264_tlweights.load());
   EXPECT_EQ(1, s.qos_optimize_h5.load());
+  EXPECT_EQ(1, webrtc::QosOptimizeH5Global.load());  // what the Opus encoders read
   EXPECT_EQ(0, s.openh264_ltr.load());
   for (const Case& c : flags) EXPECT_FALSE((s.*c.flag).load()) << c.bit;
 }

@@ -2,6 +2,7 @@
 
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/modules/audio_coding/codecs/opus/audio_dynamic_control.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
@@ -63,6 +64,8 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   s.wrenlo_maxqp = bit(9);
   s.enable_cabac = bit(10);
   s.qos_optimize_h5 = bit(16);
+  // Every Opus encode reads it, in a module that cannot depend on the core.
+  webrtc::QosOptimizeH5Global = s.qos_optimize_h5.load();
   SetQualityMode(s, static_cast<int>((bits >> 7) & 3u));
 
   s.pxf_params_profile = q.pxf_params_profile;
