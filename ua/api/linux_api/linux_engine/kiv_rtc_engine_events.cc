@@ -312,11 +312,11 @@ void KivRTCEngineImpl::HandleAudioMixingStateNotify(const PacketMessageData* dat
   observer_->OnAudioMixingStateChanged(state, code);
 }
 
-// The room's bye and the service's error notices share one packet; both
-// are left to the service, which ends after a bye. Only the loss of the
-// service's signalling connection (the heartbeat time-out, also sent for a
-// server that lost the session) is told: the application would otherwise
-// believe it is still in the channel (it may leave and join again).
+// The room's bye and the service's error notices share one packet. A notice
+// without a code is the bye, left to the service, which ends after it; every
+// engine error code reaches the observer's OnError, the loss of the service's
+// signalling connection (the heartbeat time-out, also sent for a server that
+// lost the session) among them.
 void KivRTCEngineImpl::HandleServiceNotice(const PacketMessageData* data) {
   const char* name = "HandleServiceNotice";
   Json::Value body;
