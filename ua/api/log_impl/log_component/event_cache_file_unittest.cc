@@ -82,7 +82,13 @@ TEST(EventCacheFile, RandomFilesComeBackLineByLine) {
       for (size_t i = 1; i < fields.size(); ++i) line += "--||--" + fields[i];
       got.push_back(line);
     }
-    ASSERT_EQ(expected, got) << "round " << round;
+    // Line by line: a whole file in the failure would bury it.
+    ASSERT_EQ(expected.size(), got.size()) << "round " << round;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_TRUE(expected[i] == got[i]) << "round " << round << ", line " << i << " of "
+                                         << expected[i].size() << " bytes comes back with "
+                                         << got[i].size();
+    }
   }
 }
 
