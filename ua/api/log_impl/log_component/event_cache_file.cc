@@ -32,14 +32,14 @@ bool ReadEventCacheLines(FILE* file, const std::function<bool()>& stop,
     for (size_t i = 0; i < got;) {
       line_started = true;
       const char* end = static_cast<const char*>(memchr(chunk + i, '\n', got - i));
-      const size_t piece = (end ? end - chunk : got) - i;
-      if (!overlong && line.size() + piece <= kMaxEventCacheLineBytes) {
-        line.append(chunk + i, piece);
+      const size_t span = (end ? end - chunk : got) - i;
+      if (!overlong && line.size() + span <= kMaxEventCacheLineBytes) {
+        line.append(chunk + i, span);
       } else {
         overlong = true;
         line.clear();
       }
-      i += piece;
+      i += span;
       if (!end) break;
       ++i;  // the line end
       if (!overlong) on_line(SplitEventCacheLine(line));

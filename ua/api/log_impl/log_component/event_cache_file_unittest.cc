@@ -53,7 +53,7 @@ TEST(EventCacheFile, LinesSplitAtTheSeparatorAndOverlongOnesArePassedOver) {
   }
 }
 
-// Random files of separator pieces, line ends and other bytes: every line
+// Random files of separator fragments, line ends and other bytes: every line
 // up to the limit comes back whole (its fields joined again), in order, and
 // every longer one is left out.
 TEST(EventCacheFile, RandomFilesComeBackLineByLine) {
