@@ -1070,6 +1070,10 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   ASSERT_FALSE(holder.empty());
   const pid_t holder_pid = atoi(holder.c_str() + strlen("online:grandchild:"));
   SendControl({{"op", "exit"}});
+  // Ended and not reaped yet (the engine's own end reaps it).
+  siginfo_t ended = {};
+  ASSERT_EQ(0, waitid(P_PID, pid, &ended, WEXITED | WNOWAIT)) << strerror(errno);
+  ASSERT_EQ(CLD_EXITED, ended.si_code);
   // The holder keeps the connection: no loss is reported, the engine still
   // owns its child.
   ASSERT_EQ(pid, engine_->service_pid());
