@@ -45,6 +45,7 @@
 #include "ua/api/video_profiles/video_profiles.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
+#include "test/support/stdout_lines.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
@@ -1033,6 +1034,32 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
 
 }
 
+// What the end of an engine prints of its service `pid`, in this order:
+// the wait, a look at the reaper's pid before each check (the last one
+// showing the service reaped), the kill, sent whether or not the service
+// ended by itself, and the service's end with `status`.
+void ExpectServiceEndLines(kiv_test::StdoutLines* out, pid_t pid, int status) {
+  const std::string p = std::to_string(pid);
+  std::vector<std::string> lines;
+  for (const std::string& line : out->Finish()) {
+    if (line.rfind("[debug] ", 0) == 0 || line.rfind("gSubProcessPID: ", 0) == 0) {
+      lines.push_back(line);
+    }
+  }
+  const auto wait = std::find(lines.begin(), lines.end(), "[debug] wait for sub progress exit");
+  ASSERT_NE(lines.end(), wait) << "no wait";
+  auto kill = std::find(wait, lines.end(), "[debug] kill sub progress");
+  ASSERT_NE(lines.end(), kill) << "no kill";
+  ASSERT_GT(kill - wait, 1) << "no look at the reaped pid";
+  for (auto look = wait + 1; look != kill; ++look) {
+    EXPECT_EQ(0u, look->rfind("gSubProcessPID: ", 0)) << *look;
+    EXPECT_NE(std::string::npos, look->find(", pid_: " + p + " ")) << *look;
+  }
+  EXPECT_EQ("gSubProcessPID: " + p + ", pid_: " + p + " ", *(kill - 1));
+  ASSERT_NE(lines.end(), kill + 1);
+  EXPECT_EQ("[debug] service " + p + " ended, status " + std::to_string(status), *(kill + 1));
+}
+
 // The service exits while its connection stays open (held by a process it
 // forked): the end of the engine sees its own child gone and does not wait.
 TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConnectionOpen) {
@@ -1043,14 +1070,22 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   ASSERT_FALSE(holder.empty());
   const pid_t holder_pid = atoi(holder.c_str() + strlen("online:grandchild:"));
   SendControl({{"op", "exit"}});
+  // Ended and not reaped yet (the engine's own end reaps it).
+  siginfo_t ended = {};
+  ASSERT_EQ(0, waitid(P_PID, pid, &ended, WEXITED | WNOWAIT)) << strerror(errno);
+  ASSERT_EQ(CLD_EXITED, ended.si_code);
   // The holder keeps the connection: no loss is reported, the engine still
   // owns its child.
   ASSERT_EQ(pid, engine_->service_pid());
 
   const auto start = std::chrono::steady_clock::now();
-  engine_->Release();
-  engine_ = nullptr;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  {
+    kiv_test::StdoutLines out;
+    engine_->Release();
+    engine_ = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ExpectServiceEndLines(&out, pid, 0);
+  }
   EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
   SignalProcess(holder_pid, SIGKILL);
   EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
@@ -1065,7 +1100,11 @@ TEST_F(EngineProcessTest, ReleaseRightAfterCreationEndsTheServiceAtOnce) {
     ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
     const pid_t pid = engine_->service_pid();
     kiv_test::CapturingLogSink log;
-    ReleaseAndCheckClean();
+    {
+      kiv_test::StdoutLines out;
+      ReleaseAndCheckClean();
+      ExpectServiceEndLines(&out, pid, 0);
+    }
     EXPECT_TRUE(log.Contains("service " + std::to_string(pid) + " ended, status 0"));
     EXPECT_FALSE(log.Contains("did not end"));
   }

@@ -152,6 +152,31 @@ void KivGlobalConfig::EnableFake264Decoder(bool enable) {
   RTC_LOG(LS_INFO) << "EnableFake264Decoder :" << enable;
 }
 
+void KivGlobalConfig::SetLocalAudioMuted(bool muted) {
+  local_audio_muted_ = muted;
+  RTC_LOG(LS_INFO) << "SetLocalAudioMuted :" << muted;
+}
+
+void KivGlobalConfig::SetAudioRecordEnabled(bool enabled) {
+  audio_record_enabled_ = enabled;
+  RTC_LOG(LS_INFO) << "SetAudioRecordEnabled :" << enabled;
+}
+
+void KivGlobalConfig::MuteAllRemoteAudio(bool muted) {
+  mute_all_remote_audio_ = muted;
+  RTC_LOG(LS_INFO) << "MuteAllRemoteAudio :" << muted;
+}
+
+void KivGlobalConfig::MuteAllRemoteVideo(bool mute) {
+  mute_all_remote_video_ = mute;
+  RTC_LOG(LS_INFO) << "MuteAllRemoteVideo :" << mute;
+}
+
+void KivGlobalConfig::SetMuteLocalAudioMode(int mode) {
+  mute_local_audio_mode_ = mode;
+  RTC_LOG(LS_INFO) << "SetMuteLocalAudioMode :" << mode;
+}
+
 // Software 3A once forced stays in force for the process: a join resets the
 // per-call state only.
 void KivGlobalConfig::ResetStatus() {

@@ -86,21 +86,22 @@ class KivGlobalConfig {
   static void SetLowPerformanceMode(int mode) { low_performance_mode_ = mode; }
   static int GetLowPerformanceMode() { return low_performance_mode_; }
   // The local mute mode; with 2 the voice channel leaves muted capture frames unfaded.
-  static void SetMuteLocalAudioMode(int mode) { mute_local_audio_mode_ = mode; }
+  static void SetMuteLocalAudioMode(int mode);
   static int GetMuteLocalAudioMode() { return mute_local_audio_mode_; }
   static void SetAudioDtxEnabled(bool on) { audio_dtx_enabled_ = on; }
   static bool GetAudioDtxEnabled() { return audio_dtx_enabled_; }
   static bool GetEnablePreprocess() { return enable_preprocess_; }
   static void SetEnablePreprocess(bool on) { enable_preprocess_ = on; }
-  // Mute and record state read by the audio device buffer.
-  static void SetLocalAudioMuted(bool muted) { local_audio_muted_ = muted; }
+  // Mute and record state read by the audio device buffer. The setters log
+  // their value.
+  static void SetLocalAudioMuted(bool muted);
   static bool IsLocalAudioMuted() { return local_audio_muted_; }
-  static void SetAudioRecordEnabled(bool enabled) { audio_record_enabled_ = enabled; }
+  static void SetAudioRecordEnabled(bool enabled);
   static bool IsAudioRecordEnabled() { return audio_record_enabled_; }
-  static void MuteAllRemoteAudio(bool muted) { mute_all_remote_audio_ = muted; }
+  static void MuteAllRemoteAudio(bool muted);
   static bool IsAllRemoteAudioMuted() { return mute_all_remote_audio_; }
   // Stored only: nothing reads it.
-  static void MuteAllRemoteVideo(bool mute) { mute_all_remote_video_ = mute; }
+  static void MuteAllRemoteVideo(bool mute);
   static bool IsAllRemoteVideoMuted() { return mute_all_remote_video_; }
   // Software 3A: asked for by hand, and in force.
   static void SetEnabledSw3AManually(bool on) { is_software_3a_enable_manually = on; }
@@ -117,6 +118,16 @@ class KivGlobalConfig {
   static bool IsVideoMediaExtensionEnabled() { return video_media_extension_enabled_; }
   static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
   static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }
+  // Bit 1 of ice_flags: renomination, and none of the preferred TURN
+  // server's rules.
+  static bool IsIceFlagBit1Set() { return (ice_flags & 2) != 0; }
+  // Debug dumps, fixed off: their readers open no dump file.
+  static bool IsMixedPcmDumpEnabled() { return false; }
+  static bool IsPlayoutPcmDumpEnabled() { return false; }
+  static bool IsAnsDumpEnabled() { return false; }
+  static bool IsAgcDumpEnabled() { return false; }
+  static bool IsAecDumpEnabled() { return false; }
+  static bool IsAecmDumpEnabled() { return false; }
 
   // 1 standard RTC, 2 ZEPHRIN_STANDARD_RTC.
   static std::atomic<int> connect_to_which_rtc_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -91,6 +92,14 @@ TEST(KivGlobalConfigTest, TableHoldsTheDocumentedStartValues) {
   EXPECT_FALSE(KivGlobalConfig::IsZephrinStandardRtc());
   EXPECT_TRUE(KivGlobalConfig::IsAudioRecordEnabled());
   EXPECT_EQ(1, KivGlobalConfig::GetMuteLocalAudioMode());
+  EXPECT_FALSE(KivGlobalConfig::IsIceFlagBit1Set());
+  // The debug dumps are off.
+  for (bool on : {KivGlobalConfig::IsMixedPcmDumpEnabled(),
+                  KivGlobalConfig::IsPlayoutPcmDumpEnabled(), KivGlobalConfig::IsAnsDumpEnabled(),
+                  KivGlobalConfig::IsAgcDumpEnabled(), KivGlobalConfig::IsAecDumpEnabled(),
+                  KivGlobalConfig::IsAecmDumpEnabled()}) {
+    EXPECT_FALSE(on);
+  }
 }
 
 TEST(KivGlobalConfigTest, SceneNeedsASoftware3ACondition) {
@@ -154,15 +163,57 @@ TEST(KivGlobalConfigTest, ForcedSoftware3AOutlivesAJoin) {
   EXPECT_EQ(768, KivGlobalConfig::GetSceneMode());
 }
 
+// Each logged setter stores its value and logs its text with the value
+// (bools as 1 or 0).
 TEST(KivGlobalConfigTest, LoggedSetters) {
+  struct Case {
+    std::function<void()> set;
+    std::function<long long()> stored;
+    long long value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {[] { KivGlobalConfig::SetLocalAudioMuted(true); },
+       [] { return KivGlobalConfig::IsLocalAudioMuted(); }, 1, "SetLocalAudioMuted :1"},
+      {[] { KivGlobalConfig::SetAudioRecordEnabled(false); },
+       [] { return KivGlobalConfig::IsAudioRecordEnabled(); }, 0, "SetAudioRecordEnabled :0"},
+      {[] { KivGlobalConfig::MuteAllRemoteAudio(true); },
+       [] { return KivGlobalConfig::IsAllRemoteAudioMuted(); }, 1, "MuteAllRemoteAudio :1"},
+      {[] { KivGlobalConfig::MuteAllRemoteVideo(true); },
+       [] { return KivGlobalConfig::IsAllRemoteVideoMuted(); }, 1, "MuteAllRemoteVideo :1"},
+      {[] { KivGlobalConfig::SetMuteLocalAudioMode(2); },
+       [] { return KivGlobalConfig::GetMuteLocalAudioMode(); }, 2, "SetMuteLocalAudioMode :2"},
+      {[] { KivGlobalConfig::EnableFake264Decoder(true); },
+       [] { return KivGlobalConfig::IsFake264DecoderEnabled(); }, 1, "EnableFake264Decoder :1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    kiv_test::CapturingLogSink log;
+    c.set();
+    EXPECT_EQ(c.value, c.stored());
+    EXPECT_TRUE(log.Contains(c.line));
+  }
   kiv_test::CapturingLogSink log;
-  KivGlobalConfig::EnableFake264Decoder(true);
-  EXPECT_TRUE(KivGlobalConfig::IsFake264DecoderEnabled());
-  EXPECT_TRUE(log.Contains("EnableFake264Decoder :1"));
   KivGlobalConfig::IsEnabledSw3AManually();
   EXPECT_TRUE(log.Contains("[audio] IsEnabledSw3AManually = "));
+  // Back to a participation's start for the tests after this one.
+  KivGlobalConfig::ResetStatus();
+  KivGlobalConfig::SetMuteLocalAudioMode(1);
 }
 
+// Bit 1 alone decides, whatever the other bits.
+TEST(KivGlobalConfigTest, IceFlagBit1) {
+  const struct {
+    int flags;
+    bool bit1;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {6, true}, {-1, true}};
+  const int kept = KivGlobalConfig::ice_flags;
+  for (const auto& c : cases) {
+    KivGlobalConfig::ice_flags = c.flags;
+    EXPECT_EQ(c.bit1, KivGlobalConfig::IsIceFlagBit1Set()) << c.flags;
+  }
+  KivGlobalConfig::ice_flags = kept;
+}
 
 // An application that chose aec/ans/agc in its configuration keeps its
 // choice through every join (that it puts software 3A in force, which an

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "webrtc/pc/srtpaescounter.h"
+#include "webrtc/pc/srtpexternalhmac.h"
 #include "webrtc/pc/srtphmacsha1.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/logging.h"
@@ -41,9 +42,9 @@ void HandleEvent(srtp_event_data_t* event) {
   }
 }
 
-// libsrtp's own set-up, with our AES counter mode and HMAC-SHA1 in place of
-// its own (see srtpaescounter.h, srtphmacsha1.h): every set-up loads
-// libsrtp's afresh. GCM stays libsrtp's.
+// libsrtp's own set-up, with the external HMAC type registered and our AES
+// counter mode and HMAC-SHA1 in place of its own (see srtpaescounter.h,
+// srtphmacsha1.h): every set-up loads libsrtp's afresh. GCM stays libsrtp's.
 bool SetUpLocked() {
   srtp_err_status_t err = srtp_init();
   if (err != srtp_err_status_ok) {
@@ -53,6 +54,11 @@ bool SetUpLocked() {
   err = srtp_install_event_handler(&HandleEvent);
   if (err != srtp_err_status_ok) {
     RTC_LOG(LS_ERROR) << "Failed to install SRTP event handler, err=" << err;
+    return false;
+  }
+  err = RegisterExternalHmacModule();
+  if (err != srtp_err_status_ok) {
+    RTC_LOG(LS_ERROR) << "Failed to initialize fake auth, err=" << err;
     return false;
   }
   InstallSrtpAesCounterMode();

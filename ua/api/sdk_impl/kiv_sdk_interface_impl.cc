@@ -440,6 +440,9 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   media_provider_.reset();
   Looper::Clear(looper_handle());
   provider_message_listener_.reset();
+  // The process-wide audio device control is the provider's: the SDK core
+  // lets go of it without destroying it.
+  SDK_LOG(LS_INFO) << "DestroyAudioDeviceCtlInterface::Destroy";
   VideoProcessContainer::Instance()->Destroy();
   rtc::CleanupSSL();
 }

@@ -366,6 +366,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::string GetCurrentAudioCaptureId();
   std::string GetCurrentAudioRenderName();
   std::string GetCurrentAudioRenderId();
+  // No index of the current device is kept: -1, with an error line.
+  int GetCurrentAudioCaptureIndex();
+  int GetCurrentAudioRenderIndex();
   // The call's audio into a file named ".aac" or ".wav": 0 or -1.
   int StartAudioRecording(const char* path, int sample_rate, int quality);
   int StopAudioRecording();

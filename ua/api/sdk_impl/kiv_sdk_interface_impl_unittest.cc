@@ -76,6 +76,7 @@ TEST_F(SdkCoreTest, DestroyRunsOnTheLooperAndOnSdkDestroyedIsTheLastCall) {
     listener_.on_destroyed = [&] { destroyed_on = sdk_test::CurrentThreadName(); };
     KivSDKInterfaceImpl* sdk = sdk_;
     sdk_ = nullptr;
+    kiv_test::CapturingLogSink log;
     if (c.from_looper) {
       std::promise<void> done;
       PostNamedTask(sdk->looper_handle(), "destroy", [&] {
@@ -89,6 +90,7 @@ TEST_F(SdkCoreTest, DestroyRunsOnTheLooperAndOnSdkDestroyedIsTheLastCall) {
       KivSDKInterfaceImpl::Destroy(sdk);
     }
     EXPECT_EQ("KivRTCSDKLooper", destroyed_on);
+    EXPECT_TRUE(log.Contains("DestroyAudioDeviceCtlInterface::Destroy"));
     ASSERT_FALSE(listener_.events().empty());
     EXPECT_EQ("OnSDKDestroyed", listener_.events().back());
     EXPECT_EQ(0, listener_.Count("OnBye 1"));

@@ -3,6 +3,7 @@
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/modules/sdk_media_device_test_streams.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 
@@ -63,6 +64,16 @@ std::string KivSDKInterfaceImpl::GetCurrentAudioRenderName() {
 }
 
 std::string KivSDKInterfaceImpl::GetCurrentAudioRenderId() { return playout_devices_->CurrentId(); }
+
+int KivSDKInterfaceImpl::GetCurrentAudioCaptureIndex() {
+  SDK_LOG(LS_ERROR) << "GetCurrentAudioCaptureIndex is not supported";
+  return -1;
+}
+
+int KivSDKInterfaceImpl::GetCurrentAudioRenderIndex() {
+  SDK_LOG(LS_ERROR) << "GetCurrentAudioRenderIndex is not supported";
+  return -1;
+}
 
 int KivSDKInterfaceImpl::StartAudioRecording(const char* path, int sample_rate, int quality) {
   return audio_mixing_->StartAudioRecording(path, sample_rate, quality);

@@ -41,7 +41,7 @@ uint32_t RelayTypePreference(ProtocolType proto) {
 
 }  // namespace
 
-bool IceFlagSet(int bit) { return (webrtc::KivGlobalConfig::ice_flags & bit) != 0; }
+bool IceFlagBit0Set() { return (webrtc::KivGlobalConfig::ice_flags & 1) != 0; }
 
 TurnPort::TurnPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory, rtc::Network* network,
                    rtc::AsyncPacketSocket* socket, const std::string& username,
@@ -296,7 +296,7 @@ int TurnPort::GetOption(rtc::Socket::Option opt, int* value) {
 }
 
 void TurnPort::AddRequestAuthInfo(StunMessage* msg) {
-  if (!IceFlagSet(2)) {
+  if (!webrtc::KivGlobalConfig::IsIceFlagBit1Set()) {
     msg->AddAttribute(
         std::make_unique<StunByteStringAttribute>(STUN_ATTR_ISLAND_CALL_ID, island_call_id_));
   }

@@ -77,7 +77,7 @@ void TurnPort::OnTurnMobilityTicket(const std::string& ticket) {
 void TurnPort::NotifyToReallocate() {
   if (!ready())
     return;
-  if (state() == KEEP_ALIVE_UNTIL_PRUNED && IceFlagSet(1)) {
+  if (state() == KEEP_ALIVE_UNTIL_PRUNED && IceFlagBit0Set()) {
     RenewMobilityTicket(kTicketRenewalLifetimeSeconds);
     return;
   }
@@ -88,7 +88,7 @@ void TurnPort::NotifyToReallocate() {
 void TurnPort::OnExpiryNotice() {
   if (!ready())
     return;
-  if (state() == KEEP_ALIVE_UNTIL_PRUNED && IceFlagSet(1)) {
+  if (state() == KEEP_ALIVE_UNTIL_PRUNED && IceFlagBit0Set()) {
     // The renewal is an authenticated Refresh already.
     RenewMobilityTicket(kTicketRenewalLifetimeSeconds);
     return;
@@ -118,7 +118,7 @@ void TurnPort::OnReallocateNotice() {
 }
 
 void TurnPort::ReleaseAllocation() {
-  if (!IceFlagSet(2) || !ready())
+  if (!webrtc::KivGlobalConfig::IsIceFlagBit1Set() || !ready())
     return;
   // Sent at once and dropped: never retransmitted, no answer handled.
   TurnRefreshRequest release(this, 0, false, true);

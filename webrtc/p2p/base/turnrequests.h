@@ -119,8 +119,9 @@ enum TurnErrorCode {
   STUN_ERROR_ALLOCATION_GONE = 700,
 };
 
-// Whether the bit (1 or 2) of the process-wide ICE flags is set.
-bool IceFlagSet(int bit);
+// Whether bit 0 of the process-wide ICE flags (the mobility ticket's
+// renewal) is set.
+bool IceFlagBit0Set();
 
 }  // namespace cricket
 

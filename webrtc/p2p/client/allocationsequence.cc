@@ -12,8 +12,6 @@ namespace {
 
 const char* const kPhaseNames[] = {"Udp", "Relay", "Tcp", "SslTcp"};
 
-bool IceFlagBit1Set() { return (webrtc::KivGlobalConfig::ice_flags & 2) != 0; }
-
 // Relay-only operation starts at the relay phase.
 int FirstPhase() {
   return webrtc::KivGlobalConfig::connect_to_which_rtc_ == 1 ? AllocationSequence::kPhaseRelay
@@ -239,7 +237,7 @@ void AllocationSequence::CreateTurnPort(const RelayServerConfig& config) {
   for (const ProtocolAddress& server : config.ports) {
     if (IsFlagSet(PORTALLOCATOR_DISABLE_UDP_RELAY) && server.proto == PROTO_UDP)
       continue;
-    if (webrtc::KivGlobalConfig::IsStandardRtc() && !IceFlagBit1Set() &&
+    if (webrtc::KivGlobalConfig::IsStandardRtc() && !webrtc::KivGlobalConfig::IsIceFlagBit1Set() &&
         best_ip_.address.IsComplete() &&
         (server.address != best_ip_.address || server.proto != best_ip_.proto)) {
       RTC_LOG(LS_INFO) << "CreateTurnPort bypass " << server.address.ToString();

@@ -810,7 +810,7 @@ std::vector<PortServerReportRecord> BasicPortAllocatorSession::GetRelayPortInfos
 }
 
 bool BasicPortAllocatorSession::IsTurnServerGone(const ProtocolAddress& server) {
-  if (!allocation_sequences_created_ || (webrtc::KivGlobalConfig::ice_flags & 2) ||
+  if (!allocation_sequences_created_ || webrtc::KivGlobalConfig::IsIceFlagBit1Set() ||
       server.address.IsNil()) {
     return false;
   }

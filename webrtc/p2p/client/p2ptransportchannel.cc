@@ -22,9 +22,6 @@ namespace {
 
 enum class IceRestartState { CONNECTING = 0, CONNECTED = 1, DISCONNECTED = 2, MAX_VALUE = 3 };
 
-// Bit 1 of the process-wide ICE flags: renomination in use.
-constexpr int kRenominationFlag = 2;
-
 constexpr int kDefaultReceivingTimeout = 2500;
 constexpr int kDefaultBackupPingInterval = 25000;
 constexpr int kDefaultStableWritablePingInterval = 2500;
@@ -146,7 +143,7 @@ void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
 }
 
 bool P2PTransportChannel::RenominationFlagSet() const {
-  return (webrtc::KivGlobalConfig::ice_flags & kRenominationFlag) && !remote_lacks_renomination_;
+  return webrtc::KivGlobalConfig::IsIceFlagBit1Set() && !remote_lacks_renomination_;
 }
 
 void P2PTransportChannel::SetIceConfig(const IceConfig& config) {

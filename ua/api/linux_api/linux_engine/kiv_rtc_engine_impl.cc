@@ -134,14 +134,22 @@ void KivRTCEngineImpl::RemovePortShmWhileServiceIsOurs() {
 
 void KivRTCEngineImpl::EndService() {
   if (!service_) return;
-  // The connection is closed; the service is told to end as well, since one
-  // that never took the connection would wait for it for good.
-  printf("[debug] wait for sub progress exit\n");
-  service_->Terminate();
-  if (!service_->WaitForExit(kServiceExitWaitMs)) {
+  // A service ended with a lost connection (pid_ 0) was killed and reaped
+  // then; only one still ours is waited for.
+  if (pid_.exchange(0) > 0) {
+    // The connection is closed; the service is told to end as well, since
+    // one that never took the connection would wait for it for good.
+    printf("[debug] wait for sub progress exit\n");
+    fflush(stdout);
+    service_->Terminate();
+    const bool exited = AwaitCoreServiceExit(service_.get(), kServiceExitWaitMs);
     printf("[debug] kill sub progress\n");
-    RTC_LOG(LS_ERROR) << "service " << service_->pid() << " did not end in "
-                      << kServiceExitWaitMs << " ms: killed";
+    fflush(stdout);
+    if (!exited) {
+      RTC_LOG(LS_ERROR) << "service " << service_->pid() << " did not end in "
+                        << kServiceExitWaitMs << " ms: killed";
+    }
+    // Whether or not it was reaped: a reaped child is not signalled.
     KillCoreService(service_.get());
   }
   // On standard output as well: the release closed the session log first.
@@ -151,7 +159,6 @@ void KivRTCEngineImpl::EndService() {
   RTC_LOG(LS_INFO) << "service " << service_->pid() << " ended, status "
                    << service_->exit_status();
   service_.reset();
-  pid_ = 0;
 }
 
 void KivRTCEngineImpl::CloseConnection() {

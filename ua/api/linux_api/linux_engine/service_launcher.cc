@@ -252,3 +252,18 @@ std::unique_ptr<CoreServiceChild> StartCoreService(int32_t min_port, int32_t max
 void KillCoreService(CoreServiceChild* child) {
   if (child != nullptr) child->Kill();
 }
+
+bool AwaitCoreServiceExit(CoreServiceChild* child, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  for (;;) {
+    // The reap (when it is due) writes gSubProcessPID before the line shows it.
+    const bool exited = child->HasExited();
+    printf("gSubProcessPID: %d, pid_: %d \n", static_cast<int>(gSubProcessPID.load()),
+           static_cast<int>(child->pid()));
+    fflush(stdout);
+    if (exited) return true;
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    child->WaitForExit(static_cast<int>(left));
+  }
+}

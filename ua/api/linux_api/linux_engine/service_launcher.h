@@ -74,6 +74,14 @@ std::unique_ptr<CoreServiceChild> StartCoreService(int32_t min_port, int32_t max
                                                    int* error = nullptr);
 
 // Ends the service child at once (SIGKILL) and reaps it; null is ignored.
+// A child already reaped is not signalled: its pid may be another's now.
 void KillCoreService(CoreServiceChild* child);
+
+// The end of an engine's wait for its service: for at most `timeout_ms`,
+// looks whether the child was reaped, printing "gSubProcessPID: %d, pid_:
+// %d \n" (the pid last seen to exit, the child's) to standard output before
+// each look; it looks again when the child's exit wakes it, and once more
+// at the deadline. True when the child exited in time.
+bool AwaitCoreServiceExit(CoreServiceChild* child, int timeout_ms);
 
 #endif  // UA_API_LINUX_API_LINUX_ENGINE_SERVICE_LAUNCHER_H_

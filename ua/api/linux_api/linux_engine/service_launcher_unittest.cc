@@ -10,11 +10,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/forked_child.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/stdout_lines.h"
 
 namespace {
 
@@ -179,6 +182,70 @@ TEST(ServiceLauncher, ServiceHeldByATracerIsReapedOnceTheTracerLetsGo) {
   EXPECT_EQ(SIGKILL, child->exit_status());
   EXPECT_TRUE(ProcessEntryGone(pid));
   for (int fd : {attached[0], attached[1], let_go[0], let_go[1]}) close(fd);
+}
+
+// The end of an engine's wait prints the reaper's pid beside the child's
+// before each look: once when the child had exited already, before and
+// after the wait when it exits meanwhile, and again at the deadline when it
+// does not. The wait takes no longer than the child does.
+TEST(ServiceLauncher, AwaitedExitPrintsEachLookAtTheReapedPid) {
+  struct Case {
+    const char* what;
+    bool exits_first;          // has ended, unreaped, before the wait
+    bool terminated_in_wait;   // ended by SIGTERM once the first line is out
+    int timeout_ms;
+    std::vector<bool> reaped;  // per line: does it show the child's pid as reaped
+  };
+  const Case cases[] = {
+      {"ended before", true, false, 10000, {true}},
+      {"ends during the wait", false, true, 10000, {false, true}},
+      {"outlives the wait", false, false, 200, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServiceDir service(c.exits_first ? "exit 0" : "exec sleep 30");
+    auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+    ASSERT_TRUE(child);
+    const pid_t pid = child->pid();
+    if (c.exits_first) {
+      struct pollfd ended = {child->exit_descriptor(), POLLIN, 0};
+      ASSERT_EQ(1, poll(&ended, 1, 10000));
+    }
+    const int32_t before = gSubProcessPID.load();
+    ASSERT_NE(pid, before);
+    const std::string ours = ", pid_: " + std::to_string(pid) + " ";
+    bool exited;
+    std::vector<std::string> looks;
+    {
+      kiv_test::StdoutLines out;
+      ASSERT_TRUE(out.capturing());
+      std::thread terminator;
+      if (c.terminated_in_wait) {
+        terminator = std::thread([&] {
+          if (out.lines().WaitForPrefix("gSubProcessPID: ")) kill(pid, SIGTERM);
+        });
+      }
+      const auto start = std::chrono::steady_clock::now();
+      exited = AwaitCoreServiceExit(child.get(), c.timeout_ms);
+      if (c.terminated_in_wait) {
+        terminator.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      }
+      for (const std::string& line : out.Finish()) {
+        if (line.rfind("gSubProcessPID: ", 0) == 0) looks.push_back(line);
+      }
+    }
+    EXPECT_EQ(c.reaped.back(), exited);
+    ASSERT_EQ(c.reaped.size(), looks.size());
+    for (size_t i = 0; i < looks.size(); ++i) {
+      const int32_t shown = c.reaped[i] ? pid : before;
+      EXPECT_EQ("gSubProcessPID: " + std::to_string(shown) + ours, looks[i]) << i;
+    }
+    // The kill after the wait leaves an ended child alone.
+    KillCoreService(child.get());
+    EXPECT_TRUE(child->HasExited());
+    EXPECT_EQ(c.exits_first ? 0 : c.terminated_in_wait ? SIGTERM : SIGKILL, child->exit_status());
+  }
 }
 
 // The application's SIGCHLD manners, each in a fresh process of its own.

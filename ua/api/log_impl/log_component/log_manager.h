@@ -40,6 +40,8 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   static constexpr int kUploadAborted = 13;
   // Results of the upload calls.
   static constexpr int kPutFailed = 8;
+  // Result of reading an event cache file.
+  static constexpr int kCacheFileUnreadable = 3;
   // Upload state.
   static constexpr int kUploadIdle = 0;
   static constexpr int kUploadRunning = 1;
@@ -88,6 +90,11 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   // Puts the component's own logs under "LogComponent/<version>/<date>/",
   // deleting each one stored; 8 without a log directory or a log.
   int uploadComponentLogs();
+  // Reads an event cache file through to its end and then deletes it;
+  // stops, keeping the file, once the manager is releasing. 0, or
+  // kCacheFileUnreadable when it is no regular file that can be read. The
+  // cached events are read and not sent.
+  int readEventCacheFile(const char* path);
 
   void setEnabled(int mode);
   void disable();

@@ -3,12 +3,16 @@
 
 #include "ua/api/log_impl/log_component/log_manager.h"
 
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/log_service_standin.h"
+#include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
 #include "ua/api/log_impl/log_component/component_log_testing.h"
 #include "ua/api/log_impl/log_component/log_util.h"
@@ -211,6 +215,47 @@ TEST_F(LogManagerTest, TwoFirstAddsMakeOneProducer) {
   // One producer seals both records into its one group.
   EXPECT_EQ(standin_.Groups().size(), 1u);
   EXPECT_EQ(LogCount(), 2u);
+}
+
+// A cache file is read through and deleted, however broken its text; what
+// is no readable regular file is refused with its line and left alone; a
+// releasing manager stops and keeps the file.
+TEST_F(LogManagerTest, EventCacheFilesAreReadThroughAndDeleted) {
+  kiv_test::ScopedTempDir dir("kiv_event_cache_");
+  std::string corrupt(1 << 20, '\0');
+  for (size_t i = 0; i < corrupt.size(); i += 7) corrupt[i] = static_cast<char>(i * 31);
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;  // none: no file of that name
+    int result;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"events", "Event_cache_a.tmp", "k--||--v\nk2--||--v2\n", 0, true},
+      {"corrupt", "Event_cache_b.tmp", corrupt, 0, true},
+      {"missing", "Event_cache_c.tmp", "", LogManagerImp::kCacheFileUnreadable, false},
+  };
+  LogManagerImp* m = Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        c.bytes.empty() ? dir.File(c.name) : dir.Write(c.name, c.bytes);
+    EXPECT_EQ(c.result, m->readEventCacheFile(path.c_str()));
+    EXPECT_EQ(c.deleted || c.bytes.empty(), access(path.c_str(), F_OK) != 0);
+    EXPECT_EQ(c.result != 0, lines_.Has("can't open cache file " + path));
+  }
+  // A directory is no cache file, and stays.
+  EXPECT_EQ(LogManagerImp::kCacheFileUnreadable, m->readEventCacheFile(dir.path().c_str()));
+  EXPECT_EQ(0, access(dir.path().c_str(), F_OK));
+  EXPECT_EQ(LogManagerImp::kCacheFileUnreadable, m->readEventCacheFile(nullptr));
+
+  const std::string kept = dir.Write("Event_cache_d.tmp", "k--||--v\n");
+  std::shared_ptr<LogManagerImp> releasing = m->shared_from_this();
+  managers_.clear();
+  m->release();
+  EXPECT_EQ(0, releasing->readEventCacheFile(kept.c_str()));
+  EXPECT_EQ(0, access(kept.c_str(), F_OK));
 }
 
 TEST(LogComponentExitTest, AfterExitEveryOperationAnswersMinusOne) {

@@ -1,5 +1,6 @@
 // Log and crash file uploads of a log manager over the object storage.
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_transport.h"
 #include "ua/api/log_impl/log_component/component_log.h"
+#include "ua/api/log_impl/log_component/event_cache_file.h"
 #include "ua/api/log_impl/log_component/log_file_compressor.h"
 #include "ua/api/log_impl/log_component/log_manager.h"
 #include "ua/api/log_impl/log_component/log_upload_names.h"
@@ -212,6 +214,32 @@ int LogManagerImp::uploadComponentLogs() {
       remove(path.c_str());
     }
   }
+  return 0;
+}
+
+int LogManagerImp::readEventCacheFile(const char* path) {
+  FILE* file = path ? fopen(path, "rb") : nullptr;
+  struct stat info;
+  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+    fclose(file);
+    file = nullptr;
+  }
+  bool ended = false;
+  bool failed = file == nullptr;
+  if (file) {
+    ended = ReadEventCacheLines(
+        file, [this] { return releasing_.load(); },
+        [](const std::vector<std::string>&) {});
+    failed = ferror(file) != 0;
+    fclose(file);
+  }
+  if (failed) {
+    componentLog(kComponentLogTag, 3, "can't open cache file %s",
+                 path ? path : "(null)");
+    return kCacheFileUnreadable;
+  }
+  // Read to its end: the events are gone from the cache.
+  if (ended) unlink(path);
   return 0;
 }
 
