@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -90,6 +91,30 @@ TEST(TransformSkipTest, MeasuredBitsAreTheBlocksAndTheCoderIsLeftAsItWas) {
       }
     }
   }
+}
+
+// A carry out of the coder's register adds one to bytes already written:
+// where coding a block carries, measuring it first leaves those bytes as
+// they were.
+TEST(TransformSkipTest, MeasuringThroughACarryLeavesTheWrittenBytesAlone) {
+  // Sixteen levels past the escape: hundreds of bits, several byte writes.
+  const int16_t levels[16] = {31, -29, 40, -17, 22, 35, -26, 18, -44, 27, 19, -33, 24, -21, 38, 16};
+  int carries = 0;
+  for (uint32_t seed = 1; seed <= 5000; ++seed) {
+    for (bool transform_skip : {false, true}) {
+      SCodingSlice probe(seed);
+      const uint8_t* start = probe.buffer.data();
+      const std::vector<uint8_t> written(start, static_cast<const uint8_t*>(probe.slice->sCabacCtx.pBufCur));
+      probe.Code(levels, transform_skip, 0);
+      if (memcmp(written.data(), start, written.size()) == 0) continue;
+      ++carries;
+      SCodingSlice measured(seed);
+      MeasureLuma4x4Bits(measured.slice.get(), levels, transform_skip, 0);
+      EXPECT_EQ(0, memcmp(written.data(), measured.buffer.data(), written.size())) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(carries, 0);
+  printf("%d of 10000 codings carried into the written bytes\n", carries);
 }
 
 }  // namespace
