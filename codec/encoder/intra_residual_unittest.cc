@@ -22,23 +22,42 @@ namespace {
 
 constexpr int32_t kQp = 26;
 
-// One macroblock's chroma with its cache buffers; Cb is the plane under test.
-class ChromaResidualTest : public ::testing::Test {
+// One macroblock's cache buffers and record, at QP kQp, with a plane under
+// test of the given pitch (its source and reconstruction pitch x pitch
+// samples) and a flat prediction of the given size.
+template <int kPlane, int kPitch, int kPredSamples>
+class MbResidualTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wels_test::InstallMacroblockKernels(&funcs_);
     memset(&layer_, 0, sizeof layer_);
-    for (int p = 0; p < 3; ++p) layer_.iEncStride[p] = layer_.iCsStride[p] = 8;
+    for (int p = 0; p < 3; ++p) layer_.iEncStride[p] = layer_.iCsStride[p] = kPitch;
     memset(&cache_, 0, sizeof cache_);
     cache_.pCoeffLevel = coef_;
     cache_.pDct = levels_;
-    cache_.pEncMb[1] = src_;
-    cache_.pDecMb[1] = dec_;
+    cache_.pEncMb[kPlane] = src_;
+    cache_.pDecMb[kPlane] = dec_;
     memset(&mb_, 0, sizeof mb_);
     mb_.pNonZeroCount = counts_;
-    mb_.uiChromaQp = kQp;
+    mb_.uiLumaQp = mb_.uiChromaQp = kQp;
     memset(pred_, 128, sizeof pred_);
   }
+
+  SEncoderFuncList funcs_;
+  SDqLayer layer_;
+  SMbCache cache_;
+  SMB mb_;
+  alignas(32) int16_t coef_[384] = {};
+  alignas(32) int16_t levels_[408] = {};
+  alignas(16) uint8_t src_[kPitch * kPitch];
+  alignas(16) uint8_t dec_[kPitch * kPitch];
+  alignas(16) uint8_t pred_[kPredSamples];
+  int8_t counts_[24] = {};
+};
+
+// One macroblock's chroma; Cb is the plane under test.
+class ChromaResidualTest : public MbResidualTest<1, 8, 64> {
+ protected:
 
   // A source whose Cb block 0 is the prediction plus the residual of one
   // level 1 at raster position 1 (the first AC of the zig-zag); the
@@ -51,17 +70,6 @@ class ChromaResidualTest : public ::testing::Test {
     memset(coef_, 0, sizeof coef_);
     funcs_.sTransformFuncs.pfDctFourT4(coef_ + 256, src_, 8, pred_, 8);
   }
-
-  SEncoderFuncList funcs_;
-  SDqLayer layer_;
-  SMbCache cache_;
-  SMB mb_;
-  alignas(32) int16_t coef_[384];
-  alignas(32) int16_t levels_[408] = {};
-  alignas(16) uint8_t src_[64];
-  alignas(16) uint8_t dec_[64];
-  alignas(16) uint8_t pred_[64];
-  int8_t counts_[24] = {};
 };
 
 // Intra chroma keeps a lone AC level of 1 that the inter cost rule drops.
@@ -107,38 +115,17 @@ TEST_F(ChromaResidualTest, ResidualRaisingTheDistortionIsRemoved) {
 // One intra 4x4 block of a copy slice (block 0 of a macroblock in a
 // picture of pitch 16, flat prediction), coded on a slice whose CABAC
 // coder stands at the macroblock.
-class Intra4x4TransformSkipTest : public ::testing::Test {
+class Intra4x4TransformSkipTest : public MbResidualTest<0, 16, 16> {
  protected:
   void SetUp() override {
-    wels_test::InstallMacroblockKernels(&funcs_);
-    memset(&layer_, 0, sizeof layer_);
-    layer_.iEncStride[0] = layer_.iCsStride[0] = 16;
-    memset(&cache_, 0, sizeof cache_);
-    cache_.pCoeffLevel = coef_;
-    cache_.pDct = levels_;
-    cache_.pEncMb[0] = src_;
-    cache_.pDecMb[0] = dec_;
-    memset(&mb_, 0, sizeof mb_);
-    mb_.pNonZeroCount = counts_;
-    mb_.uiLumaQp = kQp;
-    memset(pred_, 128, sizeof pred_);
+    MbResidualTest::SetUp();
     SCabacEncEngine* engine = &slice_->sCabacCtx;
     CabacEngineReset(engine, buffer_.data(), buffer_.data() + buffer_.size());
     CabacLoadContexts(&CabacSharedInitTable(), engine, true, 0, kQp);
   }
 
-  SEncoderFuncList funcs_;
-  SDqLayer layer_;
-  SMbCache cache_;
-  SMB mb_;
   std::unique_ptr<SSlice> slice_{new SSlice()};
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(4096, 0);
-  alignas(32) int16_t coef_[384] = {};
-  alignas(32) int16_t levels_[408] = {};
-  alignas(16) uint8_t src_[256];
-  alignas(16) uint8_t dec_[256];
-  alignas(16) uint8_t pred_[16];
-  int8_t counts_[24] = {};
 };
 
 int Ssd4x4(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride) {
