@@ -170,7 +170,8 @@ struct SActivation {
   int32_t skipped = 0;  // and without
   uint32_t score_before = 0;  // the search score before the P picture
   uint32_t score_after = 0;
-  bool p_active = false;  // the P picture searched by features and could skip the transform
+  bool idr_active = false;  // the IDR picture searched by features and could skip the transform
+  bool p_active = false;    // and the P picture
 };
 
 SActivation RunStillScreen(const std::string& source) {
@@ -181,9 +182,11 @@ SActivation RunStillScreen(const std::string& source) {
     const SDqLayer* layer = context->ppDqLayerList[0];
     const SSlice* slice = layer->ppSliceInLayer[0];
     if (frame == 1) {
-      // The counts start at 0 and 1 for a picture that may skip the transform.
-      a.plain = slice->iPlainTransformCount;
-      a.skipped = slice->iSkipTransformCount - 1;
+      // The counts start at 0 and 1 for a picture that may skip the
+      // transform, at 1 and 0 for one that may not.
+      a.idr_active = slice->bFeatureSearchActive;
+      a.plain = slice->iPlainTransformCount - (a.idr_active ? 0 : 1);
+      a.skipped = slice->iSkipTransformCount - (a.idr_active ? 1 : 0);
       a.score_before = layer->pFeatureSearchPreparation->uiFeatureSearchScore;
       // The process-wide switch that turns the search on for every P
       // picture stays off: diagonal motion in the last picture.
@@ -224,6 +227,7 @@ TEST(ScreenFeatureSearchTest, FollowsTheShareOfBlocksCodedWithoutTransform) {
     const std::string where = std::string(screen.name) + ": " + std::to_string(a.plain) + " blocks with, " +
                               std::to_string(a.skipped) + " without transform";
     printf("[ %s ] %s; search score %u -> %u\n", screen.name, where.c_str(), a.score_before, a.score_after);
+    EXPECT_TRUE(a.idr_active) << where;
     EXPECT_EQ(screen.searches, a.p_active) << where;
     EXPECT_EQ(screen.searches, a.skipped > a.plain) << where;
     // Only a share of at least 2 (doubled after an intra picture) raises the score.
