@@ -22,6 +22,7 @@
 #include "codec/encoder/skip_reconstruction.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/sub_pel_search.h"
+#include "codec/encoder/transform_skip.h"
 #include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
@@ -98,7 +99,9 @@ void MdInterMbFinish(sWelsEncCtx* context, SSlice* slice, SMB* mb, SMbCache* cac
   const SWelsSvcCodingParam* param = context->pSvcParam;
   mb->uiCbp = 0;
   mb->uiCbfDc = 0;
-  SInterLumaCoding coding = {param->iEntropyCodingModeFlag == 0, param->bTrellis, nullptr, 0, 0};
+  const bool transform_skip = TransformSkipPassOn(param, slice);
+  SInterLumaCoding coding = {param->iEntropyCodingModeFlag == 0, param->bTrellis, nullptr, 0, 0,
+                             transform_skip ? slice : nullptr};
   if (param->bTrellis && param->iEntropyCodingModeFlag != 0) {
     // Lambdas that weigh a bit as lambda^2 / 2 squared residual samples,
     // as the other rate-distortion choices do: the weighted coefficient
@@ -110,7 +113,8 @@ void MdInterMbFinish(sWelsEncCtx* context, SSlice* slice, SMB* mb, SMbCache* cac
   }
   EncodeInterLuma(funcs, layer, mb, cache, coding);
   EncodeInterChroma(funcs, layer, mb, cache);
-  funcs->sCopyFuncs.pfBlockCopy16x16(cache->pDecMb[0], layer->iCsStride[0], cache->pMemPredLuma, 16);
+  // The transform-skip choice reconstructed the luma already.
+  if (!transform_skip) funcs->sCopyFuncs.pfBlockCopy16x16(cache->pDecMb[0], layer->iCsStride[0], cache->pMemPredLuma, 16);
   funcs->sCopyFuncs.pfBlockCopy8x8(cache->pDecMb[1], layer->iCsStride[1], cache->pMemPredChroma, 8);
   funcs->sCopyFuncs.pfBlockCopy8x8(cache->pDecMb[2], layer->iCsStride[2], cache->pMemPredChroma + 64, 8);
 }

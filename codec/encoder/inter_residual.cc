@@ -11,6 +11,7 @@
 #include "codec/encoder/rdoq.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/transform_skip.h"
 
 namespace wels {
 namespace {
@@ -184,6 +185,144 @@ void DropResidualThatDoesNotHelp(const SEncoderFuncList* funcs, SMB* mb, SMbCach
   }
 }
 
+// One coding of the 16 luma 4x4 blocks, reconstructed at pitch 16 and
+// scored per block (decoding order).
+struct SLumaCoding {
+  alignas(16) int16_t iCoef[256];
+  alignas(16) int16_t iLevels[256];
+  alignas(16) uint8_t uiRecon[256];
+  int8_t iCount[16];   // non-zero counts, decoding order
+  int64_t iCost[16];   // doubled rate-distortion cost, of blocks with levels in the first coding
+};
+
+// Per 4x4 block: a reconstruction not better than the prediction alone
+// loses its levels; then the block is scored with its bits.
+void ScoreLumaBlocks(const SEncoderFuncList* funcs, SSlice* slice, const uint8_t* enc, int32_t enc_stride,
+                     const uint8_t* pred, const uint32_t* pred_ssd, const bool* scored, const int32_t* cbf_increment,
+                     int32_t lambda, bool transform_skip, SLumaCoding* c) {
+  const PSampleSsd4x4Func ssd = funcs->sDistortionFuncs.pfBlockSsd4x4;
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t raster = kBlock4x4Raster[i];
+    const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
+    uint8_t* recon = c->uiRecon + 16 * y + x;
+    uint32_t distortion = pred_ssd[i];
+    if (c->iCount[i] > 0) {
+      distortion = ssd(recon, 16, enc + y * enc_stride + x, enc_stride);
+      if (distortion >= pred_ssd[i]) {
+        memset(c->iLevels + 16 * i, 0, 16 * sizeof(int16_t));
+        memset(c->iCoef + 16 * i, 0, 16 * sizeof(int16_t));
+        c->iCount[i] = 0;
+        funcs->sCopyFuncs.pfBlockCopy4x4(recon, 16, pred + 16 * y + x, 16);
+        distortion = pred_ssd[i];
+      }
+    }
+    if (!scored[i]) continue;
+    const int32_t bits = MeasureLuma4x4Bits(slice, c->iLevels + 16 * i, transform_skip, cbf_increment[i]);
+    c->iCost[i] = LumaBlockRdCost(distortion, bits, lambda);
+  }
+}
+
+// The blocks of the 8x8 blocks that had levels in the first coding coded
+// without transform: scaled residual, flat quantisation at QP with the
+// intra rounding under SCCOpt, the coefficient-cost rules (unless every
+// block with levels is kept), dequantisation and reconstruction.
+void CodeLumaWithoutTransform(const SEncoderFuncList* funcs, const SMB* mb, const uint8_t* enc, int32_t enc_stride,
+                              const uint8_t* pred, uint8_t first_cbp, bool keep_all, SLumaCoding* c) {
+  const SQuantisationKernels& quant = funcs->sQuantFuncs;
+  const int32_t qp = mb->uiLumaQp;
+  const int16_t* ff = mb->bSccOpt ? QuantFfIntra(qp) : QuantFfInter(qp);
+  memset(c->iCoef, 0, sizeof c->iCoef);
+  memset(c->iLevels, 0, sizeof c->iLevels);
+  int32_t block_cost[4] = {0, 0, 0, 0};
+  for (int32_t q = 0; q < 4; ++q) {
+    if ((first_cbp & (1 << q)) == 0) continue;
+    int32_t cost = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t i = 4 * q + k;
+      const int32_t raster = kBlock4x4Raster[i];
+      const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
+      const int32_t largest = QuantiseTransformSkip4x4(funcs, c->iCoef + 16 * i, c->iLevels + 16 * i,
+                                                       enc + y * enc_stride + x, enc_stride, pred + 16 * y + x, 16, ff,
+                                                       QuantMf(qp));
+      cost = AddBlockCost(quant, c->iLevels + 16 * i, static_cast<int16_t>(largest), cost, 5);
+    }
+    block_cost[q] = cost;
+  }
+  const int32_t total = block_cost[0] + block_cost[1] + block_cost[2] + block_cost[3];
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t raster = kBlock4x4Raster[i];
+    const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
+    const int32_t q = i >> 2;
+    if (!keep_all && (total < 6 || block_cost[q] < 4)) {
+      memset(c->iLevels + 16 * i, 0, 16 * sizeof(int16_t));
+      memset(c->iCoef + 16 * i, 0, 16 * sizeof(int16_t));
+    }
+    c->iCount[i] = static_cast<int8_t>(quant.pfGetNoneZeroCount(c->iLevels + 16 * i));
+    if (c->iCount[i] == 0) {
+      funcs->sCopyFuncs.pfBlockCopy4x4(c->uiRecon + 16 * y + x, 16, pred + 16 * y + x, 16);
+      continue;
+    }
+    funcs->sReconstructionFuncs.pfDequant4x4Flat(c->iCoef + 16 * i, g_kDequant4x4.uiRows[qp]);
+    funcs->sReconstructionFuncs.pfTransformSkipRec4x4(c->uiRecon + 16 * y + x, 16, pred + 16 * y + x, 16,
+                                                      c->iCoef + 16 * i);
+  }
+}
+
+// A copy macroblock's luma after the first coding (levels, coefficients,
+// counts and pattern in the cache and the record): each block with levels
+// is coded again without transform, and per block the coding of the lower
+// rate-distortion cost (the first on ties) is kept and reconstructed into
+// the picture.
+void ChooseLumaTransform(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,
+                         const SInterLumaCoding& coding, const uint8_t* enc, int32_t enc_stride, const uint8_t* pred) {
+  SSlice* slice = coding.pTransformSkipSlice;
+  uint8_t* dec = cache->pDecMb[0];
+  const int32_t dec_stride = layer->iCsStride[0];
+  const uint8_t first_cbp = mb->uiCbp & 15;
+  if (first_cbp == 0) {
+    funcs->sCopyFuncs.pfBlockCopy16x16(dec, dec_stride, pred, 16);
+    return;
+  }
+  const PSampleSsd4x4Func ssd = funcs->sDistortionFuncs.pfBlockSsd4x4;
+  const int32_t lambda = MdLambda(mb->uiLumaQp);
+  uint32_t pred_ssd[16];
+  bool scored[16];
+  int32_t cbf_increment[16];
+  SLumaCoding with, without;
+  memcpy(with.iCoef, cache->pCoeffLevel, sizeof with.iCoef);
+  memcpy(with.iLevels, cache->pDct, sizeof with.iLevels);
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t raster = kBlock4x4Raster[i];
+    const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
+    pred_ssd[i] = ssd(pred + 16 * y + x, 16, enc + y * enc_stride + x, enc_stride);
+    with.iCount[i] = mb->pNonZeroCount[raster];
+    scored[i] = with.iCount[i] > 0;
+    cbf_increment[i] = Luma4x4CbfIncrement(mb, cache, i, false);
+  }
+  for (int32_t q = 0; q < 4; ++q)
+    funcs->sReconstructionFuncs.pfIDctFourT4Rec(with.uiRecon + kQuadrantPredOffset[q], 16,
+                                                pred + kQuadrantPredOffset[q], 16, with.iCoef + 64 * q);
+  ScoreLumaBlocks(funcs, slice, enc, enc_stride, pred, pred_ssd, scored, cbf_increment, lambda, false, &with);
+  CodeLumaWithoutTransform(funcs, mb, enc, enc_stride, pred, first_cbp, coding.bKeepAll, &without);
+  ScoreLumaBlocks(funcs, slice, enc, enc_stride, pred, pred_ssd, scored, cbf_increment, lambda, true, &without);
+
+  mb->uiCbp = static_cast<uint8_t>(mb->uiCbp & ~15);
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t raster = kBlock4x4Raster[i];
+    const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
+    const bool skip = scored[i] && without.iCost[i] < with.iCost[i];
+    const SLumaCoding& kept = skip ? without : with;
+    memcpy(cache->pCoeffLevel + 16 * i, kept.iCoef + 16 * i, 16 * sizeof(int16_t));
+    memcpy(cache->pDct + 16 * i, kept.iLevels + 16 * i, 16 * sizeof(int16_t));
+    mb->pNonZeroCount[raster] = kept.iCount[i];
+    mb->pTransformSkipFlag[i] = skip ? 1 : 0;
+    funcs->sCopyFuncs.pfBlockCopy4x4(dec + y * dec_stride + x, dec_stride, kept.uiRecon + 16 * y + x, 16);
+    if (kept.iCount[i] == 0) continue;
+    mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | (1 << (i >> 2)));
+    CountLumaBlock(slice, skip);
+  }
+}
+
 }  // namespace
 
 void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,
@@ -238,6 +377,10 @@ void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* 
       funcs->sReconstructionFuncs.pfDequantFour4x4(coef + 64 * q, g_kDequant4x4.uiRows[qp]);
     }
     if (any) mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | (1 << q));
+  }
+  if (coding.pTransformSkipSlice != nullptr) {
+    ChooseLumaTransform(funcs, layer, mb, cache, coding, enc, enc_stride, pred);
+    return;
   }
   if ((mb->uiCbp & 15) == 0) return;
   DropResidualThatDoesNotHelp(funcs, mb, cache, enc, enc_stride, pred);

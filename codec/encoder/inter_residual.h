@@ -15,6 +15,7 @@ struct SDqLayer;
 struct SEncoderFuncList;
 struct SMB;
 struct SMbCache;
+struct SSlice;
 
 // How the slice codes inter luma residual.
 struct SInterLumaCoding {
@@ -26,12 +27,18 @@ struct SInterLumaCoding {
   const uint8_t* pCabacStates;
   uint32_t uiRdoqLambda4x4;
   uint32_t uiRdoqLambda8x8;
+  // Non-null: the slice whose copy macroblocks may code 4x4 blocks without
+  // transform (its coder measures them, its counts count them).
+  SSlice* pTransformSkipSlice;
 };
 
 // Luma against pMemPredLuma (pitch 16), with the 4x4 or, by the
 // macroblock's transform-size flag, the 8x8 transform: the coefficient-cost
 // rules, then each 4x4 block (8x8 transform block) whose reconstruction
-// does not lower its SSD is dropped.
+// does not lower its SSD is dropped. With a transform-skip slice each 4x4
+// block with levels is coded a second time without transform, the coding
+// of lower rate-distortion cost is kept, and the luma is reconstructed
+// into the picture here.
 void EncodeInterLuma(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,
                      const SInterLumaCoding& coding);
 // Both chroma components against pMemPredChroma (Cb then Cr, pitch 8).

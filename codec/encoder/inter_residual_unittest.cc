@@ -63,7 +63,7 @@ class InterLumaTest : public ::testing::Test {
     memset(counts_, 0, sizeof counts_);
     mb_.uiCbp = 0;
     mb_.uiTransformSize8x8Flag = transform_8x8;
-    const SInterLumaCoding coding = {cavlc, keep_all, nullptr, 0, 0};
+    const SInterLumaCoding coding = {cavlc, keep_all, nullptr, 0, 0, nullptr};
     EncodeInterLuma(&funcs_, &layer_, &mb_, &cache_, coding);
   }
 

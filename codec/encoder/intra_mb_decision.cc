@@ -136,7 +136,7 @@ int32_t DecideIntra4x4(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cac
     cache->pPrevIntra4x4PredModeFlag[k] = mode == block.iPredicted ? 1 : 0;
     cache->pRemIntra4x4PredModeFlag[k] = static_cast<int8_t>(mode < block.iPredicted ? mode : mode - 1);
     modes[pos] = static_cast<int8_t>(mode);
-    EncodeIntra4x4Block(funcs, layer, mb, cache, k, best.pBuffers[best.iBest]);
+    EncodeIntra4x4Block(funcs, layer, mb, cache, k, best.pBuffers[best.iBest], md->pTransformSkipSlice);
   }
   // The bottom row, then the right column above it, for the neighbours.
   int8_t* stored = mb->pIntra4x4PredMode;

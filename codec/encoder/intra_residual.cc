@@ -5,10 +5,12 @@
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_coding_steps.h"
 #include "codec/encoder/nonzero_cache.h"
 #include "codec/encoder/quant_tables.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/transform_skip.h"
 
 namespace wels {
 namespace {
@@ -94,7 +96,7 @@ void EncodeIntra16x16Luma(const SEncoderFuncList* funcs, const SDqLayer* layer, 
 }
 
 void EncodeIntra4x4Block(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,
-                         int32_t block, const uint8_t* pred) {
+                         int32_t block, const uint8_t* pred, SSlice* transform_skip_slice) {
   const int32_t raster = kBlock4x4Raster[block];
   const int32_t x = 4 * (raster & 3), y = 4 * (raster >> 2);
   const int32_t enc_stride = layer->iEncStride[0];
@@ -104,6 +106,8 @@ void EncodeIntra4x4Block(const SEncoderFuncList* funcs, const SDqLayer* layer, S
   int16_t* coef = cache->pCoeffLevel + 16 * block;
   int16_t* levels = cache->pDct + 16 * block;
   const int32_t qp = mb->uiLumaQp;
+  const uint8_t cbp_before = mb->uiCbp;
+  const uint8_t cbp_bit = static_cast<uint8_t>(1 << (block >> 2));
 
   funcs->sTransformFuncs.pfDctT4(coef, enc, enc_stride, pred, 4);
   funcs->sQuantFuncs.pfQuant4x4(coef, QuantFfIntra(qp), QuantMf(qp));
@@ -112,11 +116,49 @@ void EncodeIntra4x4Block(const SEncoderFuncList* funcs, const SDqLayer* layer, S
   mb->pNonZeroCount[raster] = static_cast<int8_t>(count);
   if (count == 0) {
     funcs->sCopyFuncs.pfBlockCopy4x4(dec, dec_stride, pred, 4);
-    return;
+  } else {
+    mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | cbp_bit);
+    funcs->sReconstructionFuncs.pfDequant4x4(coef, g_kDequant4x4.uiRows[qp]);
+    funcs->sReconstructionFuncs.pfIDctT4Rec(dec, dec_stride, pred, 4, coef);
   }
-  mb->uiCbp = static_cast<uint8_t>(mb->uiCbp | (1 << (block >> 2)));
-  funcs->sReconstructionFuncs.pfDequant4x4(coef, g_kDequant4x4.uiRows[qp]);
-  funcs->sReconstructionFuncs.pfIDctT4Rec(dec, dec_stride, pred, 4, coef);
+  if (transform_skip_slice == nullptr) return;
+
+  // The second coding, without transform; the first one stays on a tie.
+  const PSampleSsd4x4Func ssd = funcs->sDistortionFuncs.pfBlockSsd4x4;
+  const int32_t lambda = MdLambda(qp);
+  const int32_t cbf_increment = Luma4x4CbfIncrement(mb, cache, block, true);
+  const int64_t with_cost = LumaBlockRdCost(ssd(dec, dec_stride, enc, enc_stride),
+                                            MeasureLuma4x4Bits(transform_skip_slice, levels, false, cbf_increment),
+                                            lambda);
+  alignas(16) int16_t with_coef[16];
+  alignas(16) int16_t with_levels[16];
+  alignas(16) uint8_t with_recon[16];
+  memcpy(with_coef, coef, sizeof with_coef);
+  memcpy(with_levels, levels, sizeof with_levels);
+  funcs->sCopyFuncs.pfBlockCopy4x4(with_recon, 4, dec, dec_stride);
+
+  QuantiseTransformSkip4x4(funcs, coef, levels, enc, enc_stride, pred, 4, QuantFfIntra(qp), QuantMf(qp));
+  const int32_t skip_count = funcs->sQuantFuncs.pfGetNoneZeroCount(levels);
+  if (skip_count == 0) {
+    funcs->sCopyFuncs.pfBlockCopy4x4(dec, dec_stride, pred, 4);
+  } else {
+    funcs->sReconstructionFuncs.pfDequant4x4Flat(coef, g_kDequant4x4.uiRows[qp]);
+    funcs->sReconstructionFuncs.pfTransformSkipRec4x4(dec, dec_stride, pred, 4, coef);
+  }
+  const int64_t skip_cost = LumaBlockRdCost(ssd(dec, dec_stride, enc, enc_stride),
+                                            MeasureLuma4x4Bits(transform_skip_slice, levels, true, cbf_increment),
+                                            lambda);
+  const bool skip = skip_cost < with_cost;
+  if (!skip) {
+    memcpy(coef, with_coef, sizeof with_coef);
+    memcpy(levels, with_levels, sizeof with_levels);
+    funcs->sCopyFuncs.pfBlockCopy4x4(dec, dec_stride, with_recon, 4);
+  }
+  const int32_t kept = skip ? skip_count : count;
+  mb->pNonZeroCount[raster] = static_cast<int8_t>(kept);
+  mb->pTransformSkipFlag[block] = skip ? 1 : 0;
+  mb->uiCbp = kept > 0 ? static_cast<uint8_t>(cbp_before | cbp_bit) : cbp_before;
+  if (kept > 0) CountLumaBlock(transform_skip_slice, skip);
 }
 
 bool EncodeChromaResidual(const SEncoderFuncList* funcs, const SDqLayer* layer, SMB* mb, SMbCache* cache,

@@ -10,10 +10,14 @@
 
 namespace wels {
 
+struct SSlice;
 struct SWelsSvcCodingParam;
 
 struct SWelsMD {
   const SWelsSvcCodingParam* pParam;
+  // Non-null: the slice whose Intra 4x4 blocks may be coded without
+  // transform (its coder measures them, its counts count them).
+  SSlice* pTransformSkipSlice;
   int32_t iLambda;     // of the macroblock's QP
   int32_t iCostLuma;   // the best luma cost so far
   int32_t iCostChroma;

@@ -27,6 +27,7 @@
 #include "codec/encoder/slice.h"
 #include "codec/encoder/slice_header.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/transform_skip.h"
 
 namespace wels {
 namespace {
@@ -44,14 +45,15 @@ constexpr PSliceLoopFunc kSliceLoops[4] = {CodePSliceMbs, CodePSliceMbsSizeLimit
                                            CodeISliceMbsSizeLimited};
 
 // What every loop sets before a decision.
-void PrepareMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
+void PrepareMd(const sWelsEncCtx* context, SSlice* slice, const SMB* mb, SWelsMD* md) {
   md->pParam = context->pSvcParam;
+  md->pTransformSkipSlice = TransformSkipPassOn(context->pSvcParam, slice) ? slice : nullptr;
   md->iLambda = MdLambda(mb->uiLumaQp);
 }
 
 // The inter decision's further inputs.
-void PrepareInterMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
-  PrepareMd(context, mb, md);
+void PrepareInterMd(const sWelsEncCtx* context, SSlice* slice, const SMB* mb, SWelsMD* md) {
+  PrepareMd(context, slice, mb, md);
   md->pMvdCost = context->pMvdCostTable + mb->uiLumaQp * context->iMvdCostEntries + context->iMvdCostSpan;
   md->iMbPixX = 16 * mb->iMbCol;
   md->iMbPixY = 16 * mb->iMbRow;
@@ -107,10 +109,10 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
     int32_t result;
     for (;;) {
       if (!inter) {
-        PrepareMd(context, mb, &md);
+        PrepareMd(context, slice, mb, &md);
         MdIntraMb(context, &md, mb, cache);
       } else {
-        PrepareInterMd(context, mb, &md);
+        PrepareInterMd(context, slice, mb, &md);
         decision(context, &md, slice, mb, cache);
         if (!intra) funcs->pfStoreMbQp(layer, mb, cache->bCollocatedPredFlag, context->eSliceType);
       }
@@ -249,7 +251,9 @@ void ReconstructInterMb(sWelsEncCtx* context, const SDqLayer* layer, SSlice* sli
   const SMbCache& cache = slice->sMbCacheInfo;
   int16_t* coef = cache.pCoeffLevel;
   const int32_t stride = layer->iCsStride[0];
-  for (int32_t q = 0; q < 4; ++q) {
+  // The transform-skip choice reconstructed the luma already.
+  const bool luma_done = TransformSkipPassOn(context->pSvcParam, slice);
+  for (int32_t q = 0; q < 4 && !luma_done; ++q) {
     uint8_t* dec = cache.pDecMb[0] + 8 * (q >> 1) * stride + 8 * (q & 1);
     if (mb->uiTransformSize8x8Flag)
       ReconstructViaScratch(dec, stride, dec, stride, coef + 64 * q, recon.pfIDctT8Rec, funcs->sCopyFuncs.pfBlockCopy8x8);

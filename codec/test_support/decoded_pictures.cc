@@ -1,6 +1,7 @@
 #include "codec/test_support/decoded_pictures.h"
 
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/slice_stage.h"
 #include "codec/decoder/test_frame_md5.h"
 
@@ -22,6 +23,13 @@ DecodedMb ParsedMb(const wels::SMbArrays& m, int32_t mb) {
   }
   d.transform_8x8 = m.pTransformSize8x8Flag[mb];
   for (int32_t b = 0; b < 24; ++b) d.coefficients += m.pNzc[mb][b];
+  // The flags are read with a block's levels only: those of blocks
+  // without levels are stale.
+  for (int32_t i = 0; i < 16; ++i) {
+    const bool coded = m.pNzc[mb][wels::g_kuiScan4[i]] != 0;
+    d.luma_coded += coded;
+    d.transform_skipped += coded && m.pbTS[mb][i];
+  }
   return d;
 }
 
@@ -31,6 +39,8 @@ int32_t DecodeAndKeepSlice(wels::SDecoderContext* ctx, bool fresh_layer, wels::S
   std::vector<DecodedMb> mbs;
   for (int32_t mb = 0; mb < m.iMbWidth * m.iMbHeight; ++mb) mbs.push_back(ParsedMb(m, mb));
   g_decoding->slices.push_back(mbs);
+  const wels::SSliceHeader& header = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt.sSliceHeader;
+  g_decoding->headers.push_back({header.eSliceType, header.uiRefCount[0]});
   return ret;
 }
 

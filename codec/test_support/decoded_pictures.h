@@ -23,6 +23,14 @@ struct DecodedMb {
   uint8_t sub_type[4];   // 8x8 0x1, 8x4 0x2, 4x8 0x4, 4x4 0x8
   bool transform_8x8;
   int32_t coefficients;  // the non-zero counts of the 16 luma and 8 chroma AC blocks, summed
+  int32_t luma_coded;         // luma 4x4 blocks with levels
+  int32_t transform_skipped;  // of them, those coded without transform (screen content)
+};
+
+// What the decoder parsed of one slice's header.
+struct DecodedSlice {
+  int32_t type;        // 0 P, 2 I
+  int32_t references;  // num_ref_idx_l0_active (the picture itself not counted)
 };
 
 struct DecodedPictures {
@@ -30,6 +38,7 @@ struct DecodedPictures {
   int32_t pictures = 0;         // pictures output
   std::vector<std::string> md5;  // of each picture output, as ffmpeg's framemd5 writes it
   std::vector<std::vector<DecodedMb>> slices;  // per slice parsed, every macroblock of its picture
+  std::vector<DecodedSlice> headers;           // per slice parsed
 };
 
 // The stream decoded access unit by access unit under this processor's word;
