@@ -288,7 +288,7 @@ int32_t AudioDeviceCtl::ResetRoutingMode() {
   if (factory->media_factory())
     factory->media_factory()->ResetRoutingMode();
   else
-    RTC_LOG(LS_WARNING) << "ResetRoutingMode, the media engine is not available yet";
+    RTC_LOG(LS_WARNING) << "ResetRoutingMode, the factory has no media factory";
   return 0;
 }
 
