@@ -201,7 +201,7 @@ int32_t AudioDeviceCtl::UnRegistDataOberver(int type) {
 BackgroundAudioEngine* AudioDeviceCtl::EngineFor(const char* operation) {
   BackgroundAudioEngine* engine = engine_getter_ ? engine_getter_() : nullptr;
   if (!engine)
-    RTC_LOG(LS_WARNING) << operation << ", the voice engine is not available yet";
+    RTC_LOG(LS_WARNING) << operation << ", no initialised voice engine";
   return engine;
 }
 
