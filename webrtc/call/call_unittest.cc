@@ -89,7 +89,7 @@ TEST(FakeCallTest, StatsCarryTheScriptedFiguresAndThePerReaderMaximum) {
   EXPECT_EQ(-1, call.GetStats(&cursor).twcc_rtt_max_ms);
 }
 
-TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
+TEST(CallFactoryTest, CallsWithoutAudioStateRunOnTheRealControllersWithoutAudioStreams) {
   kiv_test::CapturingLogSink log;
   std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory(CallFactoryServices());
   ASSERT_TRUE(factory);

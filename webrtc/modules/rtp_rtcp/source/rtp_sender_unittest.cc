@@ -433,7 +433,7 @@ TEST_F(RtpSenderTest, VideoFramesGoToTheVideoSenderWithTheirCodecAndCounts) {
   EXPECT_FALSE(sender_->SendOutgoingData(4, 100, 360, 8, frame, sizeof(frame), nullptr, nullptr, nullptr));
 }
 
-TEST_F(RtpSenderTest, VideoWithoutAVideoSenderIsRefusedAsNotAvailable) {
+TEST_F(RtpSenderTest, VideoWithoutAVideoSenderFactoryIsRefused) {
   RTPSender::Config config;
   config.clock = &clock_;
   config.outgoing_transport = &transport_;
