@@ -59,8 +59,8 @@ class IWelsEncoderServices {
   virtual int32_t CreatePreprocess(sWelsEncCtx* context) = 0;
   virtual void DestroyPreprocess(sWelsEncCtx* context) = 0;
 
-  // The ordinary inter decision of P-slice macroblocks, or null while it is
-  // not available (P slices then fail).
+  // The ordinary inter decision of P-slice macroblocks; null only from test
+  // services (P slices then fail).
   virtual PInterMdFunc InterMbDecision() = 0;
 };
 

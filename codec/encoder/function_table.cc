@@ -55,8 +55,8 @@ void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bo
   list->pfScreenStaticSkip = screen_skip ? WelsScreenSkip : ScreenSkipNever;
 }
 
-// Block statistics: the texture measure and the 16-integer fill. The
-// quadrant-pattern routine is not built yet; its slot stays null.
+// Block statistics: the texture measure, the quadrant pattern of four SADs
+// and the 16-integer fill.
 void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   STextureKernels kernels = {};
   WelsInitTextureFuncs(&kernels, cpu_features);
@@ -70,9 +70,6 @@ void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
-  // The installers of the screen-content routines, the background and
-  // static-block skip decisions (with their tool on) and the neighbour cache
-  // come with their routines; until then their slots stay null.
   InitSetMemZeroFuncs(list, cpu_features);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,10 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, IntraBlockCopyTest, ::testing::ValuesIn(kSourc
 
 // The first P picture after an IDR takes the QPs its static and scroll
 // skips compare from the IDR picture: every macroblock of it holds its own.
+// Rate control by quality moves the QP from macroblock to macroblock, so a
+// slice's QP kept for all of them shows.
 TEST(ScreenIntraPictureTest, KeepsTheQpOfEachMacroblockForTheNextPicture) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
-  constexpr int kQp = 33;
   for (bool ibc : {false, true}) {
+    SCOPED_TRACE(ibc ? "intra block copy" : "without intra block copy");
+    SWelsEncParamExt params = ScreenParams(30, ibc);
+    params.iRCMode = RC_QUALITY_MODE;
+    params.iTargetBitrate = params.sSpatialLayers[0].iSpatialBitrate = 300000;
     CoreRun run;
     run.inter_decision = MdInterMb;
     std::vector<int> kept;
@@ -157,9 +163,18 @@ TEST(ScreenIntraPictureTest, KeepsTheQpOfEachMacroblockForTheNextPicture) {
       const SPicture* idr = context->ppRefPicListExt[0]->pShortRefList[0];
       for (int32_t mb = 0; mb < layer->iMbWidth * layer->iMbHeight; ++mb) kept.push_back(idr->pRefMbQp[mb]);
     };
-    ASSERT_TRUE(run.Encode(ScreenParams(kQp, ibc), wels_test::ScrollingTextWindow(), 2, false)) << run.error;
+    ASSERT_TRUE(run.Encode(params, wels_test::ScrollingTextWindow(), 2, false)) << run.error;
     ASSERT_EQ(static_cast<size_t>(22 * 18), kept.size());
-    for (size_t mb = 0; mb < kept.size(); ++mb) ASSERT_EQ(kQp, kept[mb]) << "ibc " << ibc << " macroblock " << mb;
+    const wels_test::DecodedPictures parsed = wels_test::DecodeWithOurDecoder(run.results[0].bytes, ibc);
+    ASSERT_EQ(1u, parsed.slices.size());
+    const std::vector<wels_test::DecodedMb>& coded = parsed.slices[0];
+    ASSERT_EQ(kept.size(), coded.size());
+    std::set<int> qps;
+    for (size_t mb = 0; mb < kept.size(); ++mb) {
+      qps.insert(coded[mb].qp);
+      ASSERT_EQ(coded[mb].qp, kept[mb]) << "macroblock " << mb;
+    }
+    EXPECT_GT(qps.size(), 1u) << "the macroblocks' QPs must differ";
   }
 }
 

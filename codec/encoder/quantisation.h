@@ -4,9 +4,6 @@
 // Quantisation of transform coefficients and the coefficient statistics the
 // encoder takes from the levels (non-zero counts, last non-zero positions,
 // run costs). Coefficient layouts as in forward_transform.h.
-//
-// The kernels of this family are not built yet: this header fixes the table
-// and the fill routine the encoder builds against.
 
 #include <stdint.h>
 

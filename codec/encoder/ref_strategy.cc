@@ -106,7 +106,7 @@ bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t /*poc*/) {
   }
   // The candidates come from the screen pre-processing.
   if (ctx->pScreenRefSource == nullptr) {
-    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "WelsBuildRefListScreen(), the screen pre-processing is not available yet");
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "WelsBuildRefListScreen(), no screen pre-processing: no reference candidates");
     return false;
   }
   SRefList* list = ctx->ppRefPicListExt[ctx->uiDependencyId];

@@ -3,8 +3,7 @@
 
 // For tests that need P pictures without a search: a decision that skips
 // every macroblock at vector 0, and this build's services with a decision
-// of the test's choice (and without the screen feature search's
-// preparation, which no per-frame step reads yet).
+// of the test's choice.
 
 #include <stdint.h>
 

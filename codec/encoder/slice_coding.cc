@@ -95,7 +95,7 @@ int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra, bool size_
   if (copying) {
     decision = context->pServices->InterMbDecision();
     if (decision == nullptr) {
-      WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeISliceMbs(), the inter macroblock decision is not available yet");
+      WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeISliceMbs(), the encoder services give no inter macroblock decision");
       return ENC_RETURN_MEMALLOCERR;
     }
     if (funcs->pfInterMd != decision) context->pFuncList->pfInterMd = decision;
@@ -216,12 +216,12 @@ void DecideFeatureSearch(sWelsEncCtx* context, SDqLayer* layer, SSlice* slice) {
 }  // namespace
 
 // The P loops' inter decision (the inter-layer one for a top layer over
-// its base), or false while it is not available. Written only when it
+// its base), or false when the encoder services give none. Written only when it
 // changes: slice tasks run it while the next picture's setup looks.
 bool InstallInterDecision(sWelsEncCtx* context) {
   const PInterMdFunc decision = context->pServices->InterMbDecision();
   if (decision == nullptr) {
-    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the encoder services give no inter macroblock decision");
     return false;
   }
   const PInterMdFunc chosen = InterLayerDecisionApplies(context) ? MdInterLayerMb : decision;

@@ -19,8 +19,8 @@ struct sWelsEncCtx;
 // step's code.
 int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice);
 
-// The P slices' inter decision in the function table: false while it is
-// not available. Every P slice installs it; slices coded on several threads
+// The P slices' inter decision in the function table: false when the
+// encoder services give none. Every P slice installs it; slices coded on several threads
 // find it installed by the driver before they start, and only read it.
 bool InstallInterDecision(sWelsEncCtx* context);
 

@@ -163,7 +163,6 @@ TEST_F(MediaPlayerProcessTest, RealServicePlaysAnFfmpegClip) {
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
   engine_->Release();
   engine_ = nullptr;
-  EXPECT_EQ(std::string::npos, ServiceLog().find("the FFmpeg media player is not available yet"));
 }
 
 }  // namespace

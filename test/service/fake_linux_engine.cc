@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,6 +50,20 @@ std::string Args(const Values&... values) {
   return text.str();
 }
 
+// The event log the destroyed engine left alive and the trace file: the
+// event goes on the log at exit, just before the log component's exit
+// handler (registered first, so run after) ends the log.
+LogManagerImp* g_left_event_log = nullptr;
+std::string g_left_trace_path;
+
+void QueueEventAtExit() {
+  const int added = g_left_event_log->addLevel1Log("engine destroyed");
+  if (FILE* trace = fopen(g_left_trace_path.c_str(), "a")) {
+    fprintf(trace, "EventLog add=%d @exit\n", added);
+    fclose(trace);
+  }
+}
+
 std::string Join(const char* const* ids, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(ids[i]);
@@ -70,7 +85,8 @@ FakeLinuxEngine::FakeLinuxEngine(LinuxEngineEventListener* listener, const std::
     if (equals != std::string::npos)
       script_[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
   }
-  trace_ = fopen((dir + "/" + kTraceFile).c_str(), "a");
+  trace_path_ = dir + "/" + kTraceFile;
+  trace_ = fopen(trace_path_.c_str(), "a");
   if (const int port = Script("EventLogPort")) {
     event_log_ = createLogManager("fake-key-id", "fake-key-secret", "",
                                   ("http://localhost:" + std::to_string(port)).c_str());
@@ -87,9 +103,13 @@ FakeLinuxEngine::~FakeLinuxEngine() {
   Trace("Destroyed", std::string("worker_alive=") + (kiv_test::LiveThreadsNamed("LinuxEngineHandler") > 0 ? "1" : "0") +
                         " sockets=" + std::to_string(OpenSockets()));
   if (listener_) listener_->OnEngineError(kDestroyedCode);
-  // Sent only when the producer is ended: by the exit handler, moments later.
-  if (event_log_)
-    Trace("EventLog", "add=" + std::to_string(event_log_->addLevel1Log("engine destroyed")));
+  // The event is queued at exit, where the process is gone moments later:
+  // only the log component's exit handler, ending the log, sends it.
+  if (event_log_ && !g_left_event_log) {
+    g_left_event_log = event_log_;
+    g_left_trace_path = trace_path_;
+    atexit(&QueueEventAtExit);
+  }
   if (trace_) fclose(trace_);
 }
 

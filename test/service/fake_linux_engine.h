@@ -111,6 +111,7 @@ class FakeLinuxEngine : public KivRtcLinuxEngine {
   std::map<std::string, int> script_;
   LogManagerImp* event_log_ = nullptr;  // the log component's
   std::mutex trace_mutex_;
+  std::string trace_path_;
   FILE* trace_ = nullptr;
   std::unique_ptr<rtc::Thread> looper_;
 };

@@ -1,7 +1,9 @@
 // The core service program ending normally: its engine leaves a log manager
-// with one event queued as it is destroyed, main returns, and the log
-// component's exit handler, which the program registers at start, ends the
-// manager, so the event reaches the log service.
+// alive as it is destroyed, main returns, one event is queued on the manager
+// at exit, and the log component's exit handler, which the program registers
+// at start and so runs after, ends the manager, so the event reaches the log
+// service. The process is gone before the manager's producer would send the
+// event on its own.
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ TEST(LogComponentExitTest, AServiceThatEndsNormallySendsWhatItsLogManagersQueued
   ASSERT_TRUE(client.WaitFor(AGENT_ACK_SET_AUDIO_PROFILE, seq, &answer)) << "the engine runs";
   client.Close();  // the carrier releases; main returns
   EXPECT_EQ(0, service.WaitExit(20000)) << "the exit did not hang";
-  EXPECT_TRUE(service.WaitForTrace("EventLog add=0")) << "the event was queued";
+  EXPECT_TRUE(service.WaitForTrace("EventLog add=0 @exit")) << "the event was queued";
 
   ASSERT_TRUE(log_service.WaitForGroups(1, 5000));
   EXPECT_EQ(std::vector<std::string>{"engine destroyed"}, log_service.RecordValues("log"));

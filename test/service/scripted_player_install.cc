@@ -1,5 +1,5 @@
 // Linked into the scripted-player service program only: its engine then
-// makes scripted players where the real program has no player yet.
+// makes scripted players where the real program makes FFmpeg ones.
 #include "ua/player/test_support/scripted_media_player.h"
 
 namespace {

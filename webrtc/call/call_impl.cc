@@ -250,7 +250,7 @@ internal::VideoSendStream::Dependencies CallImpl::VideoSendDependencies() {
 
 AudioSendStream* CallImpl::CreateAudioSendStream(const AudioSendStream::Config& config) {
   if (!stream_factory_ && !config_.audio_state) {
-    RTC_LOG(LS_ERROR) << "Call::CreateAudioSendStream: audio streams are not available yet";
+    RTC_LOG(LS_ERROR) << "Call::CreateAudioSendStream: the call has no audio state to make the stream";
     return nullptr;
   }
   std::optional<RtpStateRecord> suspended;
@@ -315,7 +315,7 @@ void CallImpl::DestroyAudioSendStream(AudioSendStream* stream) {
 
 AudioReceiveStream* CallImpl::CreateAudioReceiveStream(const AudioReceiveStream::Config& config) {
   if (!stream_factory_ && !config_.audio_state) {
-    RTC_LOG(LS_ERROR) << "Call::CreateAudioReceiveStream: audio streams are not available yet";
+    RTC_LOG(LS_ERROR) << "Call::CreateAudioReceiveStream: the call has no audio state to make the stream";
     return nullptr;
   }
   std::unique_ptr<AudioReceiveStream> stream =

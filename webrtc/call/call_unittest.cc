@@ -89,7 +89,7 @@ TEST(FakeCallTest, StatsCarryTheScriptedFiguresAndThePerReaderMaximum) {
   EXPECT_EQ(-1, call.GetStats(&cursor).twcc_rtt_max_ms);
 }
 
-TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
+TEST(CallFactoryTest, CallsWithoutAudioStateRunOnTheRealControllersWithoutAudioStreams) {
   kiv_test::CapturingLogSink log;
   std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory(CallFactoryServices());
   ASSERT_TRUE(factory);
@@ -98,7 +98,7 @@ TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
   EXPECT_TRUE(log.Contains("CreateCall: no audio state, so the call makes no audio streams."));
   EXPECT_TRUE(log.Contains("CreateCall: no audio dynamic control"));
   EXPECT_EQ(nullptr, call->CreateAudioSendStream(AudioSendStream::Config()));
-  EXPECT_TRUE(log.Contains("Call::CreateAudioSendStream: audio streams are not available yet"));
+  EXPECT_TRUE(log.Contains("Call::CreateAudioSendStream: the call has no audio state to make the stream"));
   CallStatsCursor cursor;
   const Call::Stats stats = call->GetStats(&cursor);
   EXPECT_EQ(-1, stats.twcc_rtt_ms);

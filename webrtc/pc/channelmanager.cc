@@ -10,7 +10,8 @@ namespace cricket {
 
 namespace {
 
-const char kNoMediaEngine[] = ": media engine not available yet";
+const char kNoMediaEngine[] = ": the channel manager was made without a media engine";
+const char kNoDataEngine[] = ": the channel manager was made without a data engine";
 
 // Removes |channel| from |channels| and destroys it; nothing when absent.
 template <class Channel>
@@ -112,10 +113,6 @@ void ChannelManager::GetSupportedAudioRtpHeaderExtensions(
     *extensions = media_engine_->GetAudioCapabilities().header_extensions;
 }
 
-bool ChannelManager::VideoChannelsAvailable() const {
-  return !media_engine_ || media_engine_->video_channels_available();
-}
-
 void ChannelManager::GetSupportedVideoCodecs(
     std::vector<VideoCodec>* codecs) const {
   if (!media_engine_)
@@ -191,7 +188,6 @@ VideoChannel* ChannelManager::CreateVideoChannel(
   return worker_thread_->Invoke<VideoChannel*>(
       RTC_FROM_HERE_WITH_FUNCTION("CreateVideoChannel"),
       [&]() -> VideoChannel* {
-        // Checked here too: the media engine may be missing.
         if (!media_engine_) {
           RTC_LOG(LS_ERROR) << "Cannot create video channel " << content_name
                             << kNoMediaEngine;
@@ -221,7 +217,7 @@ RtpDataChannel* ChannelManager::CreateRtpDataChannel(
       [&]() -> RtpDataChannel* {
         if (!data_engine_) {
           RTC_LOG(LS_ERROR) << "Cannot create data channel " << content_name
-                            << kNoMediaEngine;
+                            << kNoDataEngine;
           return nullptr;
         }
         std::unique_ptr<DataMediaChannel> media_channel =

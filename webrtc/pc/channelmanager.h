@@ -50,9 +50,6 @@ class ChannelManager : public ChannelManagerInterface {
   void GetSupportedVideoRtpHeaderExtensions(
       std::vector<webrtc::RtpExtension>* extensions) const override;
   void GetSupportedDataCodecs(std::vector<DataCodec>* codecs) const override;
-  // False when the engine makes no video channels; without an engine every
-  // channel fails alike, so true.
-  bool VideoChannelsAvailable() const override;
 
   // New channels owned by the manager, or null. Without an RTCP transport
   // the channel requires RTCP multiplexing.

@@ -122,7 +122,7 @@ TEST_F(ChannelManagerTest, CreationFailuresAnswerNull) {
   EXPECT_TRUE(log.Contains("Failed to create RTP data channel."));
 }
 
-TEST_F(ChannelManagerTest, ProductionHasNoEngineAndSaysSo) {
+TEST_F(ChannelManagerTest, WithoutEnginesChannelsAreRefusedAndSaySo) {
   ChannelManager manager(nullptr, nullptr, threads_.worker.get(),
                          threads_.network.get());
   EXPECT_TRUE(manager.Init());
@@ -147,7 +147,8 @@ TEST_F(ChannelManagerTest, ProductionHasNoEngineAndSaysSo) {
   EXPECT_EQ(nullptr, manager.CreateRtpDataChannel(
                          MediaConfig(), &rtp_, nullptr,
                          threads_.signaling.get(), "data", true));
-  EXPECT_EQ(3, log.Count("media engine not available yet"));
+  EXPECT_EQ(2, log.Count(": the channel manager was made without a media engine"));
+  EXPECT_EQ(1, log.Count("Cannot create data channel data: the channel manager was made without a data engine"));
   EXPECT_FALSE(manager.StartAecDump(3, 100));
 }
 

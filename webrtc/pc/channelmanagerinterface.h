@@ -24,9 +24,6 @@ class ChannelManagerInterface {
   virtual void GetSupportedVideoRtpHeaderExtensions(
       std::vector<webrtc::RtpExtension>* extensions) const = 0;
   virtual void GetSupportedDataCodecs(std::vector<DataCodec>* codecs) const = 0;
-  // Whether video channels can be made; offers and answers reject their
-  // video sections while they cannot.
-  virtual bool VideoChannelsAvailable() const { return true; }
 
  protected:
   virtual ~ChannelManagerInterface() = default;

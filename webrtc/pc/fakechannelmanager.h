@@ -78,7 +78,6 @@ class FakeChannelManager : public ChannelManagerInterface {
   void GetSupportedDataCodecs(std::vector<DataCodec>* codecs) const override {
     *codecs = data_codecs;
   }
-  bool VideoChannelsAvailable() const override { return video_channels_available; }
 
   std::vector<AudioCodec> audio_send_codecs;
   std::vector<AudioCodec> audio_receive_codecs;
@@ -86,7 +85,6 @@ class FakeChannelManager : public ChannelManagerInterface {
   std::vector<VideoCodec> video_codecs;
   std::vector<webrtc::RtpExtension> video_extensions;
   std::vector<DataCodec> data_codecs;
-  bool video_channels_available = true;
 };
 
 }  // namespace cricket

@@ -195,7 +195,6 @@ MediaSessionDescriptionFactory::MediaSessionDescriptionFactory(
   channel_manager->GetSupportedVideoRtpHeaderExtensions(
       &video_rtp_extensions_);
   channel_manager->GetSupportedDataCodecs(&data_codecs_);
-  video_channels_available_ = channel_manager->VideoChannelsAvailable();
   audio_sendrecv_codecs_ =
       NegotiateCodecs(audio_recv_codecs_, audio_send_codecs_);
 }
@@ -324,7 +323,6 @@ std::unique_ptr<SessionDescription> MediaSessionDescriptionFactory::CreateOffer(
   if (!video_added && options.has_video() &&
       !AddVideoOfferContent(context, extensions, codecs.video, offer.get()))
     return nullptr;
-  RejectUnservedVideo(offer.get());
   if (!data_added && options.has_data() &&
       !AddDataOfferContent(context, &codecs.data, offer.get()))
     return nullptr;
@@ -378,18 +376,6 @@ bool MediaSessionDescriptionFactory::AddOfferContent(
   return AddTransportOffer(transport_factory_, name,
                            TransportOptionsFor(context.options, name),
                            context.current_description, offer);
-}
-
-void MediaSessionDescriptionFactory::RejectUnservedVideo(
-    SessionDescription* offer) const {
-  if (video_channels_available_) return;
-  for (SessionContent& content : offer->contents()) {
-    if (!IsMediaContentOfType(&content, MEDIA_TYPE_VIDEO) || content.rejected)
-      continue;
-    RTC_LOG(LS_WARNING) << "Video section " << content.name
-                        << " is rejected: video calls are not available yet";
-    content.rejected = true;
-  }
 }
 
 bool MediaSessionDescriptionFactory::AddAudioOfferContent(
@@ -581,11 +567,9 @@ bool MediaSessionDescriptionFactory::AddVideoAnswerContent(
     const BuildContext& context, const SessionDescription* offer,
     const TransportInfo* bundle_transport, SessionDescription* answer) const {
   VideoContentDescription* video = nullptr;
-  if (!video_channels_available_)
-    RTC_LOG(LS_WARNING) << "Video is rejected: video calls are not available yet";
   if (!AddAnswerContent(context, offer, GetFirstVideoContent(offer),
                         bundle_transport, video_codecs_, video_rtp_extensions_,
-                        context.options.has_video() && video_channels_available_,
+                        context.options.has_video(),
                         "Video", answer, &video))
     return false;
   if (!answer->contents().back().rejected)

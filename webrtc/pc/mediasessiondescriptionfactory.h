@@ -125,9 +125,6 @@ class MediaSessionDescriptionFactory {
                              const SessionDescription* offer,
                              const TransportInfo* bundle_transport,
                              SessionDescription* answer) const;
-  // Marks the offer's video sections rejected (port 0, outside BUNDLE)
-  // while no video channel can be made, so that the rest negotiates.
-  void RejectUnservedVideo(SessionDescription* offer) const;
   bool AddDataAnswerContent(const BuildContext& context,
                             const SessionDescription* offer,
                             const TransportInfo* bundle_transport,
@@ -143,7 +140,6 @@ class MediaSessionDescriptionFactory {
   SecurePolicy secure_ = SEC_DISABLED;
   bool add_legacy_streams_ = true;
   bool enable_encrypted_rtp_header_extensions_ = false;
-  bool video_channels_available_ = true;
   const TransportDescriptionFactory* const transport_factory_;
 };
 

@@ -408,39 +408,6 @@ TEST_F(MediaSessionAnswerTest, AnswerStructures) {
   }
 }
 
-// Until the video engine exists no video channel can be made: offers and
-// answers reject their video sections (outside BUNDLE), audio negotiates.
-TEST_F(MediaSessionAnswerTest, VideoIsRejectedWhileNoVideoChannelCanBeMade) {
-  const char* kDtls = "UDP/TLS/RTP/SAVPF";
-  FakeChannelManager no_video;
-  no_video.video_channels_available = false;
-  MediaSessionDescriptionFactory ours(&no_video, &dtls_);
-  ours.set_add_legacy_streams(false);
-  MediaSessionOptions options;
-  options.bundle = true;
-  options.receive_video = true;
-  options.AddSendStream(MEDIA_TYPE_AUDIO, "a", "s");
-  options.AddSendStream(MEDIA_TYPE_VIDEO, "v", "s");
-
-  kiv_test::CapturingLogSink log;
-  auto offer = ours.CreateOffer(options, nullptr);
-  ASSERT_TRUE(offer);
-  EXPECT_EQ((std::vector<ContentShape>{{"audio", kDtls, MD_SENDRECV, false, true},
-                                       {"video", kDtls, MD_SENDRECV, true, true}}),
-            Shape(*offer));
-  EXPECT_EQ(std::vector<std::string>{"audio"}, BundleNames(*offer));
-  EXPECT_EQ(1, log.CountExact(
-                   "Video section video is rejected: video calls are not available yet"));
-
-  auto answer = ours.CreateAnswer(PeerOffer(true).get(), options, nullptr);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ((std::vector<ContentShape>{{"audio", kDtls, MD_SENDRECV, false, true},
-                                       {"video", kDtls, MD_SENDRECV, true, false}}),
-            Shape(*answer));
-  EXPECT_EQ(std::vector<std::string>{"audio"}, BundleNames(*answer));
-  EXPECT_EQ(1, log.CountExact("Video is rejected: video calls are not available yet"));
-}
-
 TEST_F(MediaSessionAnswerTest, AnswerNegotiatesCodecsAndExtensionsAgainstTheOffer) {
   auto offer = PeerOffer(false);
   MediaSessionOptions options;

@@ -41,10 +41,8 @@ bool WebRtcSession::CreateChannels(const cricket::SessionDescription* desc) {
     RTC_LOG(LS_ERROR) << "Failed to create voice channel.";
     return false;
   }
-  // Without video channels our descriptions reject video: a remote offer's
-  // video section then needs none.
   const cricket::SessionContent* video = cricket::GetFirstVideoContent(desc);
-  if (IsUsable(video) && !video_channel_ && channel_manager_->VideoChannelsAvailable() &&
+  if (IsUsable(video) && !video_channel_ &&
       !CreateVideoChannel(video, GetBundleTransportName(video, bundle))) {
     RTC_LOG(LS_ERROR) << "Failed to create video channel.";
     return false;

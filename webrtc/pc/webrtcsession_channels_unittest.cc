@@ -222,8 +222,8 @@ TEST_F(WebRtcSessionChannelsTest, FailedChannelReleasesItsTransportsOnce) {
   EXPECT_FALSE(log.Contains("which doesn't exist."));
 }
 
-// Production has no media engine yet: channels are refused with the
-// channel manager's line and the description fails.
+// A channel manager made without a media engine refuses channels with its
+// line, and the description fails.
 TEST_F(WebRtcSessionChannelsTest, NoMediaEngineRefusesChannels) {
   channel_manager_ = std::make_unique<cricket::ChannelManager>(
       nullptr, std::make_unique<cricket::FakeDataEngine>(),
@@ -234,21 +234,8 @@ TEST_F(WebRtcSessionChannelsTest, NoMediaEngineRefusesChannels) {
   EXPECT_FALSE(SetLocal(Local("offer", {Audio()}), &error));
   EXPECT_EQ("Failed to set local offer sdp: Failed to create channels.",
             error);
-  EXPECT_TRUE(log.Contains("media engine not available yet"));
+  EXPECT_TRUE(log.Contains("the channel manager was made without a media engine"));
   EXPECT_EQ(Users(), controller_->users());
-}
-
-// An engine without video channels: a remote offer's video section needs
-// none (our answer rejects it), and audio still gets its channel.
-TEST_F(WebRtcSessionChannelsTest, RemoteVideoNeedsNoChannelWithoutTheVideoHalf) {
-  MakeReady();
-  engine_->video_available = false;
-  kiv_test::CapturingLogSink log;
-  std::string error;
-  ASSERT_TRUE(SetRemote(Remote("offer", {Audio(), Video()}), &error)) << error;
-  EXPECT_NE(nullptr, session->voice_channel());
-  EXPECT_EQ(nullptr, session->video_channel());
-  EXPECT_FALSE(log.Contains("Failed to create video channel."));
 }
 
 TEST_F(WebRtcSessionChannelsTest, AudioTargetReachesTheVoiceChannel) {

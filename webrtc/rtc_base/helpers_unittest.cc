@@ -1,16 +1,43 @@
 #include "webrtc/rtc_base/helpers.h"
 
+#include <string.h>
+
 #include <map>
 #include <set>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 
 namespace rtc {
 namespace {
 
 const std::string kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Fills with zero bytes for the first `zero_draws` draws, then with 0x5a;
+// fails every draw while `fails` is set. Installed for its lifetime.
+class ScriptedGenerator : public RandomGenerator {
+ public:
+  explicit ScriptedGenerator(int zero_draws) : zero_draws_(zero_draws) {
+    SetRandomGeneratorForTesting(this);
+  }
+  ~ScriptedGenerator() override { SetRandomGeneratorForTesting(nullptr); }
+
+  bool Init(const void*, size_t) override { return true; }
+  bool Generate(void* buf, size_t len) override {
+    if (fails) return false;
+    ++draws;
+    memset(buf, zero_draws_-- > 0 ? 0 : 0x5a, len);
+    return true;
+  }
+
+  bool fails = false;
+  int draws = 0;
+
+ private:
+  int zero_draws_;
+};
 
 TEST(RandomStringTest, LengthAndAlphabet) {
   EXPECT_EQ("", CreateRandomString(0));
@@ -54,6 +81,16 @@ TEST(RandomStringTest, OutputParameterIsReplaced) {
   EXPECT_EQ(4u, s.size());
 }
 
+TEST(RandomStringTest, AGeneratorFailureAnswersFalseWithAnEmptyStringAndSaysSo) {
+  ScriptedGenerator generator(0);
+  generator.fails = true;
+  kiv_test::CapturingLogSink log;
+  std::string s = "left over";
+  EXPECT_FALSE(CreateRandomString(8, &s));
+  EXPECT_EQ("", s);
+  EXPECT_EQ(1, log.Count("Failed to generate random string!"));
+}
+
 TEST(RandomDataTest, FillsTheRequestedLength) {
   std::string data = "xyz";
   EXPECT_TRUE(CreateRandomData(0, &data));
@@ -86,14 +123,17 @@ TEST(RandomUuidTest, IsVersion4WithRfc4122Variant) {
   EXPECT_EQ(200u, uuids.size());
 }
 
-TEST(RandomIdTest, IdsDifferAndNonZeroIdIsNeverZero) {
+TEST(RandomIdTest, IdsDiffer) {
   std::set<uint64_t> ids;
-  for (int i = 0; i < 100; ++i) {
-    EXPECT_NE(0u, CreateRandomNonZeroId());
-    ids.insert(CreateRandomId64());
-  }
+  for (int i = 0; i < 100; ++i) ids.insert(CreateRandomId64());
   EXPECT_EQ(100u, ids.size());
   EXPECT_NE(CreateRandomId(), CreateRandomId());
+}
+
+TEST(RandomIdTest, ANonZeroIdDrawsAgainUntilTheGeneratorGivesOtherThanZero) {
+  ScriptedGenerator generator(3);
+  EXPECT_EQ(0x5a5a5a5au, CreateRandomNonZeroId());
+  EXPECT_EQ(4, generator.draws);
 }
 
 TEST(RandomInitTest, AnySeedIsAccepted) {

@@ -193,7 +193,10 @@ TEST_F(InitializedEngineTest, UnknownChannelsAreNamedByTheOperation) {
       {"SetBitRate() failed to locate channel", [&] { return codec_->SetBitRate(7, 32000); }},
       {"GetFECStatus() failed to locate channel", [&] { return codec_->GetFECStatus(7, flag); }},
       {"SetRTCPStatus() failed to locate channel", [&] { return rtp_->SetRTCPStatus(7, true); }},
-      {"StopPlayingFileLocally() failed to locate channel", [&] { return file_->LocalFilePlaying(7); }},
+      {"StopPlayingFileLocally() failed to locate channel", [&] { return file_->StopPlayingFileLocally(7); }},
+      {"LocalFilePlaying() failed to locate channel", [&] { return file_->LocalFilePlaying(7); }},
+      {"SetLocalFileVolume() failed to locate channel", [&] { return file_->SetLocalFileVolume(7, 0.5f); }},
+      {"SetMicFileVolume() failed to locate channel", [&] { return file_->SetMicFileVolume(7, 0.5f); }},
       {"AssociateSendChannel() failed to locate accociate_send_channel",
        [&] { return base_->AssociateSendChannel(channel_, 7); }},
   };

@@ -1,8 +1,8 @@
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
-#include "webrtc/rtc_base/logging.h"
 
 KivRTCSdkContainer::KivRTCSdkContainer(SDKEventListener* listener)
     : looper(std::make_unique<SdkLooper>()),
@@ -13,12 +13,12 @@ KivRTCSdkContainer::KivRTCSdkContainer(SDKEventListener* listener)
 }
 
 KivRTCSdkContainer::~KivRTCSdkContainer() {
-  RTC_LOG(LS_INFO) << "~KivRTCSdkContainer" << "+++";
+  SDK_LOG(LS_INFO) << "~KivRTCSdkContainer" << "+++";
   // Nothing reaches the listener after this call, whatever is still queued.
   proxy->DetachListener();
   if (listener) listener->OnSDKDestroyed();
   // Stopped without waiting, the looper deletes itself once the running
   // task (this destruction) has returned.
   looper.release()->Stop(false);
-  RTC_LOG(LS_INFO) << "~KivRTCSdkContainer" << "---";
+  SDK_LOG(LS_INFO) << "~KivRTCSdkContainer" << "---";
 }

@@ -416,7 +416,7 @@ void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {
   params.signal_mode = static_cast<int>(signal_mode);
   SdkMediaProviderFactory factory = GetSdkMediaProviderFactory();
   if (factory) media_provider_ = factory(provider_event_listener_.get(), params);
-  if (!media_provider_) SDK_LOG(LS_ERROR) << "media provider not available yet";
+  if (!media_provider_) SDK_LOG(LS_ERROR) << "no media provider: its factory is unset or made none";
 }
 
 KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {

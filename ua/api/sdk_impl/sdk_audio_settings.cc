@@ -15,7 +15,7 @@ constexpr int kEarBackTestPeriodMs = 5000;
 
 // A provider operation without a provider: nothing can be applied.
 int NoProvider(const char* operation) {
-  SDK_LOG(LS_ERROR) << operation << "---media provider not available yet";
+  SDK_LOG(LS_ERROR) << operation << "---the SDK core has no media provider";
   return -1;
 }
 

@@ -76,7 +76,7 @@ int SdkCredentials::StsUpdateInternal(const AuthInfo& auth, const StsUpdateFlags
     return SDK_RESULT_INVALID_PARAMETER;
   }
   if (!provider_) {
-    SDK_LOG(LS_ERROR) << "StsUpdateInternal---media provider not available yet";
+    SDK_LOG(LS_ERROR) << "StsUpdateInternal---the SDK core has no media provider";
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
   return provider_->StsUpdate(auth, invoke_id, flags);

@@ -64,8 +64,8 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
                                       "RegistDataOberver audio_volume_observer_"}),
             registered);
   // The playout taps sit on the media engine's voice engine mixer.
-  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 1: the voice engine is not available yet"));
-  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 3: the voice engine is not available yet"));
+  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 1: no initialised voice engine"));
+  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 3: no initialised voice engine"));
   EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 1: no observer"));
 
   // The device's capture pump feeds the raw tap its silence in the format

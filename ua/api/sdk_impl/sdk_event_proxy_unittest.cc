@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
@@ -119,16 +120,45 @@ TEST(SdkEventProxyTest, AccompanimentStatesOnlyAndQueriesPassThrough) {
   DestroyOnLooper(container);
 }
 
+// Runs an empty task on the looper and waits for it: every task posted
+// before it has run.
+void DrainLooper(TestContainer* container) {
+  std::promise<void> drained;
+  PostNamedTask(container->looper_handle(), "drain", [&] { drained.set_value(); });
+  drained.get_future().wait();
+}
+
 TEST(SdkEventProxyTest, WithoutListenerEventsAreDroppedAndQueriesAnswerDefaults) {
   auto* container = new TestContainer(nullptr);
   Proxy* proxy = container->event_proxy();
   proxy->OnFirstPacketReceived("c", "s", "t", 1);
   proxy->OnJoinChannelResult(0);
+  DrainLooper(container);  // the two tasks ran, with no listener to call
+  EXPECT_FALSE(Looper::RemoveByName(container->looper_handle(), "Proxy::OnJoinChannelResult"));
   EXPECT_EQ("", proxy->OnCollectPlatformProfile());
   EXPECT_EQ("", proxy->GetLoadReport());
   EXPECT_TRUE(proxy->HasAudioRecordPermission());
   EXPECT_TRUE(proxy->HasFileWritePermission());
   DestroyOnLooper(container);
+}
+
+// The listener is read when the event's task runs, not when it is posted:
+// events queued before the detach never reach it.
+TEST(SdkEventProxyTest, EventsQueuedBeforeTheListenerIsDetachedAreDropped) {
+  RecordingListener listener;
+  auto* container = new TestContainer(&listener);
+  Proxy* proxy = container->event_proxy();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  PostNamedTask(container->looper_handle(), "block", [released] { released.wait(); });
+  proxy->OnJoinChannelResult(0);
+  proxy->OnConnStatusChange(3, 9);
+  proxy->DetachListener();
+  release.set_value();
+  DrainLooper(container);
+  EXPECT_TRUE(listener.events().empty());
+  DestroyOnLooper(container);
+  EXPECT_EQ((std::vector<std::string>{"OnSDKDestroyed"}), listener.events());
 }
 
 TEST(SdkEventProxyTest, DestructionTellsOnSdkDestroyedLastAndDropsQueuedEvents) {
@@ -146,6 +176,14 @@ TEST(SdkEventProxyTest, DestructionTellsOnSdkDestroyedLastAndDropsQueuedEvents) 
   done.get_future().wait();
   EXPECT_EQ((std::vector<std::string>{"OnSDKDestroyed"}), listener.events());
   EXPECT_EQ((std::vector<std::string>{"KivRTCSDKLooper"}), listener.threads());
+}
+
+// The destruction's first and last lines carry the SDK's tags.
+TEST(SdkEventProxyTest, DestructionLinesCarryTheSdkTags) {
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  DestroyOnLooper(new TestContainer(nullptr));
+  EXPECT_EQ(1, log.Count("PAAS_KIVSDK_KivSDKInterfaceImpl: ~KivRTCSdkContainer+++"));
+  EXPECT_EQ(1, log.Count("PAAS_KIVSDK_KivSDKInterfaceImpl: ~KivRTCSdkContainer---"));
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth
     return SDK_RESULT_INVALID_PARAMETER;
   }
   if (!media_provider_) {
-    SDK_LOG(LS_ERROR) << "Gslb---media provider not available yet";
+    SDK_LOG(LS_ERROR) << "Gslb---the SDK core has no media provider";
     OnGslbResult(invoke_id, SDK_RESULT_WRONG_STATE_ERROR);
     return SDK_RESULT_WRONG_STATE_ERROR;
   }

@@ -111,7 +111,7 @@ bool SdkJoinLeave::EnterJoining() {
     return false;
   }
   if (!provider_) {
-    SDK_LOG(LS_ERROR) << "JoinRoomInternal---media provider not available yet";
+    SDK_LOG(LS_ERROR) << "JoinRoomInternal---the SDK core has no media provider";
     return false;
   }
   mState = SDK_STATE_JOINING;

@@ -15,7 +15,7 @@
 namespace {
 
 int NoProvider(const char* operation) {
-  SDK_LOG(LS_ERROR) << operation << "---media provider not available yet";
+  SDK_LOG(LS_ERROR) << operation << "---the SDK core has no media provider";
   return -1;
 }
 

@@ -64,7 +64,7 @@ int KivSDKInterfaceImpl::UpdateBitrateInfo(int source_type, int max_bitrate_bps,
                      << bitrate << " ], @profile level[ " << profile << " ]";
   }
   if (!media_provider_) {
-    SDK_LOG(LS_ERROR) << "UpdateBitrateInfo---media provider not available yet";
+    SDK_LOG(LS_ERROR) << "UpdateBitrateInfo---the SDK core has no media provider";
     return -1;
   }
   media_provider_->SetMaxBitrateBpsandMaxFramerate("quorix_stream", "quorix_video_screen_share",

@@ -175,14 +175,26 @@ TEST_F(SdkVideoObserversTest, RgbObserversGetTheFramesOfTheirView) {
   EXPECT_EQ("bob", remote.frames.All()[0].call_id);
   EXPECT_EQ(theirs.size(), remote.frames.All()[0].pixels.size());
 
-  // Unregistered, the observer is not called again.
-  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("bob", 0));
-  EXPECT_TRUE(log.Contains("UnRegistVideoRGBObserver ret:0,type:0"));
-  remote_view->OnFrame(picture.frame);
-  EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver("", 0));
-  local_view->OnFrame(picture.frame);
-  EXPECT_EQ(1u, remote.frames.Size());
-  EXPECT_EQ(1u, local.frames.Size());
+  // Unregistered, the observer is not called again: the picture shown
+  // meanwhile never reaches it. Registered once more, it gets the next
+  // picture (of another size) as its second frame; a delivery of the
+  // picture before would have come first.
+  const kiv_test::TestsrcFrame next(32, 16, 0);
+  struct View {
+    const char* call_id;
+    VideoRenderProxy* view;
+    kiv_test::RecordingRgbaObserver* observer;
+  };
+  for (const View& v : {View{"bob", remote_view.get(), &remote}, View{"", local_view.get(), &local}}) {
+    SCOPED_TRACE(v.call_id);
+    EXPECT_EQ(0, sdk_->UnRegistVideoRGBObserver(v.call_id, 0));
+    v.view->OnFrame(picture.frame);
+    ASSERT_EQ(0, sdk_->RegistVideoRGBObserver(v.call_id, 0, v.observer));
+    v.view->OnFrame(next.frame);
+    ASSERT_TRUE(v.observer->frames.WaitForSize(2));
+    EXPECT_EQ(32, v.observer->frames.All()[1].args[1]);
+  }
+  EXPECT_EQ(2, log.Count("UnRegistVideoRGBObserver ret:0,type:0"));
   sdk_->stream_manager_for_testing()->RemoveSubscribeStream();
 }
 

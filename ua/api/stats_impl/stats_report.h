@@ -52,9 +52,8 @@ struct StatsTrackSwitches {
 // The one statistics object of an SDK core: operation reports, log events,
 // device and connection events and the shared report information, sent to
 // the log service. Every operation is virtual so that tests can script it.
-// Operations whose report is not built yet log once that they are not
-// available yet and send nothing. Audio/video reports wait in a bounded
-// queue until the first log credentials arrive; log events go at once.
+// Audio/video reports wait in a bounded queue until the first log
+// credentials arrive; log events go at once.
 class StatsReport : public StatsSampleObserver, public TurnRttWindow {
  public:
   // At most this many audio/video reports wait for the credentials; the

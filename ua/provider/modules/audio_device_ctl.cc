@@ -201,7 +201,7 @@ int32_t AudioDeviceCtl::UnRegistDataOberver(int type) {
 BackgroundAudioEngine* AudioDeviceCtl::EngineFor(const char* operation) {
   BackgroundAudioEngine* engine = engine_getter_ ? engine_getter_() : nullptr;
   if (!engine)
-    RTC_LOG(LS_WARNING) << operation << ", the voice engine is not available yet";
+    RTC_LOG(LS_WARNING) << operation << ", no initialised voice engine";
   return engine;
 }
 
@@ -288,7 +288,7 @@ int32_t AudioDeviceCtl::ResetRoutingMode() {
   if (factory->media_factory())
     factory->media_factory()->ResetRoutingMode();
   else
-    RTC_LOG(LS_WARNING) << "ResetRoutingMode, the media engine is not available yet";
+    RTC_LOG(LS_WARNING) << "ResetRoutingMode, the factory has no media factory";
   return 0;
 }
 

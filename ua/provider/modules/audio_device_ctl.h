@@ -129,8 +129,8 @@ class AudioDeviceCtl : public rtc::RefCountInterface {
   int32_t SelectById(const Direction& direction, uint16_t preferred_index, const std::string& id);
   // Runs `operation` on the module on the WorkerThread; -1 without a module.
   int32_t OnWorker(const char* location, std::function<int32_t(webrtc::AudioDeviceModuleImpl*)> operation);
-  // The voice engine, WorkerThread; null with the line "<operation>, the voice
-  // engine is not available yet".
+  // The voice engine, WorkerThread; null with the line "<operation>, no
+  // initialised voice engine".
   BackgroundAudioEngine* EngineFor(const char* operation);
   // Ends the channel once neither mode is on, WorkerThread.
   void ForgetChannelIfIdle(BackgroundAudioEngine* engine);

@@ -315,8 +315,8 @@ TEST(VoiceEngineBackgroundAudioTest, BackgroundModesDriveARealVoiceEngineChannel
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   ctl->SetRecordedDataEnabled(false);
   ctl->SetPlayoutDataEnabled(false);
-  EXPECT_EQ(1, log.Count("SetRecordedDataEnabled, the audio state is not available yet"));
-  EXPECT_EQ(1, log.Count("SetPlayoutDataEnabled, the audio state is not available yet"));
+  EXPECT_EQ(1, log.Count("SetRecordedDataEnabled, the voice engine gives no audio state"));
+  EXPECT_EQ(1, log.Count("SetPlayoutDataEnabled, the voice engine gives no audio state"));
 
   VoiceEngineBackgroundAudio without_engine([] { return nullptr; }, nullptr);
   EXPECT_FALSE(without_engine.available());
@@ -332,8 +332,8 @@ TEST_F(AudioDeviceCtlTest, WithoutVoiceEngineOrFactoryTheEngineOperationsRefuseW
   EXPECT_FALSE(ctl_->IsBackGroundRecording());
   ctl_->SetRecordedDataEnabled(false);
   EXPECT_EQ(-1, ctl_->background_channel());
-  EXPECT_EQ(1, log.Count("EnableBackGroundRecording, the voice engine is not available yet"));
-  EXPECT_EQ(1, log.Count("SetRecordedDataEnabled, the voice engine is not available yet"));
+  EXPECT_EQ(1, log.Count("EnableBackGroundRecording, no initialised voice engine"));
+  EXPECT_EQ(1, log.Count("SetRecordedDataEnabled, no initialised voice engine"));
   EXPECT_EQ(kNoPeerConnectionFactory, ctl_->ResetRoutingMode());
 
   rtc::scoped_refptr<ProviderPeerConnectionFactory> factory(

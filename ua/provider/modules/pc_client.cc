@@ -128,8 +128,7 @@ int32_t PCClient::Initialize(std::shared_ptr<TurnServerInfo> turn_servers,
     RTC_LOG(LS_WARNING)
         << "create peerconnection failed, because it's not found turn servers";
   } else if (!media_factory) {
-    RTC_LOG(LS_WARNING) << "create peerconnection failed, the media engine is "
-                           "not available yet";
+    RTC_LOG(LS_WARNING) << "create peerconnection failed, no media factory";
   } else {
     const webrtc::RTCConfiguration config = MakePeerConnectionConfiguration(
         mode, webrtc::KivGlobalConfig::ice_flags, turn_servers.get(),

@@ -201,11 +201,11 @@ TEST_F(PCClientInitializeTest, FailuresLeaveTheClientWithoutPeerConnection) {
                        thread_.get(), thread_.get(), thread_.get(), media),
                    "refused", nullptr, nullptr);
   EXPECT_EQ(kInitFailed, refused.Initialize(Turn({"turn:192.0.2.7:3478"}), nullptr));
-  // Without a media engine production makes no peer connection either.
-  PCClient production(new rtc::RefCountedObject<ProviderPeerConnectionFactory>(
-                          thread_.get(), thread_.get(), thread_.get(), nullptr),
-                      "production", nullptr, nullptr);
-  EXPECT_EQ(kInitFailed, production.Initialize(Turn({"turn:192.0.2.7:3478"}), nullptr));
+  // A factory without a media factory makes no peer connection either.
+  PCClient without_media(new rtc::RefCountedObject<ProviderPeerConnectionFactory>(
+                             thread_.get(), thread_.get(), thread_.get(), nullptr),
+                         "without media", nullptr, nullptr);
+  EXPECT_EQ(kInitFailed, without_media.Initialize(Turn({"turn:192.0.2.7:3478"}), nullptr));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ class Thread;
 
 // The process-wide peer connection factory as the provider holds it: the
 // three threads of the media stack and the factory of peer connections,
-// streams and tracks (null while the media engine is not available: PC
-// clients then fail to initialise with a log line).
+// streams and tracks (null only where a test makes the factory without one:
+// PC clients then fail to initialise with a log line).
 class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
  public:
   ProviderPeerConnectionFactory(

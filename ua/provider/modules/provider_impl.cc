@@ -477,7 +477,7 @@ void MediaProviderImpl::RemoveRemoteCallid(const std::string& remote_call_id) {
       webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();  \
       if (!base) {                                                           \
         RTC_LOG(LS_WARNING) << "[audio] " #name " " << text                  \
-                            << ": the voice engine is not available yet";    \
+                            << ": no initialised voice engine";    \
         return;                                                              \
       }                                                                      \
       RTC_LOG(LS_INFO) << "[audio] " #name " " << text;                      \
@@ -615,7 +615,7 @@ int MediaProviderImpl::RegistSubAudioDataObserver(int type, AudioDeviceDataObser
     webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();
     if (!base) {
       RTC_LOG(LS_WARNING) << "[audio] RegistSubAudioDataObserver " << type
-                          << ": the voice engine is not available yet";
+                          << ": no initialised voice engine";
       return -1;
     }
     // The mixer treats a null observer as a fatal fault.
@@ -632,7 +632,7 @@ int MediaProviderImpl::UnRegistSubAudioDataObserver(int type) {
     webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();
     if (!base) {
       RTC_LOG(LS_WARNING) << "[audio] UnRegistSubAudioDataObserver " << type
-                          << ": the voice engine is not available yet";
+                          << ": no initialised voice engine";
       return -1;
     }
     RTC_LOG(LS_INFO) << "[audio] UnRegistSubAudioDataObserver " << type;

@@ -46,7 +46,7 @@ bool VoiceEngineBackgroundAudio::Playing(int channel) {
 
 webrtc::AudioTransportProxy* VoiceEngineBackgroundAudio::Transport(const char* operation) {
   webrtc::AudioTransportProxy* transport = transport_ ? transport_() : nullptr;
-  if (!transport) RTC_LOG(LS_WARNING) << operation << ", the audio state is not available yet";
+  if (!transport) RTC_LOG(LS_WARNING) << operation << ", the voice engine gives no audio state";
   return transport;
 }
 

@@ -4,9 +4,10 @@
 // The core service's end: listens on 127.0.0.1 from the start port (adding
 // 10 while the port is taken, up to 65535), publishes the bound port in the
 // port hand-off segment of this process, and runs one session for the
-// connection of the allowed peer. A new connection of that peer replaces the
-// session's old one; the session (pool, sequence numbers, keepalive) lives
-// as long as the module.
+// connection of the allowed peer. While that connection lives a second one
+// is refused, even from the allowed peer; once it has closed, the peer's
+// next connection takes the same session (pool, sequence numbers,
+// keepalive), which lives as long as the module.
 
 #include <sys/types.h>
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/poll_until.h"
 #include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
@@ -50,6 +52,16 @@ int ListenOnAnyPort(int* port) {
 void SetReceiveTimeout(int fd, int timeout_ms) {
   timeval tv = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
+// Waits until `fd` holds at least `bytes` unread bytes.
+bool WaitUntilReadable(int fd, int bytes) {
+  return kiv_test::PollUntil(
+      [fd, bytes] {
+        int available = 0;
+        return ioctl(fd, FIONREAD, &available) == 0 && available >= bytes;
+      },
+      5000, 2);
 }
 
 // Reads whole packets from a plain socket.
@@ -420,33 +432,32 @@ TEST_F(AgentServerSessionTest, AnswersNotificationsAndMediaPacketsAreBuiltAsSpec
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
-TEST_F(AgentServerSessionTest, SlowReaderGetsWholePacketsEachByteOnce) {
-  // Far more than the socket buffers hold: the rest waits in the out-buffer,
-  // and what would pass its limit is dropped whole.
+TEST_F(AgentServerSessionTest, SlowReaderGetsEveryPacketWholeEachByteOnce) {
+  // Far more than the socket buffers hold (the reader's is kept small): the
+  // rest waits in the session's queue and out-buffer, which hold all of it.
   constexpr int kPackets = 8;
+  const int small = 64 * 1024;
+  ASSERT_EQ(0, setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)));
   std::vector<uint8_t> frame(600000);
   for (int i = 0; i < kPackets; ++i) {
     std::memset(frame.data(), 'a' + i, frame.size());
     EXPECT_EQ(0, server_.SendVideoData("u" + std::to_string(i), i, frame.data(), frame.size()));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The reader starts once its socket holds what it can: the sender is
+  // held up behind it.
+  ASSERT_TRUE(WaitUntilReadable(fd_, small / 2));
   RawReader reader(fd_);
   AGENT_HEADER h;
   std::string p;
-  int received = 0;
-  uint32_t last_track = 0;
+  uint32_t received = 0;
   while (reader.NextCommand(&h, &p, 500)) {
     ASSERT_EQ(AGENT_MEDIA_DATA_FRAME, h.cmd);
     ASSERT_EQ(4u + 3u + frame.size(), p.size());
+    EXPECT_EQ(received, h.param2) << "packets in order, none dropped";
     EXPECT_EQ(std::string(frame.size(), static_cast<char>('a' + h.param2)), p.substr(7));
-    if (received > 0) {
-      EXPECT_GT(h.param2, last_track);
-    }
-    last_track = h.param2;
     ++received;
   }
-  EXPECT_GE(received, 3);
-  EXPECT_LE(received, kPackets);
+  EXPECT_EQ(static_cast<uint32_t>(kPackets), received);
 }
 
 // The session on a fake clock that stands still: its keepalive check never

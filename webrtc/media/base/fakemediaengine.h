@@ -37,7 +37,7 @@ class FakeMediaEngine : public MediaEngineInterface {
   }
   std::unique_ptr<VideoMediaChannel> CreateVideoChannel(
       webrtc::Call*, const MediaConfig&, const VideoOptions&) override {
-    if (fail_create || !video_available)
+    if (fail_create)
       return nullptr;
     auto channel = std::make_unique<FakeVideoMediaChannel>();
     video_channels.push_back(channel.get());
@@ -52,7 +52,6 @@ class FakeMediaEngine : public MediaEngineInterface {
   RtpCapabilities GetAudioCapabilities() override { return audio_capabilities; }
   std::vector<VideoCodec> video_codecs() override { return video_codecs_list; }
   RtpCapabilities GetVideoCapabilities() override { return video_capabilities; }
-  bool video_channels_available() const override { return video_available; }
   bool StartAecDump(rtc::PlatformFile file, int64_t max_size_bytes) override {
     aec_dump_file = file;
     aec_dump_max_size = max_size_bytes;
@@ -73,8 +72,6 @@ class FakeMediaEngine : public MediaEngineInterface {
 
   bool init_result = true;
   bool fail_create = false;
-  // False: an engine without its video half (no video channels at all).
-  bool video_available = true;
   int init_calls = 0;
   rtc::Thread* init_thread = nullptr;
   rtc::Thread* aec_thread = nullptr;

@@ -49,9 +49,6 @@ class MediaEngineInterface {
   // Built anew on each call.
   virtual std::vector<VideoCodec> video_codecs() = 0;
   virtual RtpCapabilities GetVideoCapabilities() = 0;
-  // Whether CreateVideoChannel can make channels at all; while it cannot,
-  // offers and answers reject their video sections.
-  virtual bool video_channels_available() const { return true; }
 
   // Writes an echo-canceller dump to |file|; false when no writer was made.
   virtual bool StartAecDump(rtc::PlatformFile file, int64_t max_size_bytes) = 0;

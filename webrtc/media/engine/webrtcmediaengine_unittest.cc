@@ -110,7 +110,6 @@ TEST(WebRtcMediaEngineTest, VideoChannelsComeFromTheVideoEngine) {
   kiv_test::CapturingLogSink log;
   webrtc::FakeCall call((webrtc::Call::Config()));
   EXPECT_NE(nullptr, engine->CreateVideoChannel(&call, MediaConfig(), VideoOptions()));
-  EXPECT_TRUE(engine->video_channels_available());
   // The codec and extension lists are the video engine's.
   EXPECT_EQ(engine->video().codecs(), engine->video_codecs());
   EXPECT_EQ(engine->video().GetCapabilities().header_extensions,

@@ -336,7 +336,7 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
                              timestamp_offset + capture_timestamp, payload, size);
   }
   if (!video_) {
-    RTC_LOG(LS_ERROR) << "Video sender not available yet: frame not sent.";
+    RTC_LOG(LS_ERROR) << "Video sender: no video sender factory was given: frame not sent.";
     return false;
   }
   if (size == 0) return true;

@@ -67,8 +67,7 @@ class RTPSender {
     // statistics (may be null).
     OrvaneAudioRed* audio_red = nullptr;
     AudioChainStats* audio_chain_stats = nullptr;
-    // Video only: makes the video sender (null: video frames are refused
-    // with "not available yet").
+    // Video only: makes the video sender (null: video frames are refused).
     RTPSenderVideoFactory* video_sender_factory = nullptr;
     BitrateStatisticsObserver* bitrate_observer = nullptr;
     FrameCountObserver* frame_count_observer = nullptr;

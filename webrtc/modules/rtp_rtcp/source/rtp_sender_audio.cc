@@ -197,7 +197,7 @@ bool RTPSenderAudio::SendAudio(FrameType frame_type, int8_t payload_type, uint32
 
   if (SendsRed()) {
     if (audio_red_ == nullptr) {
-      RTC_LOG(LS_ERROR) << "Audio RED sender not available yet: frame not sent.";
+      RTC_LOG(LS_ERROR) << "Audio RED: no RED sender was given: frame not sent.";
       return false;
     }
     if (!audio_red_->SendAudioRed(packet.get())) {

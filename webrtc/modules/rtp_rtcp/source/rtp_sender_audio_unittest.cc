@@ -178,7 +178,7 @@ TEST_F(RtpSenderAudioTest, WithoutARedSenderFramesAreRefusedOutsideH5Mode) {
   const uint8_t payload[160] = {};
   EXPECT_FALSE(sender.SendOutgoingData(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 0, 0,
                                        payload, sizeof(payload), nullptr, nullptr, nullptr));
-  EXPECT_TRUE(log.Contains("Audio RED sender not available yet: frame not sent."));
+  EXPECT_TRUE(log.Contains("Audio RED: no RED sender was given: frame not sent."));
   EXPECT_TRUE(transport_.packets.empty());
 }
 

@@ -433,7 +433,7 @@ TEST_F(RtpSenderTest, VideoFramesGoToTheVideoSenderWithTheirCodecAndCounts) {
   EXPECT_FALSE(sender_->SendOutgoingData(4, 100, 360, 8, frame, sizeof(frame), nullptr, nullptr, nullptr));
 }
 
-TEST_F(RtpSenderTest, VideoWithoutAVideoSenderIsRefusedAsNotAvailable) {
+TEST_F(RtpSenderTest, VideoWithoutAVideoSenderFactoryIsRefused) {
   RTPSender::Config config;
   config.clock = &clock_;
   config.outgoing_transport = &transport_;
@@ -443,7 +443,7 @@ TEST_F(RtpSenderTest, VideoWithoutAVideoSenderIsRefusedAsNotAvailable) {
   kiv_test::CapturingLogSink log(rtc::LS_ERROR);
   const uint8_t frame[10] = {};
   EXPECT_FALSE(sender.SendOutgoingData(3, kPayloadType, 0, 0, frame, sizeof(frame), nullptr, nullptr, nullptr));
-  EXPECT_TRUE(log.Contains("Video sender not available yet: frame not sent."));
+  EXPECT_TRUE(log.Contains("Video sender: no video sender factory was given: frame not sent."));
   EXPECT_EQ(-1, sender.SelectiveRetransmissions());
   EXPECT_FALSE(sender.SetFecParameters(FecProtectionParams(), FecProtectionParams()));
   EXPECT_TRUE(transport_.packets.empty());
