@@ -13,6 +13,7 @@
 #include "codec/encoder/md_record.h"
 #include "codec/encoder/nonzero_cache.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/prefetch.h"
 #include "codec/encoder/slice.h"
 
 namespace wels {
@@ -168,6 +169,9 @@ void MdIntraMbInit(sWelsEncCtx* context, SMB* mb, SMbCache* cache) {
     cache->pEncMb[plane] = context->pEncPic->pData[plane] + y * layer->iEncStride[plane] + x;
     cache->pDecMb[plane] = context->pDecPic->pData[plane] + y * layer->iCsStride[plane] + x;
   }
+  // The next macroblock's source comes next (past a row's end the hint
+  // lands in the padding or the next row, harmlessly).
+  PrefetchAddress(cache->pEncMb[0] + 16);
   mb->uiCbp = 0;
   mb->uiCbfDc = 0;
   memset(mb->pTransformSkipFlag, 0, sizeof mb->pTransformSkipFlag);

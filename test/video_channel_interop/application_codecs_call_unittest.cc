@@ -6,10 +6,11 @@
 // picture the receiver shows is matched by its number to the one pushed,
 // for the share shown and ffmpeg's PSNR against it. The same call with our
 // own codecs alone is the reference. The application's codecs must code and
-// decode the call; an encoder that answers -1 to its third frame or hands on
-// an oversize access unit for it, and a decoder that answers -1 or hands on
-// a picture without pixels, must leave the call to the fallback with one
-// line, and the pictures must go on as with our codecs.
+// decode the call; an encoder that asks for the fallback on its third frame
+// or hands on an oversize access unit for it, and a decoder that asks for
+// the fallback from its third frame on or hands on a picture without pixels
+// for it, must leave the call to the fallback, with one line for each but
+// the encoder's request, and the pictures must go on as with our codecs.
 
 #include <stdio.h>
 
@@ -67,16 +68,21 @@ struct CodecCounts {
   std::atomic<int> frames_decoded{0};
 };
 
-// How an application's codec fails on its failing frame: it answers -1,
-// or (answering 0) hands on an access unit larger than any picture of the
-// call's size codes to, or a picture without pixels.
-enum class Failure { kNone, kErrorAnswer, kOversizeAccessUnit, kPictureWithoutPixels };
+// How an application's codec fails: it asks for the fallback (answers
+// -13) from its failing frame on, or on that frame alone (answering 0)
+// hands on an access unit larger than any picture of the call's size codes
+// to, or a picture without pixels.
+enum class Failure { kNone, kFallbackRequest, kOversizeAccessUnit, kPictureWithoutPixels };
 
 // How one application codec fails: `failure` on its `failing_frame`-th
 // frame (counted from 1; never when 0), its counts in `counts`.
 struct FailureScript {
-  // Counts a frame; whether it is the failing one.
-  bool FailsNow() { return ++frames == failing_frame; }
+  // Counts a frame; whether it fails.
+  bool FailsNow() {
+    ++frames;
+    if (failing_frame == 0) return false;
+    return failure == Failure::kFallbackRequest ? frames >= failing_frame : frames == failing_frame;
+  }
 
   CodecCounts* counts;
   int failing_frame;
@@ -102,7 +108,8 @@ class CountingEncoder : public webrtc::VideoEncoder {
   int32_t Encode(const webrtc::VideoFrame& frame, const webrtc::CodecSpecificFrameInfo* info,
                  const std::vector<webrtc::VideoFrameType>* frame_types) override {
     if (script_.FailsNow()) {
-      if (script_.failure == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
+      if (script_.failure == Failure::kFallbackRequest) return webrtc::kVideoCodecFallbackSoftware;
+      if (!callback_) return webrtc::kVideoCodecError;
       webrtc::EncodedVideoImage image;
       image.encoded_width = kWidth;
       image.encoded_height = kHeight;
@@ -151,7 +158,8 @@ class CountingDecoder : public webrtc::VideoDecoder {
                  const webrtc::RTPFragmentationHeader* fragmentation,
                  const webrtc::CodecSpecificFrameInfo* info, int64_t render_time_ms) override {
     if (script_.FailsNow()) {
-      if (script_.failure == Failure::kErrorAnswer || !callback_) return webrtc::kVideoCodecError;
+      if (script_.failure == Failure::kFallbackRequest) return webrtc::kVideoCodecFallbackSoftware;
+      if (!callback_) return webrtc::kVideoCodecError;
       webrtc::VideoFrame empty(rtc::scoped_refptr<webrtc::VideoFrameBuffer>(), webrtc::kVideoRotation_0, 0);
       empty.set_timestamp(image.timestamp);
       callback_->Decoded(empty);
@@ -445,8 +453,9 @@ kiv_test::ScopedTempDir* ApplicationCodecsCallTest::material_ = nullptr;
 std::vector<std::string> ApplicationCodecsCallTest::frames_;
 
 // The application's codecs code and decode the call as well as ours, and a
-// failure of either on its third frame leaves the call to the fallback
-// with one line: the pictures after it keep coming as with our codecs.
+// fallback request or bad output of either from its third frame leaves the
+// call to the fallback: the pictures after it keep coming as with our
+// codecs.
 TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTakesOver) {
   const CallFigures reference = RunCall(nullptr, nullptr);
   printf("our codecs: %d of %d pictures shown, the first %d; %d of %d from its third on; PSNR %.2f dB\n",
@@ -466,13 +475,13 @@ TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTak
     const char* line;
   } const kCases[] = {
       {"application codecs", Failure::kNone, Failure::kNone, nullptr},
-      {"encoder answers -1 to its third frame", Failure::kErrorAnswer, Failure::kNone,
-       "External encoder failed to code a frame (-1); the system's encoder takes over."},
+      {"encoder asks for the fallback on its third frame", Failure::kFallbackRequest, Failure::kNone,
+       nullptr},
       {"encoder hands on an oversize access unit for its third frame", Failure::kOversizeAccessUnit,
        Failure::kNone, "External encoder handed on an oversize access unit (460800 bytes); the system's "
        "encoder takes over."},
-      {"decoder answers -1 to its third frame", Failure::kNone, Failure::kErrorAnswer,
-       "External decoder failed to decode a frame (-1); the system's decoder takes over."},
+      {"decoder asks for the fallback from its third frame on", Failure::kNone,
+       Failure::kFallbackRequest, "Decoder falling back to software decoding."},
       {"decoder hands on a picture without pixels for its third frame", Failure::kNone,
        Failure::kPictureWithoutPixels,
        "External decoder handed on a picture without pixels; the system's decoder takes over."},
@@ -508,12 +517,8 @@ TEST_F(ApplicationCodecsCallTest, ApplicationCodecsCarryTheCallAndTheFallbackTak
       EXPECT_EQ(kFailingFrame - 1, counts.frames_decoded.load());
     else
       EXPECT_GE(counts.frames_decoded.load(), figures.shown);
-    if (c.line) {
-      EXPECT_EQ(1, log.CountExact(c.line));
-      EXPECT_EQ(1, log.Count("takes over."));
-    } else {
-      EXPECT_EQ(0, log.Count("takes over."));
-    }
+    if (c.line) EXPECT_EQ(1, log.CountExact(c.line));
+    EXPECT_EQ(c.line ? 1 : 0, log.Count("takes over.") + log.Count("falling back to software"));
 
     // The pictures keep coming as with our codecs. The encoder's stand-in
     // codes the failing frame itself; the decoder's, starting on a

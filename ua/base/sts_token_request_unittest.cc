@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -196,6 +197,56 @@ TEST(StsUtilsTest, TimesNoncesAndClientIds) {
   EXPECT_NE(nonce, GenerateNonce(64));
   EXPECT_TRUE(std::regex_match(GenerateClientId(), std::regex("[0-9a-f]{32}")));
   EXPECT_NE(GenerateClientId(), GenerateClientId());
+}
+
+TEST(StsUtilsTest, SplitsKeepNonEmptyPiecesAndTheLastOne) {
+  using Pieces = std::vector<std::string>;
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string text;
+    std::string delimiters;
+    bool keep;
+    Pieces pieces;
+  } const kCases[] = {
+      {"", ",", false, {""}},
+      {"a,b", "", true, {"a,b"}},
+      {"abc", ",", true, {"abc"}},
+      {"a,b;;c", ",;", false, {"a", "b", "c"}},
+      {"a,b;;c", ",;", true, {"a", ",", "b", ";", ";", "c"}},
+      {",a,", ",", false, {"a", ""}},
+      {",a,", ",", true, {",", "a", ",", ""}},
+      {"a" + nul + "b", nul, true, {"a", nul, "b"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " by " + c.delimiters);
+    EXPECT_EQ(c.pieces, SplitByAnyOf(c.text, c.delimiters, c.keep));
+    if (c.delimiters.size() == 1 && !c.keep)
+      EXPECT_EQ(c.pieces, SplitByChar(c.text, c.delimiters[0]));
+  }
+  EXPECT_EQ((Pieces{"a", "b", ""}), SplitByChar("a//b/", '/'));
+  EXPECT_EQ(Pieces{""}, SplitByChar("/", '/'));
+}
+
+TEST(StsUtilsTest, QueryPairsTakeTheFirstValueOfAKey) {
+  using Query = std::map<std::string, std::string>;
+  struct Case {
+    std::string url;
+    Query query;
+  } const kCases[] = {
+      {"https://sts.example/token?b=2&a=1", {{"a", "1"}, {"b", "2"}}},
+      {"https://sts.example/token?a=1&a=2", {{"a", "1"}}},
+      {"a=1&b=2", {{"b", "2"}}},  // before the first separator: no key
+      {"?=x&k=", {{"k", ""}}},
+      {"?a&b==c", {{"b", "c"}}},
+      {"?a=1=2", {{"a", "1"}}},
+      {"", {}},
+      {"no query", {}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.query, ParseQueryString(c.url)) << c.url;
+  // Hostile text: separators alone, long.
+  std::string separators;
+  for (int i = 0; i < 100000; ++i) separators += "&=?";
+  EXPECT_TRUE(ParseQueryString(separators).empty());
 }
 
 TEST(StsUtilsTest, UnwritableDirectoriesAreRefused) {

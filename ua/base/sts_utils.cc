@@ -59,3 +59,44 @@ int64_t ParseExpirationTime(const std::string& text) {
   utc.tm_sec = Digits(text, 17, 2);
   return static_cast<int64_t>(timegm(&utc));
 }
+
+std::vector<std::string> SplitByAnyOf(const std::string& text, const std::string& delimiters,
+                                      bool keep_delimiters) {
+  if (text.empty() || delimiters.empty()) return {text};
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (delimiters.find(text[i]) == std::string::npos) continue;
+    if (i > start) pieces.push_back(text.substr(start, i - start));
+    if (keep_delimiters) pieces.emplace_back(1, text[i]);
+    start = i + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::vector<std::string> SplitByChar(const std::string& text, char delimiter) {
+  return SplitByAnyOf(text, std::string(1, delimiter), false);
+}
+
+std::map<std::string, std::string> ParseQueryString(const std::string& url) {
+  static const std::string kSeparators = "?=&";
+  std::map<std::string, std::string> query;
+  char separator = 0;  // the one before the present piece; none yet
+  const std::string* key = nullptr;
+  const std::vector<std::string> pieces = SplitByAnyOf(url, kSeparators, true);
+  for (const std::string& piece : pieces) {
+    // Pieces between separators never hold one, so a separator stands
+    // alone.
+    if (piece.size() == 1 && kSeparators.find(piece[0]) != std::string::npos) {
+      separator = piece[0];
+      continue;
+    }
+    if (separator == '?' || separator == '&') {
+      key = &piece;
+    } else if (separator == '=' && key) {
+      query.emplace(*key, piece);
+    }
+  }
+  return query;
+}

@@ -15,6 +15,8 @@
 #include "webrtc/api/video/i420_buffer_pool.h"
 #include "webrtc/rtc_base/mutex.h"
 
+class VideoTextureObserver;
+
 // A display window as the SDK core's render operations take it.
 struct RenderWindowConfig {
   void* window = nullptr;
@@ -72,6 +74,14 @@ class VideoRenderDataObserverProxy : public SdkVideoSink {
   virtual int Uninit();
   // The wants: width, height, adaptation mode, frame type.
   virtual void SetSinkParameters(int32_t width, int32_t height, int32_t mode, int32_t frame_type);
+  // It draws nothing and holds no textures: these do nothing (0).
+  int RenderFrame(const RawVideoFrame& /*frame*/) { return 0; }
+  void SwitchBufferCallback(bool /*enable*/) {}
+  int AddTextureObserver(const std::string& /*call_id*/, int32_t /*type*/,
+                         VideoTextureObserver* /*observer*/) {
+    return 0;
+  }
+  int RemoveTextureObserver(int32_t /*type*/, const std::string& /*call_id*/) { return 0; }
 
  private:
   struct Waiting {

@@ -46,6 +46,19 @@ TEST(VideoRenderDataObserverProxyTest, ThreeFramesWaitForTheLooper) {
   EXPECT_EQ(1, log.Count("convert video frame size error, width: 46341 height: 46341"));
 }
 
+// It draws nothing and holds no textures: RenderFrame queues no frame (three
+// can still wait after it) and the texture slots answer 0.
+TEST(VideoRenderDataObserverProxyTest, RenderFrameAndTheTextureSlotsDoNothing) {
+  VideoRenderDataObserverProxy proxy;
+  const std::string bytes = TestPicture("testsrc2", 64, 32, "yuv420p");
+  EXPECT_EQ(0, proxy.RenderFrame(Frame(bytes, 64, 32, 0)));
+  proxy.SwitchBufferCallback(true);
+  EXPECT_EQ(0, proxy.AddTextureObserver("call-7", 2, nullptr));
+  EXPECT_EQ(0, proxy.RemoveTextureObserver(2, "call-7"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0, proxy.QueueFrame(Frame(bytes, 64, 32, 0))) << i;
+  EXPECT_EQ(-1, proxy.QueueFrame(Frame(bytes, 64, 32, 0)));
+}
+
 TEST(VideoRenderDataObserverProxyTest, FramesArriveTurnedMirroredAndAsFfmpegConvertsThem) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 360;

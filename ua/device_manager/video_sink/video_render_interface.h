@@ -9,6 +9,7 @@
 #include "ua/video_process/raw_video_frame.h"
 
 struct ViewSettings;
+class VideoTextureObserver;
 
 // A platform renderer of one view. The service has no display, so its
 // factory makes none; render proxies then keep their own bookkeeping only.
@@ -29,6 +30,16 @@ class VideoRenderInterface {
   virtual int32_t SetResolutionMode(int32_t /*mode*/) { return 0; }
   virtual int32_t UpdateScrollView(int32_t /*left*/, int32_t /*top*/, int32_t /*right*/,
                                    int32_t /*bottom*/) {
+    return 0;
+  }
+  // Frames handed back through a buffer callback, and texture observers of
+  // the view; a renderer without them ignores them (0).
+  virtual void SwitchBufferCallback(bool /*enable*/) {}
+  virtual int32_t AddTextureObserver(const std::string& /*call_id*/, int32_t /*type*/,
+                                     VideoTextureObserver* /*observer*/) {
+    return 0;
+  }
+  virtual int32_t RemoveTextureObserver(int32_t /*type*/, const std::string& /*call_id*/) {
     return 0;
   }
 };

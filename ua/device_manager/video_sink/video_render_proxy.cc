@@ -126,6 +126,30 @@ int32_t VideoRenderProxy::UpdateScrollView(int32_t left, int32_t top, int32_t ri
   return render_ ? render_->UpdateScrollView(left, top, right, bottom) : 0;
 }
 
+void VideoRenderProxy::SwitchBufferCallback(bool enable) {
+  SINK_PROXY_LOG(LS_INFO) << "SwitchBufferCallback:" << enable;
+  if (render_) render_->SwitchBufferCallback(enable);
+}
+
+int32_t VideoRenderProxy::RenderFrame(const RawVideoFrame& frame) {
+  if (render_) render_->RenderFrame(frame);
+  return 0;
+}
+
+int32_t VideoRenderProxy::AddTextureObserver(const std::string& call_id, int32_t type,
+                                             VideoTextureObserver* observer) {
+  SINK_PROXY_LOG(LS_INFO) << "AddTextureObserver type:" << type << ",call_id:" << call_id
+                          << ",observer:" << static_cast<const void*>(observer);
+  if (render_) render_->AddTextureObserver(call_id, type, observer);
+  return 0;
+}
+
+int32_t VideoRenderProxy::RemoveTextureObserver(int32_t type, const std::string& call_id) {
+  SINK_PROXY_LOG(LS_INFO) << "RemoveTextureObserver type:" << type << ",call_id:" << call_id;
+  if (render_) render_->RemoveTextureObserver(type, call_id);
+  return 0;
+}
+
 void VideoRenderProxy::SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor) {
   SINK_PROXY_LOG(LS_INFO) << "SetDeviceMonitor:" << monitor.get();
   rtc::MutexLock lock(&monitor_mutex_);

@@ -79,6 +79,13 @@ class VideoRenderProxy : public SdkVideoSink {
   bool IsLocalView() const { return local_view_.load(); }
   // The renderer's answer (0 without one).
   int32_t UpdateScrollView(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Passed to the renderer (if any); 0 whatever it answers. RenderFrame
+  // draws `frame` without the view's bookkeeping of OnFrame.
+  void SwitchBufferCallback(bool enable);
+  int32_t RenderFrame(const RawVideoFrame& frame);
+  int32_t AddTextureObserver(const std::string& call_id, int32_t type,
+                             VideoTextureObserver* observer);
+  int32_t RemoveTextureObserver(int32_t type, const std::string& call_id);
   virtual void SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor);
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override;
   // From the next frame on, the view's frames reach `observer` as RGBA

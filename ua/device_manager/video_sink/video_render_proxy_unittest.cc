@@ -1,7 +1,9 @@
 #include "ua/device_manager/video_sink/video_render_proxy.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -49,7 +51,21 @@ class ScriptedRenderer : public VideoRenderInterface {
     ++frames;
     return 0;
   }
+  void SwitchBufferCallback(bool enable) override {
+    calls.push_back(std::string("SwitchBufferCallback ") + (enable ? "1" : "0"));
+  }
+  int32_t AddTextureObserver(const std::string& call_id, int32_t type,
+                             VideoTextureObserver* observer) override {
+    calls.push_back("AddTextureObserver " + call_id + " " + std::to_string(type) +
+                    (observer ? " observer" : " none"));
+    return -1;
+  }
+  int32_t RemoveTextureObserver(int32_t type, const std::string& call_id) override {
+    calls.push_back("RemoveTextureObserver " + std::to_string(type) + " " + call_id);
+    return -1;
+  }
   std::vector<std::string> changes;
+  std::vector<std::string> calls;
   int frames = 0;
 
  private:
@@ -91,6 +107,51 @@ TEST(VideoRenderProxyTest, StepsAndTheFirstFrameBecomeDeviceEvents) {
             events.Take());
   EXPECT_EQ(-1, proxy.SetRotation(45));
   EXPECT_TRUE(log.Contains("SetRotation error =45"));
+}
+
+// The buffer-callback and texture-observer slots and RenderFrame go to the
+// renderer with their values and answer 0 whatever it answers (and without
+// one), each with its line; RenderFrame draws without the view's
+// bookkeeping (no device event).
+TEST(VideoRenderProxyTest, TextureSlotsAndRenderFramePassToTheRenderer) {
+  int observed = 0;
+  auto* observer = reinterpret_cast<VideoTextureObserver*>(&observed);
+  std::ostringstream address;
+  address << static_cast<const void*>(observer);
+  struct Case {
+    const char* name;
+    std::function<int32_t(VideoRenderProxy*)> call;
+    const char* renderer_call;  // null: none recorded
+    std::string line;           // empty: none
+  } const kCases[] = {
+      {"switch on", [](VideoRenderProxy* p) { p->SwitchBufferCallback(true); return 0; },
+       "SwitchBufferCallback 1", "SwitchBufferCallback:1"},
+      {"add", [&](VideoRenderProxy* p) { return p->AddTextureObserver("call-7", 2, observer); },
+       "AddTextureObserver call-7 2 observer",
+       "AddTextureObserver type:2,call_id:call-7,observer:" + address.str()},
+      {"remove", [](VideoRenderProxy* p) { return p->RemoveTextureObserver(2, "call-7"); },
+       "RemoveTextureObserver 2 call-7", "RemoveTextureObserver type:2,call_id:call-7"},
+      {"render", [](VideoRenderProxy* p) { return p->RenderFrame(Frame()); }, nullptr, ""},
+  };
+  for (bool with_renderer : {true, false}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (with_renderer ? " with a renderer" : " without"));
+      RecordingEvents events;
+      auto* renderer = with_renderer ? new ScriptedRenderer(0) : nullptr;
+      VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
+      proxy.SetDeviceMonitor(std::make_shared<DeviceMonitor>("view", &events));
+      kiv_test::CapturingLogSink log;
+      EXPECT_EQ(0, c.call(&proxy));
+      if (!c.line.empty()) {
+        EXPECT_EQ(1, log.CountExact("PAAS_DM_SinkProxy: " + c.line));
+      }
+      EXPECT_TRUE(events.Take().empty());
+      if (!renderer) continue;
+      EXPECT_EQ(c.renderer_call ? std::vector<std::string>{c.renderer_call} : std::vector<std::string>(),
+                renderer->calls);
+      EXPECT_EQ(c.renderer_call ? 0 : 1, renderer->frames);
+    }
+  }
 }
 
 TEST(VideoRenderProxyTest, WithoutAMonitorOrARendererOnlyTheBookkeepingRuns) {

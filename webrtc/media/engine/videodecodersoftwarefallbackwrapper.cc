@@ -3,6 +3,7 @@
 #include <string>
 
 #include "webrtc/media/engine/internaldecoderfactory.h"
+#include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -17,7 +18,11 @@ VideoDecoderSoftwareFallbackWrapper::VideoDecoderSoftwareFallbackWrapper(
     std::unique_ptr<WebRtcVideoDecoderFactory> internal_factory)
     : codec_type_(codec_type), decoder_(decoder), internal_factory_(std::move(internal_factory)) {}
 
-VideoDecoderSoftwareFallbackWrapper::~VideoDecoderSoftwareFallbackWrapper() = default;
+VideoDecoderSoftwareFallbackWrapper::~VideoDecoderSoftwareFallbackWrapper() {
+  // The external decoder outlives the wrapper: it must not hand on to the
+  // checker after it.
+  if (callback_) decoder_->RegisterDecodeCompleteCallback(nullptr);
+}
 
 webrtc::DecodeCompleteCallback* VideoDecoderSoftwareFallbackWrapper::CheckedOutput::Passing() const {
   if (wrapper_->failed_ || wrapper_->bad_output_) return nullptr;
@@ -70,14 +75,13 @@ int32_t VideoDecoderSoftwareFallbackWrapper::CheckedOutput::OnDecodedPictureId(
   return callback ? callback->OnDecodedPictureId(picture_id) : 0;
 }
 
-bool VideoDecoderSoftwareFallbackWrapper::InitFallbackDecoder(const char* why) {
-  if (why) RTC_LOG(LS_WARNING) << why;
-  // The type follows the negotiated payload name, so a stream of no known
-  // codec is the remote's doing: refused, not a reason to stop the process.
-  if (codec_type_ == webrtc::kVideoCodecUnknown) {
-    RTC_LOG(LS_ERROR) << "Decoder requesting fallback to codec not supported in software.";
-    return false;
-  }
+bool VideoDecoderSoftwareFallbackWrapper::InitFallbackDecoder(bool asked_for) {
+  if (asked_for) RTC_LOG(LS_WARNING) << "Decoder falling back to software decoding.";
+  // Receive codecs are among the ones offered and the application's
+  // decoder factory makes H.264 decoders alone: a wrapper of no codec type
+  // is a caller's mistake.
+  RTC_CHECK(codec_type_ != webrtc::kVideoCodecUnknown)
+      << "Decoder requesting fallback to codec not supported in software.";
   std::unique_ptr<webrtc::VideoDecoder> fallback(internal_factory_->CreateVideoDecoder(codec_type_));
   if (!fallback || fallback->InitDecode(have_settings_ ? &codec_settings_ : nullptr, number_of_cores_) !=
       webrtc::kVideoCodecOk) {
@@ -98,10 +102,10 @@ void VideoDecoderSoftwareFallbackWrapper::DropFallbackDecoder() {
   fallback_decoder_.reset();
 }
 
-bool VideoDecoderSoftwareFallbackWrapper::TakeOver(const std::string* why) {
+bool VideoDecoderSoftwareFallbackWrapper::TakeOver() {
   failed_ = true;
   if (fallback_decoder_) return true;
-  if (!takeover_refused_ && InitFallbackDecoder(why ? why->c_str() : nullptr)) return true;
+  if (!takeover_refused_ && InitFallbackDecoder(false)) return true;
   takeover_refused_ = true;
   failed_ = false;
   return false;
@@ -122,15 +126,10 @@ int32_t VideoDecoderSoftwareFallbackWrapper::InitDecode(const webrtc::VideoCodec
   int32_t result = decoder_->InitDecode(settings, number_of_cores);
   if (result == webrtc::kVideoCodecFallbackSoftware) {
     decoder_initialized_ = false;
-    return InitFallbackDecoder("Decoder falling back to software decoding.")
-               ? webrtc::kVideoCodecOk
-               : webrtc::kVideoCodecFallbackSoftware;
+    return InitFallbackDecoder(true) ? webrtc::kVideoCodecOk : webrtc::kVideoCodecFallbackSoftware;
   }
   decoder_initialized_ = result == webrtc::kVideoCodecOk;
-  if (decoder_initialized_) return result;
-  const std::string why = "External decoder failed to initialise (" + std::to_string(result) +
-                          "); the system's decoder takes over.";
-  return TakeOver(&why) ? webrtc::kVideoCodecOk : result;
+  return result;
 }
 
 int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
@@ -158,7 +157,7 @@ int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
   // A picture of this frame without pixels: the stand-in decodes the frame
   // again.
   if (bad_output_) {
-    if (!TakeOver(nullptr)) return webrtc::kVideoCodecError;
+    if (!TakeOver()) return webrtc::kVideoCodecError;
     return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
                             render_time_ms);
   }
@@ -169,16 +168,11 @@ int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
     }
     return webrtc::kVideoCodecOk;
   }
-  if (result == webrtc::kVideoCodecFallbackSoftware) {
-    if (!fallback_decoder_ && !InitFallbackDecoder("Decoder falling back to software decoding."))
-      return webrtc::kVideoCodecFallbackSoftware;
-  } else if (result < 0) {
-    const std::string why = "External decoder failed to decode a frame (" +
-                            std::to_string(result) + "); the system's decoder takes over.";
-    if (!TakeOver(&why)) return result;
-  } else {
-    return result;
-  }
+  // Any other answer, an error included, is the external decoder's own:
+  // a stand-in it has stays for the frames up to the next key frame.
+  if (result != webrtc::kVideoCodecFallbackSoftware) return result;
+  if (!fallback_decoder_ && !InitFallbackDecoder(true))
+    return webrtc::kVideoCodecFallbackSoftware;
   return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
                           render_time_ms);
 }

@@ -15,15 +15,16 @@ namespace cricket {
 
 // An external decoder that the system's own decoder of the same type
 // stands in for while the external one asks for it
-// (kVideoCodecFallbackSoftware), and from a failure on: an initialisation
-// or a frame it answers with an error, or a picture without pixels it hands
-// on. While it asks, every key frame is tried on the external decoder
-// first and the stand-in goes as soon as the external decoder decodes
-// again; after a failure, which one line names, the stand-in decodes until
-// the next InitDecode or Release, starting with the frame that failed.
-// Driven by the stream's decoding thread alone, so it takes no lock; the
-// external decoder's pictures are checked and passed on from whatever
-// thread they come, and dropped once the stand-in decodes.
+// (kVideoCodecFallbackSoftware) or cannot be initialised before a frame,
+// and after it hands on a picture without pixels. While it asks, every key
+// frame is tried on the external decoder first and the stand-in goes as
+// soon as the external decoder decodes again; its other answers, errors
+// included, are passed back as they are. After a picture without pixels,
+// which one line names, the stand-in decodes until the next InitDecode or
+// Release, starting with the frame that gave it. Driven by the stream's
+// decoding thread alone, so it takes no lock; the external decoder's
+// pictures are checked and passed on from whatever thread they come, and
+// dropped once the stand-in decodes.
 class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
  public:
   // `decoder` is borrowed (its factory owns it) and outlives the wrapper.
@@ -82,14 +83,15 @@ class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
   webrtc::VideoDecoder* active_decoder() const {
     return fallback_decoder_ ? fallback_decoder_.get() : decoder_;
   }
-  // Logs `why` (unless null), makes and initialises the stand-in; false
-  // (and no stand-in) when it does not initialise or the type has no codec.
-  bool InitFallbackDecoder(const char* why);
+  // Makes and initialises the stand-in, with a line when the external
+  // decoder `asked_for` it; false (and no stand-in) when it does not
+  // initialise. Stops the process for a wrapper of no codec type.
+  bool InitFallbackDecoder(bool asked_for);
   void DropFallbackDecoder();
-  // After a failure that `why` names (null: named already) the stand-in
-  // decodes from now until the next InitDecode or Release; false when there
-  // is none (tried once until then).
-  bool TakeOver(const std::string* why);
+  // After a picture without pixels the stand-in decodes from now until the
+  // next InitDecode or Release; false when there is none (tried once until
+  // then).
+  bool TakeOver();
   int32_t DecodeOnFallback(const webrtc::EncodedVideoImage& input_image, bool missing_frames,
                            const webrtc::RTPFragmentationHeader* fragmentation,
                            const webrtc::CodecSpecificFrameInfo* codec_specific_info,
@@ -111,8 +113,8 @@ class VideoDecoderSoftwareFallbackWrapper : public webrtc::VideoDecoder {
   std::unique_ptr<webrtc::VideoDecoder> fallback_decoder_;
   bool takeover_refused_ = false;
   // Read by CheckedOutput on the external decoder's output thread. A
-  // failure lasts until the next InitDecode or Release; bad output is the
-  // checker's mark of one.
+  // failure (bad output, the checker's mark) lasts until the next
+  // InitDecode or Release.
   std::atomic<webrtc::DecodeCompleteCallback*> callback_{nullptr};
   std::atomic<bool> failed_{false};
   std::atomic<bool> bad_output_{false};

@@ -152,72 +152,114 @@ TEST_F(DecoderFallbackTest, ReleaseDropsTheFallback) {
   EXPECT_EQ(1, counts_.calls);
 }
 
-// An external decoder that fails: an initialisation or a frame answered
-// with an error, or a picture without pixels handed on. The stand-in
-// decodes the frame that failed and every later one, key frames included,
-// with one line saying why; nothing of the external decoder's reaches the
-// stream from then on; the next InitDecode tries the external decoder
-// again.
-TEST_F(DecoderFallbackTest, FailingExternalDecoderHandsItsFramesToTheStandIn) {
+// Answers of the external decoder's other than the fallback request,
+// errors included, are passed back as they are: a key frame it fails
+// leaves the stand-in it has in place, and without one no stand-in is
+// made.
+TEST_F(DecoderFallbackTest, ErrorAnswersAreTheExternalDecoders) {
   struct Case {
-    const char* failure;
-    int32_t init_result;
-    int32_t decode_result;
-    bool picture_without_pixels;
-    VideoFrameType failing_frame;
-    const char* line;
+    const char* name;
+    bool falling_back;
+    VideoFrameType frame;
+    int32_t answer;
   } const kCases[] = {
-      {"init error", -1, 0, false, VideoFrameType::kKey,
-       "External decoder failed to initialise (-1); the system's decoder takes over."},
-      {"key frame error", 0, -1, false, VideoFrameType::kKey,
-       "External decoder failed to decode a frame (-1); the system's decoder takes over."},
-      {"delta frame parameter error", 0, -4, false, VideoFrameType::kDelta,
-       "External decoder failed to decode a frame (-4); the system's decoder takes over."},
-      {"picture without pixels", 0, 0, true, VideoFrameType::kDelta,
-       "External decoder handed on a picture without pixels; the system's decoder takes over."},
+      {"key frame while falling back", true, VideoFrameType::kKey, -1},
+      {"key frame", false, VideoFrameType::kKey, -1},
+      {"delta frame parameter error", false, VideoFrameType::kDelta, -4},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.failure);
+    SCOPED_TRACE(c.name);
     kiv_test::CapturingLogSink log;
     counts_ = webrtc::FakeCodecCounts();
-    callback_.frames.clear();
     auto internal = std::make_unique<ScriptedInternalDecoderFactory>();
     internal_ = internal.get();
     wrapper_ = std::make_unique<VideoDecoderSoftwareFallbackWrapper>(
         webrtc::kVideoCodecH264, &external_, std::move(internal));
     wrapper_->RegisterDecodeCompleteCallback(&callback_);
-    external_.init_result = c.init_result;
-    external_.decode_result = c.decode_result;
-    external_.picture_without_pixels = c.picture_without_pixels;
-    ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
-
-    const int external_calls = c.init_result == 0 ? 1 : 0;
-    EXPECT_EQ(0, Decode(c.failing_frame));
-    EXPECT_TRUE(wrapper_->falling_back());
-    EXPECT_EQ(external_calls, counts_.calls);
-    EXPECT_EQ(1, internal_->counts.calls);  // the frame that failed
-    for (VideoFrameType type : {VideoFrameType::kDelta, VideoFrameType::kKey, VideoFrameType::kDelta})
-      EXPECT_EQ(0, Decode(type));
-    EXPECT_EQ(external_calls, counts_.calls);
-    EXPECT_EQ(4, internal_->counts.calls);
-    EXPECT_STREQ("InternalDecoder (fallback from: ExternalDecoder)", wrapper_->ImplementationName());
-    EXPECT_EQ(1, log.Count("the system's decoder takes over."));
-    EXPECT_EQ(1, log.CountExact(c.line));
-    EXPECT_EQ(0, log.Count("Decoder falling back to software decoding."));
-    // A late picture of the external decoder's is dropped.
-    webrtc::VideoFrame late = Picture();
-    EXPECT_EQ(-1, external_.callback->Decoded(late));
-    EXPECT_TRUE(callback_.frames.empty());
-
-    external_.init_result = 0;
-    external_.decode_result = 0;
-    external_.picture_without_pixels = false;
-    ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
-    EXPECT_EQ(0, Decode(VideoFrameType::kKey));
-    EXPECT_FALSE(wrapper_->falling_back());
-    EXPECT_EQ(external_calls + 1, counts_.calls);
-    EXPECT_EQ(1u, callback_.frames.size());
+    if (c.falling_back) {
+      StartFallingBack();
+      external_.init_result = 0;
+    } else {
+      external_.init_result = 0;
+      ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+    }
+    external_.decode_result = c.answer;
+    EXPECT_EQ(c.answer, Decode(c.frame));
+    EXPECT_EQ(1, counts_.calls);
+    EXPECT_EQ(0, internal_->counts.calls);
+    EXPECT_EQ(c.falling_back, wrapper_->falling_back());
+    EXPECT_EQ(c.falling_back ? 1 : 0, log.CountExact("Decoder falling back to software decoding."));
+    // A delta frame goes where it went before.
+    EXPECT_EQ(c.falling_back ? 0 : c.answer, Decode(VideoFrameType::kDelta));
+    EXPECT_EQ(c.falling_back ? 1 : 0, internal_->counts.calls);
   }
+}
+
+// An initialisation the external decoder fails is its answer; the next
+// frame initialises it again and, when that fails too, the stand-in
+// decodes the frame.
+TEST_F(DecoderFallbackTest, FailedInitDecodeIsReturnedAndTheNextFrameFallsBack) {
+  kiv_test::CapturingLogSink log;
+  external_.init_result = -1;
+  EXPECT_EQ(-1, wrapper_->InitDecode(&settings_, 1));
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(0, log.Count("falling back"));
+
+  EXPECT_EQ(0, Decode(VideoFrameType::kKey));
+  EXPECT_TRUE(wrapper_->falling_back());
+  EXPECT_EQ(2, counts_.inits);
+  EXPECT_EQ(0, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);
+  EXPECT_EQ(1, log.CountExact("Decoder falling back to software decoding."));
+}
+
+// An external decoder that hands on a picture without pixels: the stand-in
+// decodes the frame that gave it and every later one, key frames included,
+// with one line saying why; nothing of the external decoder's reaches the
+// stream from then on; the next InitDecode tries the external decoder
+// again.
+TEST_F(DecoderFallbackTest, PictureWithoutPixelsHandsTheFramesToTheStandIn) {
+  kiv_test::CapturingLogSink log;
+  external_.picture_without_pixels = true;
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+
+  EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
+  EXPECT_TRUE(wrapper_->falling_back());
+  EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);  // the frame that gave it
+  for (VideoFrameType type : {VideoFrameType::kDelta, VideoFrameType::kKey, VideoFrameType::kDelta})
+    EXPECT_EQ(0, Decode(type));
+  EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(4, internal_->counts.calls);
+  EXPECT_STREQ("InternalDecoder (fallback from: ExternalDecoder)", wrapper_->ImplementationName());
+  EXPECT_EQ(1, log.Count("the system's decoder takes over."));
+  EXPECT_EQ(1, log.CountExact(
+                   "External decoder handed on a picture without pixels; the system's decoder takes over."));
+  EXPECT_EQ(0, log.Count("Decoder falling back to software decoding."));
+  // A late picture of the external decoder's is dropped.
+  webrtc::VideoFrame late = Picture();
+  EXPECT_EQ(-1, external_.callback->Decoded(late));
+  EXPECT_TRUE(callback_.frames.empty());
+
+  external_.picture_without_pixels = false;
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+  EXPECT_EQ(0, Decode(VideoFrameType::kKey));
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(2, counts_.calls);
+  EXPECT_EQ(1u, callback_.frames.size());
+}
+
+// The external decoder outlives the wrapper (its factory destroys it
+// after): once the wrapper is gone it holds no callback of the wrapper's,
+// so a picture it hands on late reaches no freed memory (run under ASan).
+TEST_F(DecoderFallbackTest, ExternalDecoderKeepsNoCallbackOfTheWrappersAfterIt) {
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+  ASSERT_NE(nullptr, external_.callback);
+  wrapper_.reset();
+  webrtc::VideoFrame late = Picture();
+  if (external_.callback) external_.callback->Decoded(late);
+  EXPECT_EQ(nullptr, external_.callback);
+  EXPECT_TRUE(callback_.frames.empty());
 }
 
 // Pictures without pixels handed on outside a Decode (from the external
@@ -236,20 +278,15 @@ TEST_F(DecoderFallbackTest, PictureWithoutPixelsBetweenFramesSendsTheNextFrameTo
   EXPECT_EQ(1, log.Count("the system's decoder takes over."));
 }
 
-// The type follows the remote's payload name: a stream of no codec type
-// whose decoder asks for the fallback is refused instead of stopping the
-// process.
-TEST(DecoderFallbackTypeTest, NoCodecTypeRefusesTheFallback) {
-  kiv_test::CapturingLogSink log;
+// A wrapper of no codec type has no stand-in to build: its fallback
+// request stops the process.
+TEST(DecoderFallbackTypeDeathTest, NoCodecTypeFallbackIsFatal) {
   webrtc::FakeCodecCounts counts;
   ExternalDecoder external(&counts);
   VideoDecoderSoftwareFallbackWrapper wrapper(webrtc::kVideoCodecUnknown, &external);
   external.init_result = kVideoCodecFallbackSoftware;
-  EXPECT_EQ(kVideoCodecFallbackSoftware, wrapper.InitDecode(nullptr, 1));
-  webrtc::EncodedVideoImage image = webrtc::MakeEncodedImage({1, 2, 3}, 0);
-  EXPECT_EQ(kVideoCodecFallbackSoftware, wrapper.Decode(image, false, nullptr, nullptr, 0));
-  EXPECT_FALSE(wrapper.falling_back());
-  EXPECT_EQ(2, log.CountExact("Decoder requesting fallback to codec not supported in software."));
+  EXPECT_DEATH(wrapper.InitDecode(nullptr, 1),
+               "Decoder requesting fallback to codec not supported in software.");
 }
 
 // The production default: the system's own decoders stand in, the null

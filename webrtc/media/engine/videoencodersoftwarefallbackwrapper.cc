@@ -11,14 +11,6 @@ namespace {
 
 constexpr size_t kMinAccessUnitBound = 64 * 1024;
 
-// An answer that says the frame was not coded: every error but the
-// fallback request (its own road) and an overshoot (the frame may be coded
-// once more).
-bool IsFailure(int32_t result) {
-  return result < 0 && result != webrtc::kVideoCodecFallbackSoftware &&
-         result != webrtc::kVideoCodecTargetBitrateOvershoot;
-}
-
 }  // namespace
 
 size_t VideoEncoderSoftwareFallbackWrapper::MaxAccessUnitBytes(int width, int height) {
@@ -70,7 +62,11 @@ VideoEncoderSoftwareFallbackWrapper::VideoEncoderSoftwareFallbackWrapper(
     std::unique_ptr<WebRtcVideoEncoderFactory> internal_factory)
     : codec_(codec), encoder_(encoder), internal_factory_(std::move(internal_factory)) {}
 
-VideoEncoderSoftwareFallbackWrapper::~VideoEncoderSoftwareFallbackWrapper() = default;
+VideoEncoderSoftwareFallbackWrapper::~VideoEncoderSoftwareFallbackWrapper() {
+  // The external encoder outlives the wrapper: it must not hand on to the
+  // checker after it.
+  if (callback_) encoder_->RegisterEncodeCompleteCallback(nullptr);
+}
 
 bool VideoEncoderSoftwareFallbackWrapper::InitFallbackEncoder() {
   if (!FindMatchingCodec(internal_factory_->supported_codecs(), codec_)) {
@@ -116,8 +112,12 @@ int32_t VideoEncoderSoftwareFallbackWrapper::InitEncode(const webrtc::VideoCodec
   channel_parameters_set_ = false;
 
   int32_t result = encoder_->InitEncode(settings, number_of_cores, max_payload_size);
-  if (result != webrtc::kVideoCodecOk && !codec_.name.empty())
-    return InitFallbackEncoder() ? webrtc::kVideoCodecOk : result;
+  if (result != webrtc::kVideoCodecOk && !codec_.name.empty()) {
+    if (!InitFallbackEncoder()) return result;
+    RTC_LOG(LS_WARNING) << "External encoder failed to initialise (" << result
+                        << "); the system's encoder takes over.";
+    return webrtc::kVideoCodecOk;
+  }
   DropFallbackEncoder();
   bad_output_ = false;
   takeover_refused_ = false;
@@ -148,12 +148,8 @@ int32_t VideoEncoderSoftwareFallbackWrapper::Encode(
   }
   // This frame's output failed them: the stand-in codes the frame again.
   if (bad_output_) return TakeOverFrom(frame, codec_specific_info, frame_types, result);
-  if (!IsFailure(result)) return result;
-  if (!takeover_refused_) {
-    RTC_LOG(LS_WARNING) << "External encoder failed to code a frame (" << result
-                        << "); the system's encoder takes over.";
-  }
-  return TakeOverFrom(frame, codec_specific_info, frame_types, result);
+  // Any other answer, an error included, is the external encoder's own.
+  return result;
 }
 
 int32_t VideoEncoderSoftwareFallbackWrapper::TakeOverFrom(

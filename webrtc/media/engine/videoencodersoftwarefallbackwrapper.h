@@ -15,15 +15,16 @@ namespace cricket {
 
 // An external encoder that the system's own encoder of the same codec
 // stands in for when the external one cannot be initialised, asks for it
-// (kVideoCodecFallbackSoftware) or fails: answers an error to a frame, or
-// hands on an access unit without bytes, longer than its buffer or larger
-// than any picture of the configured size codes to. The stand-in gets the
-// settings, rates, channel parameters and callback the external encoder
-// had, and the frame that failed; one line says why it took over. The
-// external encoder is used again from the next InitEncode it accepts.
-// Driven by the stream's encoder thread alone, so it takes no lock; the
-// external encoder's output is checked and passed on from whatever thread
-// it comes, and dropped once the stand-in codes.
+// (kVideoCodecFallbackSoftware) on a frame, or hands on an access unit
+// without bytes, longer than its buffer or larger than any picture of the
+// configured size codes to; its other answers to a frame, errors included,
+// are passed back as they are. The stand-in gets the settings, rates,
+// channel parameters and callback the external encoder had, and the frame
+// that asked or failed; one line says why an initialisation or bad output
+// handed over. The external encoder is used again from the next
+// InitEncode it accepts. Driven by the stream's encoder thread alone, so
+// it takes no lock; the external encoder's output is checked and passed on
+// from whatever thread it comes, and dropped once the stand-in codes.
 class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
  public:
   // `encoder` is borrowed (its factory owns it) and outlives the wrapper.
@@ -44,9 +45,9 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
   int32_t RegisterEncodeCompleteCallback(webrtc::EncodeCompleteCallback* callback) override;
   // The active encoder's answer.
   int32_t Release() override;
-  // A frame the external encoder hands back with a fallback request is
-  // coded by the stand-in; -1 (the frame dropped) when it is native and the
-  // stand-in cannot take native frames.
+  // A frame the external encoder hands back with a fallback request, or
+  // with bad output, is coded by the stand-in; -1 (the frame dropped) when
+  // it is native and the stand-in cannot take native frames.
   int32_t Encode(const webrtc::VideoFrame& frame,
                  const webrtc::CodecSpecificFrameInfo* codec_specific_info,
                  const std::vector<webrtc::VideoFrameType>* frame_types) override;
@@ -92,9 +93,9 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
   // or it does not initialise.
   bool InitFallbackEncoder();
   void DropFallbackEncoder();
-  // The stand-in codes `frame` in place of an external encoder that failed;
-  // the external answer when there is no stand-in (tried once until the
-  // next InitEncode).
+  // The stand-in codes `frame` in place of an external encoder whose output
+  // failed the checks; the external answer when there is no stand-in
+  // (tried once until the next InitEncode).
   int32_t TakeOverFrom(const webrtc::VideoFrame& frame,
                        const webrtc::CodecSpecificFrameInfo* codec_specific_info,
                        const std::vector<webrtc::VideoFrameType>* frame_types,
@@ -128,7 +129,7 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
   std::atomic<bool> external_active_{true};
   std::atomic<bool> bad_output_{false};
   std::atomic<size_t> max_access_unit_bytes_{MaxAccessUnitBytes(0, 0)};
-  // A failure's takeover found no stand-in; until the next InitEncode.
+  // Bad output's takeover found no stand-in; until the next InitEncode.
   bool takeover_refused_ = false;
   CheckedOutput checked_output_{this};
 };

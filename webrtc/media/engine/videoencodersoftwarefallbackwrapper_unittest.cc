@@ -37,8 +37,7 @@ class CountedImages : public webrtc::EncodeCompleteCallback {
 };
 
 // An application's encoder: within its n-th Encode (counted from 1) it
-// hands `output(n)` (none when it gives no image) to its callback, and
-// from frame `fail_from` on (when set) it answers `failing_result`.
+// hands `output(n)` (none when it gives no image) to its callback.
 class ScriptedExternalEncoder : public webrtc::FakeVideoEncoder {
  public:
   using FakeVideoEncoder::FakeVideoEncoder;
@@ -50,12 +49,10 @@ class ScriptedExternalEncoder : public webrtc::FakeVideoEncoder {
       if (std::optional<webrtc::EncodedVideoImage> image = output(frames))
         callback->Encoded(*image, nullptr, nullptr);
     }
-    return fail_from > 0 && frames >= fail_from ? failing_result : result;
+    return result;
   }
   std::function<std::optional<webrtc::EncodedVideoImage>(int)> output;
   int frames = 0;
-  int fail_from = 0;
-  int32_t failing_result = 0;
 };
 
 // A 320x240 picture's access unit of `bytes` bytes in a buffer of
@@ -139,33 +136,28 @@ TEST_F(EncoderFallbackTest, AcceptedInitEncodeReturnsToTheExternalEncoder) {
   EXPECT_EQ(1, callback_.images);
 }
 
-// An external encoder that fails from its third frame on: the answer, an
+// An external encoder whose output fails from its third frame on: an
 // image without bytes, one longer than its buffer or one larger than any
 // 320x240 picture codes to. Its third frame and every later one are coded
 // by the stand-in, nothing of the external encoder's from then on reaches
 // the stream, and one line says why; an InitEncode it accepts brings it
 // back.
-TEST_F(EncoderFallbackTest, FailingExternalEncoderHandsItsFramesToTheStandIn) {
+TEST_F(EncoderFallbackTest, BadOutputHandsTheFramesToTheStandIn) {
   const size_t kTooLarge = VideoEncoderSoftwareFallbackWrapper::MaxAccessUnitBytes(320, 240) + 1;
   struct Case {
     const char* failure;
-    int32_t encode_result;
     std::optional<webrtc::EncodedVideoImage> (*bad_image)(size_t too_large);
     const char* line;
   } const kCases[] = {
-      {"error answer", -1, nullptr,
-       "External encoder failed to code a frame (-1); the system's encoder takes over."},
-      {"codec error answer", webrtc::kVideoCodecCodecError, nullptr,
-       "External encoder failed to code a frame (-6); the system's encoder takes over."},
-      {"null buffer", 0, [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 0); },
+      {"null buffer", [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 0); },
        "External encoder handed on an access unit without bytes (0 bytes); the system's encoder takes over."},
-      {"no bytes", 0, [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 100); },
+      {"no bytes", [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(0, 100); },
        "External encoder handed on an access unit without bytes (0 bytes); the system's encoder takes over."},
-      {"longer than its buffer", 0,
+      {"longer than its buffer",
        [](size_t) -> std::optional<webrtc::EncodedVideoImage> { return AccessUnit(5000, 100); },
        "External encoder handed on an access unit longer than its buffer (5000 bytes); the system's encoder "
        "takes over."},
-      {"oversize", 0,
+      {"oversize",
        [](size_t too_large) -> std::optional<webrtc::EncodedVideoImage> {
          return AccessUnit(too_large, too_large);
        },
@@ -176,8 +168,6 @@ TEST_F(EncoderFallbackTest, FailingExternalEncoderHandsItsFramesToTheStandIn) {
     kiv_test::CapturingLogSink log;
     counts_ = webrtc::FakeCodecCounts();
     external_.frames = 0;
-    external_.fail_from = 3;
-    external_.failing_result = c.encode_result;
     callback_.images = 0;
     auto wrapper = Wrap();
     wrapper->RegisterEncodeCompleteCallback(&callback_);
@@ -187,8 +177,7 @@ TEST_F(EncoderFallbackTest, FailingExternalEncoderHandsItsFramesToTheStandIn) {
     const auto bad_image = c.bad_image;
     external_.output = [&, bad_image](int n) -> std::optional<webrtc::EncodedVideoImage> {
       if (n < 3) return AccessUnit(1000, 1000);
-      if (bad_image) return bad_image(kTooLarge);
-      return std::nullopt;
+      return bad_image(kTooLarge);
     };
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr)) << n;
     EXPECT_TRUE(wrapper->falling_back());
@@ -207,7 +196,6 @@ TEST_F(EncoderFallbackTest, FailingExternalEncoderHandsItsFramesToTheStandIn) {
               external_.callback->Encoded(AccessUnit(1000, 1000), nullptr, nullptr).error);
     EXPECT_EQ(2, callback_.images);
 
-    external_.fail_from = 0;
     external_.output = [](int) { return AccessUnit(1000, 1000); };
     ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
     EXPECT_FALSE(wrapper->falling_back());
@@ -243,16 +231,41 @@ TEST_F(EncoderFallbackTest, SkipsAndOvershootsAreNoFailure) {
   }
 }
 
-// Without a stand-in a failing external encoder's answers stay its own,
-// with one line for the first.
-TEST_F(EncoderFallbackTest, FailureWithoutAStandInIsTheExternalAnswer) {
+// Errors an external encoder answers to frames are its own: passed back,
+// with no stand-in and no line, and the next frame is its again.
+TEST_F(EncoderFallbackTest, ErrorAnswersAreTheExternalEncoders) {
+  for (int32_t result : {webrtc::kVideoCodecError, webrtc::kVideoCodecCodecError}) {
+    SCOPED_TRACE(result);
+    kiv_test::CapturingLogSink log;
+    counts_ = webrtc::FakeCodecCounts();
+    auto wrapper = Wrap();
+    wrapper->RegisterEncodeCompleteCallback(&callback_);
+    ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+    external_.encode_result = result;
+    EXPECT_EQ(result, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+    EXPECT_FALSE(wrapper->falling_back());
+    EXPECT_EQ(0, internal_->counts.inits);
+    external_.encode_result = 0;
+    EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+    EXPECT_EQ(2, counts_.calls);
+    EXPECT_EQ(0, counts_.releases);
+    EXPECT_EQ(0, log.Count("takes over"));
+  }
+}
+
+// Without a stand-in bad output leaves the external answer, with one line
+// for the first attempt.
+TEST_F(EncoderFallbackTest, BadOutputWithoutAStandInIsTheExternalAnswer) {
   kiv_test::CapturingLogSink log;
   auto wrapper = Wrap("VP8");
+  wrapper->RegisterEncodeCompleteCallback(&callback_);
   ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
-  external_.encode_result = -1;
-  for (int n = 0; n < 3; ++n) EXPECT_EQ(-1, wrapper->Encode(BlackFrame(), nullptr, nullptr));
-  EXPECT_EQ(3, counts_.calls);
+  external_.output = [](int) { return AccessUnit(0, 0); };
+  EXPECT_EQ(0, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+  for (int n = 0; n < 2; ++n) EXPECT_EQ(-1, wrapper->Encode(BlackFrame(), nullptr, nullptr));
+  EXPECT_EQ(1, counts_.calls);
   EXPECT_FALSE(wrapper->falling_back());
+  EXPECT_EQ(0, callback_.images);
   EXPECT_EQ(1, log.Count("the system's encoder takes over."));
   EXPECT_EQ(1, log.CountExact("Encoder requesting fallback to codec not supported in software."));
 }
@@ -320,11 +333,19 @@ TEST_F(EncoderFallbackTest, InitEncodeFallsBackOnlyWithACodecName) {
                       // The system has no VP8 encoder: the external answer stays.
                       {"VP8", -1, 0, -1, false}};
   for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.external_result));
+    kiv_test::CapturingLogSink log;
     auto wrapper = Wrap(c.name);
     internal_->init_result = c.internal_result;
     external_.init_result = c.external_result;
-    EXPECT_EQ(c.expected, wrapper->InitEncode(&settings_, 1, 1200)) << c.name << c.external_result;
-    EXPECT_EQ(c.falling_back, wrapper->falling_back()) << c.name << c.external_result;
+    EXPECT_EQ(c.expected, wrapper->InitEncode(&settings_, 1, 1200));
+    EXPECT_EQ(c.falling_back, wrapper->falling_back());
+    // A handover says so in one line.
+    EXPECT_EQ(c.falling_back ? 1 : 0, log.Count("takes over"));
+    EXPECT_EQ(c.falling_back ? 1 : 0,
+              log.CountExact("External encoder failed to initialise (" +
+                             std::to_string(c.external_result) +
+                             "); the system's encoder takes over."));
   }
 }
 
@@ -353,9 +374,26 @@ TEST_F(EncoderFallbackTest, InternalEncoderThatDoesNotInitialiseIsReleasedAndDel
   EXPECT_EQ(0, counts_.releases);
 }
 
-TEST_F(EncoderFallbackTest, SetRatesIsNotSupported) {
+// Neither is passed on to the wrapped encoder, which would take them.
+TEST_F(EncoderFallbackTest, SetRatesAndPeriodicKeyFramesAreNotSupported) {
   auto wrapper = Wrap();
   EXPECT_EQ(-1, wrapper->SetRates(300, 30));
+  EXPECT_EQ(-1, wrapper->SetPeriodicKeyFrames(true));
+  EXPECT_TRUE(external_.periodic_key_frames.empty());
+}
+
+// The external encoder outlives the wrapper (its factory destroys it
+// after): once the wrapper is gone it holds no callback of the wrapper's,
+// so an image it hands on late reaches no freed memory (run under ASan).
+TEST_F(EncoderFallbackTest, ExternalEncoderKeepsNoCallbackOfTheWrappersAfterIt) {
+  auto wrapper = Wrap();
+  wrapper->RegisterEncodeCompleteCallback(&callback_);
+  ASSERT_EQ(0, wrapper->InitEncode(&settings_, 1, 1200));
+  ASSERT_NE(nullptr, external_.callback);
+  wrapper.reset();
+  if (external_.callback) external_.callback->Encoded(AccessUnit(1000, 1000), nullptr, nullptr);
+  EXPECT_EQ(nullptr, external_.callback);
+  EXPECT_EQ(0, callback_.images);
 }
 
 // Without a stand-in of our own the system's H.264 encoder is asked; a

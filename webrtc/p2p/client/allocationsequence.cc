@@ -282,14 +282,13 @@ void AllocationSequence::CreateTurnPort(const RelayServerConfig& config) {
 std::string AllocationSequence::MakeIslandCallId(const Port* port) const {
   if (!port)
     return "";
-  // The session's component and generation: the port has not been adopted
-  // yet, so its own are still the construction values (1 and 0) and would
-  // give every component and generation the same id.
+  // The port has not been adopted yet: its component and generation are
+  // still the construction values (1 and 0). The session id, drawn per
+  // session, is what tells the sessions' ids apart.
   const TurnPort* turn = static_cast<const TurnPort*>(port);
   return session_->session_id() + "_" + session_->content_name() + "x" +
-         ToHex(static_cast<uint32_t>(session_->component())) + "x" +
-         ToHex(session_->generation()) + "+" + ToHex(turn->GetProtocol()) + "+" +
-         ToHex(turn->server_address().address.port());
+         ToHex(static_cast<uint32_t>(port->component())) + "x" + ToHex(port->generation()) + "+" +
+         ToHex(turn->GetProtocol()) + "+" + ToHex(turn->server_address().address.port());
 }
 
 void AllocationSequence::OnReadPacket(rtc::AsyncPacketSocket* socket, const char* data,

@@ -147,8 +147,9 @@ bool CodecDatabase::SetSendCodec(const VideoCodecSettings& settings, int number_
     encoder_.reset();
     return false;
   }
-  // Periodic key frames stay off: the encoder interface has no such switch
-  // and the settings' key-frame interval governs.
+  // The settings' key-frame interval governs; an encoder without the
+  // switch refuses, which changes nothing.
+  encoder_->SetPeriodicKeyFrames(false);
   pending_encoder_reset_ = false;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <memory>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
@@ -179,6 +180,20 @@ TEST_F(CodecDatabaseSendTest, H264FollowsSmallerSizesWithoutReinitialising) {
   // The encoder is only released at a rebuild: one per re-initialisation
   // after the first.
   EXPECT_EQ(counts_.inits - 1, counts_.releases);
+}
+
+// Every encoder initialised is told to keep periodic key frames off, once;
+// one that is not initialised, or not again, is told nothing.
+TEST_F(CodecDatabaseSendTest, EachInitialisedEncoderHasPeriodicKeyFramesSwitchedOff) {
+  encoder_.init_result = -1;
+  EXPECT_FALSE(database_.SetSendCodec(Send(kVideoCodecH264, 1280, 720), 1, 1200));
+  EXPECT_TRUE(encoder_.periodic_key_frames.empty());
+  encoder_.init_result = 0;
+  EXPECT_TRUE(Reinitialises(Send(kVideoCodecH264, 1280, 720)));
+  EXPECT_EQ(std::vector<bool>{false}, encoder_.periodic_key_frames);
+  EXPECT_FALSE(Reinitialises(Send(kVideoCodecH264, 640, 360)));
+  EXPECT_TRUE(Reinitialises(Send(kVideoCodecH264, 1920, 1080)));
+  EXPECT_EQ((std::vector<bool>{false, false}), encoder_.periodic_key_frames);
 }
 
 TEST_F(CodecDatabaseSendTest, ScreenSharingAndVp8ReinitialiseOnAnySizeChange) {

@@ -70,6 +70,9 @@ class VideoEncoder {
   virtual int32_t SetRateAllocation(const VideoBitrateAllocation& allocation,
                                     uint32_t framerate) = 0;
   virtual ScalingSettings GetScalingSettings() const = 0;
+  // Key frames at the encoder's own period: not supported unless an
+  // encoder says otherwise (none of the system's does).
+  virtual int32_t SetPeriodicKeyFrames(bool /*enable*/) { return kVideoCodecError; }
   virtual bool SupportsNativeHandle() const = 0;
   virtual int32_t NativeHandleCount() const = 0;
   virtual const char* ImplementationName() const = 0;

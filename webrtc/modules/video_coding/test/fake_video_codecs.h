@@ -112,6 +112,10 @@ class FakeVideoEncoder : public VideoEncoder {
     return 0;
   }
   int32_t SetRates(uint32_t, uint32_t) override { return -1; }
+  int32_t SetPeriodicKeyFrames(bool enable) override {
+    periodic_key_frames.push_back(enable);
+    return 0;
+  }
   int32_t SetRateAllocation(const VideoBitrateAllocation& allocation,
                             uint32_t framerate) override {
     rate_sums.push_back(allocation.get_sum_bps());
@@ -130,6 +134,7 @@ class FakeVideoEncoder : public VideoEncoder {
   int channel_parameter_calls = 0;
   std::vector<uint32_t> rate_sums;
   std::vector<uint32_t> rate_framerates;
+  std::vector<bool> periodic_key_frames;
 
  private:
   FakeCodecCounts* const counts_;

@@ -817,5 +817,42 @@ TEST(AudioCodingModuleEndToEndTest, SpeechThroughIlbcPlaysAsTheDecoderDecodesIt)
   EXPECT_EQ(0, statistics.packet_loss_rate);
 }
 
+// A peer's packets are hostile: after a PCMU packet of one byte the last
+// frame length, by which the jitter buffer counts the packets it takes
+// whose duration is unknown, is one sample; then iLBC packets one timestamp
+// apart, each frame 240 samples. iLBC frames tell their duration, so the
+// jitter buffer takes no more of them than its decode buffer holds (a
+// write past it shows under ASan), and every pull plays its 10 ms.
+TEST(AudioCodingModuleEndToEndTest, HostileIlbcPacketsStayWithinTheDecodeBuffer) {
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(kStartNs);
+  std::unique_ptr<AudioCodingModule> b = MakeModule();
+  ASSERT_EQ(0, b->RegisterReceiveCodec(kPcmu));
+  ASSERT_EQ(0, b->RegisterReceiveCodec(kIlbc30));
+  uint16_t sequence_number = 1;
+  uint32_t timestamp = 1000;
+  const uint8_t pcmu[1] = {0xFF};
+  ASSERT_EQ(0, b->InsertReceivedPacket(pcmu, sizeof(pcmu), Header(0, sequence_number++, timestamp++)));
+  // Its one sample leaves the pull short: the answers here do not count.
+  AudioFrame out;
+  for (int pull = 0; pull < 3; ++pull) {
+    b->PlayoutData10Ms(8000, &out);
+    clock.AdvanceTimeMillis(10);
+  }
+  // Forty 30 ms frames hold 9600 samples, more than the 5760 of the decode
+  // buffer; the packet buffer holds 50 packets.
+  const std::vector<uint8_t> ilbc(50, 0x55);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(0, b->InsertReceivedPacket(ilbc.data(), ilbc.size(),
+                                         Header(kIlbc30.pltype, sequence_number++, timestamp++)));
+  }
+  for (int pull = 0; pull < 20; ++pull) {
+    SCOPED_TRACE(pull);
+    ASSERT_EQ(0, b->PlayoutData10Ms(8000, &out));
+    EXPECT_EQ(80u, out.samples_per_channel_);
+    clock.AdvanceTimeMillis(10);
+  }
+}
+
 }  // namespace
 }  // namespace webrtc

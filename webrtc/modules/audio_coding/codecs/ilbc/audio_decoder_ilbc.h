@@ -34,9 +34,12 @@ class AudioDecoderIlbcImpl final : public AudioDecoder {
   size_t DecodePlc(size_t num_frames, int16_t* decoded) override;
   // Back to the 30 ms mode, the whole state as at creation.
   void Reset() override;
-  // 160 per 38 bytes or 240 per 50 bytes for a payload of one to three
-  // frames, -2 for any other length: what a decode writes, so that each
-  // frame tells its caller the room it needs and Decode refuses less.
+  // The samples a decode of the payload writes: 160 per 38-byte or 240 per
+  // 50-byte frame for one to three frames; -2 for any other length, which
+  // the decode refuses without writing. Decode refuses an output with less
+  // room, and the jitter buffer bounds the frames it decodes at once by
+  // these durations: frames of an unknown one (a peer's packets one
+  // timestamp apart) would be decoded past the end of its buffer.
   int PacketDuration(const uint8_t* encoded, size_t encoded_len) const override;
   int SampleRateHz() const override;
   size_t Channels() const override;
