@@ -69,7 +69,8 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
       send_delay_stats_(clock_),
       transport_(std::move(dependencies.transport)),
       controller_(transport_->SendSideController()),
-      receive_side_cc_(clock_, transport_->Router(), transport_->Router()),
+      receive_side_cc_(clock_, transport_->Router(), transport_->Router(),
+                       switches_.enable_audio_bw_adpt),
       bitrate_allocator_(this, clock_, switches_),
       module_process_thread_(dependencies.module_process_thread
                                  ? std::move(dependencies.module_process_thread)
