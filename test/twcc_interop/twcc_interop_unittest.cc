@@ -103,7 +103,7 @@ TEST_F(TwccInteropTest, GstreamerSenderGetsCompleteFeedbackFromOurProxy) {
 
   Clock* clock = Clock::GetRealTimeClock();
   UdpFeedbackSender feedback_sender(rtcp_fd_);
-  ReceiveSideCongestionController controller(clock, nullptr, &feedback_sender);
+  ReceiveSideCongestionController controller(clock, nullptr, &feedback_sender, nullptr);
   RemoteBitrateEstimator* proxy = controller.GetRemoteBitrateEstimator(true);
   std::unique_ptr<RtpHeaderParser> parser = RtpHeaderParser::Create();
   ASSERT_TRUE(parser->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber, kTransportSequenceNumberId));

@@ -35,6 +35,7 @@ namespace cricket {
 struct AudioOptions;
 class Candidate;
 class PortAllocator;
+class VideoChannel;
 struct PortServerReportRecord;
 class VideoCapturer;
 struct ZephrinRtcError;
@@ -212,6 +213,10 @@ class PeerConnectionInterface : public rtc::RefCountInterface {
   // The connection's call, not a reference; null when it has none or after
   // Close.
   virtual Call* GetCall() = 0;
+  // The session's video channel, not a reference; null before a video
+  // section was applied or after Close. Its media channel is used on the
+  // worker thread.
+  virtual cricket::VideoChannel* GetVideoChannel() = 0;
 
  protected:
   ~PeerConnectionInterface() override = default;

@@ -74,6 +74,7 @@ BEGIN_PROXY_MAP(PeerConnection)
   PROXY_METHOD0(void, Close)
   PROXY_METHOD2(void, SetAudioTargetBps, uint32_t, int32_t)
   PROXY_METHOD0(Call*, GetCall)
+  PROXY_METHOD0(cricket::VideoChannel*, GetVideoChannel)
 END_PROXY_MAP()
 
 }  // namespace webrtc

@@ -10,6 +10,7 @@
 #include "webrtc/call/video_send_stream_internal.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
+#include "webrtc/modules/rtp_rtcp/include/last_round_trip_time.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
@@ -68,7 +69,8 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
       send_delay_stats_(clock_),
       transport_(std::move(dependencies.transport)),
       controller_(transport_->SendSideController()),
-      receive_side_cc_(clock_, transport_->Router(), transport_->Router()),
+      receive_side_cc_(clock_, transport_->Router(), transport_->Router(),
+                       switches_.enable_audio_bw_adpt),
       bitrate_allocator_(this, clock_, switches_),
       module_process_thread_(dependencies.module_process_thread
                                  ? std::move(dependencies.module_process_thread)
@@ -825,6 +827,7 @@ void CallImpl::RefreshLinkValues() {
   rtt_ms_.store(rtt_ms, std::memory_order_relaxed);
   global_twcc_loss_rate_.store(loss_percent, std::memory_order_relaxed);
   global_twcc_rtt.store(rtt_ms, std::memory_order_relaxed);
+  if (rtt_ms != -1) LastRoundTripTimeMs.store(rtt_ms, std::memory_order_relaxed);
   rtt_max_.OnRtt(rtt_ms);
 }
 

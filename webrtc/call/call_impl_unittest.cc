@@ -10,6 +10,7 @@
 
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/call/call_test_fakes.h"
+#include "webrtc/modules/rtp_rtcp/include/last_round_trip_time.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
@@ -369,13 +370,20 @@ TEST_F(CallImplTest, StatsCarryTheControllersRttAndEachReadersMaximum) {
   EXPECT_EQ(-1, stats.twcc_rtt_max_ms);
   EXPECT_EQ(-1, stats.twcc_loss_rate) << "255 when none";
 
+  // The process's last round trip is kept across a controller that knows none.
+  LastRoundTripTimeMs = -1;
   const std::vector<uint8_t> rr(std::begin(kReceiverReport), std::end(kReceiverReport));
   gcc_->rtt_answer = 180;
   gcc_->loss_percent_answer = 4;
   Deliver(CallMediaType::kAudio, rr);
+  EXPECT_EQ(180, LastRoundTripTimeMs.load());
+  gcc_->rtt_answer = -1;
+  Deliver(CallMediaType::kAudio, rr);
+  EXPECT_EQ(180, LastRoundTripTimeMs.load());
   gcc_->rtt_answer = 60;
   Deliver(CallMediaType::kAudio, rr);
   EXPECT_EQ(60, global_twcc_rtt.load());
+  EXPECT_EQ(60, LastRoundTripTimeMs.load());
   EXPECT_EQ(4, global_twcc_loss_rate_.load());
 
   stats = call_->GetStats(&monitor);
@@ -388,6 +396,7 @@ TEST_F(CallImplTest, StatsCarryTheControllersRttAndEachReadersMaximum) {
   EXPECT_EQ(180, call_->GetStats(&reporter).twcc_rtt_max_ms) << "the other reader's own maximum";
   global_twcc_rtt = -1;
   global_twcc_loss_rate_ = 255;
+  LastRoundTripTimeMs = -1;
 }
 
 // 50 audio packets of 172 bytes a second and two 8-byte RTCP packets: the

@@ -319,6 +319,7 @@ class ScriptedVideoReceiveStream : public VideoReceiveStream {
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t) override { log_->last_rtt_update_ms = avg_rtt_ms; }
   void SetEncodedFrameRecording(int, size_t) override {}
   Stats GetStatsWithPacketSummary() override { return GetStats(); }
+  RsFecReceiverImpl* GetRsFecReceiver() override { return nullptr; }
 
  private:
   const Config config_;

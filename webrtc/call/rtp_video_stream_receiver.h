@@ -114,6 +114,7 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   bool NackConfigured() const;
   RtpRtcpModule* rtp_rtcp() const { return rtp_rtcp_.get(); }
   RtpReceiverImpl* rtp_receiver() const { return rtp_receiver_.get(); }
+  RsFecReceiverImpl* rsfec_receiver() const { return rsfec_receiver_.get(); }
   std::optional<int64_t> LastReceivedPacketMs() const;
   std::optional<int64_t> LastReceivedKeyframePacketMs() const;
   // False when the tracker has no matured window.

@@ -20,6 +20,7 @@
 namespace webrtc {
 
 class AudioReceiveStream;
+class RsFecReceiverImpl;
 class VideoDecoder;
 
 // The call-level video receive stream of one remote SSRC; its RTP comes
@@ -91,6 +92,9 @@ class VideoReceiveStream {
   // Writes the received frames as IVF into the platform file `file`, at
   // most `byte_limit` bytes (0: no limit); -1 ends the recording.
   virtual void SetEncodedFrameRecording(int file, size_t byte_limit) = 0;
+  // The stream's RS-FEC receiver, or null when the stream was not
+  // configured for RS-FEC. Owned by the stream.
+  virtual RsFecReceiverImpl* GetRsFecReceiver() = 0;
 };
 
 }  // namespace webrtc

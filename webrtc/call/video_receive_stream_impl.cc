@@ -265,6 +265,11 @@ EncodeCompleteCallback::Result VideoReceiveStream::Encoded(
   return result;
 }
 
+RsFecReceiverImpl* VideoReceiveStream::GetRsFecReceiver() {
+  return config_.rtp.rsfec.rsfec_payload_type >= 0 ? rtp_video_stream_receiver_.rsfec_receiver()
+                                                    : nullptr;
+}
+
 void VideoReceiveStream::SetEncodedFrameRecording(int file, size_t byte_limit) {
   {
     rtc::MutexLock lock(&recorder_mutex_);

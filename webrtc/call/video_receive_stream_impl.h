@@ -84,6 +84,7 @@ class VideoReceiveStream : public webrtc::VideoReceiveStream,
   void SetSync(AudioReceiveStream* audio_stream) override;
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) override;
   void SetEncodedFrameRecording(int file, size_t byte_limit) override;
+  RsFecReceiverImpl* GetRsFecReceiver() override;
 
   // rtc::VideoSinkInterface: a decoded picture to render.
   void OnFrame(const VideoFrame& frame) override;

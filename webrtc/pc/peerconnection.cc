@@ -238,6 +238,10 @@ void PeerConnection::Close() {
   event_log_.reset();
 }
 
+cricket::VideoChannel* PeerConnection::GetVideoChannel() {
+  return session_ ? session_->video_channel() : nullptr;
+}
+
 void PeerConnection::SetAudioTargetBps(uint32_t ssrc, int32_t target_bps) {
   if (session_)
     session_->SetAudioTargetBps(ssrc, target_bps);

@@ -122,6 +122,7 @@ class PeerConnection : public PeerConnectionInterface,
   void Close() override;
   void SetAudioTargetBps(uint32_t ssrc, int32_t target_bps) override;
   Call* GetCall() override { return call_.get(); }
+  cricket::VideoChannel* GetVideoChannel() override;
 
   // Reached on this object only, not through the proxy: the session, for
   // the provider's direct use of its call streams, and the SCTP channels.

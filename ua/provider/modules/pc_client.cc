@@ -18,10 +18,13 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/call/call.h"
+#include "webrtc/call/video_receive_stream.h"
+#include "webrtc/modules/rtp_rtcp/source/rsfec_receiver_impl.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
 #include "webrtc/pc/rtpreceiver.h"
+#include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/webrtcsdp.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -598,10 +601,32 @@ void PCClient::RecreateLocalVideoSource(const PublishConfig& config) {
 void PCClient::ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) {
   RTC_LOG(LS_INFO) << "ClearPacketsBySsrc, call_id:" << call_id_
                    << ", ssrc:" << ssrc << ", ignore_ms:" << ignore_ms;
-  // The peer connection does not hand out its video receive streams yet, so
-  // no stream's held packets can be reached.
-  RTC_LOG(LS_WARNING) << "it's not found video receive stream, call_id:"
-                      << call_id_ << ", ssrc:" << ssrc;
+  webrtc::PeerConnectionInterface* pc = peer_connection_.get();
+  cricket::VideoChannel* channel = pc ? pc->GetVideoChannel() : nullptr;
+  if (!channel) {
+    RTC_LOG(LS_WARNING) << "it's not found video receive stream, call_id:"
+                        << call_id_ << ", ssrc:" << ssrc;
+    return;
+  }
+  // The receive streams and their FEC receivers live on the worker thread;
+  // the channel cannot go while this thread waits here.
+  factory_->worker_thread()->Invoke<void>(
+      RTC_FROM_HERE_WITH_FUNCTION("ClearPacketsBySsrc"), [this, channel, ssrc, ignore_ms] {
+        webrtc::VideoReceiveStream* stream =
+            channel->media_channel()->GetReceiveStreamBySsrc(ssrc);
+        if (!stream) {
+          RTC_LOG(LS_WARNING) << "it's not found video receive stream, call_id:"
+                              << call_id_ << ", ssrc:" << ssrc;
+          return;
+        }
+        webrtc::RsFecReceiverImpl* fec_receiver = stream->GetRsFecReceiver();
+        if (!fec_receiver) {
+          RTC_LOG(LS_WARNING) << "it's not found fec receiver, call_id:" << call_id_
+                              << ", ssrc:" << ssrc;
+          return;
+        }
+        fec_receiver->DiscardOldPacketsBySSRC(ssrc, ignore_ms);
+      });
 }
 
 void PCClient::SetTrackPriorityMap(const std::map<std::string, uint16_t>& ranks) {

@@ -502,11 +502,20 @@ AUDIO_SETTING(SetAudioEffectVoiceChangerMode, (int mode), "mode = " << mode,
 AUDIO_SETTING(SetPitchValue, (double pitch), "pitch = " << pitch,
               base->transmit_mixer()->SetPitchValue(pitch))
 
+// The new modes reach the voice engine when it builds its codec lists and
+// applies its options again, on the WorkerThread where it runs.
 void MediaProviderImpl::SetAudioProfile(int engine_mode, int scene_mode) {
   RunOn<void>(WorkerThread(), PROVIDER_HERE("SetAudioProfile"),
               [engine_mode, scene_mode] {
-                SharedData::Instance()->AuidoConfiguration(engine_mode,
-                                                           scene_mode);
+                SharedData* data = SharedData::Instance();
+                data->AuidoConfiguration(engine_mode, scene_mode);
+                cricket::WebRtcVoiceEngine* engine = data->GetVoiceEngine();
+                if (!engine) {
+                  RTC_LOG(LS_WARNING) << "[audio] SetAudioProfile: the voice engine is not "
+                                         "available yet";
+                  return;
+                }
+                engine->Reinitialize();
               });
 }
 

@@ -13,6 +13,9 @@
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
+#include "ua/provider/test_support/fake_signal_session.h"
+#include "ua/provider/test_support/recording_listener.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/modules/audio_device/audio_config.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
@@ -80,6 +83,51 @@ TEST(SharedDataTest, TheStartProfileChoosesTheEnginesEchoControl) {
     EXPECT_EQ(c.engine_echo_control, mobile);
     EXPECT_EQ(0, UninitMediaProvider());
   }
+  AudioDeviceMonitor::DestroyInstance();
+}
+
+// A new audio profile reaches the voice engine: its options are applied
+// again under the profile that the new modes bring (the default profile's
+// software echo canceller in place of the device's one asked for at start),
+// and its codec lists are built again from the process's settings.
+TEST(SharedDataTest, SetAudioProfileAppliesTheEnginesOptionsAndCodecsAgain) {
+  webrtc::AudioConfig profile;
+  webrtc::SetDefaultAudioConfig(&profile);
+  profile.use_hardware_aec = true;
+  ASSERT_EQ(0, InitMediaProvider(&profile, nullptr, nullptr));
+  SharedData* data = SharedData::Instance();
+  struct InForce {
+    bool engine_echo_control;
+    bool codecs_offer_nack;
+  };
+  auto in_force = [data] {
+    return data->GetWorkerThread()->Invoke<InForce>(RTC_FROM_HERE, [data] {
+      cricket::WebRtcVoiceEngine* engine = data->GetVoiceEngine();
+      bool nack = false;
+      for (const cricket::AudioCodec& codec : engine->send_codecs())
+        nack |= codec.name == "opus" && codec.HasFeedbackParam(cricket::FeedbackParam("nack", ""));
+      return InForce{engine->apm()->echo_control_mobile()->is_enabled(), nack};
+    });
+  };
+  EXPECT_FALSE(in_force().engine_echo_control);
+  EXPECT_FALSE(in_force().codecs_offer_nack);
+  {
+    ScopedFakeSignalSessions sessions;
+    RecordingListener listener;
+    MediaProviderImpl* provider = Create(&listener, ClientDeviceInfo(), 1);
+    ASSERT_NE(nullptr, provider);
+    webrtc::KivGlobalConfig::enable_audio_25k_3red_nack = true;
+    provider->SetAudioProfile(16, 0);
+    webrtc::KivGlobalConfig::enable_audio_25k_3red_nack = false;
+    EXPECT_EQ(16, webrtc::KivGlobalConfig::GetEngineMode());
+    const InForce after = in_force();
+    EXPECT_TRUE(after.engine_echo_control);
+    EXPECT_TRUE(after.codecs_offer_nack);
+    provider->SetAudioProfile(1, 0);
+    EXPECT_FALSE(in_force().codecs_offer_nack);
+    MediaProviderImpl::Destroy(provider);
+  }
+  EXPECT_EQ(0, UninitMediaProvider());
   AudioDeviceMonitor::DestroyInstance();
 }
 

@@ -38,8 +38,9 @@ struct FakePeerConnectionScript {
   std::optional<std::string> set_remote_failure;
   // The remote side's receivers, handed out by GetReceivers.
   std::vector<rtc::scoped_refptr<webrtc::RtpReceiverInterface>> receivers;
-  // What GetCall answers (not owned).
+  // What GetCall and GetVideoChannel answer (not owned).
   webrtc::Call* call = nullptr;
+  cricket::VideoChannel* video_channel = nullptr;
   // Called for each statistics request; fills the reports it completes with.
   std::function<void(webrtc::StatsCollection*)> stats;
 };
@@ -153,6 +154,7 @@ class FakePeerConnection : public webrtc::PeerConnectionInterface {
   void Close() override;
   void SetAudioTargetBps(uint32_t, int32_t) override {}
   webrtc::Call* GetCall() override { return script_->call; }
+  cricket::VideoChannel* GetVideoChannel() override { return script_->video_channel; }
 
  private:
   void CreateDescription(const std::string& type,

@@ -294,6 +294,10 @@ class FakeVideoMediaChannel : public FakeMediaChannelImpl<VideoMediaChannel> {
     *info = stats;
     return Answer("GetStats", std::to_string(info != nullptr));
   }
+  webrtc::VideoReceiveStream* GetReceiveStreamBySsrc(uint32_t ssrc) override {
+    Record("GetReceiveStreamBySsrc", std::to_string(ssrc));
+    return nullptr;
+  }
 
   VideoMediaInfo stats;
 };

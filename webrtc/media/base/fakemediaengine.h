@@ -43,10 +43,10 @@ class FakeMediaEngine : public MediaEngineInterface {
     video_channels.push_back(channel.get());
     return channel;
   }
-  const std::vector<AudioCodec>& audio_send_codecs() override {
+  std::vector<AudioCodec> audio_send_codecs() override {
     return audio_send_codecs_list;
   }
-  const std::vector<AudioCodec>& audio_recv_codecs() override {
+  std::vector<AudioCodec> audio_recv_codecs() override {
     return audio_recv_codecs_list;
   }
   RtpCapabilities GetAudioCapabilities() override { return audio_capabilities; }

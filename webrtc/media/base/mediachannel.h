@@ -24,6 +24,7 @@
 
 namespace webrtc {
 class VideoFrame;
+class VideoReceiveStream;
 
 // Receives the decoded audio of one stream.
 class AudioSinkInterface {
@@ -382,6 +383,9 @@ class VideoMediaChannel : public MediaChannel {
       uint32_t ssrc, const webrtc::RtpParameters& parameters) = 0;
   virtual void FillBitrateInfo(BandwidthEstimationInfo* info) = 0;
   virtual bool GetStats(VideoMediaInfo* info) = 0;
+  // The call-level stream of the receive stream filed under `ssrc`, or
+  // null; worker thread.
+  virtual webrtc::VideoReceiveStream* GetReceiveStreamBySsrc(uint32_t ssrc) = 0;
 };
 
 enum DataMessageType {

@@ -43,8 +43,9 @@ class MediaEngineInterface {
       webrtc::Call* call, const MediaConfig& config,
       const VideoOptions& options) = 0;
 
-  virtual const std::vector<AudioCodec>& audio_send_codecs() = 0;
-  virtual const std::vector<AudioCodec>& audio_recv_codecs() = 0;
+  // Copies: the voice engine may build its lists again meanwhile.
+  virtual std::vector<AudioCodec> audio_send_codecs() = 0;
+  virtual std::vector<AudioCodec> audio_recv_codecs() = 0;
   virtual RtpCapabilities GetAudioCapabilities() = 0;
   // Built anew on each call.
   virtual std::vector<VideoCodec> video_codecs() = 0;

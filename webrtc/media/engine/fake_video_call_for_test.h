@@ -62,6 +62,7 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
     void SetSync(webrtc::AudioReceiveStream*) override {}
     void OnRttUpdate(int64_t, int64_t) override {}
     void SetEncodedFrameRecording(int, size_t) override {}
+    webrtc::RsFecReceiverImpl* GetRsFecReceiver() override { return nullptr; }
 
     Config config;
     Stats stats;

@@ -38,8 +38,8 @@ class WebRtcMediaEngine : public MediaEngineInterface {
   std::unique_ptr<VideoMediaChannel> CreateVideoChannel(webrtc::Call* call,
                                                         const MediaConfig& config,
                                                         const VideoOptions& options) override;
-  const std::vector<AudioCodec>& audio_send_codecs() override { return voice_.send_codecs(); }
-  const std::vector<AudioCodec>& audio_recv_codecs() override { return voice_.recv_codecs(); }
+  std::vector<AudioCodec> audio_send_codecs() override { return voice_.send_codecs(); }
+  std::vector<AudioCodec> audio_recv_codecs() override { return voice_.recv_codecs(); }
   RtpCapabilities GetAudioCapabilities() override { return voice_.GetCapabilities(); }
   std::vector<VideoCodec> video_codecs() override { return video_.codecs(); }
   RtpCapabilities GetVideoCapabilities() override { return video_.GetCapabilities(); }

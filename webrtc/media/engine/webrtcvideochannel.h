@@ -94,7 +94,7 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
   int GetRtpSendTimeExtnId() const { return -1; }
   bool GetSendCodec(VideoCodec* codec);
   // The call-level stream of the receive stream filed under `ssrc`, or null.
-  webrtc::VideoReceiveStream* GetReceiveStreamBySsrc(uint32_t ssrc);
+  webrtc::VideoReceiveStream* GetReceiveStreamBySsrc(uint32_t ssrc) override;
 
   // webrtc::Transport: the streams' packets to the network interface.
   bool SendRtp(const uint8_t* data, size_t len, const webrtc::PacketOptions& options) override;

@@ -123,12 +123,17 @@ bool WebRtcVoiceEngine::InitCodecsAndOptions() {
                          "voice channels are refused";
     return false;
   }
+  std::vector<AudioCodec> send_codecs = CollectCodecs(encoder_factory_->GetSupportedEncoders());
+  std::vector<AudioCodec> recv_codecs = CollectCodecs(decoder_factory_->GetSupportedDecoders());
   RTC_LOG(LS_INFO) << "Supported send codecs in order of preference:";
-  send_codecs_ = CollectCodecs(encoder_factory_->GetSupportedEncoders());
-  for (const AudioCodec& codec : send_codecs_) RTC_LOG(LS_INFO) << CodecLogText(codec);
+  for (const AudioCodec& codec : send_codecs) RTC_LOG(LS_INFO) << CodecLogText(codec);
   RTC_LOG(LS_INFO) << "Supported recv codecs in order of preference:";
-  recv_codecs_ = CollectCodecs(decoder_factory_->GetSupportedDecoders());
-  for (const AudioCodec& codec : recv_codecs_) RTC_LOG(LS_INFO) << CodecLogText(codec);
+  for (const AudioCodec& codec : recv_codecs) RTC_LOG(LS_INFO) << CodecLogText(codec);
+  {
+    rtc::MutexLock lock(&codecs_mutex_);
+    send_codecs_ = std::move(send_codecs);
+    recv_codecs_ = std::move(recv_codecs);
+  }
 
   channel_config_.enable_voice_pacing = true;
   channel_config_.red_level = audio_dynamic_control_;
@@ -159,6 +164,15 @@ bool WebRtcVoiceEngine::InitCodecsAndOptions() {
   Apply3AStates(&options);
   ApplyOptions(options);
   return true;
+}
+
+bool WebRtcVoiceEngine::Reinitialize() {
+  RTC_LOG(LS_INFO) << "WebRtcVoiceEngine::Reinitialize";
+  if (!initialized_) {
+    RTC_LOG(LS_WARNING) << "WebRtcVoiceEngine::Reinitialize: the engine never initialised";
+    return false;
+  }
+  return InitCodecsAndOptions();
 }
 
 std::vector<AudioCodec> WebRtcVoiceEngine::CollectCodecs(
@@ -199,6 +213,16 @@ std::vector<AudioCodec> WebRtcVoiceEngine::CollectCodecs(
       codecs.push_back(*codec);
   }
   return codecs;
+}
+
+std::vector<AudioCodec> WebRtcVoiceEngine::send_codecs() const {
+  rtc::MutexLock lock(&codecs_mutex_);
+  return send_codecs_;
+}
+
+std::vector<AudioCodec> WebRtcVoiceEngine::recv_codecs() const {
+  rtc::MutexLock lock(&codecs_mutex_);
+  return recv_codecs_;
 }
 
 rtc::scoped_refptr<webrtc::AudioState> WebRtcVoiceEngine::GetAudioState() const {

@@ -15,8 +15,10 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/task_queue.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/trace.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voice_engine.h"
@@ -74,6 +76,12 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   bool Init();
   // The codec lists, the core's initialisation and the default options.
   bool InitCodecsAndOptions();
+  // A new audio profile while calls go on, WorkerThread: the codec lists
+  // are built anew from the process's settings, the core is initialised
+  // again (it keeps its device and channels) and the default options are
+  // applied over what the channels applied. False, with a line, when the
+  // engine never initialised or cannot now.
+  bool Reinitialize();
   bool initialized() const { return initialized_; }
 
   // The audio state Init makes over the core, the mixer (a new one when
@@ -85,8 +93,9 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
                                                    const AudioOptions& options);
   // The capture level 0..9.
   int GetInputLevel();
-  const std::vector<AudioCodec>& send_codecs() const { return send_codecs_; }
-  const std::vector<AudioCodec>& recv_codecs() const { return recv_codecs_; }
+  // Copies of the lists, from any thread.
+  std::vector<AudioCodec> send_codecs() const;
+  std::vector<AudioCodec> recv_codecs() const;
   // The audio level, audio ranking level and, while audio bandwidth
   // adaptation is switched on, transport-wide-cc extensions.
   RtpCapabilities GetCapabilities() const;
@@ -159,8 +168,9 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   std::unique_ptr<VoiceEngineWrapper> voe_wrapper_;
   webrtc::AudioDynamicControlImpl* audio_dynamic_control_ = nullptr;
   rtc::scoped_refptr<webrtc::AudioState> audio_state_;
-  std::vector<AudioCodec> send_codecs_;
-  std::vector<AudioCodec> recv_codecs_;
+  mutable rtc::Mutex codecs_mutex_;
+  std::vector<AudioCodec> send_codecs_ RTC_GUARDED_BY(codecs_mutex_);
+  std::vector<AudioCodec> recv_codecs_ RTC_GUARDED_BY(codecs_mutex_);
   std::vector<WebRtcVoiceMediaChannel*> channels_;
   webrtc::ChannelConfig channel_config_;
   bool is_dumping_aec_ = false;

@@ -91,7 +91,7 @@ TEST_F(WebRtcVoiceEngineTest, OpusWithAdaptionGetsTransportCcAndNackThenOneTelep
       std::vector<webrtc::AudioCodecSpec>{{{"opus", 48000, 2}, info}}));
   ASSERT_TRUE(engine->Init());
   ASSERT_EQ(2u, engine->send_codecs().size());
-  const AudioCodec& opus = engine->send_codecs()[0];
+  const AudioCodec opus = engine->send_codecs()[0];
   EXPECT_EQ("opus", opus.name);
   EXPECT_TRUE(HasTransportCc(opus));
   EXPECT_TRUE(HasNack(opus));
@@ -273,6 +273,32 @@ std::pair<int, int> SendingAndPlaying(webrtc::VoEBase* voe) {
   return counts;
 }
 
+// A production call over the engine, given its audio state or not, whose
+// voice channel sends SSRC 11 in Opus and plays SSRC 22; `started` when the
+// channel took all of it.
+struct VoiceCall {
+  VoiceCall(WebRtcVoiceEngine* engine, bool with_state) {
+    webrtc::Call::Config config;
+    if (with_state) config.audio_state = engine->GetAudioState();
+    call = webrtc::CreateCallFactory(webrtc::CallFactoryServices())->CreateCall(config);
+    channel = engine->CreateChannel(call.get(), MediaConfig(), AudioOptions());
+    if (!channel) return;
+    AudioSendParameters parameters;
+    parameters.codecs.push_back(AudioCodec(111, "opus", 48000, 0, 2));
+    if (!channel->SetSendParameters(parameters) || !channel->AddSendStream(Stream(11)) ||
+        !channel->AddRecvStream(Stream(22)))
+      return;
+    channel->SetSend(true);
+    started = channel->SetAudioSend(11, true, nullptr, &source);
+    channel->SetPlayout(true);
+  }
+
+  SilentSource source;
+  std::unique_ptr<webrtc::Call> call;
+  std::unique_ptr<VoiceMediaChannel> channel;
+  bool started = false;
+};
+
 // Init makes the audio state over the engine's own core, mixer and
 // processing module; a production call given it builds real audio streams
 // for the engine's voice channels, which drive the core's channels.
@@ -291,27 +317,44 @@ TEST_F(WebRtcVoiceEngineTest, InitMakesTheAudioStateThatGivesCallsRealAudioStrea
 
   for (const bool with_state : {false, true}) {
     SCOPED_TRACE(with_state ? "a call with the audio state" : "a call without");
-    webrtc::Call::Config config;
-    if (with_state) config.audio_state = engine.GetAudioState();
-    std::unique_ptr<webrtc::Call> call =
-        webrtc::CreateCallFactory(webrtc::CallFactoryServices())->CreateCall(config);
-    std::unique_ptr<VoiceMediaChannel> channel =
-        engine.CreateChannel(call.get(), MediaConfig(), AudioOptions());
-    ASSERT_TRUE(channel);
-    AudioSendParameters parameters;
-    parameters.codecs.push_back(AudioCodec(111, "opus", 48000, 0, 2));
-    ASSERT_TRUE(channel->SetSendParameters(parameters));
-    ASSERT_TRUE(channel->AddSendStream(Stream(11)));
-    ASSERT_TRUE(channel->AddRecvStream(Stream(22)));
-    SilentSource source;
-    channel->SetSend(true);
-    ASSERT_TRUE(channel->SetAudioSend(11, true, nullptr, &source));
-    channel->SetPlayout(true);
+    VoiceCall voice_call(&engine, with_state);
+    ASSERT_TRUE(voice_call.started);
     EXPECT_EQ(with_state ? std::make_pair(1, 1) : std::make_pair(0, 0),
               SendingAndPlaying(engine.voe()));
-    channel.reset();
+    voice_call.channel.reset();
     EXPECT_EQ(std::make_pair(0, 0), SendingAndPlaying(engine.voe()));
   }
+}
+
+// A new profile while a call sends and plays: the codec lists come from
+// the process's settings of the moment, the default options are in force
+// again, and the core keeps its sending and playing channel.
+TEST_F(WebRtcVoiceEngineTest, ReinitializeDuringACallRebuildsCodecsAndOptionsAndKeepsTheCall) {
+  auto engine = MakeDeviceEngine(webrtc::CreateAudioEncoderFactory());
+  EXPECT_FALSE(engine->Reinitialize()) << "never initialised";
+  ASSERT_TRUE(engine->Init());
+  auto has_nack = [](const std::vector<AudioCodec>& codecs) {
+    for (const AudioCodec& codec : codecs)
+      if (codec.HasFeedbackParam(FeedbackParam("nack", ""))) return true;
+    return false;
+  };
+  EXPECT_FALSE(has_nack(engine->send_codecs()));
+  VoiceCall voice_call(engine.get(), true);
+  ASSERT_TRUE(voice_call.started);
+  ASSERT_EQ(std::make_pair(1, 1), SendingAndPlaying(engine->voe()));
+
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
+  apm_->echo_control_mobile()->Enable(false);
+  kiv_test::CapturingLogSink log;
+  EXPECT_TRUE(engine->Reinitialize());
+  EXPECT_TRUE(has_nack(engine->send_codecs()));
+  EXPECT_TRUE(has_nack(engine->recv_codecs()));
+  EXPECT_TRUE(apm_->echo_control_mobile()->is_enabled());
+  EXPECT_EQ(1, log.Count("WebRtcVoiceEngine::Reinitialize"));
+  EXPECT_EQ(0, log.Count("voice channels are refused"));
+  EXPECT_EQ(std::make_pair(1, 1), SendingAndPlaying(engine->voe()));
+  voice_call.channel.reset();
+  EXPECT_EQ(std::make_pair(0, 0), SendingAndPlaying(engine->voe()));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@ namespace webrtc {
 
 ReceiveSideCongestionController::ReceiveSideCongestionController(const Clock* clock,
                                                                  RemoteBitrateObserver* remb_sender,
-                                                                 TransportFeedbackSenderInterface* feedback_sender)
-    : remote_bitrate_estimator_(remb_sender, clock), remote_estimator_proxy_(clock, feedback_sender) {}
+                                                                 TransportFeedbackSenderInterface* feedback_sender,
+                                                                 const std::atomic<int>* audio_bw_adaptation)
+    : remote_bitrate_estimator_(remb_sender, clock, audio_bw_adaptation),
+      remote_estimator_proxy_(clock, feedback_sender) {}
 
 void ReceiveSideCongestionController::OnReceivedPacket(int64_t arrival_time_ms, size_t payload_size,
                                                        const RtpHeaderInfo& header) {

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/modules/congestion_controller/wrapping_bitrate_estimator.h"
 #include "webrtc/modules/remote_bitrate_estimator/remote_estimator_proxy.h"
 #include "webrtc/system_wrappers/include/module.h"
@@ -25,9 +27,11 @@ class ReceiveSideCongestionController : public Module {
  public:
   // The call's packet router in its two roles: `remb_sender` takes the
   // receive-side estimate, `feedback_sender` the transport-wide feedback.
-  // All three are borrowed and outlive the controller.
+  // `audio_bw_adaptation` is the process's `enable_audio_bw_adpt` switch
+  // (null: off). All four are borrowed and outlive the controller.
   ReceiveSideCongestionController(const Clock* clock, RemoteBitrateObserver* remb_sender,
-                                  TransportFeedbackSenderInterface* feedback_sender);
+                                  TransportFeedbackSenderInterface* feedback_sender,
+                                  const std::atomic<int>* audio_bw_adaptation);
   ReceiveSideCongestionController(const ReceiveSideCongestionController&) = delete;
   ReceiveSideCongestionController& operator=(const ReceiveSideCongestionController&) = delete;
   virtual ~ReceiveSideCongestionController() = default;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
@@ -28,7 +29,7 @@ RtpHeaderInfo Header(bool absolute_send_time, int64_t send_time_ms = 0) {
 
 TEST(WrappingBitrateEstimatorTest, AbsoluteSendTimeIsTakenAtOnceAndLeftAtThe30thPacketWithout) {
   SimulatedClock clock(100000);
-  WrappingBitrateEstimator estimator(nullptr, &clock);
+  WrappingBitrateEstimator estimator(nullptr, &clock, nullptr);
   kiv_test::CapturingLogSink log;
   EXPECT_FALSE(estimator.using_absolute_send_time());
   // A single-stream estimator asks for Process at once; the other never needs it.
@@ -63,7 +64,7 @@ TEST(WrappingBitrateEstimatorTest, AbsoluteSendTimeIsTakenAtOnceAndLeftAtThe30th
 TEST(WrappingBitrateEstimatorTest, SwitchedEstimatorKeepsTheMinimumBitrate) {
   SimulatedClock clock(100000);
   RecordingRemoteBitrateObserver observer(&clock);
-  WrappingBitrateEstimator estimator(&observer, &clock);
+  WrappingBitrateEstimator estimator(&observer, &clock, nullptr);
   estimator.SetMinBitrate(300000);
   // A probe run of 400-byte packets every 20 ms (160 kbps) to the new estimator.
   for (int i = 0; i < 6; ++i) {
@@ -86,7 +87,7 @@ class ReceiveSideCongestionControllerTest : public ::testing::Test {
   SimulatedClock clock_{100000};
   RecordingRemoteBitrateObserver remb_{&clock_};
   RecordingTransportFeedbackSender feedback_;
-  ReceiveSideCongestionController controller_{&clock_, &remb_, &feedback_};
+  ReceiveSideCongestionController controller_{&clock_, &remb_, &feedback_, nullptr};
 };
 
 TEST_F(ReceiveSideCongestionControllerTest, TransportNumberedPacketsGoToTheProxyOthersToTheEstimator) {
@@ -151,6 +152,43 @@ TEST_F(ReceiveSideCongestionControllerTest, SingleStreamEstimateIsReportedFromPr
   EXPECT_NEAR(400000, remb_.reports_.back().bitrate_bps, 100000);
   EXPECT_EQ(std::vector<uint32_t>{kSsrc}, remb_.reports_.back().ssrcs);
   EXPECT_TRUE(feedback_.sent_.empty());
+}
+
+// The last REMB estimate after `duration_ms` of a steady 400 kbps stream,
+// with or without the absolute send time, under the given
+// `enable_audio_bw_adpt`; Process as the controller asks.
+uint32_t EstimateAfter(bool absolute_send_time, int audio_bw_adaptation, int64_t duration_ms) {
+  SimulatedClock clock(100000);
+  RecordingRemoteBitrateObserver remb(&clock);
+  RecordingTransportFeedbackSender feedback;
+  std::atomic<int> adaptation{audio_bw_adaptation};
+  ReceiveSideCongestionController controller(&clock, &remb, &feedback, &adaptation);
+  uint32_t rtp_timestamp = 0;
+  for (int64_t elapsed = 0; elapsed < duration_ms; elapsed += 20) {
+    RtpHeaderInfo header = Header(absolute_send_time, clock.TimeInMilliseconds());
+    header.timestamp = rtp_timestamp;
+    rtp_timestamp += 1800;
+    controller.OnReceivedPacket(clock.TimeInMilliseconds(), 1000, header);
+    for (int ms = 0; ms < 20; ++ms) {
+      if (controller.TimeUntilNextProcess() <= 0) controller.Process();
+      clock.AdvanceTimeMilliseconds(1);
+    }
+  }
+  return remb.reports_.empty() ? 0 : remb.reports_.back().bitrate_bps;
+}
+
+// Both receive-side estimators read the call's audio bandwidth adaptation
+// switch: on, the faster increase candidate lifts the estimate of a steady
+// stream above what the plain increase alone gives.
+TEST(ReceiveSideAudioBandwidthAdaptationTest, BothEstimatorsIncreaseFasterWithTheSwitchOn) {
+  for (bool absolute_send_time : {false, true}) {
+    SCOPED_TRACE(absolute_send_time ? "absolute send time" : "single stream");
+    const int64_t duration_ms = absolute_send_time ? 2000 : 6500;
+    const uint32_t plain = EstimateAfter(absolute_send_time, 0, duration_ms);
+    const uint32_t adapted = EstimateAfter(absolute_send_time, 1, duration_ms);
+    ASSERT_GT(plain, 0u);
+    EXPECT_GT(adapted, plain);
+  }
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ constexpr uint32_t kPacketsBeforeSwitchingBack = 30;
 
 }  // namespace
 
-WrappingBitrateEstimator::WrappingBitrateEstimator(RemoteBitrateObserver* observer, const Clock* clock)
+WrappingBitrateEstimator::WrappingBitrateEstimator(RemoteBitrateObserver* observer, const Clock* clock,
+                                                   const std::atomic<int>* audio_bw_adaptation)
     : observer_(observer),
       clock_(clock),
-      estimator_(std::make_unique<RemoteBitrateEstimatorSingleStream>(observer, clock)),
+      audio_bw_adaptation_(audio_bw_adaptation),
+      estimator_(std::make_unique<RemoteBitrateEstimatorSingleStream>(observer, clock,
+                                                                       audio_bw_adaptation)),
       min_bitrate_bps_(static_cast<int>(GetMinBitrateBps())) {}
 
 WrappingBitrateEstimator::~WrappingBitrateEstimator() = default;
@@ -47,9 +50,11 @@ void WrappingBitrateEstimator::PickEstimatorFromHeader(const RtpHeaderInfo& head
 
 void WrappingBitrateEstimator::PickEstimator() {
   if (using_absolute_send_time_) {
-    estimator_ = std::make_unique<RemoteBitrateEstimatorAbsSendTime>(observer_, clock_);
+    estimator_ = std::make_unique<RemoteBitrateEstimatorAbsSendTime>(observer_, clock_,
+                                                                     audio_bw_adaptation_);
   } else {
-    estimator_ = std::make_unique<RemoteBitrateEstimatorSingleStream>(observer_, clock_);
+    estimator_ = std::make_unique<RemoteBitrateEstimatorSingleStream>(observer_, clock_,
+                                                                      audio_bw_adaptation_);
   }
   estimator_->SetMinBitrate(min_bitrate_bps_);
 }

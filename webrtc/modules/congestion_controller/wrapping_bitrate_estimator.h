@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,11 @@ class RemoteBitrateObserver;
 // operation is forwarded to the current estimator under one lock.
 class WrappingBitrateEstimator : public RemoteBitrateEstimator {
  public:
-  // `observer` and `clock` are borrowed and outlive the estimator.
-  WrappingBitrateEstimator(RemoteBitrateObserver* observer, const Clock* clock);
+  // `observer`, `clock` and the process's `enable_audio_bw_adpt` switch
+  // (null: off), which both estimators' rate control reads, are borrowed and
+  // outlive the estimator.
+  WrappingBitrateEstimator(RemoteBitrateObserver* observer, const Clock* clock,
+                           const std::atomic<int>* audio_bw_adaptation);
   WrappingBitrateEstimator(const WrappingBitrateEstimator&) = delete;
   WrappingBitrateEstimator& operator=(const WrappingBitrateEstimator&) = delete;
   ~WrappingBitrateEstimator() override;
@@ -46,6 +50,7 @@ class WrappingBitrateEstimator : public RemoteBitrateEstimator {
 
   RemoteBitrateObserver* const observer_;
   const Clock* const clock_;
+  const std::atomic<int>* const audio_bw_adaptation_;
   rtc::CriticalSection lock_;
   std::unique_ptr<RemoteBitrateEstimator> estimator_ RTC_GUARDED_BY(lock_);
   bool using_absolute_send_time_ RTC_GUARDED_BY(lock_) = false;

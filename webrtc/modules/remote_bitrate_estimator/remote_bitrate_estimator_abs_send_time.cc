@@ -55,9 +55,9 @@ int RemoteBitrateEstimatorAbsSendTime::Cluster::ProbeBitrateBps() const {
   return std::min(SendBitrateBps(), RecvBitrateBps());
 }
 
-RemoteBitrateEstimatorAbsSendTime::RemoteBitrateEstimatorAbsSendTime(RemoteBitrateObserver* observer,
-                                                                     const Clock* clock)
-    : clock_(clock), observer_(observer) {
+RemoteBitrateEstimatorAbsSendTime::RemoteBitrateEstimatorAbsSendTime(
+    RemoteBitrateObserver* observer, const Clock* clock, const std::atomic<int>* audio_bw_adaptation)
+    : clock_(clock), observer_(observer), remote_rate_(0, audio_bw_adaptation) {
   RTC_LOG(LS_INFO) << "RemoteBitrateEstimatorAbsSendTime: Instantiating.";
 }
 

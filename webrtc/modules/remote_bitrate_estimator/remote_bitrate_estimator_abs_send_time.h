@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -28,8 +29,10 @@ class RemoteBitrateObserver;
 // lock held. Packets must come from one thread.
 class RemoteBitrateEstimatorAbsSendTime : public RemoteBitrateEstimator {
  public:
-  // `observer` and `clock` are borrowed and outlive the estimator.
-  RemoteBitrateEstimatorAbsSendTime(RemoteBitrateObserver* observer, const Clock* clock);
+  // `observer`, `clock` and the process's `enable_audio_bw_adpt` switch
+  // (null: off) are borrowed and outlive the estimator.
+  RemoteBitrateEstimatorAbsSendTime(RemoteBitrateObserver* observer, const Clock* clock,
+                                    const std::atomic<int>* audio_bw_adaptation);
   RemoteBitrateEstimatorAbsSendTime(const RemoteBitrateEstimatorAbsSendTime&) = delete;
   RemoteBitrateEstimatorAbsSendTime& operator=(const RemoteBitrateEstimatorAbsSendTime&) = delete;
   ~RemoteBitrateEstimatorAbsSendTime() override;

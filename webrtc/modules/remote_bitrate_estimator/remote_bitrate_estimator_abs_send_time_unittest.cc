@@ -46,7 +46,7 @@ class RemoteBitrateEstimatorAbsSendTimeTest : public ::testing::Test {
   static constexpr int64_t kSendOffsetMs = 40;
   SimulatedClock clock_{100000};
   RecordingRemoteBitrateObserver observer_{&clock_};
-  RemoteBitrateEstimatorAbsSendTime estimator_{&observer_, &clock_};
+  RemoteBitrateEstimatorAbsSendTime estimator_{&observer_, &clock_, nullptr};
 };
 
 TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, PacketWithoutAbsoluteSendTimeChangesNothing) {
@@ -85,7 +85,7 @@ TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, OnlyPacketsAbove200BytesAreProbes)
   for (const Case& c : {Case{200, 0}, Case{201, 8}}) {
     SimulatedClock clock(100000);
     RecordingRemoteBitrateObserver observer(&clock);
-    RemoteBitrateEstimatorAbsSendTime estimator(&observer, &clock);
+    RemoteBitrateEstimatorAbsSendTime estimator(&observer, &clock, nullptr);
     kiv_test::CapturingLogSink log;
     for (int i = 0; i < 8; ++i) {
       RtpHeaderInfo header;
@@ -201,7 +201,7 @@ TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, SilentStreamLeavesTheSsrcListAfter
   const Case cases[] = {{2000, {kSsrcA, kSsrcB}}, {2001, {kSsrcA}}};
   for (const Case& c : cases) {
     SimulatedClock clock(100000);
-    RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock);
+    RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock, nullptr);
     auto packet = [&](uint32_t ssrc, size_t size) {
       RtpHeaderInfo header;
       header.ssrc = ssrc;
@@ -239,7 +239,7 @@ TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, RemovedStreamsAndTheMinimumBitrate
 
 TEST(RemoteBitrateEstimatorAbsSendTimeDeathTest, SendTimeBeyond24BitsIsFatal) {
   SimulatedClock clock(100000);
-  RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock);
+  RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock, nullptr);
   RtpHeaderInfo header;
   header.has_absolute_send_time = true;
   header.absolute_send_time = 1u << 24;

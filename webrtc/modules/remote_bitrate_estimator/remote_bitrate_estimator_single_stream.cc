@@ -24,9 +24,9 @@ constexpr int kBweTypeCount = 4;
 RemoteBitrateEstimatorSingleStream::Detector::Detector(int64_t now_ms)
     : last_packet_time_ms(now_ms), inter_arrival(kTimestampGroupLengthTicks, kTimestampToMs, true) {}
 
-RemoteBitrateEstimatorSingleStream::RemoteBitrateEstimatorSingleStream(RemoteBitrateObserver* observer,
-                                                                       const Clock* clock)
-    : clock_(clock), observer_(observer) {
+RemoteBitrateEstimatorSingleStream::RemoteBitrateEstimatorSingleStream(
+    RemoteBitrateObserver* observer, const Clock* clock, const std::atomic<int>* audio_bw_adaptation)
+    : clock_(clock), observer_(observer), remote_rate_(0, audio_bw_adaptation) {
   RTC_LOG(LS_INFO) << "RemoteBitrateEstimatorSingleStream: Instantiating.";
 }
 

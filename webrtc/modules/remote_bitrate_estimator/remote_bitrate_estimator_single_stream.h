@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -26,8 +27,10 @@ class RemoteBitrateObserver;
 // a new overuse; the observer is called under the estimator's lock.
 class RemoteBitrateEstimatorSingleStream : public RemoteBitrateEstimator {
  public:
-  // `observer` (may be null) and `clock` are borrowed and outlive the estimator.
-  RemoteBitrateEstimatorSingleStream(RemoteBitrateObserver* observer, const Clock* clock);
+  // `observer` (may be null), `clock` and the process's `enable_audio_bw_adpt`
+  // switch (null: off) are borrowed and outlive the estimator.
+  RemoteBitrateEstimatorSingleStream(RemoteBitrateObserver* observer, const Clock* clock,
+                                     const std::atomic<int>* audio_bw_adaptation);
   RemoteBitrateEstimatorSingleStream(const RemoteBitrateEstimatorSingleStream&) = delete;
   RemoteBitrateEstimatorSingleStream& operator=(const RemoteBitrateEstimatorSingleStream&) = delete;
   ~RemoteBitrateEstimatorSingleStream() override;

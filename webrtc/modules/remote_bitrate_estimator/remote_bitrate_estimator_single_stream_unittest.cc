@@ -41,7 +41,7 @@ class RemoteBitrateEstimatorSingleStreamTest : public ::testing::Test {
 
   SimulatedClock clock_{100000};
   RecordingRemoteBitrateObserver observer_{&clock_};
-  RemoteBitrateEstimatorSingleStream estimator_{&observer_, &clock_};
+  RemoteBitrateEstimatorSingleStream estimator_{&observer_, &clock_, nullptr};
   uint32_t rtp_timestamp_ = 0xFFFF0000;  // Wraps during the runs.
 };
 
@@ -70,7 +70,7 @@ TEST_F(RemoteBitrateEstimatorSingleStreamTest, TransmissionOffsetCorrectsTheSend
   for (const Case& c : {Case{0, true}, Case{540, false}}) {
     SimulatedClock clock(100000);
     RecordingRemoteBitrateObserver observer(&clock);
-    RemoteBitrateEstimatorSingleStream estimator(&observer, &clock);
+    RemoteBitrateEstimatorSingleStream estimator(&observer, &clock, nullptr);
     for (int i = 0; i < 60; ++i) {
       RtpHeaderInfo header;
       header.ssrc = kSsrcA;
@@ -130,11 +130,11 @@ TEST(RemoteBitrateEstimatorTypesTest, FirstPacketRecordsTheEstimatorType) {
     header.has_absolute_send_time = c.absolute_send_time;
     header.has_transmission_time_offset = c.transmission_offset;
     if (c.absolute_send_time) {
-      RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock);
+      RemoteBitrateEstimatorAbsSendTime estimator(nullptr, &clock, nullptr);
       estimator.IncomingPacket(1000, 100, header);
       estimator.IncomingPacket(1001, 100, header);
     } else {
-      RemoteBitrateEstimatorSingleStream estimator(nullptr, &clock);
+      RemoteBitrateEstimatorSingleStream estimator(nullptr, &clock, nullptr);
       estimator.IncomingPacket(1000, 100, header);
       estimator.IncomingPacket(1001, 100, header);
     }

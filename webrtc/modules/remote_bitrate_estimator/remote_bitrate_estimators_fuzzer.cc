@@ -40,8 +40,8 @@ void CheckEstimate(const webrtc::RemoteBitrateEstimator& estimator) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   webrtc::SimulatedClock clock(1000000);
   CheckingObserver observer;
-  webrtc::RemoteBitrateEstimatorAbsSendTime abs_send_time(&observer, &clock);
-  webrtc::RemoteBitrateEstimatorSingleStream single_stream(&observer, &clock);
+  webrtc::RemoteBitrateEstimatorAbsSendTime abs_send_time(&observer, &clock, nullptr);
+  webrtc::RemoteBitrateEstimatorSingleStream single_stream(&observer, &clock, nullptr);
   webrtc::RemoteBitrateEstimator* const estimators[] = {&abs_send_time, &single_stream};
   uint32_t rtp_timestamp = 0;
   for (size_t i = 0; i + kRecordSize <= size; i += kRecordSize) {

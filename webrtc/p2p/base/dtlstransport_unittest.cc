@@ -636,6 +636,11 @@ TEST_F(DtlsTransportTest, DescriptionShowsNameComponentStatesAndCallId) {
   EXPECT_EQ("audio", a_.transport_name());
   EXPECT_EQ(1, a_.component());
   EXPECT_EQ(&ice_a_, a_.ice_transport());
+  // Through the packet-transport interface both layers answer themselves.
+  rtc::PacketTransportInternal* dtls = &a_;
+  rtc::PacketTransportInternal* ice = &ice_a_;
+  EXPECT_EQ(dtls, dtls->GetInternal());
+  EXPECT_EQ(ice, ice->GetInternal());
 }
 
 TEST_F(DtlsTransportTest, SentPacketsAndReadyToSendAreForwarded) {

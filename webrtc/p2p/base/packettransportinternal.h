@@ -35,6 +35,9 @@ class PacketTransportInternal : public sigslot::has_slots<> {
   virtual int SetOption(Socket::Option option, int value) = 0;
   // The errno value of the last failed send (ENOTCONN is 107).
   virtual int GetError() = 0;
+  // The packet transport behind this one: every transport of this system
+  // is its own.
+  virtual PacketTransportInternal* GetInternal() { return this; }
 
   // Sending became possible again after a failure.
   sigslot::signal1<PacketTransportInternal*> SignalReadyToSend;

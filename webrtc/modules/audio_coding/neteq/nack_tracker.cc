@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "webrtc/modules/audio_coding/neteq/last_round_trip_time.h"
+#include "webrtc/modules/rtp_rtcp/include/last_round_trip_time.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"

@@ -2,11 +2,17 @@
 
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/modules/audio_coding/neteq/last_round_trip_time.h"
 #include "webrtc/modules/audio_coding/neteq/test/scoped_neteq_switches.h"
-#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/modules/rtp_rtcp/include/last_round_trip_time.h"
+#include "webrtc/modules/rtp_rtcp/mocks/mock_rtcp_receiver_observers.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/receiver_report.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_receiver.h"
+#include "webrtc/modules/rtp_rtcp/source/time_util.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace {
@@ -36,6 +42,30 @@ class NackTrackerTest : public ::testing::Test {
 };
 
 using List = std::vector<uint16_t>;
+
+// Our sender report echoed back by the remote's receiver report after a
+// round trip of `rtt_ms` (the remote held it 20 ms), taken by the RTCP
+// receiver of a sending stream.
+void RoundTripThroughRtcp(int64_t rtt_ms) {
+  constexpr uint32_t kLocalSsrc = 0x1234;
+  constexpr uint32_t kRemoteSsrc = 0x5678;
+  SimulatedClock clock(1335900000000);
+  ::testing::NiceMock<MockModuleRtpRtcp> owner;
+  RTCPReceiver receiver(&clock, false, nullptr, nullptr, nullptr, nullptr, nullptr, &owner);
+  receiver.SetRemoteSSRC(kRemoteSsrc);
+  receiver.SetSsrcs(kLocalSsrc, {kLocalSsrc});
+  const uint32_t sent_ntp = CompactNtp(clock.CurrentNtpTime());
+  clock.AdvanceTimeMilliseconds(rtt_ms + 20);
+  rtcp::ReportBlock block;
+  block.SetMediaSsrc(kLocalSsrc);
+  block.SetLastSr(sent_ntp);
+  block.SetDelayLastSr(20 * 65536 / 1000);
+  rtcp::ReceiverReport report;
+  report.SetSenderSsrc(kRemoteSsrc);
+  report.AddReportBlock(block);
+  const std::vector<uint8_t> bytes = rtcp::BuildOne(report);
+  ASSERT_TRUE(receiver.IncomingPacket(bytes.data(), bytes.size()));
+}
 
 TEST_F(NackTrackerTest, MissingMeansOlderThanNewestMinusTheThreshold) {
   Receive(10);
@@ -146,9 +176,12 @@ TEST_F(ArqLagTest, TargetIsTheSecondLargestOfTenAndTheLargestOfNine) {
   EXPECT_EQ(10u, nack_->lag_values_size());
 }
 
+// The line's round trip is the last one RTCP measured.
 TEST_F(ArqLagTest, ArrivalsAfterASecondAreNoLags) {
   test::ScopedNetEqSwitches switches(0, 1);
-  LastRoundTripTimeMs = 120;
+  LastRoundTripTimeMs = -1;
+  RoundTripThroughRtcp(120);
+  EXPECT_EQ(120, LastRoundTripTimeMs.load());
   kiv_test::CapturingLogSink log;
   Receive(10);
   Decode(10);

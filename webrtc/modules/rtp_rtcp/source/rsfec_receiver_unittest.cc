@@ -76,14 +76,7 @@ class RecordingCoder : public RsForwardErrorCorrection {
   RecoveryInfo blocks_[2];
 };
 
-// A media packet wrapped in RED (the RED payload type, one block header).
-Bytes RedOf(const Bytes& media, uint8_t block_payload_type, size_t header_size = 24) {
-  Bytes red(media.begin(), media.begin() + header_size);
-  red[1] = static_cast<uint8_t>((media[1] & 0x80) | kRedPayloadType);
-  red.push_back(block_payload_type);
-  red.insert(red.end(), media.begin() + header_size, media.end());
-  return red;
-}
+using rsfec_test::RedOf;
 
 class RsfecReceiverTest : public ::testing::Test {
  protected:

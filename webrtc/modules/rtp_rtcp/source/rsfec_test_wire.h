@@ -67,6 +67,17 @@ inline std::vector<WirePacket> Send(float loss, int frames, int packets_per_fram
   return wire;
 }
 
+// A packet wrapped in RED as an RS-FEC sender sends it: the RED payload
+// type, one block header of `block_payload_type`, the payload.
+inline std::vector<uint8_t> RedOf(const std::vector<uint8_t>& packet, uint8_t block_payload_type,
+                                  size_t header_size = kWireHeaderSize) {
+  std::vector<uint8_t> red(packet.begin(), packet.begin() + header_size);
+  red[1] = static_cast<uint8_t>((packet[1] & 0x80) | kRedPayloadType);
+  red.push_back(block_payload_type);
+  red.insert(red.end(), packet.begin() + header_size, packet.end());
+  return red;
+}
+
 // The receiver's unwrapping of a RED packet with an RS-FEC block into the
 // plain FEC packet the decoder takes: RS-FEC payload type, the block's last
 // media sequence number, the absolute base.

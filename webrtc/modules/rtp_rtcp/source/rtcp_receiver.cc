@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "webrtc/modules/rtp_rtcp/include/last_round_trip_time.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_packet_type.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/bye.h"
@@ -854,6 +855,8 @@ void RTCPReceiver::TriggerCallbacksFromRtcpPacket(const PacketInformation& packe
   }
   if (packet_information.packet_type_flags & (kRtcpSr | kRtcpRr))
     rtp_rtcp_->OnReceivedRtcpReportBlocks(packet_information.report_blocks);
+  if (packet_information.rtt_ms > 0)
+    LastRoundTripTimeMs.store(packet_information.rtt_ms, std::memory_order_relaxed);
 
   if (transport_feedback_observer_ && (packet_information.packet_type_flags & kRtcpTransportFeedback)) {
     uint32_t media_source_ssrc = packet_information.transport_feedback->media_ssrc();

@@ -2,6 +2,7 @@
 #define WEBRTC_MODULES_AUDIO_CODING_CODECS_AUDIO_NETWORK_ADAPTOR_AUDIO_NETWORK_ADAPTOR_H_
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/encoder_runtime_config.h"
 
@@ -19,6 +20,10 @@ class AudioNetworkAdaptor {
   virtual void SetTargetAudioBitrate(int target_audio_bitrate_bps) = 0;
   virtual void SetOverhead(size_t overhead_bytes_per_packet) = 0;
   virtual EncoderRuntimeConfig GetEncoderRuntimeConfig() = 0;
+  // Observations and decisions from now on go to a new debug dump writer,
+  // which writes nothing into |file|; StopDebugDump drops the writer.
+  virtual void StartDebugDump(FILE* file) = 0;
+  virtual void StopDebugDump() = 0;
 };
 
 }  // namespace webrtc

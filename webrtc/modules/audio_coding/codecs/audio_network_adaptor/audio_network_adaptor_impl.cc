@@ -1,6 +1,8 @@
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/audio_network_adaptor_impl.h"
 
 #include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/timeutils.h"
 
 namespace webrtc {
 
@@ -11,8 +13,10 @@ constexpr float kEventLogMinPacketLossChangeFraction = 0.5f;
 }  // namespace
 
 AudioNetworkAdaptorImpl::AudioNetworkAdaptorImpl(
-    const Config& config, std::unique_ptr<ControllerManager> controller_manager)
+    const Config& config, std::unique_ptr<ControllerManager> controller_manager,
+    std::unique_ptr<DebugDumpWriter> debug_dump_writer)
     : controller_manager_(std::move(controller_manager)),
+      debug_dump_writer_(std::move(debug_dump_writer)),
       event_log_writer_(config.event_log
                             ? std::make_unique<EventLogWriter>(
                                   config.event_log, kEventLogMinBitrateChangeBps,
@@ -50,14 +54,28 @@ EncoderRuntimeConfig AudioNetworkAdaptorImpl::GetEncoderRuntimeConfig() {
   EncoderRuntimeConfig config;
   for (Controller* controller : controller_manager_->GetSortedControllers(last_metrics_))
     controller->MakeDecision(&config);
+  if (debug_dump_writer_)
+    debug_dump_writer_->DumpEncoderRuntimeConfig(config, rtc::TimeMillis());
   if (event_log_writer_)
     event_log_writer_->MaybeLogEncoderConfig(config);
   return config;
 }
 
+// There is no dump format: the new writer leaves the file as it is, and
+// the caller is told so.
+void AudioNetworkAdaptorImpl::StartDebugDump(FILE*) {
+  RTC_LOG(LS_WARNING) << "AudioNetworkAdaptor StartDebugDump: the debug dump writes nothing "
+                         "into the file";
+  debug_dump_writer_ = std::make_unique<DebugDumpWriter>();
+}
+
+void AudioNetworkAdaptorImpl::StopDebugDump() { debug_dump_writer_.reset(); }
+
 template <typename T>
 void AudioNetworkAdaptorImpl::UpdateMetric(std::optional<T> NetworkMetrics::*field, T value) {
   last_metrics_.*field = value;
+  if (debug_dump_writer_)
+    debug_dump_writer_->DumpNetworkMetrics(last_metrics_, rtc::TimeMillis());
   // The controllers hear of the one new observation only.
   NetworkMetrics metrics;
   metrics.*field = value;

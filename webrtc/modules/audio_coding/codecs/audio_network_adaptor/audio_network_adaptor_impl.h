@@ -7,6 +7,7 @@
 #include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/audio_network_adaptor.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/controller_manager.h"
+#include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/debug_dump_writer.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/event_log_writer.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/network_metrics.h"
 
@@ -14,16 +15,18 @@ namespace webrtc {
 
 // Passes every observation to the manager's controllers, keeps the latest of
 // each, and lets the controllers decide the encoder settings in the order the
-// manager gives for them. Setting changes go to the event log when given.
+// manager gives for them. Setting changes go to the event log when given;
+// observations and decisions to the debug dump writer while there is one.
 class AudioNetworkAdaptorImpl final : public AudioNetworkAdaptor {
  public:
   struct Config {
     RtcEventLog* event_log = nullptr;
   };
 
-  // controller_manager must not be null.
+  // controller_manager must not be null; debug_dump_writer may be.
   AudioNetworkAdaptorImpl(const Config& config,
-                          std::unique_ptr<ControllerManager> controller_manager);
+                          std::unique_ptr<ControllerManager> controller_manager,
+                          std::unique_ptr<DebugDumpWriter> debug_dump_writer = nullptr);
 
   void SetUplinkBandwidth(int uplink_bandwidth_bps) override;
   void SetUplinkPacketLossFraction(float uplink_packet_loss_fraction) override;
@@ -32,6 +35,8 @@ class AudioNetworkAdaptorImpl final : public AudioNetworkAdaptor {
   void SetTargetAudioBitrate(int target_audio_bitrate_bps) override;
   void SetOverhead(size_t overhead_bytes_per_packet) override;
   EncoderRuntimeConfig GetEncoderRuntimeConfig() override;
+  void StartDebugDump(FILE* file) override;
+  void StopDebugDump() override;
 
  private:
   // Keeps the observation and passes it to every controller.
@@ -39,6 +44,7 @@ class AudioNetworkAdaptorImpl final : public AudioNetworkAdaptor {
   void UpdateMetric(std::optional<T> NetworkMetrics::*field, T value);
 
   const std::unique_ptr<ControllerManager> controller_manager_;
+  std::unique_ptr<DebugDumpWriter> debug_dump_writer_;
   const std::unique_ptr<EventLogWriter> event_log_writer_;
   NetworkMetrics last_metrics_;
 };

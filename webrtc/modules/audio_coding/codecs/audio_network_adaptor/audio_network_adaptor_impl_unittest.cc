@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "test/support/scoped_temp_dir.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
@@ -59,15 +62,40 @@ class ScriptedManager : public ControllerManager {
   std::optional<int> last_sorted_rtt;
 };
 
+// What reached a debug dump writer, kept past the writer's end.
+struct DumpRecord {
+  std::vector<std::string> dumps;
+  bool destroyed = false;
+};
+
+class RecordingDumpWriter : public DebugDumpWriter {
+ public:
+  explicit RecordingDumpWriter(DumpRecord* record) : record_(record) {}
+  ~RecordingDumpWriter() override { record_->destroyed = true; }
+  void DumpNetworkMetrics(const NetworkMetrics& m, int64_t timestamp_ms) override {
+    record_->dumps.push_back("metrics at " + std::to_string(timestamp_ms) +
+                             " rtt=" + std::to_string(m.rtt_ms.value_or(-1)) +
+                             " bw=" + std::to_string(m.uplink_bandwidth_bps.value_or(-1)));
+  }
+  void DumpEncoderRuntimeConfig(const EncoderRuntimeConfig& config, int64_t timestamp_ms) override {
+    record_->dumps.push_back("config at " + std::to_string(timestamp_ms) +
+                             " bitrate=" + std::to_string(config.bitrate_bps.value_or(-1)));
+  }
+
+ private:
+  DumpRecord* const record_;
+};
+
 struct Fixture {
-  Fixture() {
+  explicit Fixture(std::unique_ptr<DebugDumpWriter> dump_writer = nullptr) {
     auto owned = std::make_unique<ScriptedManager>();
     manager = owned.get();
     manager->all = {&a, &b};
     manager->sorted = {&b, &a};
     AudioNetworkAdaptorImpl::Config config;
     config.event_log = &log;
-    adaptor = std::make_unique<AudioNetworkAdaptorImpl>(config, std::move(owned));
+    adaptor = std::make_unique<AudioNetworkAdaptorImpl>(config, std::move(owned),
+                                                        std::move(dump_writer));
   }
   std::vector<std::string> calls;
   ScriptedController a{&calls, "a"}, b{&calls, "b"};
@@ -132,6 +160,47 @@ TEST(AudioNetworkAdaptorImplTest, EventLogThresholds) {
   f.adaptor->GetEncoderRuntimeConfig();
   ASSERT_EQ(2u, f.log.logged.size());
   EXPECT_EQ(60, f.log.logged[1].frame_length_ms);
+}
+
+// The writer given at construction sees the latest value of every
+// observation after each one and every decided configuration, at the
+// clock's time; StartDebugDump puts a writer in its place that writes
+// nothing into the file, and StopDebugDump drops it. The controllers hear
+// the same either way.
+TEST(AudioNetworkAdaptorImplTest, DebugDumpWriterSeesLatestObservationsAndDecisions) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000);
+  DumpRecord record;
+  Fixture f(std::make_unique<RecordingDumpWriter>(&record));
+  f.adaptor->SetRtt(80);
+  clock.AdvanceTimeMillis(20);
+  f.adaptor->SetUplinkBandwidth(30000);
+  f.a.decision.bitrate_bps = 24000;
+  f.adaptor->GetEncoderRuntimeConfig();
+  EXPECT_EQ((std::vector<std::string>{"metrics at 1000 rtt=80 bw=-1",
+                                      "metrics at 1020 rtt=80 bw=30000",
+                                      "config at 1020 bitrate=24000"}),
+            record.dumps);
+
+  kiv_test::ScopedTempDir dir;
+  const std::string path = dir.File("ana_dump");
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  kiv_test::CapturingLogSink log;
+  f.adaptor->StartDebugDump(file);
+  EXPECT_TRUE(record.destroyed);  // replaced
+  EXPECT_EQ(1, log.Count("StartDebugDump: the debug dump writes nothing into the file"));
+  f.calls.clear();
+  f.adaptor->SetOverhead(40);
+  EXPECT_EQ(24000, f.adaptor->GetEncoderRuntimeConfig().bitrate_bps);
+  f.adaptor->StopDebugDump();
+  f.adaptor->SetRtt(90);
+  fclose(file);
+  EXPECT_EQ(3u, record.dumps.size());
+  EXPECT_EQ("", dir.Read("ana_dump"));
+  EXPECT_EQ((std::vector<std::string>{"a metrics oh=40", "b metrics oh=40", "b decides",
+                                      "a decides", "a metrics rtt=90", "b metrics rtt=90"}),
+            f.calls);
 }
 
 TEST(AudioNetworkAdaptorImplTest, NoEventLogNoRecords) {

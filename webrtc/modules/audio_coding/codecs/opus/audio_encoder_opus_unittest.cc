@@ -361,6 +361,8 @@ class ScriptedAdaptor : public AudioNetworkAdaptor {
   void SetTargetAudioBitrate(int bps) override { calls.push_back("target " + std::to_string(bps)); }
   void SetOverhead(size_t bytes) override { calls.push_back("overhead " + std::to_string(bytes)); }
   EncoderRuntimeConfig GetEncoderRuntimeConfig() override { return next; }
+  void StartDebugDump(FILE*) override {}
+  void StopDebugDump() override {}
   std::vector<std::string> calls;
   EncoderRuntimeConfig next;
 };
