@@ -269,6 +269,10 @@ struct ServerCase {
   const char* feedback;  // forwarding_standin.py's --server-feedback
   bool aiortc;           // the stand-in answers with aiortc's own formats
   int video_profile;
+  // The viewers take decoded pictures (the join's video format 1), not the
+  // access units of the library's default, for which the pass-through
+  // receiver asks a key frame every 2 s.
+  bool decoded_viewers = false;
 };
 
 // The profile's maximum bitrate as the encoder takes it, in whole kbit/s
@@ -332,6 +336,7 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
     options.video_profile = server.video_profile;
     options.server_feedback = server.feedback;
     options.server_accepts_red = !server.aiortc;
+    options.decoded_viewers = server.decoded_viewers;
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
@@ -420,9 +425,12 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // below the profile's maximum, where the frame dropper holds it to its
       // target and the quality scaler steps the size down for the drops.
       // The steady share misses 0.99 (0.86-0.99) the same way, the dropper
-      // holding the encoder to the profile's maximum (viewers of decoded
-      // pictures, without the pass-through's 2 s key frames, get the same
-      // share), and at 720p the base layer's QP sits at 30-31 of its 34.
+      // holding the encoder to the profile's maximum, and at 720p the base
+      // layer's QP sits at 30-31 of its 34. Viewers of decoded pictures,
+      // without the pass-through's 2 s key frames, got 0.993 of the start
+      // and 0.96-0.97 of the steady call at the default profile once the
+      // dropper kept the pictures of an encoder at its target (before,
+      // 0.92-0.94 of the steady call): short of the 0.98 the bound asks.
       // Those shares are printed, with floors that catch a road that stalls.
       const bool start_share_holds = kind == "transport-wide" && server.video_profile == 14;
       EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;
@@ -482,14 +490,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"remb", false, 8}, ServerCase{"remb", false, 14},
                       ServerCase{"reports", false, -1}, ServerCase{"reports", false, 8},
                       ServerCase{"reports", false, 14}, ServerCase{"remb", true, -1},
-                      ServerCase{"remb", true, 8}, ServerCase{"remb", true, 14}),
+                      ServerCase{"remb", true, 8}, ServerCase{"remb", true, 14},
+                      ServerCase{"transport-wide", false, -1, true}),
     [](const ::testing::TestParamInfo<ServerCase>& info) {
       std::string name = info.param.aiortc ? "Aiortc"
                          : std::string(info.param.feedback) == "transport-wide" ? "TransportWide"
                          : std::string(info.param.feedback) == "remb"           ? "RembAndReports"
                                                                                  : "ReportsOnly";
-      return name + (info.param.video_profile < 0 ? "DefaultProfile"
-                                                   : "Profile" + std::to_string(info.param.video_profile));
+      return name +
+             (info.param.video_profile < 0 ? "DefaultProfile"
+                                           : "Profile" + std::to_string(info.param.video_profile)) +
+             (info.param.decoded_viewers ? "DecodedViewers" : "");
     });
 
 }  // namespace
