@@ -161,11 +161,18 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // issue's 0.95, 0.90 and 0.80 at 5, 10 and 20 % are missed: 0.13-0.58
       // seen): the viewer gets 85-100 % of the pictures the stand-in
       // forwards, and the sender encodes 4-16 a second of the profile's 15
-      // or 30. Its estimate stays near the start rate (260-400 kbit/s), of
-      // which the small stream's encoder holds 102 kbit/s, leaving the
-      // camera encoder 50-184 kbit/s, whose frame dropper pays for a key
-      // frame every 2 s (the pass-through receiver's periodic request) and
-      // for those asked when a packet stays missing 500 ms. What arrives
+      // or 30. What holds it is the loss the feedback tells: the relay
+      // delays each packet by its own 0-100 ms, packets overtake each other
+      // by more than the 50 ms between feedbacks, and the server never tells
+      // of one that arrives below a feedback already sent, so at 5 and 10 %
+      // the feedback tells 33-46 % lost. The estimate leaves its start
+      // (387-456 kbit/s at 10 %, where the acknowledged rate, 60 % of the
+      // sent, caps the delay-based increase; 689-905 at 5 %), but the
+      // allocation gives the video 1 - share / 2 of it, the protection takes
+      // up to 55 % of that, the small stream's encoder holds 102 kbit/s, and
+      // the camera encoder is left 75-393 kbit/s, whose frame dropper pays
+      // for a key frame every 2 s (the pass-through receiver's periodic
+      // request) and for those asked when a packet stays missing 500 ms. What arrives
       // comes in order and none below 25 dB: NACK, RTX, FEC and key-frame
       // requests repair or skip the rest.
       EXPECT_GE(seen["of_meant"].asDouble(), clean ? 0.25 : 0.02) << who;
