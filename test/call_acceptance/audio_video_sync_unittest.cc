@@ -35,6 +35,8 @@ namespace {
 constexpr int kSyncCallSeconds = kSanitizedBuild ? kCallMaterialSeconds : 40;
 // The measured seconds: the call's second half.
 constexpr int kSettledFromSecond = kSyncCallSeconds / 2;
+// Before them the offset is measured over windows of this many seconds.
+constexpr int kStartWindowSeconds = 2;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -143,6 +145,36 @@ TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
     printf("%s, %s, seconds %d-%d: pictures %.0f ms, tone bursts %.0f ms: offset %.0f ms\n",
            sync.name, d.text, kSettledFromSecond, kSyncCallSeconds, video_ms, audio_ms,
            video_ms - audio_ms);
+    // The offset through the call's start, two seconds at a time. The first
+    // pictures come 105-136 ms ahead of their sound: what the sender's sound
+    // spent before its packets left (its queues, its processing, the
+    // encoder's 20 ms) beside the jitter buffer's delay. Within 150 ms from
+    // the fifth second on is asserted. The synchroniser closes the rest at
+    // its own pace: once a second it averages the difference into a filter
+    // (three quarters the old value), moves only when the average reaches
+    // 30 ms, by half of it, and then starts the average again from 0, so a
+    // 100 ms gap closes some 25 ms every one to two rounds, and the sender
+    // reports' clocks come in only once two reports of each stream have
+    // (5-8 s in). Within 80 ms from the fifteenth second is printed: one
+    // way of one run through coturn read -83 ms at 14-16 s (-106 to -123 ms
+    // up to 14 s, as the pace gives from a 120 ms start).
+    std::vector<double> start_offsets_ms;
+    std::string start_offsets;
+    for (int from = 0; from < kSettledFromSecond; from += kStartWindowSeconds) {
+      const int to = from + kStartWindowSeconds;
+      start_offsets_ms.push_back(PictureDelayMs(d.frames, from, to) - BurstDelayMs(d.heard, from, to));
+      start_offsets += " " + std::to_string(from) + "-" + std::to_string(to) + " s " +
+                       std::to_string(static_cast<int>(start_offsets_ms.back())) + " ms;";
+    }
+    printf("%s, %s, through the start:%s\n", sync.name, d.text, start_offsets.c_str());
+    if (!kSanitizedBuild) {
+      for (size_t i = 0; i < start_offsets_ms.size(); ++i) {
+        const int from = static_cast<int>(i) * kStartWindowSeconds;
+        if (from < 4) continue;
+        EXPECT_LE(std::abs(start_offsets_ms[i]), 150.0)
+            << "seconds " << from << "-" << from + kStartWindowSeconds << start_offsets;
+      }
+    }
     if (kSanitizedBuild) {
       // The sanitizer's speed is the machine's, not the call's: the bound is
       // a call's at production speed; this catches a picture road that stalls.
@@ -154,11 +186,11 @@ TEST_P(AudioVideoSyncTest, PicturesAndToneBurstsArriveTogether) {
   }
 }
 
-// The bounds: +-80 ms on a clean link, +-120 ms at 10 % loss.
+// +-80 ms over the call's second half, on a clean link and at 10 % loss.
 INSTANTIATE_TEST_SUITE_P(Links, AudioVideoSyncTest,
                          ::testing::Values(SyncCase{"HostCandidates", 2, 0, 80},
                                            SyncCase{"ThroughCoturn", 1, 0, 80},
-                                           SyncCase{"HostCandidatesLoss10", 2, 10, 120}),
+                                           SyncCase{"HostCandidatesLoss10", 2, 10, 80}),
                          [](const ::testing::TestParamInfo<SyncCase>& info) {
                            return std::string(info.param.name);
                          });

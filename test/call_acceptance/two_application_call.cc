@@ -190,6 +190,8 @@ bool TwoApplicationCall::Start() {
     const bool host = options_.connect_mode == 2;
     if (!side.app->SetJoinProfile(host ? 2 : 0, host ? 1 : 0, 0, !options_.video))
       return Fail(side.name + " refused the join profile");
+    if (options_.decoded_viewers && side.app->Call("videoformat 1") != 0)
+      return Fail(side.name + " refused the decoded video format");
     if (options_.video &&
         (side.app->Call("tracks 1 0") != 0 || !side.app->SetExternalVideoSource(0, true)))
       return Fail(side.name + " refused the pushed camera");

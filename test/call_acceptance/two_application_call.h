@@ -76,6 +76,11 @@ class TwoApplicationCall {
     // With video: the camera's profile (SetVideoProfile), the library's
     // default (640x480 at 15 fps) when -1.
     int video_profile = -1;
+    // With video: the viewers take decoded pictures (the join's video
+    // format 1), not the H.264 access units of the library's default
+    // format 0, which the pass-through receiver asks a key frame for every
+    // 2 s.
+    bool decoded_viewers = false;
     // When set, the stand-in writes every packet it takes and sends
     // (decrypted) to this pcap file (forwarding_standin.py's --pcap).
     std::string standin_pcap = {};

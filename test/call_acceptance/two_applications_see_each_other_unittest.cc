@@ -161,11 +161,18 @@ TEST_P(TwoApplicationsSeeEachOtherTest, PushedCameraArrivesInOrderAndClean) {
       // issue's 0.95, 0.90 and 0.80 at 5, 10 and 20 % are missed: 0.13-0.58
       // seen): the viewer gets 85-100 % of the pictures the stand-in
       // forwards, and the sender encodes 4-16 a second of the profile's 15
-      // or 30. Its estimate stays near the start rate (260-400 kbit/s), of
-      // which the small stream's encoder holds 102 kbit/s, leaving the
-      // camera encoder 50-184 kbit/s, whose frame dropper pays for a key
-      // frame every 2 s (the pass-through receiver's periodic request) and
-      // for those asked when a packet stays missing 500 ms. What arrives
+      // or 30. What holds it is the loss the feedback tells: the relay
+      // delays each packet by its own 0-100 ms, packets overtake each other
+      // by more than the 50 ms between feedbacks, and the server never tells
+      // of one that arrives below a feedback already sent, so at 5 and 10 %
+      // the feedback tells 33-46 % lost. The estimate leaves its start
+      // (387-456 kbit/s at 10 %, where the acknowledged rate, 60 % of the
+      // sent, caps the delay-based increase; 689-905 at 5 %), but the
+      // allocation gives the video 1 - share / 2 of it, the protection takes
+      // up to 55 % of that, the small stream's encoder holds 102 kbit/s, and
+      // the camera encoder is left 75-393 kbit/s, whose frame dropper pays
+      // for a key frame every 2 s (the pass-through receiver's periodic
+      // request) and for those asked when a packet stays missing 500 ms. What arrives
       // comes in order and none below 25 dB: NACK, RTX, FEC and key-frame
       // requests repair or skip the rest.
       EXPECT_GE(seen["of_meant"].asDouble(), clean ? 0.25 : 0.02) << who;
@@ -269,6 +276,10 @@ struct ServerCase {
   const char* feedback;  // forwarding_standin.py's --server-feedback
   bool aiortc;           // the stand-in answers with aiortc's own formats
   int video_profile;
+  // The viewers take decoded pictures (the join's video format 1), not the
+  // access units of the library's default, for which the pass-through
+  // receiver asks a key frame every 2 s.
+  bool decoded_viewers = false;
 };
 
 // The profile's maximum bitrate as the encoder takes it, in whole kbit/s
@@ -332,6 +343,7 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
     options.video_profile = server.video_profile;
     options.server_feedback = server.feedback;
     options.server_accepts_red = !server.aiortc;
+    options.decoded_viewers = server.decoded_viewers;
     TwoApplicationCall call(options);
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
@@ -420,9 +432,12 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // below the profile's maximum, where the frame dropper holds it to its
       // target and the quality scaler steps the size down for the drops.
       // The steady share misses 0.99 (0.86-0.99) the same way, the dropper
-      // holding the encoder to the profile's maximum (viewers of decoded
-      // pictures, without the pass-through's 2 s key frames, get the same
-      // share), and at 720p the base layer's QP sits at 30-31 of its 34.
+      // holding the encoder to the profile's maximum, and at 720p the base
+      // layer's QP sits at 30-31 of its 34. Viewers of decoded pictures,
+      // without the pass-through's 2 s key frames, got 0.993 of the start
+      // and 0.96-0.97 of the steady call at the default profile once the
+      // dropper kept the pictures of an encoder at its target (before,
+      // 0.92-0.94 of the steady call): short of the 0.98 the bound asks.
       // Those shares are printed, with floors that catch a road that stalls.
       const bool start_share_holds = kind == "transport-wide" && server.video_profile == 14;
       EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;
@@ -482,14 +497,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"remb", false, 8}, ServerCase{"remb", false, 14},
                       ServerCase{"reports", false, -1}, ServerCase{"reports", false, 8},
                       ServerCase{"reports", false, 14}, ServerCase{"remb", true, -1},
-                      ServerCase{"remb", true, 8}, ServerCase{"remb", true, 14}),
+                      ServerCase{"remb", true, 8}, ServerCase{"remb", true, 14},
+                      ServerCase{"transport-wide", false, -1, true}),
     [](const ::testing::TestParamInfo<ServerCase>& info) {
       std::string name = info.param.aiortc ? "Aiortc"
                          : std::string(info.param.feedback) == "transport-wide" ? "TransportWide"
                          : std::string(info.param.feedback) == "remb"           ? "RembAndReports"
                                                                                  : "ReportsOnly";
-      return name + (info.param.video_profile < 0 ? "DefaultProfile"
-                                                   : "Profile" + std::to_string(info.param.video_profile));
+      return name +
+             (info.param.video_profile < 0 ? "DefaultProfile"
+                                           : "Profile" + std::to_string(info.param.video_profile)) +
+             (info.param.decoded_viewers ? "DecodedViewers" : "");
     });
 
 }  // namespace

@@ -16,6 +16,7 @@
 //   leave | publish | unpublish                              "CALL <name> <result>"
 //   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
 //                            for the joins that follow: "CALL profile 0"
+//   videoformat <0|1>  the joins' remote video: access units (0) or decoded pictures: "CALL videoformat 0"
 //   tracks <camera 0|1> <screen 0|1>  SetPublishCameraTrack, SetPublishScreenTrack: "CALL tracks 0"
 //   videoprofile <profile> <track>  SetVideoProfile: "CALL videoprofile <result>"
 //   extvideo <source type> <0|1>  SetExternalVideoSource: "CALL extvideo <result>"
@@ -539,6 +540,11 @@ int main(int argc, char** argv) {
       // Audio only publishes no camera or screen track either.
       engine->SetPublishCameraTrack(!join_config.audio_only);
       engine->SetPublishScreenTrack(!join_config.audio_only);
+      result = 0;
+    } else if (command == "videoformat" && words.size() == 2) {
+      // 0: remote video reaches the observer as H.264 access units; 1: as
+      // decoded pictures.
+      join_config.video_format = atoi(words[1].c_str());
       result = 0;
     } else if (command == "tracks" && words.size() == 3) {
       engine->SetPublishCameraTrack(atoi(words[1].c_str()) != 0);

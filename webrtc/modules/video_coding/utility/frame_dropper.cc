@@ -178,7 +178,13 @@ bool FrameDropper::DropFrame() {
   if (quality_mode) {
     const std::optional<uint32_t> rate = EncodedRateKbps();
     if (rate && static_cast<int64_t>(*rate) <= static_cast<int64_t>(target_bitrate_)) {
-      drop_count_ = 0;
+      // This frame is kept, and the count says so: a cycle of kept frames
+      // per drop resumes at its kept end once the rate goes over again. A
+      // count of 0 here would be the start of a drop, and every crossing of
+      // the target from below would drop a frame for as long as the drop
+      // ratio takes to fall to zero (a minute after a full moment), however
+      // little the rate went over.
+      drop_count_ = -1;
       return false;
     }
   }

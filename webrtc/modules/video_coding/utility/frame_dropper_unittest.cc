@@ -1,5 +1,7 @@
 #include "webrtc/modules/video_coding/utility/frame_dropper.h"
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -208,6 +210,121 @@ TEST_F(FrameDropperTest, InQualityModeADropRunEndsWhereTheBucketWouldEmpty) {
     ASSERT_FLOAT_EQ(dropper_.accumulator(), 500);
     SetVideoQualityModeFlag(c.quality_mode);
     EXPECT_EQ(DropPattern(c.run + 2), std::string(c.run, 'D') + ".D");
+  }
+}
+
+// An encoder that keeps to a share of the target: every offered picture
+// drains the bucket (the media optimiser's Leak at the input rate) before the
+// dropper decides; a kept one is coded at `load` x the target's share of a
+// picture, +-5 % from picture to picture (a fixed sequence), and fills the
+// bucket once coded, so the encoded rate of the last second (15 pictures)
+// crosses the target by a little as a real encoder's does.
+class SteadyEncoder {
+ public:
+  static constexpr float kTargetKbps = 512;  // The default profile's maximum.
+  static constexpr int kFps = 15;
+
+  struct Figures {
+    int offered = 0;
+    int dropped = 0;
+    float encoded_kbits = 0;
+    float DropShare() const { return static_cast<float>(dropped) / offered; }
+    float EncodedKbps(int seconds) const { return encoded_kbits / seconds; }
+  };
+
+  SteadyEncoder(rtc::ScopedFakeClock* clock, FrameDropper* dropper) : clock_(clock), dropper_(dropper) {
+    dropper_->SetRates(kTargetKbps, kFps);
+  }
+
+  // A key frame of `pictures` pictures' worth at the target, as a call's
+  // first picture is.
+  void KeyFrame(float pictures) {
+    dropper_->Leak(kFps);
+    const bool dropped = dropper_->DropFrame();
+    Encode();
+    if (!dropped)
+      dropper_->Fill(KbitBytes(pictures * kTargetKbps / kFps), kKey);
+    Advance();
+  }
+
+  Figures Run(float load, int seconds) {
+    Figures f;
+    for (int i = 0; i < seconds * kFps; ++i) {
+      dropper_->Leak(kFps);
+      ++f.offered;
+      const bool dropped = dropper_->DropFrame();
+      Encode();
+      if (dropped) {
+        ++f.dropped;
+      } else {
+        // +-5 %: a fixed sequence of 17 steps, so no window of 15 pictures
+        // sums to the same.
+        const float wobble = 0.05f * static_cast<float>((picture_ * 7) % 17 - 8) / 8;
+        const float kbits = load * kTargetKbps / kFps * (1 + wobble);
+        dropper_->Fill(KbitBytes(kbits), kDelta);
+        f.encoded_kbits += 8.0f * KbitBytes(kbits) / 1000;
+      }
+      ++picture_;
+      Advance();
+    }
+    return f;
+  }
+
+ private:
+  // The encoder's time for a picture: its size is measured that much after
+  // the decision.
+  static constexpr int kEncodeMs = 12;
+  void Encode() { clock_->AdvanceTimeMillis(kEncodeMs); }
+  // 15 pictures a second on a millisecond clock: 67, 67, 66 ms.
+  void Advance() { clock_->AdvanceTimeMillis((picture_ % 3 == 2 ? 66 : 67) - kEncodeMs); }
+
+  rtc::ScopedFakeClock* clock_;
+  FrameDropper* dropper_;
+  int picture_ = 0;
+};
+
+TEST_F(FrameDropperTest, InQualityModeAnEncoderAtItsTargetLosesNoPicture) {
+  // The call's start: a key frame of six pictures' worth and a second over
+  // the target fill the bucket (the dropper drops there), then the
+  // encoder keeps below it for two seconds and the bucket empties. What
+  // follows holds the target for a minute: the encoded rate of the last
+  // second goes over it by a fraction of a picture now and then, with the
+  // bucket nowhere near full.
+  SetVideoQualityModeFlag(true);
+  SteadyEncoder encoder(&clock_, &dropper_);
+  encoder.KeyFrame(6);
+  encoder.Run(1.5f, 1);
+  encoder.Run(0.5f, 2);
+  ASSERT_GT(dropper_.drop_ratio(), 0) << "the start's full moment still weighs";
+  ASSERT_LT(dropper_.accumulator(), 0.5f * dropper_.accumulator_max());
+  const SteadyEncoder::Figures at_target = encoder.Run(1.0f, 60);
+  printf("at the target: %d of %d pictures dropped, %.1f kbit/s encoded\n", at_target.dropped,
+         at_target.offered, at_target.EncodedKbps(60));
+  EXPECT_EQ(at_target.dropped, 0);
+}
+
+TEST_F(FrameDropperTest, InQualityModeAnEncoderOverItsTargetLosesWhatBringsItBack) {
+  // Held over the target, the dropper keeps the encoded rate at the target:
+  // the share dropped is what brings `load` back to 1 (1 - 1 / load), within
+  // what the bucket's content lets a minute's figures stray (the bucket over
+  // half full counts as full while the rate is over: some half a second of
+  // the target, 0.8 % of a minute's).
+  struct Case {
+    float load;
+    float drop_share;
+  } cases[] = {{1.1f, 1 - 1 / 1.1f}, {1.5f, 1 - 1 / 1.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    SetVideoQualityModeFlag(true);
+    FrameDropper dropper;
+    SteadyEncoder encoder(&clock_, &dropper);
+    encoder.KeyFrame(6);
+    encoder.Run(c.load, 5);
+    const SteadyEncoder::Figures over = encoder.Run(c.load, 60);
+    printf("at %.0f %% of the target: %d of %d pictures dropped (%.3f), %.1f kbit/s encoded\n",
+           100 * c.load, over.dropped, over.offered, over.DropShare(), over.EncodedKbps(60));
+    EXPECT_NEAR(over.DropShare(), c.drop_share, 0.01);
+    EXPECT_NEAR(over.EncodedKbps(60), SteadyEncoder::kTargetKbps, 0.01 * SteadyEncoder::kTargetKbps);
   }
 }
 
