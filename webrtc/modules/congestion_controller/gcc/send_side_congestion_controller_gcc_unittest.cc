@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/networkroute.h"
 #include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 
 namespace webrtc {
 namespace {
@@ -100,6 +102,55 @@ TEST_F(GccSendSideControllerTest, NetworkDownReportsZeroOnceAndNoQueueDelay) {
   controller_->SignalNetworkState(SendSideCongestionController::NetworkState::kUp);
   ASSERT_EQ(observer_.reports.size(), 3u);
   EXPECT_EQ(observer_.reports.back().bitrate_bps, 300000u);
+}
+
+// A call that has sent nothing and had no estimate input (a subscription's)
+// comes to Process only for the end of its start probing round and its 5 s
+// summary, which come as they came on the 25 ms passes; its first packet,
+// RTCP estimate or feedback wakes its thread onto the 25 ms passes, once.
+TEST_F(GccSendSideControllerTest, CallThatSendsNothingComesInForItsProbingRoundAndSummaryOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(GccSendSideController*)> input;
+  };
+  const Case cases[] = {
+      {"a packet", [](GccSendSideController* c) { c->AddPacket(1234, 1, 1200, PacedPacketInfo()); }},
+      {"a sent packet", [&](GccSendSideController* c) {
+         c->OnSentPacket(rtc::SentPacket(1, clock_->TimeInMilliseconds()));
+       }},
+      {"an RTCP estimate", [](GccSendSideController* c) {
+         c->GetBandwidthObserver()->OnReceivedEstimatedBitrate(500000);
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Build(GccSendSideController::Switches());
+    test::RecordingProcessThread thread;
+    controller_->ProcessThreadAttached(&thread);
+    kiv_test::CapturingLogSink log(rtc::LS_INFO);
+    controller_->SetBweBitrates(30000, 300000, 2500000);  // The start probes.
+    EXPECT_EQ(1u, thread.woken.size()) << "the probing round's end moved";
+    int passes = 0;
+    for (int ms = 0; ms < 20000; ++ms) {
+      if (controller_->TimeUntilNextProcess() <= 0) {
+        controller_->Process();
+        ++passes;
+      }
+      AdvanceMs(1);
+    }
+    EXPECT_EQ(1, log.Count("kWaitingForProbingResult: timeout"));
+    EXPECT_EQ(3, log.Count("SendSideBWE, ack bps:"));
+    EXPECT_EQ(4, passes);
+    EXPECT_EQ(1u, thread.woken.size());
+    test.input(controller_.get());
+    test.input(controller_.get());
+    EXPECT_EQ(2u, thread.woken.size()) << "woken once";
+    controller_->Process();
+    EXPECT_LE(controller_->TimeUntilNextProcess(), 25);
+    AdvanceMs(25);
+    EXPECT_EQ(0, controller_->TimeUntilNextProcess());
+    controller_->ProcessThreadAttached(nullptr);
+  }
 }
 
 TEST_F(GccSendSideControllerTest, PacerQueueAboveTwoSecondsReportsZero) {
