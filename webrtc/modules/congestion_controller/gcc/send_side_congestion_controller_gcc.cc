@@ -245,7 +245,6 @@ void GccSendSideController::SetAllocationLimits(int min_send_bitrate_bps, int ma
 
 void GccSendSideController::OnSentPacket(const rtc::SentPacket& sent_packet) {
   if (sent_packet.packet_id == -1) return;
-  StartPasses();
   transport_feedback_adapter_->OnSentPacket(static_cast<uint16_t>(sent_packet.packet_id), sent_packet.send_time_ms);
 }
 
@@ -265,9 +264,9 @@ std::vector<SentPacketFeedback> GccSendSideController::TakeFeedbackRecords() con
 
 int64_t GccSendSideController::TimeUntilNextProcess() {
   if (passes_.load()) return bitrate_controller_->TimeUntilNextProcess();
-  // Nothing sent and no estimate input: the bitrate controller's pass and
-  // the report would change nothing; the probe controller's deadlines and
-  // the summary remain.
+  // No feedback and no RTCP estimate input yet: the bitrate controller's
+  // pass and the report would change nothing; the probe controller's
+  // deadlines and the summary remain.
   int64_t due_ms;
   {
     rtc::CritScope lock(&summary_lock_);
@@ -287,7 +286,6 @@ void GccSendSideController::Process() {
 
 void GccSendSideController::AddPacket(uint32_t ssrc, uint16_t transport_sequence_number, size_t bytes,
                                       const PacedPacketInfo& pacing_info) {
-  StartPasses();
   transport_feedback_adapter_->AddPacket(ssrc, transport_sequence_number, bytes, pacing_info);
 }
 

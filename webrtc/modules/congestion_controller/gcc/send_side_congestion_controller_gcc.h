@@ -31,11 +31,13 @@ class LossBasedEstimatorImpl;
 // transport feedback drives the acknowledged-bitrate and delay-based
 // estimators into the bitrate controller, whose estimate reaches the pacer,
 // the probe controller and the observer at the next Process (about every
-// 25 ms). Until the call sends its first packet or an RTCP estimate input
-// comes (a call that only receives, a subscription's), those passes change
+// 25 ms). Until the first transport feedback or RTCP estimate input comes
+// (a call that only receives, a subscription's), those passes change
 // nothing: Process comes then only for the probe controller's deadlines and
-// the 5 s summary, and that first packet or input wakes the thread back
-// onto the 25 ms passes. The reported rate is capped at twice the padding limit once the
+// the 5 s summary, and that first input wakes the thread back onto the
+// 25 ms passes. (Sent packets do not wake it: the pacer thread adds them
+// with its own lock held, and the feedback on them follows within a round
+// trip.) The reported rate is capped at twice the padding limit once the
 // allocation sets one, and is 0 while the network is down or the pacer's
 // queue would take more than 2 s to drain.
 //
@@ -162,7 +164,7 @@ class GccSendSideController : public SendSideCongestionController {
     GccSendSideController* const owner_;
   };
 
-  // From the first packet or estimate input on, Process every 25 ms.
+  // From the first feedback or estimate input on, Process every 25 ms.
   void StartPasses();
   // Before that, a change of the probe controller's deadlines: the thread
   // looks at them again.
@@ -224,7 +226,7 @@ class GccSendSideController : public SendSideCongestionController {
   rtc::CriticalSection summary_lock_;
   SendSideSummary summary_ RTC_GUARDED_BY(summary_lock_);
 
-  // Set once by the first packet or estimate input (StartPasses).
+  // Set once by the first feedback or estimate input (StartPasses).
   std::atomic<bool> passes_{false};
   // Held while the thread is woken, so that it cannot be detached meanwhile.
   rtc::CriticalSection process_thread_lock_;

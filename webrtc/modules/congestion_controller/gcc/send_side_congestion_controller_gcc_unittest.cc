@@ -104,19 +104,30 @@ TEST_F(GccSendSideControllerTest, NetworkDownReportsZeroOnceAndNoQueueDelay) {
   EXPECT_EQ(observer_.reports.back().bitrate_bps, 300000u);
 }
 
-// A call that has sent nothing and had no estimate input (a subscription's)
+// A call that has had no feedback and no estimate input (a subscription's)
 // comes to Process only for the end of its start probing round and its 5 s
-// summary, which come as they came on the 25 ms passes; its first packet,
-// RTCP estimate or feedback wakes its thread onto the 25 ms passes, once.
+// summary, which come as they came on the 25 ms passes; its first transport
+// feedback or RTCP estimate wakes its thread onto the 25 ms passes, once.
+// Packets it sends do not (their thread holds the pacer thread's lock).
 TEST_F(GccSendSideControllerTest, CallThatSendsNothingComesInForItsProbingRoundAndSummaryOnly) {
   struct Case {
     const char* name;
     std::function<void(GccSendSideController*)> input;
   };
   const Case cases[] = {
-      {"a packet", [](GccSendSideController* c) { c->AddPacket(1234, 1, 1200, PacedPacketInfo()); }},
-      {"a sent packet", [&](GccSendSideController* c) {
-         c->OnSentPacket(rtc::SentPacket(1, clock_->TimeInMilliseconds()));
+      {"transport feedback", [](GccSendSideController* c) {
+         // A packet sent and its feedback.
+         c->AddPacket(1234, 1, 1200, PacedPacketInfo());
+         rtcp::TransportFeedback feedback;
+         feedback.SetSenderSsrc(1);
+         feedback.SetBase(1, 1000000);
+         feedback.AddReceivedPacket(1, 1000000);
+         c->OnTransportFeedback(feedback);
+       }},
+      {"a receiver report", [](GccSendSideController* c) {
+         RTCPReportBlock block;
+         block.source_ssrc = 1234;
+         c->GetBandwidthObserver()->OnReceivedRtcpReceiverReport({block}, 50, 0);
        }},
       {"an RTCP estimate", [](GccSendSideController* c) {
          c->GetBandwidthObserver()->OnReceivedEstimatedBitrate(500000);
@@ -141,7 +152,8 @@ TEST_F(GccSendSideControllerTest, CallThatSendsNothingComesInForItsProbingRoundA
     EXPECT_EQ(1, log.Count("kWaitingForProbingResult: timeout"));
     EXPECT_EQ(3, log.Count("SendSideBWE, ack bps:"));
     EXPECT_EQ(4, passes);
-    EXPECT_EQ(1u, thread.woken.size());
+    controller_->AddPacket(4321, 9, 1200, PacedPacketInfo());
+    EXPECT_EQ(1u, thread.woken.size()) << "a sent packet does not wake it";
     test.input(controller_.get());
     test.input(controller_.get());
     EXPECT_EQ(2u, thread.woken.size()) << "woken once";
