@@ -19,11 +19,15 @@ import subprocess
 import sys
 
 
-def run(exe, name, log_dir, tag, bench_filter):
+def run(exe, log_dir, tag, bench_filter):
     out = os.path.join(log_dir, tag + ".json")
     with open(os.path.join(log_dir, tag + ".log"), "w") as log:
-        subprocess.run([exe, "--benchmark_filter=" + bench_filter, "--benchmark_out=" + out,
-                        "--benchmark_out_format=json"], stdout=log, stderr=subprocess.STDOUT)
+        try:
+            subprocess.run([exe, "--benchmark_filter=" + bench_filter, "--benchmark_out=" + out,
+                            "--benchmark_out_format=json"], stdout=log, stderr=subprocess.STDOUT)
+        except OSError as error:
+            print("%s: %s" % (tag, error), flush=True)
+            return []
     try:
         with open(out) as f:
             runs = json.load(f)["benchmarks"]
@@ -52,7 +56,7 @@ def main():
     for n in range(rounds):
         print("round %d" % (n + 1), flush=True)
         for label, build in (("before", before), ("after", after)):
-            for r in run(os.path.join(build, audio), "audio", log_dir, "%s_audio_%d" % (label, n),
+            for r in run(os.path.join(build, audio), log_dir, "%s_audio_%d" % (label, n),
                          "BM_TwoWayOpusCallServiceCpu"):
                 for who in ("alice", "bob"):
                     for window in ("joined_idle", "opus_both_ways"):
@@ -61,20 +65,20 @@ def main():
                         note("%s %s service CPU %% %s" % (label, who, window),
                              r["%s_service_cpu_percent_%s" % (who, window)])
                 note("opus-tools CPU %% (%s run)" % label, r["opus_tools_cpu_percent_encode_decode_10s"])
-        for r in run(os.path.join(after, anchor), "anchor", log_dir, "aiortc_audio_%d" % n,
-                     "BM_AiortcThroughTheForwardingStandIn/loss_percent:0$"):
+        for r in run(os.path.join(after, anchor), log_dir, "aiortc_audio_%d" % n,
+                     "BM_AiortcThroughTheForwardingStandIn/loss_percent:0/"):
             note("aiortc audio participant CPU %", r["cpu_percent_per_participant"])
         for label, build in (("before", before), ("after", after)):
-            for r in run(os.path.join(build, video), "video", log_dir, "%s_video_%d" % (label, n),
-                         "BM_OursTwoWayVideoCall/width:640$"):
+            for r in run(os.path.join(build, video), log_dir, "%s_video_%d" % (label, n),
+                         "BM_OursTwoWayVideoCall/width:640/"):
                 note("%s 640x360 CPU %% per participant" % label, r["cpu_percent_per_participant"])
                 note("%s 640x360 received fraction" % label, r["received_fraction"])
                 for who in ("alice", "bob"):
                     key = "%s_service_wakeups_per_second" % who
                     if key in r:
                         note("%s 640x360 %s service wake-ups/s" % (label, who), r[key])
-        for r in run(os.path.join(after, video), "video", log_dir, "aiortc_video_%d" % n,
-                     "BM_AiortcTwoWayVideoCall/width:640$"):
+        for r in run(os.path.join(after, video), log_dir, "aiortc_video_%d" % n,
+                     "BM_AiortcTwoWayVideoCall/width:640/"):
             note("aiortc 640x360 CPU % per participant", r["cpu_percent_per_participant"])
             note("aiortc 640x360 received fraction", r["received_fraction"])
 
