@@ -6,7 +6,11 @@
 // the CPU of each participant's service while it sends and receives (in
 // per cent of one core, /proc/<pid>/stat), and the glass-to-glass delay of
 // the pictures alice sees of bob (push call to her video observer, one
-// CLOCK_MONOTONIC): median and p95, with the share of pictures received.
+// CLOCK_MONOTONIC): median and p95, with the share of pictures received;
+// and each service's wake-ups a second (its threads' voluntary context
+// switches) over 6 s of the pushed pictures, from 7 s into the push (past
+// the 5 s settling and the pictures' first second), with its share per
+// thread printed.
 // Figures are reported, not held to bounds (at 1280x720 the first frames
 // meet the initial frame drop of the 300 kbit/s start bitrate, which steps
 // the picture down to 480 wide, at times 320, before any feedback).
@@ -18,14 +22,18 @@
 // alice sees of bob, from aiortc's sender taking the frame to her decoder
 // giving it out (one CLOCK_MONOTONIC).
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "bench/support/cpu_window.h"
 #include "benchmark/benchmark.h"
 #include "test/call_acceptance/aiortc_video_anchor.h"
 #include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
 #include "test/call_acceptance/video_figures.h"
 #include "test/support/frame_number_code.h"
+#include "test/support/proc_stat.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace {
@@ -47,6 +55,10 @@ void CountSeen(const Json::Value& seen, benchmark::State* state) {
   state->counters["fps"] = seen["fps"].asDouble();
   state->counters["width"] = seen["width"].asDouble();
 }
+
+// The wake-ups' window within the push.
+constexpr int kWindowStartSeconds = 7;
+constexpr int kWindowSeconds = 6;
 
 // The camera profiles of 640x360 and 1280x720 at 30 fps.
 constexpr int kProfile640x360At30 = 8;
@@ -77,9 +89,23 @@ void BM_OursTwoWayVideoCall(benchmark::State& state) {
     const double cpu_before[2] = {call.ServiceCpuSeconds(TwoApplicationCall::kAlice),
                                   call.ServiceCpuSeconds(TwoApplicationCall::kBob)};
     const auto start = std::chrono::steady_clock::now();
+    std::optional<kiv_test::ProcessCpuWindow> windows[2];
+    std::thread window_thread;
+    if (error.empty()) {
+      const pid_t pids[2] = {call.app(TwoApplicationCall::kAlice)->service_pid(),
+                             call.app(TwoApplicationCall::kBob)->service_pid()};
+      window_thread = std::thread([&windows, pids] {
+        std::this_thread::sleep_for(std::chrono::seconds(kWindowStartSeconds));
+        std::thread bob([&] { windows[1] = kiv_test::ProcessCpuWindowOver(pids[1], kWindowSeconds); });
+        windows[0] = kiv_test::ProcessCpuWindowOver(pids[0], kWindowSeconds);
+        bob.join();
+      });
+    }
     if (error.empty() && !call.PushAndRecord(speech, tone, &video)) error = call.error();
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (window_thread.joinable()) window_thread.join();
+    if (error.empty() && (!windows[0] || !windows[1])) error = "cannot read a service's /proc stat";
     double cpu_percent = 0;
     for (TwoApplicationCall::Name name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
       cpu_percent += 50.0 * (call.ServiceCpuSeconds(name) - cpu_before[name]) / wall_s;
@@ -91,6 +117,14 @@ void BM_OursTwoWayVideoCall(benchmark::State& state) {
     }
     state.counters["cpu_percent_per_participant"] = cpu_percent;
     CountSeen(seen, &state);
+    const char* const names[2] = {"alice", "bob"};
+    for (int i = 0; i < 2; ++i) {
+      kiv_bench::PrintWindow(std::string(names[i]) + "'s service at " + std::to_string(width) +
+                                 " wide, sending and receiving",
+                             *windows[i]);
+      state.counters[std::string(names[i]) + "_service_wakeups_per_second"] =
+          kiv_bench::WakeupsPerSecond(*windows[i]);
+    }
     call.LeaveAndRelease();
   }
 }

@@ -147,6 +147,22 @@ void ProbeController::Process() {
   }
 }
 
+std::optional<int64_t> ProbeController::NextProcessTimeMs() {
+  rtc::CritScope cs(&lock_);
+  std::optional<int64_t> next_ms;
+  if (state_ == State::kWaitingForProbingResult || mid_call_probing_waiting_for_result_)
+    next_ms = time_last_probing_initiated_ms_ + kMaxWaitingTimeForProbingResultMs + 1;
+  if (state_ == State::kProbingComplete && enable_periodic_alr_probing_ && estimated_bitrate_bps_ > 0) {
+    const std::optional<int64_t> alr_start_ms = pacer_->GetApplicationLimitedRegionStartTime();
+    if (alr_start_ms) {
+      const int64_t probe_ms =
+          std::max(*alr_start_ms, time_last_probing_initiated_ms_) + kAlrPeriodicProbingIntervalMs;
+      next_ms = next_ms ? std::min(*next_ms, probe_ms) : probe_ms;
+    }
+  }
+  return next_ms;
+}
+
 void ProbeController::InitiateProbing(int64_t now_ms, std::initializer_list<int64_t> bitrates_bps,
                                       int64_t min_to_probe_further_bps) {
   const int64_t max_probe_bps = max_bitrate_bps_ > 0 ? max_bitrate_bps_ : kDefaultMaxProbingBitrateBps;

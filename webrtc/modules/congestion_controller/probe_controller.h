@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <initializer_list>
+#include <optional>
 
 #include "webrtc/modules/congestion_controller/probe_cluster_pacer.h"
 #include "webrtc/rtc_base/criticalsection.h"
@@ -39,6 +40,9 @@ class ProbeController {
   void Reset();
   // Ends a probing round after 1000 ms and sends periodic application-limited probes.
   void Process();
+  // When Process next has something to do (a round to end, a periodic
+  // probe); none while it has nothing, until one of the calls above.
+  std::optional<int64_t> NextProcessTimeMs();
 
  private:
   enum class State { kInit = 0, kWaitingForProbingResult = 1, kProbingComplete = 2 };

@@ -127,6 +127,10 @@ TEST_F(ReceiveSideCongestionControllerTest, TransportNumberedPacketsGoToTheProxy
 
 TEST_F(ReceiveSideCongestionControllerTest, AllocatedBitrateSetsTheFeedbackInterval) {
   RemoteBitrateEstimator* proxy = controller_.GetRemoteBitrateEstimator(true);
+  // A packet first: before one the proxy's passes wait for it.
+  RtpHeaderInfo header = Header(false);
+  header.has_transport_sequence_number = true;
+  controller_.OnReceivedPacket(clock_.TimeInMilliseconds(), 100, header);
   proxy->Process();
   EXPECT_EQ(100, proxy->TimeUntilNextProcess());  // Before any bitrate.
   controller_.OnBitrateChanged(40000);

@@ -37,15 +37,22 @@ std::optional<AlrDetector::ScreenshareSettings> AlrDetector::ParseExperimentSett
 
 AlrDetector::AlrDetector()
     : sent_500ms_(500, RateStatistics::kBpsScale),
-      sent_2000ms_(2000, RateStatistics::kBpsScale),
-      expected_2000ms_(2000, RateStatistics::kBpsScale) {
+      sent_2000ms_(kSentWindowMs, RateStatistics::kBpsScale),
+      expected_2000ms_(kSentWindowMs, RateStatistics::kBpsScale) {
   if (std::optional<ScreenshareSettings> settings = ParseExperimentSettings()) {
     start_usage_percent_ = settings->alr_start_usage_percent;
     end_usage_percent_ = settings->alr_end_usage_percent;
   }
 }
 
+void AlrDetector::SetEstimatedBitrate(int bitrate_bps) {
+  estimated_bitrate_bps_ = bitrate_bps;
+  if (bitrate_bps > 0 && !alr_start_ms_) settled_ = false;
+}
+
 void AlrDetector::OnBytesSent(size_t bytes, int64_t now_ms) {
+  settled_ = false;
+  if (bytes > 0) last_bytes_sent_ms_ = now_ms;
   int64_t expected_bytes = static_cast<int64_t>(bytes);
   if (last_send_time_ms_ != -1)
     expected_bytes = (now_ms - last_send_time_ms_) * estimated_bitrate_bps_ / 8000;
@@ -73,6 +80,8 @@ void AlrDetector::OnBytesSent(size_t bytes, int64_t now_ms) {
   exceed_sent_ratio_ = (sent_rate && expected_rate && *expected_rate > 0)
                            ? static_cast<float>(*sent_rate) / static_cast<float>(*expected_rate)
                            : 0.0f;
+  settled_ = (last_bytes_sent_ms_ == -1 || now_ms - last_bytes_sent_ms_ >= kSentWindowMs) &&
+             exceed_sent_ratio_ == 0.0f && (alr_start_ms_ || estimated_bitrate_bps_ <= 0);
 }
 
 }  // namespace webrtc

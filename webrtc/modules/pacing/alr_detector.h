@@ -32,8 +32,15 @@ class AlrDetector {
   AlrDetector(const AlrDetector&) = delete;
   AlrDetector& operator=(const AlrDetector&) = delete;
 
-  void SetEstimatedBitrate(int bitrate_bps) { estimated_bitrate_bps_ = bitrate_bps; }
+  static constexpr int64_t kSentWindowMs = 2000;
+
+  void SetEstimatedBitrate(int bitrate_bps);
   void OnBytesSent(size_t bytes, int64_t now_ms);
+  // Whether more calls with nothing sent would leave the region and the
+  // ratio as they are: nothing was sent in the last 2000 ms, the ratio is
+  // 0 and the region began (or there is no estimate to judge usage by).
+  // Cleared by bytes sent and by an estimate that would start a region.
+  bool SettledWithoutTraffic() const { return settled_; }
   // When the current region began; none outside one.
   std::optional<int64_t> GetApplicationLimitedRegionStartTime() const { return alr_start_ms_; }
   // Sent over expected bytes in the last 2000 ms; 0 while either has no rate.
@@ -47,6 +54,9 @@ class AlrDetector {
   RateStatistics expected_2000ms_;
   int estimated_bitrate_bps_ = 0;
   int64_t last_send_time_ms_ = -1;
+  // The last call with bytes sent; -1 before one.
+  int64_t last_bytes_sent_ms_ = -1;
+  bool settled_ = false;
   float exceed_sent_ratio_ = 0;
   std::optional<int64_t> alr_start_ms_;
 };

@@ -61,17 +61,21 @@ void PacedSenderImpl::Resume() {
 
 void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
   if (bitrate_bps == 0) RTC_LOG(LS_ERROR) << "PacedSender is not designed to handle 0 bitrate.";
-  bool padding_starts;
+  bool wake;
   {
     rtc::CritScope cs(&lock_);
+    // The looks skipped so far saw the estimate before this one.
+    if (asleep_) MakeUpIdleLooksLocked(clock_->TimeInMicroseconds());
     const bool had_padding = padding_budget_.target_rate_kbps() > 0;
     estimated_bitrate_bps_ = bitrate_bps;
     padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
     SetPacingBitrateFromEstimate();
     alr_detector_.SetEstimatedBitrate(static_cast<int>(bitrate_bps));
-    padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
+    const bool padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
+    // An estimate that would start a region brings the looks back.
+    wake = padding_starts || (asleep_ && !alr_detector_.SettledWithoutTraffic());
   }
-  if (padding_starts) WakeProcessThread();
+  if (wake) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps) {
@@ -234,9 +238,30 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
     int ret = prober_.MsUntilNextProbe(clock_->TimeInMilliseconds());
     if (ret > 0 || (ret == 0 && !probing_send_failure_)) return ret;
   }
+  const bool idle = IdleLocked();
+  if (idle && alr_detector_.SettledWithoutTraffic()) {
+    // Until the next pass, which makes up the looks skipped.
+    asleep_ = true;
+    return kAsleepProcessIntervalMs;
+  }
   int64_t elapsed_ms = (clock_->TimeInMicroseconds() - time_last_update_us_ + 500) / 1000;
-  const int64_t interval_ms = IdleLocked() ? kIdleProcessIntervalMs : kMinPacketLimitMs;
+  const int64_t interval_ms = idle ? kIdleProcessIntervalMs : kMinPacketLimitMs;
   return std::max<int64_t>(interval_ms - elapsed_ms, 0);
+}
+
+void PacedSenderImpl::MakeUpIdleLooksLocked(int64_t now_us) {
+  // The looks before `now_us`: a look then is the pass that calls this.
+  const int64_t step_us = kIdleProcessIntervalMs * 1000;
+  const int64_t looks = (now_us - time_last_update_us_ - 1) / step_us;
+  if (looks <= 0) return;
+  const int64_t last_look_us = time_last_update_us_ + looks * step_us;
+  // The first look at or before the window's start: its lump of expected
+  // bytes falls out of the window.
+  const int64_t window_us = AlrDetector::kSentWindowMs * 1000;
+  const int64_t first = std::max<int64_t>(1, looks - (window_us / step_us + 1));
+  for (int64_t look = first; look <= looks; ++look)
+    alr_detector_.OnBytesSent(0, (time_last_update_us_ + look * step_us) / 1000);
+  time_last_update_us_ = last_look_us;
 }
 
 bool PacedSenderImpl::IdleLocked() const {
@@ -261,6 +286,10 @@ void PacedSenderImpl::WakeProcessThread() {
 void PacedSenderImpl::Process() {
   rtc::CritScope cs(&lock_);
   int64_t now_us = clock_->TimeInMicroseconds();
+  if (asleep_) {
+    MakeUpIdleLooksLocked(now_us);
+    asleep_ = false;
+  }
   int64_t elapsed_us = now_us - time_last_update_us_;
   time_last_update_us_ = now_us;
   int64_t elapsed_ms = (elapsed_us + 500) / 1000;

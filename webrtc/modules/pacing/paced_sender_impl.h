@@ -60,8 +60,13 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   // With nothing queued, no probe and no padding wanted the pacer has nothing
   // to do every 5 ms: it looks in as often as a pass can credit its budgets
   // (so a debt is paid off as before), and a packet, a probe cluster or a
-  // padding rate wakes it at once.
+  // padding rate wakes it at once. Once the application-limited region
+  // detector has settled too (2 s without bytes sent) those looks change
+  // nothing: the pacer sleeps until something wakes it, and the first pass
+  // after makes up the looks it skipped (their samples of the detector and
+  // the budgets' last credit), so that it leaves the state they would have.
   static constexpr int64_t kIdleProcessIntervalMs = kMaxIntervalTimeMs;
+  static constexpr int64_t kAsleepProcessIntervalMs = 3600000;
   static constexpr int64_t kLongQueueMs = 250;
   static constexpr size_t kLongQueuePackets = 250;
   static constexpr int kMinPaddingRequestBytes = 200;
@@ -123,6 +128,11 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   // Nothing queued, no probe running, no padding wanted, and a process
   // thread that a packet or a rate can wake.
   bool IdleLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // An asleep pacer's idle looks before `now_us`, each kIdleProcessIntervalMs
+  // after the one before: the detector's samples of those within its window
+  // (and the one before it, whose expected bytes then leave the window), and
+  // the time of the last as the last budget update.
+  void MakeUpIdleLooksLocked(int64_t now_us) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Has the process thread ask for the next interval now; called without the
   // lock, since the thread holds its own while it asks.
   void WakeProcessThread() RTC_LOCKS_EXCLUDED(lock_);
@@ -153,6 +163,8 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   int accumulated_padding_bytes_ RTC_GUARDED_BY(lock_) = 0;
   // The last padding request sent nothing; cleared by the next packet.
   bool padding_refused_ RTC_GUARDED_BY(lock_) = false;
+  // The process thread was told kAsleepProcessIntervalMs since the last pass.
+  bool asleep_ RTC_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace webrtc

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "webrtc/system_wrappers/include/process_thread.h"
@@ -294,6 +295,116 @@ TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
   EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
   pacer_->InsertPacket(2, kSsrc, 3, -1, 100, false);
   EXPECT_EQ(5, thread.wake_ups);
+}
+
+// Once nothing was sent for 2 s the idle looks change nothing: the pacer
+// sleeps until a packet, a probe or an estimate that would start a region
+// wakes it, and its next pass makes up the looks it skipped. Beside a pacer
+// that keeps looking every 30 ms (the same events, each woken pass run at
+// once as its thread runs it), it sends the same packets, padding and
+// probes at the same times, and its application-limited region and sent
+// ratio read the same at every millisecond, with a tenth of the passes
+// through the idle stretches.
+TEST_F(PacedSenderImplTest, AsleepPacerLeavesWhatItsIdleLooksWould) {
+  class TimedSender : public PacedSenderImpl::PacketSender {
+   public:
+    explicit TimedSender(const Clock* clock) : clock_(clock) {}
+    bool TimeToSendPacket(uint32_t, uint16_t sequence_number, int64_t, bool,
+                          const PacedPacketInfo& pacing_info) override {
+      sent.push_back({clock_->TimeInMilliseconds(), sequence_number, pacing_info.probe_cluster_id});
+      return true;
+    }
+    size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info) override {
+      sent.push_back({clock_->TimeInMilliseconds(), -static_cast<int64_t>(bytes), pacing_info.probe_cluster_id});
+      return bytes;
+    }
+    const Clock* const clock_;
+    // (ms, sequence number or minus the padding bytes, probe cluster).
+    std::vector<std::tuple<int64_t, int64_t, int>> sent;
+  };
+  struct Side {
+    explicit Side(SimulatedClock* clock, const PacedSenderImpl::Switches& switches)
+        : sender(clock), pacer(clock, &sender, switches) {
+      pacer.ProcessThreadAttached(&thread);
+    }
+    TimedSender sender;
+    PacedSenderImpl pacer;
+    WakeUpCountingThread thread;
+    int woken = 0;
+    int64_t last_pass_ms = -1;
+    int passes = 0;
+    int idle_passes = 0;  // Passes in the idle stretches.
+  };
+  Side sides[2] = {Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_}),
+                   Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_})};
+  // Side 0 looks in every 30 ms where side 1 sleeps, as before.
+  const auto due = [&](Side& side, bool keeps_looking) {
+    const int64_t wait_ms = side.pacer.TimeUntilNextProcess();
+    if (side.thread.wake_ups != side.woken || wait_ms <= 0) return true;
+    return keeps_looking && wait_ms == PacedSenderImpl::kAsleepProcessIntervalMs &&
+           clock_.TimeInMilliseconds() - side.last_pass_ms >= PacedSenderImpl::kIdleProcessIntervalMs;
+  };
+  uint16_t seq = 0;
+  for (int ms = 0; ms < 20000; ++ms) {
+    // Media in [0, 3 s) and [9, 10 s), a frame of 5 packets every 33 ms;
+    // estimates at 1 and 5.5 s (the latter in an idle stretch), padding in
+    // the second stretch, a probe at 13 s; idle between.
+    const bool media = ms < 3000 || (ms >= 9000 && ms < 10000);
+    for (Side& side : sides) {
+      if (ms == 0 || ms == 1000 || ms == 5500)
+        side.pacer.SetEstimatedBitrate(ms == 0 ? 300000 : ms == 1000 ? 800000 : 1200000);
+      // Padding while the second stretch sends.
+      if (ms == 9000 || ms == 10000) side.pacer.SetSendBitrateLimits(0, ms == 9000 ? 200000 : 0);
+      if (ms == 13000) side.pacer.CreateProbeCluster(900000);
+    }
+    if (media && ms % 33 == 0) {
+      for (int packet = 0; packet < 5; ++packet, ++seq)
+        for (Side& side : sides) side.pacer.InsertPacket(2, kSsrc, seq, -1, 1000, false);
+    }
+    for (int i = 0; i < 2; ++i) {
+      Side& side = sides[i];
+      if (!due(side, i == 0)) continue;
+      side.woken = side.thread.wake_ups;
+      side.pacer.Process();
+      side.last_pass_ms = clock_.TimeInMilliseconds();
+      ++side.passes;
+      if (!media) ++side.idle_passes;
+    }
+    ASSERT_EQ(sides[0].pacer.GetApplicationLimitedRegionStartTime(),
+              sides[1].pacer.GetApplicationLimitedRegionStartTime()) << ms;
+    ASSERT_EQ(sides[0].pacer.GetExceedSentRatio(), sides[1].pacer.GetExceedSentRatio()) << ms;
+    clock_.AdvanceTimeMilliseconds(1);
+  }
+  EXPECT_EQ(sides[0].sender.sent, sides[1].sender.sent);
+  EXPECT_GT(sides[0].sender.sent.size(), 600u);
+  EXPECT_TRUE(sides[1].pacer.GetApplicationLimitedRegionStartTime());
+  // 10 s idle: some 330 looks, of which the first 2 s after each stretch
+  // remain (and the probe's passes).
+  EXPECT_GT(sides[0].idle_passes, 300);
+  EXPECT_LT(sides[1].idle_passes, sides[0].idle_passes / 2);
+  EXPECT_LT(sides[1].idle_passes, 200);
+  for (Side& side : sides) side.pacer.ProcessThreadAttached(nullptr);
+}
+
+// A pacer asleep after a long idle stretch wakes for a packet: its thread
+// is woken at once and the packet leaves within one 5 ms period.
+TEST_F(PacedSenderImplTest, AsleepPacerWakesForAPacketWithinOnePeriod) {
+  WakeUpCountingThread thread;
+  pacer_->ProcessThreadAttached(&thread);
+  pacer_->SetEstimatedBitrate(1000000);
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  AdvanceAndProcess(5);
+  for (int look = 0; look < 100 && pacer_->TimeUntilNextProcess() != PacedSenderImpl::kAsleepProcessIntervalMs;
+       ++look)
+    AdvanceAndProcess(PacedSenderImpl::kIdleProcessIntervalMs);
+  EXPECT_EQ(PacedSenderImpl::kAsleepProcessIntervalMs, pacer_->TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(123456);
+  const int wake_ups = thread.wake_ups;
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
+  EXPECT_EQ(wake_ups + 1, thread.wake_ups);
+  pacer_->Process();  // The woken pass.
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), SentSequenceNumbers());
+  pacer_->ProcessThreadAttached(nullptr);
 }
 
 // Padding follows the first paced packet: a padding rate alone keeps the

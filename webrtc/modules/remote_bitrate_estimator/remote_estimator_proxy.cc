@@ -6,6 +6,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/process_thread.h"
 
 namespace webrtc {
 namespace {
@@ -32,9 +33,23 @@ void RemoteEstimatorProxy::IncomingPacket(int64_t arrival_time_ms, size_t /*payl
     RTC_LOG(LS_WARNING) << "RemoteEstimatorProxy: Incoming packet is missing the transport sequence number extension!";
     return;
   }
-  rtc::CritScope cs(&lock_);
-  media_ssrc_ = header.ssrc;
-  OnPacketArrival(header.transport_sequence_number, arrival_time_ms);
+  bool wake;
+  {
+    rtc::CritScope cs(&lock_);
+    media_ssrc_ = header.ssrc;
+    OnPacketArrival(header.transport_sequence_number, arrival_time_ms);
+    wake = waits_for_packet_ && window_start_seq_ != -1;
+    if (wake) waits_for_packet_ = false;
+  }
+  if (wake) {
+    rtc::CritScope cs(&thread_lock_);
+    if (process_thread_ != nullptr) process_thread_->WakeUp(this);
+  }
+}
+
+void RemoteEstimatorProxy::ProcessThreadAttached(ProcessThread* process_thread) {
+  rtc::CritScope cs(&thread_lock_);
+  process_thread_ = process_thread;
 }
 
 void RemoteEstimatorProxy::OnPacketArrival(uint16_t sequence_number, int64_t arrival_time_ms) {
@@ -83,6 +98,8 @@ int64_t RemoteEstimatorProxy::send_interval_ms() const {
 int64_t RemoteEstimatorProxy::TimeUntilNextProcess() {
   if (last_process_time_ms_ < 0) return 0;
   rtc::CritScope cs(&lock_);
+  waits_for_packet_ = window_start_seq_ == -1;
+  if (waits_for_packet_) return kNoPacketWaitMs;
   return std::max<int64_t>(last_process_time_ms_ + send_interval_ms_ - clock_->TimeInMilliseconds(), 0);
 }
 

@@ -21,8 +21,10 @@ class TransportFeedback;
 
 // The receive side of transport-wide congestion control: records when each
 // transport-wide numbered packet arrived and sends the arrivals back as
-// feedback, every 250 ms at low bitrates down to every 50 ms. Thread-safe;
-// feedback is sent with no lock held.
+// feedback, every 250 ms at low bitrates down to every 50 ms. Until the
+// first such packet arrives (a call that only sends) a pass would build
+// nothing: Process then waits, and that packet wakes its thread (after the
+// lock). Thread-safe; feedback is sent with no lock held.
 class RemoteEstimatorProxy : public RemoteBitrateEstimator {
  public:
   RemoteEstimatorProxy(const Clock* clock, TransportFeedbackSenderInterface* feedback_sender);
@@ -41,9 +43,13 @@ class RemoteEstimatorProxy : public RemoteBitrateEstimator {
   void SetMinBitrate(int /*min_bitrate_bps*/) override {}
   bool LatestEstimate(std::vector<uint32_t>* /*ssrcs*/, uint32_t* /*bitrate_bps*/) const override { return false; }
 
+  // The wait of a pass before the first packet (the packet wakes it sooner).
+  static constexpr int64_t kNoPacketWaitMs = 60000;
+
   int64_t TimeUntilNextProcess() override;
   // Sends feedback for everything recorded since the last feedback.
   void Process() override;
+  void ProcessThreadAttached(ProcessThread* process_thread) override RTC_LOCKS_EXCLUDED(thread_lock_);
 
   int64_t send_interval_ms() const;
 
@@ -62,6 +68,13 @@ class RemoteEstimatorProxy : public RemoteBitrateEstimator {
   int64_t window_start_seq_ RTC_GUARDED_BY(lock_) = -1;
   std::map<int64_t, int64_t> packet_arrival_times_ RTC_GUARDED_BY(lock_);
   int64_t send_interval_ms_ RTC_GUARDED_BY(lock_) = 100;
+  // The process thread was told kNoPacketWaitMs: nothing had arrived.
+  bool waits_for_packet_ RTC_GUARDED_BY(lock_) = false;
+
+  // Held while the thread is woken, so that it cannot be detached meanwhile;
+  // never taken with lock_ held.
+  rtc::CriticalSection thread_lock_;
+  ProcessThread* process_thread_ RTC_GUARDED_BY(thread_lock_) = nullptr;
 };
 
 }  // namespace webrtc

@@ -7,6 +7,7 @@
 #include "webrtc/modules/remote_bitrate_estimator/recording_transport_feedback_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -51,6 +52,33 @@ TEST_F(RemoteEstimatorProxyTest, SendIntervalFollowsTheBitrate) {
     proxy_.OnBitrateChanged(c.bitrate_bps);
     EXPECT_EQ(c.expected_ms, proxy_.send_interval_ms()) << c.bitrate_bps;
   }
+}
+
+// Before the first packet (a call that only sends) a pass would send
+// nothing: Process waits, the first packet wakes its thread once, and from
+// then on the passes keep the send interval, with or without packets.
+TEST_F(RemoteEstimatorProxyTest, ProcessWaitsForTheFirstPacket) {
+  test::RecordingProcessThread thread;
+  proxy_.ProcessThreadAttached(&thread);
+  EXPECT_EQ(0, proxy_.TimeUntilNextProcess());
+  proxy_.Process();
+  EXPECT_EQ(RemoteEstimatorProxy::kNoPacketWaitMs, proxy_.TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(12345);
+  EXPECT_TRUE(thread.woken.empty());
+  Arrive(7, clock_.TimeInMilliseconds());
+  Arrive(8, clock_.TimeInMilliseconds());
+  EXPECT_EQ(std::vector<Module*>{&proxy_}, thread.woken) << "woken once";
+  proxy_.Process();  // The woken pass.
+  ASSERT_EQ(1u, sender_.sent_.size());
+  EXPECT_EQ(2u, Reported(0).size());
+  EXPECT_EQ(100, proxy_.TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(100);
+  proxy_.Process();
+  EXPECT_EQ(1u, sender_.sent_.size());
+  EXPECT_EQ(100, proxy_.TimeUntilNextProcess()) << "packets came: the grid stays";
+  Arrive(9, clock_.TimeInMilliseconds());
+  EXPECT_EQ(1u, thread.woken.size());
+  proxy_.ProcessThreadAttached(nullptr);
 }
 
 TEST_F(RemoteEstimatorProxyTest, ProcessSendsWhatArrivedSinceTheLastFeedback) {

@@ -31,6 +31,13 @@ bool NackModule::LtrMode() const {
 }
 
 int NackModule::OnPacketReceived(const ReceivedVideoPacket& packet) {
+  bool wake = false;
+  const int retries = HandlePacket(packet, &wake);
+  if (wake) WakeProcessThread();
+  return retries;
+}
+
+int NackModule::HandlePacket(const ReceivedVideoPacket& packet, bool* wake) {
   rtc::MutexLock lock(&mutex_);
   const uint16_t seq_num = packet.seq_num;
   const bool opens_recovery =
@@ -66,7 +73,24 @@ int NackModule::OnPacketReceived(const ReceivedVideoPacket& packet) {
                        keyframe_list_.lower_bound(seq_num - kMaxPacketAge));
   const std::vector<uint16_t> batch = CollectNackBatch(BatchMode::kSeqNum);
   if (!batch.empty()) nack_sender_->SendNackList(batch);
+  *wake = TakeWaitForGap();
   return 0;
+}
+
+bool NackModule::TakeWaitForGap() {
+  if (!waits_for_gap_ || nack_list_.empty()) return false;
+  waits_for_gap_ = false;
+  return true;
+}
+
+void NackModule::WakeProcessThread() {
+  rtc::MutexLock lock(&thread_mutex_);
+  if (process_thread_ != nullptr) process_thread_->WakeUp(this);
+}
+
+void NackModule::ProcessThreadAttached(ProcessThread* process_thread) {
+  rtc::MutexLock lock(&thread_mutex_);
+  process_thread_ = process_thread;
 }
 
 void NackModule::ForgetBefore(uint16_t seq_num) {
@@ -82,6 +106,10 @@ void NackModule::SetRtt(int64_t rtt_ms) {
 
 int64_t NackModule::TimeUntilNextProcess() {
   rtc::MutexLock lock(&mutex_);
+  // A run with nothing missing would send nothing: the first gap wakes the
+  // thread instead, and its run puts the next on the grid.
+  waits_for_gap_ = nack_list_.empty();
+  if (waits_for_gap_) return kIdleWaitMs;
   return std::max<int64_t>(next_process_time_ms_ - clock_->TimeInMilliseconds(), 0);
 }
 

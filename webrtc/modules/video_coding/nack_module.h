@@ -15,6 +15,7 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/module.h"
+#include "webrtc/system_wrappers/include/process_thread.h"
 
 namespace webrtc {
 
@@ -50,7 +51,10 @@ class KeyFrameRequester {
 // recovery request replaces that key-frame request.
 //
 // One lock guards the lists. The packet path sends its NACKs and key-frame
-// requests with the lock held; the process run sends after it.
+// requests with the lock held; the process run sends after it. The process
+// run has work only while a number is missing: with an empty list it waits
+// until a received packet leaves a gap, which wakes its thread (after the
+// lock), and while something is missing it keeps its 20 ms grid.
 class NackModule final : public Module {
  public:
   // The process-wide switches, borrowed from their owners; null reads 0.
@@ -68,6 +72,8 @@ class NackModule final : public Module {
   static constexpr int64_t kMinKeyFrameRequestIntervalMs = 300;
   static constexpr int64_t kMaxKeyFrameRequestIntervalMs = 1000;
   static constexpr int64_t kProcessIntervalMs = 20;
+  // The wait of a process run with nothing missing (a gap wakes it sooner).
+  static constexpr int64_t kIdleWaitMs = 60000;
 
   NackModule(Clock* clock, NackListSender* nack_sender, KeyFrameRequester* keyframe_requester,
              const Switches& switches);
@@ -81,8 +87,10 @@ class NackModule final : public Module {
   void SetRtt(int64_t rtt_ms) RTC_LOCKS_EXCLUDED(mutex_);
 
   // Module, on the process thread.
-  int64_t TimeUntilNextProcess() override;
-  void Process() override;
+  int64_t TimeUntilNextProcess() override RTC_LOCKS_EXCLUDED(mutex_);
+  void Process() override RTC_LOCKS_EXCLUDED(mutex_);
+  void ProcessThreadAttached(ProcessThread* process_thread) override
+      RTC_LOCKS_EXCLUDED(thread_mutex_);
 
  private:
   struct NackEntry {
@@ -96,11 +104,17 @@ class NackModule final : public Module {
   enum class BatchMode { kSeqNum, kTime };
 
   bool LtrMode() const;
+  // OnPacketReceived under the lock; *wake when the thread must be woken.
+  int HandlePacket(const ReceivedVideoPacket& packet, bool* wake) RTC_LOCKS_EXCLUDED(mutex_);
   void AddMissingPackets(uint16_t start, uint16_t end) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   bool RemoveUntilKeyFrame() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   std::vector<uint16_t> CollectNackBatch(BatchMode mode) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // The reordering wait before a missing packet's first NACK.
   int WaitNumberOfPackets() const RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Whether the process thread waits for a gap and must be woken for the
+  // list's first entry; clears the wait.
+  bool TakeWaitForGap() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void WakeProcessThread() RTC_LOCKS_EXCLUDED(thread_mutex_, mutex_);
 
   // Constant after construction.
   Clock* const clock_;
@@ -119,6 +133,13 @@ class NackModule final : public Module {
   uint16_t newest_seq_num_ RTC_GUARDED_BY(mutex_) = 0;
   int64_t next_process_time_ms_ RTC_GUARDED_BY(mutex_) = -1;
   int64_t last_key_frame_request_ms_ RTC_GUARDED_BY(mutex_) = 0;
+  // The process thread was told to wait kIdleWaitMs: nothing was missing.
+  bool waits_for_gap_ RTC_GUARDED_BY(mutex_) = false;
+
+  // Held while the thread is woken, so that it cannot be detached meanwhile;
+  // never taken with mutex_ held.
+  rtc::Mutex thread_mutex_;
+  ProcessThread* process_thread_ RTC_GUARDED_BY(thread_mutex_) = nullptr;
 };
 
 }  // namespace webrtc

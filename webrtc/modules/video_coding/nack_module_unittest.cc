@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -181,6 +182,8 @@ TEST_F(NackModuleTest, LongTermReferenceRecoveryReplacesTheKeyFrameRequest) {
 }
 
 TEST_F(NackModuleTest, ProcessStaysOnTheTwentyMsGridAfterAStall) {
+  Receive(1);
+  Receive(3);  // 2 stays missing.
   EXPECT_EQ(0, nack_.TimeUntilNextProcess());
   nack_.Process();
   EXPECT_EQ(20, nack_.TimeUntilNextProcess());
@@ -193,9 +196,46 @@ TEST_F(NackModuleTest, ProcessStaysOnTheTwentyMsGridAfterAStall) {
 // A first pass off the grid puts the next on it, where the RTP modules'
 // passes fall: one wake-up of the process thread for both.
 TEST_F(NackModuleTest, FirstPassOffTheGridPutsTheNextOnIt) {
+  Receive(1);
+  Receive(3);
   clock_.AdvanceTimeMilliseconds(7);
   nack_.Process();
   EXPECT_EQ(13, nack_.TimeUntilNextProcess());
+}
+
+// With nothing missing the process run waits; a received packet that leaves
+// a gap wakes its thread once (after the packet's own NACK), the runs keep
+// their 20 ms grid and resend on it while something is missing, and wait
+// again once the list is empty.
+TEST_F(NackModuleTest, IdleRunWaitsForAGapThatAReceivedPacketLeaves) {
+  test::RecordingProcessThread thread;
+  nack_.ProcessThreadAttached(&thread);
+  EXPECT_EQ(NackModule::kIdleWaitMs, nack_.TimeUntilNextProcess()) << "nothing received";
+  Receive(1);
+  Receive(2);
+  EXPECT_EQ(NackModule::kIdleWaitMs, nack_.TimeUntilNextProcess()) << "no gap";
+  EXPECT_TRUE(thread.woken.empty());
+  clock_.AdvanceTimeMilliseconds(7);
+  Receive(5);
+  EXPECT_EQ((std::vector<std::vector<uint16_t>>{{3, 4}}), sent_);
+  EXPECT_EQ(std::vector<Module*>{&nack_}, thread.woken) << "woken once";
+  Receive(7);  // Another gap while the run is due: no second wake-up.
+  EXPECT_EQ(1u, thread.woken.size());
+  nack_.Process();  // The woken run: nothing is due yet.
+  EXPECT_EQ(2u, sent_.size());
+  EXPECT_EQ(13, nack_.TimeUntilNextProcess()) << "on the grid";
+  for (int run = 0; run < 5; ++run) {
+    clock_.AdvanceTimeMilliseconds(nack_.TimeUntilNextProcess());
+    nack_.Process();
+  }
+  // The first run 50 ms after the first NACKs (rtt 50: the least interval).
+  EXPECT_EQ((std::vector<uint16_t>{3, 4, 6}), sent_.back());
+  EXPECT_EQ(0, clock_.TimeInMilliseconds() % NackModule::kProcessIntervalMs);
+  for (uint16_t late : {3, 4, 6}) Receive(late);
+  EXPECT_EQ(NackModule::kIdleWaitMs, nack_.TimeUntilNextProcess()) << "nothing missing again";
+  Receive(9);
+  EXPECT_EQ(2u, thread.woken.size());
+  nack_.ProcessThreadAttached(nullptr);
 }
 
 TEST_F(NackModuleTest, ForgetsPacketsTenThousandNumbersOld) {

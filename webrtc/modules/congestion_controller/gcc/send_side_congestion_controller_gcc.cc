@@ -49,7 +49,8 @@ GccSendSideController::GccSendSideController(const Dependencies& dependencies, c
       pacer_(std::make_unique<PacedSenderImpl>(clock_, dependencies.packet_router, switches.pacer)),
       bitrate_controller_(std::make_unique<BitrateControllerImpl>(
           clock_, nullptr, dependencies.loss_estimator, dependencies.reported_loss_sink, switches.bitrate)),
-      bandwidth_observer_(bitrate_controller_->CreateRtcpBandwidthObserver()),
+      bitrate_inputs_(bitrate_controller_->CreateRtcpBandwidthObserver()),
+      bandwidth_inputs_(std::make_unique<BandwidthInputs>(this)),
       probe_controller_(std::make_unique<ProbeController>(pacer_.get(), clock_)),
       retransmission_rate_limiter_(std::make_unique<RateLimiter>(clock_, kRetransmissionWindowMs)),
       transport_feedback_adapter_(std::make_unique<TransportFeedbackAdapter>(
@@ -108,6 +109,7 @@ void GccSendSideController::SetBweBitrates(int min_bitrate_bps, int start_bitrat
     delay_based_bwe_->SetMinBitrate(min_bitrate_bps_);
   }
   ReportNetworkIfChanged();
+  WakeIfWithoutPasses();
 }
 
 void GccSendSideController::ReplaceEstimators(int start_bitrate_bps, int min_bitrate_bps) {
@@ -130,6 +132,7 @@ void GccSendSideController::OnNetworkRouteChanged(const rtc::NetworkRoute& netwo
   probe_controller_->Reset();
   probe_controller_->SetBitrates(min_bitrate_bps, bitrate_bps, max_bitrate_bps);
   ReportNetworkIfChanged();
+  WakeIfWithoutPasses();
 }
 
 void GccSendSideController::SignalNetworkState(NetworkState state) {
@@ -146,6 +149,7 @@ void GccSendSideController::SignalNetworkState(NetworkState state) {
   probe_controller_->OnNetworkStateChanged(state == NetworkState::kDown ? ProbeController::NetworkState::kDown
                                                                         : ProbeController::NetworkState::kUp);
   ReportNetworkIfChanged();
+  WakeIfWithoutPasses();
 }
 
 void GccSendSideController::SetTransportOverhead(size_t transport_overhead_bytes_per_packet) {
@@ -154,7 +158,38 @@ void GccSendSideController::SetTransportOverhead(size_t transport_overhead_bytes
 
 BitrateControllerImpl* GccSendSideController::GetBitrateController() const { return bitrate_controller_.get(); }
 
-RtcpBandwidthObserver* GccSendSideController::GetBandwidthObserver() const { return bandwidth_observer_.get(); }
+RtcpBandwidthObserver* GccSendSideController::GetBandwidthObserver() const { return bandwidth_inputs_.get(); }
+
+void GccSendSideController::BandwidthInputs::OnReceivedEstimatedBitrate(uint32_t bitrate_bps) {
+  owner_->StartPasses();
+  owner_->bitrate_inputs_->OnReceivedEstimatedBitrate(bitrate_bps);
+}
+
+void GccSendSideController::BandwidthInputs::OnReceivedRtcpReceiverReport(const ReportBlockList& report_blocks,
+                                                                          int64_t rtt_ms, int64_t now_ms) {
+  // Reports without blocks change nothing.
+  if (!report_blocks.empty()) owner_->StartPasses();
+  owner_->bitrate_inputs_->OnReceivedRtcpReceiverReport(report_blocks, rtt_ms, now_ms);
+}
+
+void GccSendSideController::StartPasses() {
+  if (passes_.exchange(true)) return;
+  WakeProcessThread();
+}
+
+void GccSendSideController::WakeIfWithoutPasses() {
+  if (!passes_.load()) WakeProcessThread();
+}
+
+void GccSendSideController::WakeProcessThread() {
+  rtc::CritScope lock(&process_thread_lock_);
+  if (process_thread_ != nullptr) process_thread_->WakeUp(this);
+}
+
+void GccSendSideController::ProcessThreadAttached(ProcessThread* process_thread) {
+  rtc::CritScope lock(&process_thread_lock_);
+  process_thread_ = process_thread;
+}
 
 bool GccSendSideController::AvailableBandwidth(uint32_t* bandwidth_bps) const {
   return bitrate_controller_->AvailableBandwidth(bandwidth_bps);
@@ -179,6 +214,7 @@ RateLimiter* GccSendSideController::RetransmissionLimiter() { return retransmiss
 
 void GccSendSideController::SetPeriodicAlrProbing(bool enable) {
   probe_controller_->EnablePeriodicAlrProbing(enable);
+  WakeIfWithoutPasses();
 }
 
 int GccSendSideController::PaddingLimit(int bitrate_bps) const {
@@ -204,6 +240,7 @@ void GccSendSideController::SetAllocationLimits(int min_send_bitrate_bps, int ma
     delay_based_bwe_->SetMaxBitrate(max_padding_bitrate_bps);
   }
   RTC_LOG(LS_INFO) << "max_padding_bps_  " << limit_bps << " max_bwe_bps_ " << cap_bps;
+  WakeIfWithoutPasses();
 }
 
 void GccSendSideController::OnSentPacket(const rtc::SentPacket& sent_packet) {
@@ -225,7 +262,20 @@ std::vector<SentPacketFeedback> GccSendSideController::TakeFeedbackRecords() con
   return transport_feedback_adapter_->TakeFeedbackRecords();
 }
 
-int64_t GccSendSideController::TimeUntilNextProcess() { return bitrate_controller_->TimeUntilNextProcess(); }
+int64_t GccSendSideController::TimeUntilNextProcess() {
+  if (passes_.load()) return bitrate_controller_->TimeUntilNextProcess();
+  // No feedback and no RTCP estimate input yet: the bitrate controller's
+  // pass and the report would change nothing; the probe controller's
+  // deadlines and the summary remain.
+  int64_t due_ms;
+  {
+    rtc::CritScope lock(&summary_lock_);
+    due_ms = summary_.last_log_time_ms + kSummaryIntervalMs + 1;
+  }
+  if (const std::optional<int64_t> probe_ms = probe_controller_->NextProcessTimeMs())
+    due_ms = std::min(due_ms, *probe_ms);
+  return std::max<int64_t>(0, due_ms - clock_->TimeInMilliseconds());
+}
 
 void GccSendSideController::Process() {
   bitrate_controller_->Process();
@@ -245,6 +295,7 @@ NetworkParameters GccSendSideController::GetNetworkParameters() {
 }
 
 void GccSendSideController::OnTransportFeedback(const rtcp::TransportFeedback& feedback) {
+  StartPasses();
   ResetOnSenderSsrc(feedback.sender_ssrc());
   probe_controller_->OnTransportFeedback(static_cast<int>(last_raw_estimate_bps_.load()));
   // The loss-based estimator takes the acknowledged numbers once, here,

@@ -18,6 +18,7 @@
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
 
 namespace webrtc {
@@ -30,7 +31,13 @@ class LossBasedEstimatorImpl;
 // transport feedback drives the acknowledged-bitrate and delay-based
 // estimators into the bitrate controller, whose estimate reaches the pacer,
 // the probe controller and the observer at the next Process (about every
-// 25 ms). The reported rate is capped at twice the padding limit once the
+// 25 ms). Until the first transport feedback or RTCP estimate input comes
+// (a call that only receives, a subscription's), those passes change
+// nothing: Process comes then only for the probe controller's deadlines and
+// the 5 s summary, and that first input wakes the thread back onto the
+// 25 ms passes. (Sent packets do not wake it: the pacer thread adds them
+// with its own lock held, and the feedback on them follows within a round
+// trip.) The reported rate is capped at twice the padding limit once the
 // allocation sets one, and is 0 while the network is down or the pacer's
 // queue would take more than 2 s to drain.
 //
@@ -118,6 +125,8 @@ class GccSendSideController : public SendSideCongestionController {
   // Module, on the module process thread.
   int64_t TimeUntilNextProcess() override;
   void Process() override;
+  // Kept, to be woken when the 25 ms passes start or a deadline moves.
+  void ProcessThreadAttached(ProcessThread* process_thread) override;
 
   // TransportFeedbackObserver, on the media threads.
   void AddPacket(uint32_t ssrc, uint16_t transport_sequence_number, size_t bytes,
@@ -142,6 +151,25 @@ class GccSendSideController : public SendSideCongestionController {
     bool congested = false;
   };
 
+  // The RTCP bandwidth inputs of the bitrate controller, which start the
+  // 25 ms passes first.
+  class BandwidthInputs : public RtcpBandwidthObserver {
+   public:
+    explicit BandwidthInputs(GccSendSideController* owner) : owner_(owner) {}
+    void OnReceivedEstimatedBitrate(uint32_t bitrate_bps) override;
+    void OnReceivedRtcpReceiverReport(const ReportBlockList& report_blocks, int64_t rtt_ms,
+                                      int64_t now_ms) override;
+
+   private:
+    GccSendSideController* const owner_;
+  };
+
+  // From the first feedback or estimate input on, Process every 25 ms.
+  void StartPasses();
+  // Before that, a change of the probe controller's deadlines: the thread
+  // looks at them again.
+  void WakeIfWithoutPasses();
+  void WakeProcessThread();
   void ReportNetworkIfChanged();
   bool NetworkReportChanged(uint32_t bitrate_bps, uint8_t congestion_fraction, uint8_t background_fraction,
                             int64_t rtt_ms);
@@ -162,7 +190,8 @@ class GccSendSideController : public SendSideCongestionController {
 
   const std::unique_ptr<PacedSenderImpl> pacer_;
   const std::unique_ptr<BitrateControllerImpl> bitrate_controller_;
-  const std::unique_ptr<BitrateControllerImpl::RtcpBandwidthForwarder> bandwidth_observer_;
+  const std::unique_ptr<BitrateControllerImpl::RtcpBandwidthForwarder> bitrate_inputs_;
+  const std::unique_ptr<BandwidthInputs> bandwidth_inputs_;
   const std::unique_ptr<ProbeController> probe_controller_;
   const std::unique_ptr<RateLimiter> retransmission_rate_limiter_;
   const std::unique_ptr<TransportFeedbackAdapter> transport_feedback_adapter_;
@@ -196,6 +225,12 @@ class GccSendSideController : public SendSideCongestionController {
 
   rtc::CriticalSection summary_lock_;
   SendSideSummary summary_ RTC_GUARDED_BY(summary_lock_);
+
+  // Set once by the first feedback or estimate input (StartPasses).
+  std::atomic<bool> passes_{false};
+  // Held while the thread is woken, so that it cannot be detached meanwhile.
+  rtc::CriticalSection process_thread_lock_;
+  ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
 };
 
 }  // namespace webrtc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/networkroute.h"
 #include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
 
 namespace webrtc {
 namespace {
@@ -100,6 +102,67 @@ TEST_F(GccSendSideControllerTest, NetworkDownReportsZeroOnceAndNoQueueDelay) {
   controller_->SignalNetworkState(SendSideCongestionController::NetworkState::kUp);
   ASSERT_EQ(observer_.reports.size(), 3u);
   EXPECT_EQ(observer_.reports.back().bitrate_bps, 300000u);
+}
+
+// A call that has had no feedback and no estimate input (a subscription's)
+// comes to Process only for the end of its start probing round and its 5 s
+// summary, which come as they came on the 25 ms passes; its first transport
+// feedback or RTCP estimate wakes its thread onto the 25 ms passes, once.
+// Packets it sends do not (their thread holds the pacer thread's lock).
+TEST_F(GccSendSideControllerTest, CallThatSendsNothingComesInForItsProbingRoundAndSummaryOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(GccSendSideController*)> input;
+  };
+  const Case cases[] = {
+      {"transport feedback", [](GccSendSideController* c) {
+         // A packet sent and its feedback.
+         c->AddPacket(1234, 1, 1200, PacedPacketInfo());
+         rtcp::TransportFeedback feedback;
+         feedback.SetSenderSsrc(1);
+         feedback.SetBase(1, 1000000);
+         feedback.AddReceivedPacket(1, 1000000);
+         c->OnTransportFeedback(feedback);
+       }},
+      {"a receiver report", [](GccSendSideController* c) {
+         RTCPReportBlock block;
+         block.source_ssrc = 1234;
+         c->GetBandwidthObserver()->OnReceivedRtcpReceiverReport({block}, 50, 0);
+       }},
+      {"an RTCP estimate", [](GccSendSideController* c) {
+         c->GetBandwidthObserver()->OnReceivedEstimatedBitrate(500000);
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Build(GccSendSideController::Switches());
+    test::RecordingProcessThread thread;
+    controller_->ProcessThreadAttached(&thread);
+    kiv_test::CapturingLogSink log(rtc::LS_INFO);
+    controller_->SetBweBitrates(30000, 300000, 2500000);  // The start probes.
+    EXPECT_EQ(1u, thread.woken.size()) << "the probing round's end moved";
+    int passes = 0;
+    for (int ms = 0; ms < 20000; ++ms) {
+      if (controller_->TimeUntilNextProcess() <= 0) {
+        controller_->Process();
+        ++passes;
+      }
+      AdvanceMs(1);
+    }
+    EXPECT_EQ(1, log.Count("kWaitingForProbingResult: timeout"));
+    EXPECT_EQ(3, log.Count("SendSideBWE, ack bps:"));
+    EXPECT_EQ(4, passes);
+    controller_->AddPacket(4321, 9, 1200, PacedPacketInfo());
+    EXPECT_EQ(1u, thread.woken.size()) << "a sent packet does not wake it";
+    test.input(controller_.get());
+    test.input(controller_.get());
+    EXPECT_EQ(2u, thread.woken.size()) << "woken once";
+    controller_->Process();
+    EXPECT_LE(controller_->TimeUntilNextProcess(), 25);
+    AdvanceMs(25);
+    EXPECT_EQ(0, controller_->TimeUntilNextProcess());
+    controller_->ProcessThreadAttached(nullptr);
+  }
 }
 
 TEST_F(GccSendSideControllerTest, PacerQueueAboveTwoSecondsReportsZero) {

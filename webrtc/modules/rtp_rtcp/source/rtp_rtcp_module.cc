@@ -87,10 +87,11 @@ int64_t RtpRtcpModule::TimeUntilNextProcess() {
       (!audio_ && rtcp_sender_.AwaitsFirstFrame()) || HasNobodyToReportTo();
   const int64_t now_ms = clock_->TimeInMilliseconds();
   if (!waits && HasOnlyReportsDue()) {
-    // An audio stream has no bitrate statistics to notify and no bitrate to
-    // bound: its passes are its reports and its RTT, seconds apart. It comes
-    // in when the next is due (on the grid, not before it), and anything
-    // that brings its report forward wakes it.
+    // An audio stream and a receive-only one have no bitrate statistics to
+    // notify and no bitrate to bound: their passes are their reports and
+    // their RTT, a second or more apart. Such a module comes in when the next
+    // is due (on the grid, not before it), and anything that brings its
+    // report forward wakes it.
     int64_t due = last_rtt_process_time_ + kRttProcessIntervalMs;
     if (const std::optional<int64_t> report_ms = rtcp_sender_.NextReportTimeMs())
       due = std::min(due, *report_ms);
@@ -103,7 +104,7 @@ int64_t RtpRtcpModule::TimeUntilNextProcess() {
 }
 
 bool RtpRtcpModule::HasOnlyReportsDue() const {
-  return audio_ && !sends_bitrate_statistics_ && !rtcp_sender_.TMMBR();
+  return (audio_ || rtp_sender_ == nullptr) && !sends_bitrate_statistics_ && !rtcp_sender_.TMMBR();
 }
 
 void RtpRtcpModule::WakeIfReportCameForward(std::optional<int64_t> report_before_ms) {

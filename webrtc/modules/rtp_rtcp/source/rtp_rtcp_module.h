@@ -61,8 +61,8 @@ struct RtpRtcpModuleConfig {
 // (absent when receive-only), RTCP sender or RTCP receiver, and runs the
 // periodic RTCP and RTT work on the process thread (Process about every
 // 10 ms: once a frame, as often as the bitrate statistics want it; the
-// reports and the RTT are due seconds apart, and an audio stream without
-// either comes in only for them). Keeps the RTT, the key-frame request method and the loss
+// reports and the RTT are due a second or more apart, and an audio or
+// receive-only stream without either comes in only for them). Keeps the RTT, the key-frame request method and the loss
 // statistics of the NACKs sent and received. No lock of its own but the
 // RTT's; the parts lock their own state. The packet router reaches it as a
 // RoutedRtpModule.
@@ -86,8 +86,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   int64_t TimeUntilNextProcess();
   // The thread that runs Process, as `process_module` there; null detaches.
   // A video send stream's first frame, the start of sending, a first
-  // remote SSRC, TMMBR turned on and an audio stream's report brought
-  // forward wake it (see TimeUntilNextProcess).
+  // remote SSRC, TMMBR turned on and an audio or receive-only stream's
+  // report brought forward wake it (see TimeUntilNextProcess).
   void AttachProcessThread(ProcessThread* process_thread, Module* process_module);
   void Process();
 
@@ -252,8 +252,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   bool HasNobodyToReportTo() const;
   // Has the attached process thread call Process at once.
   void WakeProcessThread();
-  // An audio stream without bitrate statistics or TMMBR: Process is due
-  // only for its next report and its RTT pass.
+  // An audio or receive-only stream without bitrate statistics or TMMBR:
+  // Process is due only for its next report and its RTT pass.
   bool HasOnlyReportsDue() const;
   // For such a stream, wakes the process thread when the next report is
   // now earlier than `report_before_ms` (or was none).

@@ -172,6 +172,24 @@ class IdleProcessModule : public Module {
   void Process() override {}
 };
 
+// A module driven by a process thread's loop, with the passes it was given
+// and the times it sent RTCP.
+struct ReportingStream {
+  test::RecordingTransport transport;
+  std::unique_ptr<RtpRtcpModule> module;
+  int passes = 0;
+  std::vector<int64_t> report_times_ms;
+};
+
+// The same number of reports, each within a 10 ms pass of the other's.
+void ExpectReportsWithinAPass(const ReportingStream& expected, const ReportingStream& actual) {
+  ASSERT_EQ(expected.report_times_ms.size(), actual.report_times_ms.size());
+  for (size_t i = 0; i < expected.report_times_ms.size(); ++i) {
+    EXPECT_GE(actual.report_times_ms[i], expected.report_times_ms[i] - RtpRtcpModule::kProcessIntervalMs);
+    EXPECT_LE(actual.report_times_ms[i], expected.report_times_ms[i] + RtpRtcpModule::kProcessIntervalMs);
+  }
+}
+
 // A started video send stream without frames (an audio call's video) comes
 // in for the RTT only; its first frame wakes it back onto the 10 ms passes.
 TEST_F(RtpRtcpModuleTest, VideoSendStreamWaitsForItsFirstFrameBetweenRttPasses) {
@@ -234,20 +252,14 @@ TEST_F(RtpRtcpModuleTest, ModuleWithNobodyToReportToWaitsBetweenRttPasses) {
 // same reports leave within a pass of when a module on the 10 ms passes
 // sends them, at a hundredth of the passes.
 TEST_F(RtpRtcpModuleTest, AudioStreamComesInOnlyForItsReportsAndRtt) {
-  struct Stream {
-    test::RecordingTransport transport;
-    std::unique_ptr<RtpRtcpModule> module;
-    int passes = 0;
-    std::vector<int64_t> report_times_ms;
-  };
-  Stream streams[2];
+  ReportingStream streams[2];
   for (int i = 0; i < 2; ++i) {
     streams[i].module = CreateSendingAudioModule(&streams[i].transport, i == 0 ? &observers_ : nullptr);
     ASSERT_TRUE(streams[i].module);
   }
   // A process thread's loop, in 1 ms steps of the fake clock.
   for (int ms = 0; ms < 30000; ++ms) {
-    for (Stream& stream : streams) {
+    for (ReportingStream& stream : streams) {
       if (stream.module->TimeUntilNextProcess() > 0) continue;
       ++stream.passes;
       const size_t sent = stream.transport.rtcp.size();
@@ -258,13 +270,60 @@ TEST_F(RtpRtcpModuleTest, AudioStreamComesInOnlyForItsReportsAndRtt) {
   }
   EXPECT_GE(streams[0].passes, 2990);
   ASSERT_GE(streams[0].report_times_ms.size(), 4u);
-  ASSERT_EQ(streams[0].report_times_ms.size(), streams[1].report_times_ms.size());
-  for (size_t i = 0; i < streams[0].report_times_ms.size(); ++i) {
-    EXPECT_GE(streams[1].report_times_ms[i], streams[0].report_times_ms[i] - RtpRtcpModule::kProcessIntervalMs);
-    EXPECT_LE(streams[1].report_times_ms[i], streams[0].report_times_ms[i] + RtpRtcpModule::kProcessIntervalMs);
-  }
+  ExpectReportsWithinAPass(streams[0], streams[1]);
   // The 1 s RTT passes and the reports.
   EXPECT_LE(streams[1].passes, 30 + static_cast<int>(streams[1].report_times_ms.size()) + 1);
+}
+
+// A receive-only video stream (a subscription's) has no bitrate statistics
+// either: driven by its own schedule it sends the reports, REMB among them,
+// that it sends when a process thread runs it on every 10 ms pass, within a
+// pass of the same times, and comes in only for them and its RTT; each new
+// estimate wakes its thread.
+TEST_F(RtpRtcpModuleTest, ReceiveOnlyVideoStreamComesInOnlyForItsReportsAndRtt) {
+  ReportingStream streams[2];  // On the 10 ms passes, then on its own schedule.
+  test::RecordingProcessThread thread;
+  IdleProcessModule process_module;
+  for (ReportingStream& stream : streams) {
+    RtpRtcpModuleConfig config;
+    config.receiver_only = true;
+    config.clock = &clock_;
+    config.outgoing_transport = &stream.transport;
+    stream.module = RtpRtcpModule::Create(config);
+    stream.module->SetSSRC(kSsrc);
+    stream.module->SetRemoteSSRC(kRemoteSsrc);
+    stream.module->SetRTCPStatus(RtcpMode::kCompound);
+    stream.module->SetREMBStatus(true);
+  }
+  streams[1].module->AttachProcessThread(&thread, &process_module);
+  int estimates = 0;
+  // A process thread's loop, in 1 ms steps of the fake clock; an estimate
+  // every 2.5 s.
+  for (int ms = 0; ms < 30000; ++ms) {
+    if (ms % 2500 == 1234) {
+      for (ReportingStream& stream : streams) stream.module->SetREMBData(500000 + 1000 * ms, {kRemoteSsrc});
+      ++estimates;
+    }
+    for (int i = 0; i < 2; ++i) {
+      ReportingStream& stream = streams[i];
+      const bool due = i == 0 ? clock_.TimeInMilliseconds() % RtpRtcpModule::kProcessIntervalMs == 0
+                              : stream.module->TimeUntilNextProcess() <= 0;
+      if (!due) continue;
+      ++stream.passes;
+      const size_t sent = stream.transport.rtcp.size();
+      stream.module->Process();
+      if (stream.transport.rtcp.size() > sent) stream.report_times_ms.push_back(clock_.TimeInMilliseconds());
+    }
+    clock_.AdvanceTimeMilliseconds(1);
+  }
+  EXPECT_EQ(static_cast<size_t>(estimates), thread.woken.size());
+  ASSERT_GE(streams[0].report_times_ms.size(), 30u);
+  ExpectReportsWithinAPass(streams[0], streams[1]);
+  EXPECT_EQ(ReadRtcp(streams[0].transport).types, ReadRtcp(streams[1].transport).types);
+  EXPECT_GE(streams[0].passes, 2990);
+  // The 1 s RTT passes and the reports.
+  EXPECT_LE(streams[1].passes, 30 + static_cast<int>(streams[1].report_times_ms.size()) + 1);
+  streams[1].module->AttachProcessThread(nullptr, nullptr);
 }
 
 // Such a stream's report brought forward (a new estimate to send, a changed

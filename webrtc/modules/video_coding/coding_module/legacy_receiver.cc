@@ -48,6 +48,11 @@ bool VCMJitterBuffer::NackModeOn() const {
   return nack_mode_ == kNack;
 }
 
+bool VCMJitterBuffer::HasPacketsToNack() const {
+  rtc::CritScope lock(&lock_);
+  return nack_mode_ == kNack && !missing_sequence_numbers_.empty();
+}
+
 void VCMJitterBuffer::SetRtt(int64_t rtt_ms) {
   rtc::CritScope lock(&lock_);
   rtt_ms_ = rtt_ms;

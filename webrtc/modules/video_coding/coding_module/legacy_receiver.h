@@ -49,6 +49,9 @@ class VCMJitterBuffer {
   // The limits last set (all 0 until then).
   NackLimits nack_limits() const RTC_LOCKS_EXCLUDED(lock_);
   bool NackModeOn() const RTC_LOCKS_EXCLUDED(lock_);
+  // Whether a NACK list could hold a number: NACK mode on and a packet
+  // missing (never, as nothing is inserted).
+  bool HasPacketsToNack() const RTC_LOCKS_EXCLUDED(lock_);
   void SetRtt(int64_t rtt_ms) RTC_LOCKS_EXCLUDED(lock_);
   int64_t rtt_ms() const RTC_LOCKS_EXCLUDED(lock_);
   void SetDecodeErrorMode(VCMDecodeErrorMode mode) RTC_LOCKS_EXCLUDED(lock_);

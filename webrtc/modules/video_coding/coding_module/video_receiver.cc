@@ -132,7 +132,11 @@ int32_t VideoReceiver::RequestKeyFrame() {
 
 int64_t VideoReceiver::TimeUntilNextProcess() {
   int64_t time = std::min(receive_stats_timer_.TimeUntilRun(), key_request_timer_.TimeUntilRun());
-  if (receiver_.jitter_buffer().NackModeOn()) {
+  // The retransmission pass asks the legacy buffer for its NACK list: with
+  // nothing missing there the list is empty and the pass sends nothing, so
+  // the thread does not come in for it every 10 ms (it still runs with the
+  // other timers' passes).
+  if (receiver_.jitter_buffer().HasPacketsToNack()) {
     time = std::min(time, retransmission_timer_.TimeUntilRun());
   }
   return time;

@@ -296,7 +296,13 @@ TEST_F(VideoReceiverTest, ProcessTimersAndThePassThroughKeyFrames) {
   EXPECT_EQ(500, receiver_.TimeUntilNextProcess());  // NACK off: no 10 ms timer
   receiver_.SetProtection(kProtectionNack, true);
   EXPECT_TRUE(receiver_.legacy_receiver().jitter_buffer().NackModeOn());
-  EXPECT_EQ(10, receiver_.TimeUntilNextProcess());
+  // NACK on, but the legacy buffer misses nothing: its 10 ms NACK lists
+  // would be empty, and the next run is the key-frame timer's.
+  EXPECT_FALSE(receiver_.legacy_receiver().jitter_buffer().HasPacketsToNack());
+  EXPECT_EQ(500, receiver_.TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(500);
+  receiver_.Process();
+  EXPECT_EQ(500, receiver_.TimeUntilNextProcess());
 
   KivGlobalConfig::EnableFake264Decoder(true);
   std::vector<int64_t> request_times;
