@@ -438,6 +438,16 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // and 0.96-0.97 of the steady call at the default profile once the
       // dropper kept the pictures of an encoder at its target (before,
       // 0.92-0.94 of the steady call): short of the 0.98 the bound asks.
+      // Where the steady call's 5 of 150 go, read in one run with the
+      // dropper's and the sender's drop lines raised to info: the frame
+      // rate gate passed exactly half of the pushed pictures (out 270 of
+      // 540), the encoder skipped none, every picture it coded reached the
+      // viewer, and each of the 5 missing was the dropper's, each when the
+      // encoded rate of the last second was over the target (514-557 of 512
+      // kbit/s) and the bucket just over half full (129-138 of 256 kbit):
+      // the dropper's rule for an encoder over its target. The encoder runs
+      // over it at its QP ceiling (the camera's maximum QP 34; the base
+      // layer's last QP 33-35 in the 5 s statistics, 511-529 kbit/s).
       // Those shares are printed, with floors that catch a road that stalls.
       const bool start_share_holds = kind == "transport-wide" && server.video_profile == 14;
       EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;
