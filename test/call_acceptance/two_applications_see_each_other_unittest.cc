@@ -298,24 +298,6 @@ double StartBoundSeconds(const std::string& feedback) {
   return feedback == "transport-wide" ? 2 : feedback == "remb" ? 5 : 10;
 }
 
-// The wall seconds of a CLOCK_MONOTONIC instant (both clocks are the
-// machine's, in every namespace).
-double WallSecondsOf(int64_t monotonic_ns) {
-  timespec monotonic, wall;
-  clock_gettime(CLOCK_MONOTONIC, &monotonic);
-  clock_gettime(CLOCK_REALTIME, &wall);
-  return monotonic_ns / 1e9 + (wall.tv_sec + wall.tv_nsec / 1e9) -
-         (monotonic.tv_sec + monotonic.tv_nsec / 1e9);
-}
-
-// The CLOCK_MONOTONIC ns of the first frame in a push-times file, 0 when none.
-int64_t FirstPushNs(const std::string& push_times) {
-  std::ifstream in(push_times);
-  long index = 0;
-  int64_t ns = 0;
-  return in >> index >> ns ? ns : 0;
-}
-
 constexpr int kServerCaseSeconds = 20;
 constexpr int kStartSeconds = 10;
 
