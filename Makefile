@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo soak many-calls asan tsan bench fuzz tsa clean
+.PHONY: deps configure build test demo soak video-rate many-calls asan tsan bench fuzz tsa clean
 
 # SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
@@ -36,6 +36,15 @@ soak: build
 	@KIV_LONG_CALL_SECONDS=1800 KIV_LONG_CALL_TABLE=$(CURDIR)/build/long_call_samples.tsv \
 	  build/test/call_acceptance/call_acceptance_tests_unittests --gtest_filter='LongCallTest.*'
 	@/usr/bin/python3 tools/plot-long-call.py build/long_call_samples.tsv build/long_call.png
+
+# The video sender's rate at the defaults, second by second through a clean
+# and a 10 % loss call beside the aiortc pair's: a table on the terminal and
+# in build/video_rate_seconds.tsv, plotted beside it in build/video_rate.png.
+video-rate: build
+	@rm -f build/video_rate_seconds.tsv
+	@KIV_VIDEO_RATE_TABLE=$(CURDIR)/build/video_rate_seconds.tsv \
+	  build/bench/call_acceptance/video_rate_benchmark
+	@/usr/bin/python3 tools/plot-video-rate.py build/video_rate_seconds.tsv build/video_rate.png
 
 # Ten two-way calls at once (five with video), each participant's reception
 # sampled every 10 s and each service's CPU beside its kind's alone (ctest

@@ -41,24 +41,22 @@ def draw_line(image, xs, ys, color):
             image[max(y - 1, 0):y + 1, max(x - 1, 0):x + 1] = color
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+def plot(seconds, panels, title, out):
+    """Draws `panels` (title, [(values, color)], legend) over `seconds` into
+    the PNG `out`, one panel below the other; nothing without ffmpeg."""
     if shutil.which("ffmpeg") is None:
         print("no ffmpeg here: no plot")
         return
-    table = read_table(sys.argv[1])
-    seconds = table["t_s"]
-    height = MARGIN_TOP + PANEL_HEIGHT * len(PANELS) + 30
+    height = MARGIN_TOP + PANEL_HEIGHT * len(panels) + 30
     image = np.full((height, WIDTH, 3), 255, dtype=np.uint8)
     labels = []
     plot_width = WIDTH - MARGIN_LEFT - 20
     span = max(seconds[-1], 1.0)
-    for n, (title, alice, bob, scale) in enumerate(PANELS):
+    for n, (panel_title, curves, legend) in enumerate(panels):
         title_top = MARGIN_TOP + n * PANEL_HEIGHT
         top = title_top + 18
         bottom = title_top + PANEL_HEIGHT - 30
-        values = np.concatenate([table[alice], table[bob]]) * scale
+        values = np.concatenate([curve for curve, _ in curves])
         low, high = values.min(), values.max()
         if high - low < 1e-9:
             low, high = low - 1, high + 1
@@ -66,23 +64,32 @@ def main():
         low, high = low - pad, high + pad
         image[top:bottom + 1, MARGIN_LEFT] = 0
         image[bottom, MARGIN_LEFT:WIDTH - 20] = 0
-        for name, color in ((alice, ALICE), (bob, BOB)):
+        for curve, color in curves:
             xs = MARGIN_LEFT + seconds / span * plot_width
-            ys = bottom - (table[name] * scale - low) / (high - low) * (bottom - top)
+            ys = bottom - (curve - low) / (high - low) * (bottom - top)
             draw_line(image, list(xs), list(ys), color)
-        labels.append((MARGIN_LEFT + 8, title_top, title + "  (red alice, blue bob)"))
+        labels.append((MARGIN_LEFT + 8, title_top, panel_title + "  (" + legend + ")"))
         labels.append((4, top, "%.1f" % high))
         labels.append((4, bottom - 14, "%.1f" % low))
         labels.append((WIDTH - 80, bottom + 4, "%.0f s" % span))
-    labels.append((MARGIN_LEFT, 6, "the long call, sampled every 10 s"))
+    labels.append((MARGIN_LEFT, 6, title))
     text = ",".join(
         "drawtext=fontfile=%s:fontsize=13:fontcolor=black:x=%d:y=%d:text='%s'"
         % (FONT, x, y, label.replace("'", "").replace(":", "\\:").replace("%", "\\%"))
         for x, y, label in labels)
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                    "%dx%d" % (WIDTH, height), "-i", "-", "-vf", text, "-frames:v", "1",
-                    sys.argv[2]], input=image.tobytes(), check=True)
-    print("plotted in " + sys.argv[2])
+                    "%dx%d" % (WIDTH, height), "-i", "-", "-vf", text, "-frames:v", "1", out],
+                   input=image.tobytes(), check=True)
+    print("plotted in " + out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    table = read_table(sys.argv[1])
+    panels = [(title, [(table[alice] * scale, ALICE), (table[bob] * scale, BOB)],
+               "red alice, blue bob") for title, alice, bob, scale in PANELS]
+    plot(table["t_s"], panels, "the long call, sampled every 10 s", sys.argv[2])
 
 
 if __name__ == "__main__":

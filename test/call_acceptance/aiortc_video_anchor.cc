@@ -62,25 +62,48 @@ VideoRun AiortcViewOf(const AiortcVideoCall& call, const ScopedTempDir& dir, Aio
   return run;
 }
 
-Json::Value PublishedKbps(const std::string& pcap) {
-  struct Sent {
-    double first = -1, last = 0, bytes = 0;
-  };
-  std::map<std::string, Sent> sent;
+namespace {
+
+// Each publisher's RTP packets to the stand-in (media and RTX): (wall
+// seconds, UDP payload bytes), by its address.
+std::map<std::string, std::vector<std::pair<double, double>>> PublishedPackets(
+    const std::string& pcap) {
+  std::map<std::string, std::vector<std::pair<double, double>>> sent;
   for (const std::vector<std::string>& row :
        TsharkFieldTable(pcap, "udp.dstport == 5004 && ip.dst == 10.0.255.1",
-                        {"ip.src", "frame.time_relative", "udp.length"})) {
+                        {"ip.src", "frame.time_epoch", "udp.length"})) {
     if (row.size() != 3) continue;
-    Sent& of = sent[row[0]];
-    const double at = atof(row[1].c_str());
-    if (of.first < 0) of.first = at;
-    of.last = at;
-    of.bytes += atof(row[2].c_str()) - 8;
+    sent[row[0]].emplace_back(atof(row[1].c_str()), atof(row[2].c_str()) - 8);
   }
+  return sent;
+}
+
+}  // namespace
+
+Json::Value PublishedKbps(const std::string& pcap) {
   Json::Value kbps(Json::objectValue);
-  for (const auto& publisher : sent) {
-    const Sent& of = publisher.second;
-    if (of.last > of.first) kbps[publisher.first] = of.bytes * 8 / (of.last - of.first) / 1000;
+  for (const auto& publisher : PublishedPackets(pcap)) {
+    const auto& packets = publisher.second;
+    double bytes = 0;
+    for (const auto& packet : packets) bytes += packet.second;
+    const double span = packets.back().first - packets.front().first;
+    if (span > 0) kbps[publisher.first] = bytes * 8 / span / 1000;
+  }
+  return kbps;
+}
+
+Json::Value PublishedKbpsBySecond(const std::string& pcap, double start_s, int seconds) {
+  Json::Value kbps(Json::objectValue);
+  for (const auto& publisher : PublishedPackets(pcap)) {
+    const auto& packets = publisher.second;
+    std::vector<double> bytes(seconds, 0);
+    for (const auto& packet : packets) {
+      const double at = packet.first - start_s;
+      if (at >= 0 && at < seconds) bytes[static_cast<int>(at)] += packet.second;
+    }
+    Json::Value per_second(Json::arrayValue);
+    for (double second : bytes) per_second.append(second * 8 / 1000);
+    kbps[publisher.first] = per_second;
   }
   return kbps;
 }

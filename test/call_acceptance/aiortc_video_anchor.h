@@ -41,6 +41,11 @@ VideoRun AiortcViewOf(const AiortcVideoCall& call, const ScopedTempDir& dir, Aio
 // over its first to its last packet.
 Json::Value PublishedKbps(const std::string& pcap);
 
+// The same, second by second from `start_s` (wall seconds) for `seconds`
+// seconds: an array of kbit/s per address. Our own calls' captures read the
+// same way.
+Json::Value PublishedKbpsBySecond(const std::string& pcap, double start_s, int seconds);
+
 // The stand-in's output in a call run in `dir` (its "rate" steps).
 std::string AiortcStandinOutput(const ScopedTempDir& dir);
 

@@ -298,24 +298,6 @@ double StartBoundSeconds(const std::string& feedback) {
   return feedback == "transport-wide" ? 2 : feedback == "remb" ? 5 : 10;
 }
 
-// The wall seconds of a CLOCK_MONOTONIC instant (both clocks are the
-// machine's, in every namespace).
-double WallSecondsOf(int64_t monotonic_ns) {
-  timespec monotonic, wall;
-  clock_gettime(CLOCK_MONOTONIC, &monotonic);
-  clock_gettime(CLOCK_REALTIME, &wall);
-  return monotonic_ns / 1e9 + (wall.tv_sec + wall.tv_nsec / 1e9) -
-         (monotonic.tv_sec + monotonic.tv_nsec / 1e9);
-}
-
-// The CLOCK_MONOTONIC ns of the first frame in a push-times file, 0 when none.
-int64_t FirstPushNs(const std::string& push_times) {
-  std::ifstream in(push_times);
-  long index = 0;
-  int64_t ns = 0;
-  return in >> index >> ns ? ns : 0;
-}
-
 constexpr int kServerCaseSeconds = 20;
 constexpr int kStartSeconds = 10;
 
@@ -438,6 +420,16 @@ TEST_P(ServerKindTest, SenderLeavesItsStartAndTheProfileArrivesWhole) {
       // and 0.96-0.97 of the steady call at the default profile once the
       // dropper kept the pictures of an encoder at its target (before,
       // 0.92-0.94 of the steady call): short of the 0.98 the bound asks.
+      // Where the steady call's 5 of 150 go, read in one run with the
+      // dropper's and the sender's drop lines raised to info: the frame
+      // rate gate passed exactly half of the pushed pictures (out 270 of
+      // 540), the encoder skipped none, every picture it coded reached the
+      // viewer, and each of the 5 missing was the dropper's, each when the
+      // encoded rate of the last second was over the target (514-557 of 512
+      // kbit/s) and the bucket just over half full (129-138 of 256 kbit):
+      // the dropper's rule for an encoder over its target. The encoder runs
+      // over it at its QP ceiling (the camera's maximum QP 34; the base
+      // layer's last QP 33-35 in the 5 s statistics, 511-529 kbit/s).
       // Those shares are printed, with floors that catch a road that stalls.
       const bool start_share_holds = kind == "transport-wide" && server.video_profile == 14;
       EXPECT_GE(start["of_meant"].asDouble(), start_share_holds ? 0.90 : 0.5) << who;

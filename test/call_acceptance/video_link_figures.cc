@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -71,10 +72,26 @@ std::vector<RateStep> RateStepsOf(const std::string& standin_output) {
   return steps;
 }
 
-std::vector<std::pair<double, int>> CameraEncoderTargets(const std::string& log_dir) {
-  std::vector<std::pair<double, int>> targets;
+double WallSecondsOf(int64_t monotonic_ns) {
+  timespec monotonic, wall;
+  clock_gettime(CLOCK_MONOTONIC, &monotonic);
+  clock_gettime(CLOCK_REALTIME, &wall);
+  return monotonic_ns / 1e9 + (wall.tv_sec + wall.tv_nsec / 1e9) -
+         (monotonic.tv_sec + monotonic.tv_nsec / 1e9);
+}
+
+int64_t FirstPushNs(const std::string& push_times) {
+  std::ifstream in(push_times);
+  long index = 0;
+  int64_t ns = 0;
+  return in >> index >> ns ? ns : 0;
+}
+
+std::vector<std::pair<double, std::string>> ServiceLogLines(const std::string& log_dir,
+                                                            const std::string& text) {
+  std::vector<std::pair<double, std::string>> found;
   for (const FileText& file : FilesBelow(log_dir)) {
-    if (file.content.find("SetRateAllocation::") == std::string::npos) continue;
+    if (file.content.find(text) == std::string::npos) continue;
     // The log's clock is the service's local time: its offset from UTC is
     // the whole quarter hours between the last line and the file's change.
     struct stat status;
@@ -85,25 +102,32 @@ std::vector<std::pair<double, int>> CameraEncoderTargets(const std::string& log_
     double last = -1;
     for (auto it = lines.rbegin(); it != lines.rend() && last < 0; ++it) last = LineSeconds(*it);
     const double offset = std::round((last - status.st_mtime) / 900.0) * 900.0;
-    std::string camera;
-    int widest = 0;
-    for (const std::string& line : lines) {
-      const size_t at = line.find("EncoderStatistics: SpatialId = ");
-      int id = 0, width = 0, height = 0;
-      if (at != std::string::npos &&
-          sscanf(line.c_str() + at, "EncoderStatistics: SpatialId = %d,%dx%d", &id, &width,
-                 &height) == 3 &&
-          width > widest) {
-        widest = width;
-        camera = LineThread(line);
-      }
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) found.emplace_back(LineSeconds(line) - offset, line);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<std::pair<double, int>> CameraEncoderTargets(const std::string& log_dir) {
+  std::string camera;
+  int widest = 0;
+  for (const auto& line : ServiceLogLines(log_dir, "EncoderStatistics: SpatialId = ")) {
+    const size_t at = line.second.find("EncoderStatistics: SpatialId = ");
+    int id = 0, width = 0, height = 0;
+    if (sscanf(line.second.c_str() + at, "EncoderStatistics: SpatialId = %d,%dx%d", &id, &width,
+               &height) == 3 &&
+        width > widest) {
+      widest = width;
+      camera = LineThread(line.second);
     }
-    for (const std::string& line : lines) {
-      const size_t at = line.find("SetRateAllocation:: target_bitrate=");
-      if (at == std::string::npos || LineThread(line) != camera) continue;
-      targets.emplace_back(LineSeconds(line) - offset,
-                           atoi(line.c_str() + at + strlen("SetRateAllocation:: target_bitrate=")));
-    }
+  }
+  std::vector<std::pair<double, int>> targets;
+  const char kTarget[] = "SetRateAllocation:: target_bitrate=";
+  for (const auto& line : ServiceLogLines(log_dir, kTarget)) {
+    if (LineThread(line.second) != camera) continue;
+    targets.emplace_back(line.first,
+                         atoi(line.second.c_str() + line.second.find(kTarget) + strlen(kTarget)));
   }
   std::sort(targets.begin(), targets.end());
   return targets;

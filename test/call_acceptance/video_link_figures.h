@@ -23,6 +23,18 @@ struct RateStep {
 // The steps in the stand-in's output, in order.
 std::vector<RateStep> RateStepsOf(const std::string& standin_output);
 
+// The wall seconds of a CLOCK_MONOTONIC instant (both clocks are the
+// machine's, in every namespace).
+double WallSecondsOf(int64_t monotonic_ns);
+
+// The CLOCK_MONOTONIC ns of the first frame in a push-times file, 0 when none.
+int64_t FirstPushNs(const std::string& push_times);
+
+// Every line holding `text` of a service's logs below `log_dir`, in order,
+// with its wall seconds (the log's local time brought to UTC).
+std::vector<std::pair<double, std::string>> ServiceLogLines(const std::string& log_dir,
+                                                            const std::string& text);
+
 // The H.264 encoder's target of a sender's camera stream (the stream whose
 // encoder reports the largest picture), from its service's logs below
 // `log_dir`: (wall seconds, bit/s) of every rate it was set to.
