@@ -13,7 +13,7 @@ class ProbeClusterPacer {
   // Queues a probe cluster sent at `bitrate_bps`.
   virtual void CreateProbeCluster(int bitrate_bps) = 0;
   // When the current application-limited region began (ms); none outside one.
-  virtual std::optional<int64_t> GetApplicationLimitedRegionStartTime() const = 0;
+  virtual std::optional<int64_t> GetApplicationLimitedRegionStartTime() = 0;
 
  protected:
   virtual ~ProbeClusterPacer() = default;

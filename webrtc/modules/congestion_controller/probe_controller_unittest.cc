@@ -13,7 +13,7 @@ namespace {
 class ScriptedPacer : public ProbeClusterPacer {
  public:
   void CreateProbeCluster(int bitrate_bps) override { clusters_.push_back(bitrate_bps); }
-  std::optional<int64_t> GetApplicationLimitedRegionStartTime() const override { return alr_start_ms_; }
+  std::optional<int64_t> GetApplicationLimitedRegionStartTime() override { return alr_start_ms_; }
 
   std::vector<int> clusters_;
   std::optional<int64_t> alr_start_ms_;

@@ -29,6 +29,7 @@ PacedSenderImpl::~PacedSenderImpl() = default;
 void PacedSenderImpl::CreateProbeCluster(int bitrate_bps) {
   {
     rtc::CritScope cs(&lock_);
+    MakeUpSkippedPassesLocked();
     prober_.CreateProbeCluster(bitrate_bps, clock_->TimeInMilliseconds());
   }
   WakeProcessThread();
@@ -40,6 +41,7 @@ void PacedSenderImpl::Pause() {
     if (first_sent_packet_ms_ != -1)
       RTC_LOG(LS_INFO) << "PacedSender paused. insertedCount=" << packet_counter_
                        << ", queueLen=" << packets_.SizeInPackets();
+    MakeUpSkippedPassesLocked();
     paused_ = true;
     packets_.SetPauseState(true, clock_->TimeInMilliseconds());
   }
@@ -64,8 +66,8 @@ void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
   bool wake;
   {
     rtc::CritScope cs(&lock_);
-    // The looks skipped so far saw the estimate before this one.
-    if (asleep_) MakeUpIdleLooksLocked(clock_->TimeInMicroseconds());
+    // The passes skipped so far saw the estimate before this one.
+    const bool debt_wait = MakeUpSkippedPassesLocked();
     const bool had_padding = padding_budget_.target_rate_kbps() > 0;
     estimated_bitrate_bps_ = bitrate_bps;
     padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
@@ -73,15 +75,17 @@ void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
     alr_detector_.SetEstimatedBitrate(static_cast<int>(bitrate_bps));
     const bool padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
     // An estimate that would start a region brings the looks back.
-    wake = padding_starts || (asleep_ && !alr_detector_.SettledWithoutTraffic());
+    wake = debt_wait || padding_starts || (asleep_ && !alr_detector_.SettledWithoutTraffic());
   }
   if (wake) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps) {
   bool padding_starts;
+  bool debt_wait;
   {
     rtc::CritScope cs(&lock_);
+    debt_wait = MakeUpSkippedPassesLocked();
     const bool had_padding = padding_budget_.target_rate_kbps() > 0;
     min_send_bitrate_kbps_ = static_cast<uint32_t>(std::max(min_send_bitrate_bps, 0)) / 1000;
     max_padding_bitrate_kbps_ = static_cast<uint32_t>(std::max(max_padding_bitrate_bps, 0)) / 1000;
@@ -89,7 +93,7 @@ void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_pad
     padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
     padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
   }
-  if (padding_starts) WakeProcessThread();
+  if (padding_starts || debt_wait) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetPacingBitrateFromEstimate() {
@@ -99,8 +103,10 @@ void PacedSenderImpl::SetPacingBitrateFromEstimate() {
 
 void PacedSenderImpl::SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_rate_bps) {
   bool padding_starts;
+  bool debt_wait;
   {
     rtc::CritScope cs(&lock_);
+    debt_wait = MakeUpSkippedPassesLocked();
     const bool had_padding = padding_budget_.target_rate_kbps() > 0;
     if (pacing_rate_bps != 0) {
       estimated_bitrate_bps_ = pacing_rate_bps;
@@ -112,7 +118,7 @@ void PacedSenderImpl::SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_
                         << pacing_factor_;
     padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
   }
-  if (padding_starts) WakeProcessThread();
+  if (padding_starts || debt_wait) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetCongestionWindow(int64_t congestion_window_bytes) {
@@ -156,7 +162,7 @@ void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequenc
   bool was_idle;
   {
     rtc::CritScope cs(&lock_);
-    was_idle = IdleLocked();
+    was_idle = IdleLocked() || debt_wait_;
     padding_refused_ = false;
     prober_.OnIncomingPacket(bytes);
     int64_t now_ms = clock_->TimeInMilliseconds();
@@ -164,8 +170,8 @@ void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequenc
     packets_.Push(PacerPacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
                                       retransmission, packet_counter_++});
   }
-  // An idle pacer may be asleep for its idle interval; a busy one comes by
-  // within 5 ms anyway.
+  // An idle pacer may be asleep for its idle interval, or waiting out a
+  // padding debt; a busy one comes by within 5 ms anyway.
   if (was_idle) WakeProcessThread();
 }
 
@@ -205,8 +211,10 @@ int64_t PacedSenderImpl::ExpectedQueueTimeMs() const {
   return static_cast<int64_t>(packets_.SizeInBytes() * 8 / static_cast<uint64_t>(pacing_bitrate_kbps_));
 }
 
-std::optional<int64_t> PacedSenderImpl::GetApplicationLimitedRegionStartTime() const {
+std::optional<int64_t> PacedSenderImpl::GetApplicationLimitedRegionStartTime() {
   rtc::CritScope cs(&lock_);
+  // Including a skipped pass due now, as a pass run before the read.
+  MakeUpDebtPassesLocked(clock_->TimeInMicroseconds() + 1);
   return alr_detector_.GetApplicationLimitedRegionStartTime();
 }
 
@@ -216,8 +224,9 @@ int64_t PacedSenderImpl::AverageQueueTimeMs() {
   return packets_.AverageQueueTimeMs();
 }
 
-float PacedSenderImpl::GetExceedSentRatio() const {
+float PacedSenderImpl::GetExceedSentRatio() {
   rtc::CritScope cs(&lock_);
+  MakeUpDebtPassesLocked(clock_->TimeInMicroseconds() + 1);
   return alr_detector_.exceed_sent_ratio();
 }
 
@@ -233,6 +242,11 @@ int64_t PacedSenderImpl::congestion_window_bytes() const {
 
 int64_t PacedSenderImpl::TimeUntilNextProcess() {
   rtc::CritScope cs(&lock_);
+  // Asked again before the pass it was told of: the passes skipped so far
+  // are made up first, and the wait counts from the last.
+  MakeUpDebtPassesLocked(clock_->TimeInMicroseconds());
+  debt_passes_ = 0;
+  debt_wait_ = false;
   if (paused_) return kPausedProcessIntervalMs;
   if (prober_.IsProbing()) {
     int ret = prober_.MsUntilNextProbe(clock_->TimeInMilliseconds());
@@ -245,8 +259,48 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
     return kAsleepProcessIntervalMs;
   }
   int64_t elapsed_ms = (clock_->TimeInMicroseconds() - time_last_update_us_ + 500) / 1000;
-  const int64_t interval_ms = idle ? kIdleProcessIntervalMs : kMinPacketLimitMs;
+  // Up to the first pass that can pad.
+  if (!idle) debt_passes_ = DebtPassesLocked();
+  debt_wait_ = debt_passes_ > 0;
+  const int64_t interval_ms = idle ? kIdleProcessIntervalMs : (debt_passes_ + 1) * kMinPacketLimitMs;
   return std::max<int64_t>(interval_ms - elapsed_ms, 0);
+}
+
+int64_t PacedSenderImpl::DebtPassesLocked() const {
+  // Only while a pass's whole effect is its credit and its sample: nothing
+  // queued, no probe, not paused, padding wanted (BBR's padding also logs
+  // each pass and looks at the window: it keeps its passes).
+  if (process_thread_ == nullptr || paused_ || !packets_.Empty() || prober_.IsProbing() ||
+      SwitchValue(switches_.enable_bbr) != 0)
+    return 0;
+  ByteBudget padding = padding_budget_;
+  int64_t passes = 0;
+  for (;;) {
+    padding.IncreaseBudget(kMinPacketLimitMs);
+    if (padding.bytes_remaining() > 0 || passes == kMaxDebtPasses) return passes;
+    ++passes;
+  }
+}
+
+void PacedSenderImpl::MakeUpDebtPassesLocked(int64_t now_us) {
+  const int64_t step_us = kMinPacketLimitMs * 1000;
+  const int64_t passes = std::min(debt_passes_, (now_us - time_last_update_us_ - 1) / step_us);
+  for (int64_t pass = 1; pass <= passes; ++pass) {
+    time_last_update_us_ += step_us;
+    media_budget_.set_target_rate_kbps(pacing_bitrate_kbps_);
+    UpdateBudgetWithElapsedTime(kMinPacketLimitMs);
+    alr_detector_.OnBytesSent(0, time_last_update_us_ / 1000);
+  }
+  if (passes > 0) debt_passes_ -= passes;
+}
+
+bool PacedSenderImpl::MakeUpSkippedPassesLocked() {
+  const int64_t now_us = clock_->TimeInMicroseconds();
+  if (asleep_) MakeUpIdleLooksLocked(now_us);
+  MakeUpDebtPassesLocked(now_us);
+  // The pass it is woken for comes in place of the rest.
+  debt_passes_ = 0;
+  return debt_wait_;
 }
 
 void PacedSenderImpl::MakeUpIdleLooksLocked(int64_t now_us) {
@@ -290,6 +344,9 @@ void PacedSenderImpl::Process() {
     MakeUpIdleLooksLocked(now_us);
     asleep_ = false;
   }
+  MakeUpDebtPassesLocked(now_us);
+  debt_passes_ = 0;
+  debt_wait_ = false;
   int64_t elapsed_us = now_us - time_last_update_us_;
   time_last_update_us_ = now_us;
   int64_t elapsed_ms = (elapsed_us + 500) / 1000;

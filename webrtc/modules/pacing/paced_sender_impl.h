@@ -66,6 +66,12 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   // after makes up the looks it skipped (their samples of the detector and
   // the budgets' last credit), so that it leaves the state they would have.
   static constexpr int64_t kIdleProcessIntervalMs = kMaxIntervalTimeMs;
+  // With nothing queued and padding wanted but its budget in debt (a frame
+  // just went out), the 5 ms passes until the debt is paid off only credit
+  // the budgets and sample the detector: the pacer waits for the first pass
+  // that can pad, and that pass (or one a packet or a rate wakes) makes up
+  // the passes skipped. At most a budget window's worth of passes.
+  static constexpr int64_t kMaxDebtPasses = ByteBudget::kWindowMs / kMinPacketLimitMs;
   static constexpr int64_t kAsleepProcessIntervalMs = 3600000;
   static constexpr int64_t kLongQueueMs = 250;
   static constexpr size_t kLongQueuePackets = 250;
@@ -108,9 +114,10 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   int64_t FirstSentPacketTimeMs() const;
   // The time the queued bytes take at the pacing rate; 0 without a rate.
   int64_t ExpectedQueueTimeMs() const;
-  std::optional<int64_t> GetApplicationLimitedRegionStartTime() const override;
+  // Both readers first make up the passes skipped until now.
+  std::optional<int64_t> GetApplicationLimitedRegionStartTime() override;
   int64_t AverageQueueTimeMs();
-  float GetExceedSentRatio() const;
+  float GetExceedSentRatio();
   int64_t outstanding_bytes() const;
   int64_t congestion_window_bytes() const;
 
@@ -133,6 +140,17 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   // (and the one before it, whose expected bytes then leave the window), and
   // the time of the last as the last budget update.
   void MakeUpIdleLooksLocked(int64_t now_us) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // The 5 ms passes that would leave the padding budget in debt, after the
+  // last pass; 0 when the next pass may have work.
+  int64_t DebtPassesLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // The skipped debt passes before `now_us`, each kMinPacketLimitMs after the
+  // one before: their credit of the budgets and their samples of the detector.
+  // Those after stay owed.
+  void MakeUpDebtPassesLocked(int64_t now_us) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Makes up what the passes skipped so far did, before something they
+  // read changes; true when the pacer waits out a debt and is to be woken
+  // to take its next interval again.
+  bool MakeUpSkippedPassesLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Has the process thread ask for the next interval now; called without the
   // lock, since the thread holds its own while it asks.
   void WakeProcessThread() RTC_LOCKS_EXCLUDED(lock_);
@@ -165,6 +183,10 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   bool padding_refused_ RTC_GUARDED_BY(lock_) = false;
   // The process thread was told kAsleepProcessIntervalMs since the last pass.
   bool asleep_ RTC_GUARDED_BY(lock_) = false;
+  // The debt passes the process thread was told to skip since the last pass
+  // and not made up yet, and whether it was told to.
+  int64_t debt_passes_ RTC_GUARDED_BY(lock_) = 0;
+  bool debt_wait_ RTC_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace webrtc

@@ -297,6 +297,40 @@ TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
   EXPECT_EQ(5, thread.wake_ups);
 }
 
+// A pacer on a process thread of its own whose passes a test runs: the
+// packets and padding it sent, with their times, and its passes.
+class TimedSender : public PacedSenderImpl::PacketSender {
+ public:
+  explicit TimedSender(const Clock* clock) : clock_(clock) {}
+  bool TimeToSendPacket(uint32_t, uint16_t sequence_number, int64_t, bool,
+                        const PacedPacketInfo& pacing_info) override {
+    sent.push_back({clock_->TimeInMilliseconds(), sequence_number, pacing_info.probe_cluster_id});
+    return true;
+  }
+  size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info) override {
+    sent.push_back({clock_->TimeInMilliseconds(), -static_cast<int64_t>(bytes), pacing_info.probe_cluster_id});
+    return bytes;
+  }
+  const Clock* const clock_;
+  // (ms, sequence number or minus the padding bytes, probe cluster).
+  std::vector<std::tuple<int64_t, int64_t, int>> sent;
+};
+
+struct Side {
+  explicit Side(SimulatedClock* clock, const PacedSenderImpl::Switches& switches)
+      : sender(clock), pacer(clock, &sender, switches) {
+    pacer.ProcessThreadAttached(&thread);
+  }
+  TimedSender sender;
+  PacedSenderImpl pacer;
+  WakeUpCountingThread thread;
+  int woken = 0;
+  int64_t last_pass_ms = -1;
+  int64_t next_pass_ms = 0;
+  int passes = 0;
+  int idle_passes = 0;  // Passes in the idle stretches.
+};
+
 // Once nothing was sent for 2 s the idle looks change nothing: the pacer
 // sleeps until a packet, a probe or an estimate that would start a region
 // wakes it, and its next pass makes up the looks it skipped. Beside a pacer
@@ -306,35 +340,6 @@ TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
 // ratio read the same at every millisecond, with a tenth of the passes
 // through the idle stretches.
 TEST_F(PacedSenderImplTest, AsleepPacerLeavesWhatItsIdleLooksWould) {
-  class TimedSender : public PacedSenderImpl::PacketSender {
-   public:
-    explicit TimedSender(const Clock* clock) : clock_(clock) {}
-    bool TimeToSendPacket(uint32_t, uint16_t sequence_number, int64_t, bool,
-                          const PacedPacketInfo& pacing_info) override {
-      sent.push_back({clock_->TimeInMilliseconds(), sequence_number, pacing_info.probe_cluster_id});
-      return true;
-    }
-    size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info) override {
-      sent.push_back({clock_->TimeInMilliseconds(), -static_cast<int64_t>(bytes), pacing_info.probe_cluster_id});
-      return bytes;
-    }
-    const Clock* const clock_;
-    // (ms, sequence number or minus the padding bytes, probe cluster).
-    std::vector<std::tuple<int64_t, int64_t, int>> sent;
-  };
-  struct Side {
-    explicit Side(SimulatedClock* clock, const PacedSenderImpl::Switches& switches)
-        : sender(clock), pacer(clock, &sender, switches) {
-      pacer.ProcessThreadAttached(&thread);
-    }
-    TimedSender sender;
-    PacedSenderImpl pacer;
-    WakeUpCountingThread thread;
-    int woken = 0;
-    int64_t last_pass_ms = -1;
-    int passes = 0;
-    int idle_passes = 0;  // Passes in the idle stretches.
-  };
   Side sides[2] = {Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_}),
                    Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_})};
   // Side 0 looks in every 30 ms where side 1 sleeps, as before.
@@ -399,6 +404,84 @@ TEST_F(PacedSenderImplTest, AsleepPacerWakesForAPacketWithinOnePeriod) {
     AdvanceAndProcess(PacedSenderImpl::kIdleProcessIntervalMs);
   EXPECT_EQ(PacedSenderImpl::kAsleepProcessIntervalMs, pacer_->TimeUntilNextProcess());
   clock_.AdvanceTimeMilliseconds(123456);
+  const int wake_ups = thread.wake_ups;
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
+  EXPECT_EQ(wake_ups + 1, thread.wake_ups);
+  pacer_->Process();  // The woken pass.
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), SentSequenceNumbers());
+  pacer_->ProcessThreadAttached(nullptr);
+}
+
+// With padding wanted and its budget in debt after a frame, the passes
+// until the debt is paid off change nothing but the budgets and the
+// detector: the pacer waits for the first pass that can pad, and that pass,
+// or one a packet or a rate wakes, makes up the passes it skipped. Beside a
+// pacer that passes every 5 ms (the same events, each woken pass run at
+// once as its thread runs it), it sends the same packets and padding at the
+// same times, its application-limited region and sent ratio read the same
+// at every millisecond, and it makes far fewer passes.
+TEST_F(PacedSenderImplTest, PacerInPaddingDebtLeavesWhatItsPassesWould) {
+  Side sides[2] = {Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_}),
+                   Side(&clock_, {&enable_bbr_, &enable_audio_bw_adpt_})};
+  uint16_t seq = 0;
+  for (int ms = 0; ms < 6000; ++ms) {
+    for (Side& side : sides) {
+      // Estimates and padding rates, some of them while a debt is waited out.
+      if (ms == 0 || ms == 2017 || ms == 4711)
+        side.pacer.SetEstimatedBitrate(ms == 0 ? 1000000 : ms == 2017 ? 700000 : 1500000);
+      if (ms == 0 || ms == 3011) side.pacer.SetSendBitrateLimits(0, ms == 0 ? 500000 : 200000);
+    }
+    // Frames of 1 to 4 packets of 400 bytes every 33 ms for 5 s, an audio
+    // packet every 20 ms throughout.
+    if (ms < 5000 && ms % 33 == 0) {
+      for (int packet = 0; packet <= (ms / 33) % 4; ++packet, ++seq)
+        for (Side& side : sides) side.pacer.InsertPacket(2, kSsrc, seq, -1, 400, false);
+    }
+    if (ms % 20 == 7) {
+      for (Side& side : sides) side.pacer.InsertPacket(0, kSsrc + 1, seq, -1, 100, false);
+      ++seq;
+    }
+    for (int i = 0; i < 2; ++i) {
+      Side& side = sides[i];
+      const int64_t now_ms = clock_.TimeInMilliseconds();
+      // Side 0 passes every 5 ms where side 1 waits, as before. As on its
+      // thread, the next interval is asked right after each pass.
+      const bool due = side.thread.wake_ups != side.woken || now_ms >= side.next_pass_ms ||
+                       (i == 0 && now_ms - side.last_pass_ms >= PacedSenderImpl::kMinPacketLimitMs);
+      if (!due) continue;
+      side.woken = side.thread.wake_ups;
+      side.pacer.Process();
+      side.last_pass_ms = now_ms;
+      side.next_pass_ms = now_ms + side.pacer.TimeUntilNextProcess();
+      ++side.passes;
+    }
+    ASSERT_EQ(sides[0].pacer.GetApplicationLimitedRegionStartTime(),
+              sides[1].pacer.GetApplicationLimitedRegionStartTime()) << ms;
+    ASSERT_EQ(sides[0].pacer.GetExceedSentRatio(), sides[1].pacer.GetExceedSentRatio()) << ms;
+    clock_.AdvanceTimeMilliseconds(1);
+  }
+  EXPECT_EQ(sides[0].sender.sent, sides[1].sender.sent);
+  int padding = 0;
+  for (const auto& sent : sides[1].sender.sent) padding += std::get<1>(sent) < 0;
+  EXPECT_GT(padding, 200);
+  EXPECT_GT(sides[1].sender.sent.size(), 700u);
+  EXPECT_GT(sides[0].passes, 1200);
+  EXPECT_LT(sides[1].passes, sides[0].passes * 3 / 4);
+  for (Side& side : sides) side.pacer.ProcessThreadAttached(nullptr);
+}
+
+// A pacer waiting out a padding debt wakes for a packet: its thread is woken
+// at once and the packet leaves in that pass.
+TEST_F(PacedSenderImplTest, PacerInPaddingDebtWakesForAPacket) {
+  WakeUpCountingThread thread;
+  pacer_->ProcessThreadAttached(&thread);
+  pacer_->SetEstimatedBitrate(1000000);
+  pacer_->SetSendBitrateLimits(0, 100000);
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 1250, false);
+  AdvanceAndProcess(5);
+  // Some 1190 bytes of debt at 62 bytes a pass: the 20th pass can pad.
+  EXPECT_EQ(100, pacer_->TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(42);
   const int wake_ups = thread.wake_ups;
   pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
   EXPECT_EQ(wake_ups + 1, thread.wake_ups);
