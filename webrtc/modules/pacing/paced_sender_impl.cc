@@ -253,7 +253,8 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
     if (ret > 0 || (ret == 0 && !probing_send_failure_)) return ret;
   }
   const bool idle = IdleLocked();
-  if (idle && alr_detector_.SettledWithoutTraffic()) {
+  // Asleep only with a process thread to wake it for a packet.
+  if (idle && process_thread_ != nullptr && alr_detector_.SettledWithoutTraffic()) {
     // Until the next pass, which makes up the looks skipped.
     asleep_ = true;
     return kAsleepProcessIntervalMs;

@@ -97,8 +97,14 @@ int64_t RemoteEstimatorProxy::send_interval_ms() const {
 
 int64_t RemoteEstimatorProxy::TimeUntilNextProcess() {
   if (last_process_time_ms_ < 0) return 0;
+  bool attached;
+  {
+    rtc::CritScope thread(&thread_lock_);
+    attached = process_thread_ != nullptr;
+  }
   rtc::CritScope cs(&lock_);
-  waits_for_packet_ = window_start_seq_ == -1;
+  // Only a process thread can wake it for the first packet.
+  waits_for_packet_ = attached && window_start_seq_ == -1;
   if (waits_for_packet_) return kNoPacketWaitMs;
   return std::max<int64_t>(last_process_time_ms_ + send_interval_ms_ - clock_->TimeInMilliseconds(), 0);
 }

@@ -263,7 +263,13 @@ std::vector<SentPacketFeedback> GccSendSideController::TakeFeedbackRecords() con
 }
 
 int64_t GccSendSideController::TimeUntilNextProcess() {
-  if (passes_.load()) return bitrate_controller_->TimeUntilNextProcess();
+  bool attached;
+  {
+    rtc::CritScope lock(&process_thread_lock_);
+    attached = process_thread_ != nullptr;
+  }
+  // Only a process thread can wake it for its first input.
+  if (passes_.load() || !attached) return bitrate_controller_->TimeUntilNextProcess();
   // No feedback and no RTCP estimate input yet: the bitrate controller's
   // pass and the report would change nothing; the probe controller's
   // deadlines and the summary remain.
