@@ -50,6 +50,7 @@ void RemoteEstimatorProxy::IncomingPacket(int64_t arrival_time_ms, size_t /*payl
 void RemoteEstimatorProxy::ProcessThreadAttached(ProcessThread* process_thread) {
   rtc::CritScope cs(&thread_lock_);
   process_thread_ = process_thread;
+  attached_.store(process_thread != nullptr);
 }
 
 void RemoteEstimatorProxy::OnPacketArrival(uint16_t sequence_number, int64_t arrival_time_ms) {
@@ -97,14 +98,9 @@ int64_t RemoteEstimatorProxy::send_interval_ms() const {
 
 int64_t RemoteEstimatorProxy::TimeUntilNextProcess() {
   if (last_process_time_ms_ < 0) return 0;
-  bool attached;
-  {
-    rtc::CritScope thread(&thread_lock_);
-    attached = process_thread_ != nullptr;
-  }
   rtc::CritScope cs(&lock_);
   // Only a process thread can wake it for the first packet.
-  waits_for_packet_ = attached && window_start_seq_ == -1;
+  waits_for_packet_ = attached_.load() && window_start_seq_ == -1;
   if (waits_for_packet_) return kNoPacketWaitMs;
   return std::max<int64_t>(last_process_time_ms_ + send_interval_ms_ - clock_->TimeInMilliseconds(), 0);
 }

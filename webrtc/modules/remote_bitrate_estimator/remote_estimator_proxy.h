@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -75,6 +76,9 @@ class RemoteEstimatorProxy : public RemoteBitrateEstimator {
   // never taken with lock_ held.
   rtc::CriticalSection thread_lock_;
   ProcessThread* process_thread_ RTC_GUARDED_BY(thread_lock_) = nullptr;
+  // Read by the passes, which run under the process thread's own lock: the
+  // wake-up takes that lock under `thread_lock_`.
+  std::atomic<bool> attached_{false};
 };
 
 }  // namespace webrtc

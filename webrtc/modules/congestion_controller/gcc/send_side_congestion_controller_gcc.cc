@@ -189,6 +189,7 @@ void GccSendSideController::WakeProcessThread() {
 void GccSendSideController::ProcessThreadAttached(ProcessThread* process_thread) {
   rtc::CritScope lock(&process_thread_lock_);
   process_thread_ = process_thread;
+  attached_.store(process_thread != nullptr);
 }
 
 bool GccSendSideController::AvailableBandwidth(uint32_t* bandwidth_bps) const {
@@ -263,13 +264,8 @@ std::vector<SentPacketFeedback> GccSendSideController::TakeFeedbackRecords() con
 }
 
 int64_t GccSendSideController::TimeUntilNextProcess() {
-  bool attached;
-  {
-    rtc::CritScope lock(&process_thread_lock_);
-    attached = process_thread_ != nullptr;
-  }
   // Only a process thread can wake it for its first input.
-  if (passes_.load() || !attached) return bitrate_controller_->TimeUntilNextProcess();
+  if (passes_.load() || !attached_.load()) return bitrate_controller_->TimeUntilNextProcess();
   // No feedback and no RTCP estimate input yet: the bitrate controller's
   // pass and the report would change nothing; the probe controller's
   // deadlines and the summary remain.

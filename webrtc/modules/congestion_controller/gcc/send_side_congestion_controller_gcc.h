@@ -231,6 +231,9 @@ class GccSendSideController : public SendSideCongestionController {
   // Held while the thread is woken, so that it cannot be detached meanwhile.
   rtc::CriticalSection process_thread_lock_;
   ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
+  // Read by the passes, which run under the process thread's own lock: the
+  // wake-up takes that lock under `process_thread_lock_`.
+  std::atomic<bool> attached_{false};
 };
 
 }  // namespace webrtc
