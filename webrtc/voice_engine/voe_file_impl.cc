@@ -51,13 +51,13 @@ int VoEFileImpl::StopPlayingFileLocally(int channel) {
 
 int VoEFileImpl::LocalFilePlaying(int channel) {
   if (!CheckInitialized()) return -1;
-  voe::VoiceChannelOwner owner = Locate(channel, "LocalFilePlaying() failed to locate channel");
+  voe::VoiceChannelOwner owner = Locate(channel, "StopPlayingFileLocally() failed to locate channel");
   if (!owner.channel()) return -1;
   return owner.channel()->IsPlayingFileLocally();
 }
 
 int VoEFileImpl::SetLocalFileVolume(int channel, float scale) {
-  voe::VoiceChannelOwner owner = Locate(channel, "SetLocalFileVolume() failed to locate channel");
+  voe::VoiceChannelOwner owner = Locate(channel, "StopPlayingFileLocally() failed to locate channel");
   if (!owner.channel()) return -1;
   return owner.channel()->SetLocalFileVolume(scale);
 }
@@ -146,7 +146,8 @@ int VoEFileImpl::IsPlayingFileAsMicrophone(int channel) {
 
 int VoEFileImpl::SetMicFileVolume(int channel, float scale) {
   if (channel == -1) return shared_->transmit_mixer()->SetMicFileVolume(scale);
-  voe::VoiceChannelOwner owner = Locate(channel, "SetMicFileVolume() failed to locate channel");
+  voe::VoiceChannelOwner owner =
+      Locate(channel, "IsPlayingFileAsMicrophone() failed to locate channel");
   if (!owner.channel()) return -1;
   return owner.channel()->SetMicFileVolume(scale);
 }

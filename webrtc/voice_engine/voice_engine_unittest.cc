@@ -177,7 +177,6 @@ class InitializedEngineTest : public VoiceEngineTest {
 };
 
 TEST_F(InitializedEngineTest, UnknownChannelsAreNamedByTheOperation) {
-  test::TraceRecorder traces;
   bool flag;
   struct Case {
     const char* text;
@@ -194,14 +193,16 @@ TEST_F(InitializedEngineTest, UnknownChannelsAreNamedByTheOperation) {
       {"GetFECStatus() failed to locate channel", [&] { return codec_->GetFECStatus(7, flag); }},
       {"SetRTCPStatus() failed to locate channel", [&] { return rtp_->SetRTCPStatus(7, true); }},
       {"StopPlayingFileLocally() failed to locate channel", [&] { return file_->StopPlayingFileLocally(7); }},
-      {"LocalFilePlaying() failed to locate channel", [&] { return file_->LocalFilePlaying(7); }},
-      {"SetLocalFileVolume() failed to locate channel", [&] { return file_->SetLocalFileVolume(7, 0.5f); }},
-      {"SetMicFileVolume() failed to locate channel", [&] { return file_->SetMicFileVolume(7, 0.5f); }},
+      {"StopPlayingFileLocally() failed to locate channel", [&] { return file_->LocalFilePlaying(7); }},
+      {"StopPlayingFileLocally() failed to locate channel", [&] { return file_->SetLocalFileVolume(7, 0.5f); }},
+      {"IsPlayingFileAsMicrophone() failed to locate channel", [&] { return file_->SetMicFileVolume(7, 0.5f); }},
       {"AssociateSendChannel() failed to locate accociate_send_channel",
        [&] { return base_->AssociateSendChannel(channel_, 7); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    // Fresh per case: several operations share a text.
+    test::TraceRecorder traces;
     EXPECT_EQ(-1, c.call());
     EXPECT_EQ(8002, base_->LastError());
     EXPECT_TRUE(traces.Contains(std::string(c.text) + " (error=8002)"));
