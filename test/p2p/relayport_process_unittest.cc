@@ -19,10 +19,13 @@
 namespace cricket {
 namespace {
 
-// The relay account: the port sends the name as USERNAME; no log line may
-// carry the name or the password.
-const char kUser[] = "relay-user-7f3a";
-const char kPassword[] = "relay-pass-91c2";
+// The port's ICE credentials: every message to the server carries the
+// username fragment as USERNAME; no log line may carry the password.
+const char kUfrag[] = "ufrag-7f3a";
+const char kIcePassword[] = "ice-pass-91c2";
+// A legacy relay entry's account, which the port does not send.
+const char kAccount[] = "relay-user-5d20";
+const char kAccountPassword[] = "relay-pass-e4b1";
 
 const rtc::SocketAddress kMapped("203.0.113.9", 5000);
 
@@ -32,7 +35,7 @@ class RelayServer {
   explicit RelayServer(const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      kiv_test::FixturePath("legacy_relay_fixture.py"),
-                                     "--user", kUser};
+                                     "--user", kUfrag};
     argv.insert(argv.end(), options.begin(), options.end());
     process_ = std::make_unique<kiv_test::ChildProcess>(argv);
     const int udp = kiv_test::StartFixtureAndReadPort(process_.get());
@@ -111,8 +114,8 @@ class RelayPortTest : public ::testing::Test, public sigslot::has_slots<> {
 
   RelayPort* MakePort(const std::vector<ProtocolAddress>& servers) {
     port_ = std::make_unique<RelayPort>(rtc::Thread::Current(), &factory_, &network_,
-                                        rtc::IPAddress(INADDR_LOOPBACK), 0, 0, "ufrag",
-                                        "password", kUser);
+                                        rtc::IPAddress(INADDR_LOOPBACK), 0, 0, kUfrag,
+                                        kIcePassword);
     port_->SignalPortComplete.connect(this, &RelayPortTest::OnComplete);
     port_->SignalPortError.connect(this, &RelayPortTest::OnError);
     port_->SignalConnectFailure.connect(this, &RelayPortTest::OnConnectFailure);
@@ -198,8 +201,7 @@ TEST_F(RelayPortTest, AllocationAnnouncesOneRelayCandidatePerExternalAddress) {
   Run();
   EXPECT_EQ(2u, port->Candidates().size());
   EXPECT_EQ(1, completes_);
-  EXPECT_FALSE(log_.Contains(kUser));
-  EXPECT_FALSE(log_.Contains(kPassword));
+  EXPECT_FALSE(log_.Contains(kIcePassword));
 }
 
 // Unanswered, the ALLOCATE goes out at 0, 200, 400, 800 and 1600 ms; at
@@ -329,7 +331,7 @@ TEST_F(RelayPortTest, DataIsWrappedUntilTheServerLocksThePeer) {
   const std::string first = "first payload";
   EXPECT_EQ(static_cast<int>(first.size()),
             port->SendTo(first.data(), first.size(), peer.address(), rtc::PacketOptions(), true));
-  EXPECT_EQ("SEND cookie=ok lock=1 to=" + peer.address().ToString() + " len=13",
+  EXPECT_EQ("SEND cookie=ok user=ok lock=1 to=" + peer.address().ToString() + " len=13",
             server.NextLine());
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !peer.received.empty(); }));
   EXPECT_EQ(first, peer.received[0]);
@@ -349,7 +351,7 @@ TEST_F(RelayPortTest, DataIsWrappedUntilTheServerLocksThePeer) {
   EXPECT_EQ(peer.address().ToString() + " answer", delivered_[0]);
   EXPECT_EQ(other.address().ToString() + " from the other peer", delivered_[1]);
   EXPECT_EQ(1u, port->entry_count());
-  EXPECT_FALSE(log_.Contains(kUser));
+  EXPECT_FALSE(log_.Contains(kIcePassword));
 }
 
 // An allocated port pairs with UDP candidates and with TCP ones only from
@@ -488,14 +490,14 @@ TEST(RelayPortAllocatorTest, SessionGathersLegacyRelayCandidates) {
     BasicPortAllocator allocator(&network_manager, nullptr);
     RelayServerConfig legacy(RELAY_GTURN);
     legacy.ports = {server.udp()};
-    legacy.credentials = RelayCredentials(kUser, kPassword);
+    legacy.credentials = RelayCredentials(kAccount, kAccountPassword);
     allocator.SetConfiguration({}, {legacy}, 0, true);
     // Relay-only flags without IPv6: one network, the IPv4 any-address one.
     allocator.set_flags((0x414B & ~PORTALLOCATOR_ENABLE_IPV6) |
                         PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION);
     allocator.set_step_delay(50);
     std::unique_ptr<PortAllocatorSession> session =
-        allocator.CreateSession("audio", 1, "ufrag", "password");
+        allocator.CreateSession("audio", 1, kUfrag, kIcePassword);
     struct Listener : public sigslot::has_slots<> {
       void OnCandidates(PortAllocatorSession*, const std::vector<Candidate>& c) {
         signalled.insert(signalled.end(), c.begin(), c.end());
@@ -515,12 +517,12 @@ TEST(RelayPortAllocatorTest, SessionGathersLegacyRelayCandidates) {
     ASSERT_EQ(c.candidates, listener.signalled.size());
     if (c.candidates > 0) {
       EXPECT_EQ(RELAY_PORT_TYPE, listener.signalled[0].type());
-      EXPECT_EQ("ufrag", listener.signalled[0].username());
+      EXPECT_EQ(kUfrag, listener.signalled[0].username());
       EXPECT_EQ(server.udp().address, listener.signalled[0].address());
       EXPECT_EQ(kMapped, listener.signalled[1].address());
     }
-    EXPECT_FALSE(log.Contains(kUser));
-    EXPECT_FALSE(log.Contains(kPassword));
+    EXPECT_FALSE(log.Contains(kIcePassword));
+    EXPECT_FALSE(log.Contains(kAccountPassword));
   }
   webrtc::KivGlobalConfig::connect_to_which_rtc_ = saved_rtc;
 }

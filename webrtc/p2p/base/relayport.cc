@@ -150,7 +150,7 @@ class RelayAllocateRequest : public StunRequest {
   void Prepare(StunMessage* request) override {
     request->SetType(kRelayAllocateRequest);
     request->AddAttribute(std::make_unique<StunByteStringAttribute>(
-        STUN_ATTR_USERNAME, entry_->port()->server_username()));
+        STUN_ATTR_USERNAME, entry_->port()->username_fragment()));
   }
   void OnResponse(StunMessage* response) override {
     const StunAddressAttribute* mapped = response->GetAddress(STUN_ATTR_MAPPED_ADDRESS);
@@ -260,7 +260,7 @@ int RelayEntry::SendTo(const void* data, size_t size, const rtc::SocketAddress& 
   request.AddAttribute(std::make_unique<StunByteStringAttribute>(
       STUN_ATTR_MAGIC_COOKIE, kRelayMagicCookie, sizeof(kRelayMagicCookie)));
   request.AddAttribute(
-      std::make_unique<StunByteStringAttribute>(STUN_ATTR_USERNAME, port_->server_username()));
+      std::make_unique<StunByteStringAttribute>(STUN_ATTR_USERNAME, port_->username_fragment()));
   request.AddAttribute(std::make_unique<StunAddressAttribute>(STUN_ATTR_DESTINATION_ADDRESS, addr));
   // Asks the server to lock this entry's peer.
   if (addr == external_address_)
@@ -378,11 +378,9 @@ void RelayEntry::OnRelayMessage(const char* data, size_t size,
 
 RelayPort::RelayPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory,
                      rtc::Network* network, const rtc::IPAddress& ip, uint16_t min_port,
-                     uint16_t max_port, const std::string& username, const std::string& password,
-                     const std::string& server_username)
+                     uint16_t max_port, const std::string& username, const std::string& password)
     : Port(thread, RELAY_PORT_TYPE, factory, network, ip, min_port, max_port, username,
-           password),
-      server_username_(server_username) {
+           password) {
   entries_.push_back(std::make_unique<RelayEntry>(this, rtc::SocketAddress()));
 }
 

@@ -31,13 +31,11 @@ class RelayPort : public Port {
   static constexpr size_t kMaxEntries = 16;
 
   // |username| and |password| are the ICE credentials of the port and its
-  // candidates; |server_username| is the relay account, the USERNAME of
-  // every message to the server. The account stays out of candidates (which
-  // are logged and signalled to the peer) and out of every log line.
+  // candidates; the username fragment is also the USERNAME of every message
+  // to the server.
   RelayPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory, rtc::Network* network,
             const rtc::IPAddress& ip, uint16_t min_port, uint16_t max_port,
-            const std::string& username, const std::string& password,
-            const std::string& server_username);
+            const std::string& username, const std::string& password);
   ~RelayPort() override;
   RelayPort(const RelayPort&) = delete;
   RelayPort& operator=(const RelayPort&) = delete;
@@ -51,8 +49,6 @@ class RelayPort : public Port {
   // The server address at |index|, or null past the end of the list.
   const ProtocolAddress* ServerAddress(size_t index) const;
   bool IsReady() const { return ready_; }
-  // The relay account's name.
-  const std::string& server_username() const { return server_username_; }
   size_t entry_count() const { return entries_.size(); }
   // Whether the server confirmed the lock on |peer|: data to and from it
   // goes unwrapped.
@@ -96,7 +92,6 @@ class RelayPort : public Port {
   RelayEntry* FindOrCreateEntry(const rtc::SocketAddress& addr, bool payload);
   const std::vector<std::pair<rtc::Socket::Option, int>>& options() const { return options_; }
 
-  const std::string server_username_;
   // A deque: connections keep pointers to its elements across insertions.
   std::deque<ProtocolAddress> server_addresses_;
   std::vector<ProtocolAddress> external_addresses_;

@@ -16,7 +16,7 @@ class RelayPortTest : public ::testing::Test {
   RelayPortTest()
       : network_("lo", "loopback", rtc::IPAddress(INADDR_LOOPBACK), 8),
         port_(rtc::Thread::Current(), &factory_, &network_, rtc::IPAddress(INADDR_LOOPBACK), 0, 0,
-              "ufrag", "password", "user") {}
+              "ufrag", "password") {}
 
   rtc::Network network_;
   rtc::BasicPacketSocketFactory factory_;
@@ -40,7 +40,7 @@ TEST_F(RelayPortTest, ServerOrderFollowsTheProxy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RelayPort port(rtc::Thread::Current(), &factory_, &network_, rtc::IPAddress(INADDR_LOOPBACK),
-                   0, 0, "ufrag", "password", "user");
+                   0, 0, "ufrag", "password");
     rtc::ProxyInfo proxy;
     proxy.type = c.proxy;
     port.set_proxy(proxy);

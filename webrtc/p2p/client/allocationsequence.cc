@@ -215,14 +215,10 @@ void AllocationSequence::CreateRelayPorts() {
 }
 
 void AllocationSequence::CreateGturnPort(const RelayServerConfig& config) {
-  // The port's ICE credentials are the session's; the relay account only
-  // names the port to its server. Given as the ICE ones it would travel in
-  // every candidate to the peer and into the logs, and the port's checks
-  // would not carry the session's username fragment.
+  // The configuration's user name and password are the session's ICE ones.
   auto* port = new RelayPort(session_->network_thread(), session_->socket_factory(), network_, ip_,
-                             allocator()->min_port(), allocator()->max_port(),
-                             session_->username(), session_->password(),
-                             config.credentials.username);
+                             allocator()->min_port(), allocator()->max_port(), config_->username,
+                             config_->password);
   // Adopted first: the session gives the port its proxy, which decides
   // where a pseudo-TLS server address goes in the list.
   session_->AddAllocatedPort(port, this, false);
