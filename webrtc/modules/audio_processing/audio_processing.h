@@ -4,8 +4,10 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 
+#include "webrtc/modules/audio_processing/aec_dump.h"
 #include "webrtc/modules/audio_processing/stream_config.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
@@ -165,8 +167,15 @@ class AudioProcessing : public rtc::RefCountInterface {
   virtual void set_delay_offset_ms(int offset) = 0;
   virtual int delay_offset_ms() const = 0;
 
-  // Debug recording is not supported: -5 for a null argument, else -4, and
-  // nothing is kept or opened.
+  // Hands the module a debug recorder (the previous one is destroyed): it
+  // gets the settings and the formats at once, then every frame.
+  virtual void AttachAecDump(std::unique_ptr<AecDump> aec_dump) = 0;
+  // Takes the recorder out and destroys it.
+  virtual void DetachAecDump() = 0;
+
+  // Recording to a file is not supported: -5 for a null argument, else -4,
+  // and nothing is kept or opened. Stopping detaches any recorder and
+  // answers -4.
   virtual int StartDebugRecording(const char* filename, int64_t max_log_size_bytes) = 0;
   virtual int StartDebugRecording(FILE* handle, int64_t max_log_size_bytes) = 0;
   virtual int StartDebugRecording(FILE* handle) = 0;

@@ -306,6 +306,7 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.level_estimator->Initialize();
   submodules_.level_controller->Initialize(num_proc_channels(), capture_rate);
   submodules_.residual_echo_detector->Initialize();
+  if (aec_dump_) WriteAecDumpFormats();
   return kNoError;
 }
 
@@ -497,10 +498,19 @@ int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
   if (frame->samples_per_channel_ != api_format_.input_stream().num_frames()) {
     return kBadDataLengthError;
   }
+  if (aec_dump_) {
+    WriteAecDumpSettingsIfChanged();
+    aec_dump_->AddCaptureInput(*frame);
+    AddAecDumpCaptureState();
+  }
   capture_audio_->DeinterleaveFrom(frame);
   const int error = ProcessCaptureFrame();
   if (error != kNoError) return error;
   capture_audio_->InterleaveTo(frame, CaptureMergeNeeded() || states_[kLevelController]);
+  if (aec_dump_) {
+    aec_dump_->AddCaptureOutput(*frame);
+    aec_dump_->WriteCaptureMessage();
+  }
   return kNoError;
 }
 
@@ -535,10 +545,21 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConf
     }
   }
   rtc::CritScope capture(&capture_lock_);
-  capture_audio_->CopyFrom(src, api_format_.input_stream());
+  const StreamConfig& input = api_format_.input_stream();
+  const StreamConfig& output = api_format_.output_stream();
+  if (aec_dump_) {
+    WriteAecDumpSettingsIfChanged();
+    aec_dump_->AddCaptureInput(src, input.num_channels(), input.num_frames());
+    AddAecDumpCaptureState();
+  }
+  capture_audio_->CopyFrom(src, input);
   const int error = ProcessCaptureFrame();
   if (error != kNoError) return error;
-  capture_audio_->CopyTo(api_format_.output_stream(), dest);
+  capture_audio_->CopyTo(output, dest);
+  if (aec_dump_) {
+    aec_dump_->AddCaptureOutput(dest, output.num_channels(), output.num_frames());
+    aec_dump_->WriteCaptureMessage();
+  }
   return kNoError;
 }
 
@@ -655,6 +676,7 @@ int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
   if (frame->samples_per_channel_ != api_format_.reverse_input_stream().num_frames()) {
     return kBadDataLengthError;
   }
+  if (aec_dump_) aec_dump_->WriteRenderFrame(*frame);
   render_audio_->DeinterleaveFrom(frame);
   ProcessRenderFrame();
   render_audio_->InterleaveTo(frame, false);
@@ -674,7 +696,9 @@ int AudioProcessingImpl::AnalyzeReverseStream(const float* const* data,
   config.reverse_output_stream() = stream;
   const int error = MaybeInitializeRender(config);
   if (error != kNoError) return error;
-  render_audio_->CopyFrom(data, api_format_.reverse_input_stream());
+  const StreamConfig& input = api_format_.reverse_input_stream();
+  if (aec_dump_) aec_dump_->WriteRenderFrame(data, input.num_channels(), input.num_frames());
+  render_audio_->CopyFrom(data, input);
   ProcessRenderFrame();
   return kNoError;
 }
@@ -692,10 +716,11 @@ int AudioProcessingImpl::ProcessReverseStream(const float* const* src,
   config.reverse_output_stream() = output_config;
   const int error = MaybeInitializeRender(config);
   if (error != kNoError) return error;
-  render_audio_->CopyFrom(src, api_format_.reverse_input_stream());
-  ProcessRenderFrame();
   const StreamConfig& in = api_format_.reverse_input_stream();
   const StreamConfig& out = api_format_.reverse_output_stream();
+  if (aec_dump_) aec_dump_->WriteRenderFrame(src, in.num_channels(), in.num_frames());
+  render_audio_->CopyFrom(src, in);
+  ProcessRenderFrame();
   if (in == out) {
     for (size_t c = 0; c < in.num_channels(); ++c) {
       if (src[c] != dest[c]) memcpy(dest[c], src[c], in.num_frames() * sizeof(**dest));
@@ -808,6 +833,87 @@ int AudioProcessingImpl::delay_offset_ms() const {
   return delay_offset_ms_;
 }
 
+ApmConfigRecord AudioProcessingImpl::CurrentAecDumpSettings() const {
+  const EchoCancellation* aec = submodules_.echo_cancellation.get();
+  const EchoControlMobile* aecm = submodules_.echo_control_mobile.get();
+  const GainControl* agc = gain_control();
+  const NoiseSuppression* ns = submodules_.noise_suppression.get();
+  ApmConfigRecord settings;
+  settings.aec_enabled = aec->is_enabled();
+  settings.aec_delay_agnostic_enabled = aec->IsDelayAgnosticEnabled();
+  settings.aec_drift_compensation_enabled = aec->IsDriftCompensationEnabled();
+  settings.aec_extended_filter_enabled = aec->IsExtendedFilterEnabled();
+  settings.aec_suppression_level = aec->GetSuppressionLevel();
+  settings.aecm_enabled = aecm->is_enabled();
+  settings.aecm_comfort_noise_enabled = aecm->IsComfortNoiseEnabled();
+  settings.aecm_routing_mode = aecm->GetRoutingMode();
+  settings.agc_enabled = agc->enabled();
+  settings.agc_mode = agc->mode();
+  settings.agc_limiter_enabled = agc->limiter_enabled();
+  settings.noise_robust_agc_enabled = use_experimental_agc_;
+  settings.hpf_enabled = config_.high_pass_filter.enabled;
+  settings.ns_enabled = ns->is_enabled();
+  settings.ns_level = ns->Level();
+  settings.transient_suppression_enabled = transient_suppressor_enabled_;
+  settings.intelligibility_enhancer_enabled = intelligibility_enabled_;
+  settings.experiments_description = aec->ExperimentText();
+  if (level_controller_enabled_) settings.experiments_description += "LevelController;";
+  if (agc_clipped_level_min_ != 170) {
+    settings.experiments_description += "AgcClippingLevelExperiment;";
+  }
+  return settings;
+}
+
+void AudioProcessingImpl::WriteAecDumpFormats() {
+  AecDump::Formats formats;
+  formats.capture_input_rate = api_format_.input_stream().sample_rate_hz();
+  formats.capture_output_rate = api_format_.output_stream().sample_rate_hz();
+  formats.render_input_rate = api_format_.reverse_input_stream().sample_rate_hz();
+  formats.render_output_rate = api_format_.reverse_output_stream().sample_rate_hz();
+  formats.capture_input_channels = api_format_.input_stream().num_channels();
+  formats.capture_output_channels = api_format_.output_stream().num_channels();
+  formats.render_input_channels = api_format_.reverse_input_stream().num_channels();
+  formats.render_output_channels = api_format_.reverse_output_stream().num_channels();
+  aec_dump_->WriteFormats(formats);
+}
+
+void AudioProcessingImpl::WriteAecDumpSettingsIfChanged() {
+  ApmConfigRecord settings = CurrentAecDumpSettings();
+  if (settings == last_aec_dump_settings_) return;
+  aec_dump_->WriteSettings(settings);
+  last_aec_dump_settings_ = std::move(settings);
+}
+
+void AudioProcessingImpl::AddAecDumpCaptureState() {
+  AecDump::CaptureState state;
+  state.stream_delay_ms = stream_delay_ms_;
+  state.drift_samples = submodules_.echo_cancellation->StreamDriftSamples();
+  state.analog_level = gain_control()->analog_level();
+  state.key_pressed = key_pressed_;
+  aec_dump_->AddCaptureState(state);
+}
+
+void AudioProcessingImpl::AttachAecDump(std::unique_ptr<AecDump> aec_dump) {
+  // The previous recorder goes after the locks are released.
+  std::unique_ptr<AecDump> previous;
+  rtc::CritScope render(&render_lock_);
+  rtc::CritScope capture(&capture_lock_);
+  previous = std::move(aec_dump_);
+  aec_dump_ = std::move(aec_dump);
+  if (!aec_dump_) return;
+  last_aec_dump_settings_ = CurrentAecDumpSettings();
+  aec_dump_->WriteSettings(last_aec_dump_settings_);
+  WriteAecDumpFormats();
+}
+
+void AudioProcessingImpl::DetachAecDump() {
+  // Destroyed after the locks are released.
+  std::unique_ptr<AecDump> detached;
+  rtc::CritScope render(&render_lock_);
+  rtc::CritScope capture(&capture_lock_);
+  detached = std::move(aec_dump_);
+}
+
 int AudioProcessingImpl::StartDebugRecording(const char* filename, int64_t) {
   return filename ? kUnsupportedFunctionError : kNullPointerError;
 }
@@ -825,7 +931,10 @@ int AudioProcessingImpl::StartDebugRecordingForPlatformFile(int) {
   return kUnsupportedFunctionError;
 }
 
-int AudioProcessingImpl::StopDebugRecording() { return kUnsupportedFunctionError; }
+int AudioProcessingImpl::StopDebugRecording() {
+  DetachAecDump();
+  return kUnsupportedFunctionError;
+}
 
 void AudioProcessingImpl::UpdateHistogramsOnCallEnd() {
   rtc::CritScope render(&render_lock_);

@@ -96,6 +96,8 @@ class AudioProcessingImpl : public AudioProcessing {
   void set_delay_offset_ms(int offset) override;
   int delay_offset_ms() const override;
 
+  void AttachAecDump(std::unique_ptr<AecDump> aec_dump) override;
+  void DetachAecDump() override;
   int StartDebugRecording(const char* filename, int64_t max_log_size_bytes) override;
   int StartDebugRecording(FILE* handle, int64_t max_log_size_bytes) override;
   int StartDebugRecording(FILE* handle) override;
@@ -147,6 +149,11 @@ class AudioProcessingImpl : public AudioProcessing {
   void InsertRenderItem(FrameSwapQueue<T>* queue, std::vector<T>* item);
   // Render lock held: renegotiates when the formats differ from the current ones.
   int MaybeInitializeRender(const ProcessingConfig& config);
+  // Capture lock held, a recorder attached.
+  ApmConfigRecord CurrentAecDumpSettings() const;
+  void WriteAecDumpFormats();
+  void WriteAecDumpSettingsIfChanged();
+  void AddAecDumpCaptureState();
 
   rtc::CriticalSection render_lock_;
   rtc::CriticalSection capture_lock_;
@@ -204,6 +211,10 @@ class AudioProcessingImpl : public AudioProcessing {
   std::vector<int16_t> aecm_render_buffer_, aecm_capture_buffer_;
   std::vector<int16_t> agc_render_buffer_, agc_capture_buffer_;
   std::vector<float> red_render_buffer_, red_capture_buffer_;
+
+  // Replaced under both locks; used under either.
+  std::unique_ptr<AecDump> aec_dump_;
+  ApmConfigRecord last_aec_dump_settings_;
 
   RmsLevelMeter capture_input_rms_;
   RmsLevelMeter capture_output_rms_;

@@ -414,6 +414,162 @@ TEST_F(ApmTest, DebugRecordingIsRefusedAndOpensNothing) {
   EXPECT_EQ(-4, apm_->StopDebugRecording());
 }
 
+// A recorder that writes one line per call.
+class LineAecDump : public AecDump {
+ public:
+  LineAecDump(std::vector<std::string>* lines, bool* destroyed)
+      : lines_(lines), destroyed_(destroyed) {}
+  ~LineAecDump() override { *destroyed_ = true; }
+  void WriteSettings(const ApmConfigRecord& s) override {
+    lines_->push_back(std::string("settings aec=") + (s.aec_enabled ? "1" : "0") +
+                      " ns=" + (s.ns_enabled ? "1" : "0") + " hpf=" + (s.hpf_enabled ? "1" : "0") +
+                      " experiments=" + s.experiments_description);
+  }
+  void WriteFormats(const Formats& f) override {
+    lines_->push_back("formats " + std::to_string(f.capture_input_rate) + " " +
+                      std::to_string(f.capture_output_rate) + " " +
+                      std::to_string(f.render_input_rate) + " " +
+                      std::to_string(f.render_output_rate) + " " +
+                      std::to_string(f.capture_input_channels) + " " +
+                      std::to_string(f.capture_output_channels) + " " +
+                      std::to_string(f.render_input_channels) + " " +
+                      std::to_string(f.render_output_channels));
+  }
+  void AddCaptureInput(const AudioFrame& frame) override { Frame("input", frame); }
+  void AddCaptureInput(const float* const* channels, size_t num_channels,
+                       size_t num_frames) override {
+    Floats("input", channels, num_channels, num_frames);
+  }
+  void AddCaptureState(const CaptureState& state) override {
+    lines_->push_back("state delay=" + std::to_string(state.stream_delay_ms) +
+                      " drift=" + std::to_string(state.drift_samples) +
+                      " level=" + std::to_string(state.analog_level) +
+                      " key=" + (state.key_pressed ? "1" : "0"));
+  }
+  void AddCaptureOutput(const AudioFrame& frame) override { Frame("output", frame); }
+  void AddCaptureOutput(const float* const* channels, size_t num_channels,
+                        size_t num_frames) override {
+    Floats("output", channels, num_channels, num_frames);
+  }
+  void WriteCaptureMessage() override { lines_->push_back("capture"); }
+  void WriteRenderFrame(const AudioFrame& frame) override { Frame("render", frame); }
+  void WriteRenderFrame(const float* const* channels, size_t num_channels,
+                        size_t num_frames) override {
+    Floats("render", channels, num_channels, num_frames);
+  }
+
+ private:
+  void Frame(const std::string& what, const AudioFrame& frame) {
+    lines_->push_back(what + " frame " + std::to_string(frame.sample_rate_hz_) + " " +
+                      std::to_string(frame.num_channels_) + " first=" +
+                      std::to_string(frame.data()[0]));
+  }
+  void Floats(const std::string& what, const float* const* channels, size_t num_channels,
+              size_t num_frames) {
+    lines_->push_back(what + " floats " + std::to_string(num_channels) + "x" +
+                      std::to_string(num_frames) + " first=" +
+                      std::to_string(static_cast<int>(channels[0][0] * 1000)));
+  }
+  std::vector<std::string>* const lines_;
+  bool* const destroyed_;
+};
+
+// An attached recorder gets the settings and formats at once, then each
+// frame: capture input with its state, output and message; render frames
+// before processing; the formats again after each re-initialisation and the
+// settings only when they changed. Stopping the debug recording detaches it.
+TEST_F(ApmTest, AttachedRecorderSeesEveryFrame) {
+  using Lines = std::vector<std::string>;
+  Lines lines;
+  bool destroyed = false;
+  apm_->echo_cancellation()->Enable(true);
+  script_.agc_analog_level = 77;
+  apm_->AttachAecDump(std::unique_ptr<AecDump>(new LineAecDump(&lines, &destroyed)));
+  EXPECT_EQ((Lines{"settings aec=1 ns=0 hpf=0 experiments=", "formats 16000 16000 16000 16000 1 1 1 1"}),
+            lines);
+
+  lines.clear();
+  AudioFrame frame;
+  FillFrame(&frame, 16000, 1);
+  apm_->set_stream_delay_ms(40);
+  apm_->set_stream_key_pressed(true);
+  ASSERT_EQ(0, apm_->ProcessStream(&frame));  // the states changed: re-initialised
+  ASSERT_EQ(0, apm_->ProcessReverseStream(&frame));
+  EXPECT_EQ((Lines{"formats 16000 16000 16000 16000 1 1 1 1", "input frame 16000 1 first=1000",
+                   "state delay=40 drift=0 level=77 key=1", "output frame 16000 1 first=1000",
+                   "capture", "render frame 16000 1 first=1000"}),
+            lines);
+
+  // A changed switch is written before the next frame's input; a refused
+  // frame (no stream delay) records its input but no output.
+  lines.clear();
+  apm_->noise_suppression()->Enable(true);
+  EXPECT_EQ(-11, apm_->ProcessStream(&frame));
+  EXPECT_EQ((Lines{"formats 16000 16000 16000 16000 1 1 1 1",
+                   "settings aec=1 ns=1 hpf=0 experiments=", "input frame 16000 1 first=1000",
+                   "state delay=40 drift=0 level=77 key=1"}),
+            lines);
+
+  // Float forms, at a new format.
+  lines.clear();
+  std::vector<float> left(320, 0.25f), right(320, 0.25f), out_left(320), out_right(320);
+  float* src[] = {left.data(), right.data()};
+  float* dest[] = {out_left.data(), out_right.data()};
+  apm_->set_stream_delay_ms(40);
+  ASSERT_EQ(0, apm_->ProcessStream(src, StreamConfig(32000, 2), StreamConfig(32000, 2), dest));
+  // What the capture wrote (the render call below writes over it).
+  const int capture_output = static_cast<int>(out_left[0] * 1000);
+  ASSERT_EQ(0, apm_->AnalyzeReverseStream(src, 320, 32000, AudioProcessing::kStereo));
+  ASSERT_EQ(0, apm_->ProcessReverseStream(src, StreamConfig(32000, 2), StreamConfig(32000, 2),
+                                          dest));
+  EXPECT_EQ((Lines{"formats 32000 32000 16000 16000 2 2 1 1", "input floats 2x320 first=250",
+                   "state delay=40 drift=0 level=77 key=1",
+                   "output floats 2x320 first=" + std::to_string(capture_output),
+                   "capture", "formats 32000 32000 32000 32000 2 2 2 2",
+                   "render floats 2x320 first=250", "render floats 2x320 first=250"}),
+            lines);
+
+  lines.clear();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(-4, apm_->StopDebugRecording());
+  EXPECT_TRUE(destroyed);
+  apm_->set_stream_delay_ms(40);
+  ASSERT_EQ(0, apm_->ProcessStream(src, StreamConfig(32000, 2), StreamConfig(32000, 2), dest));
+  EXPECT_TRUE(lines.empty());
+}
+
+// A second recorder replaces the first; the experiments text names the level
+// controller and a clipped level other than 170; detaching destroys the
+// recorder.
+TEST(AudioProcessingAecDumpTest, ReplaceAndDetach) {
+  SubmoduleScript script;
+  OptionConfig options;
+  ExperimentalAgcOption* agc = new ExperimentalAgcOption;
+  agc->clipped_level_min = 100;
+  options.Set(agc);
+  rtc::scoped_refptr<AudioProcessing> apm =
+      AudioProcessingImpl::Create(options, RecordingSubmodules(&script));
+  AudioProcessing::Config config;
+  config.level_controller.enabled = true;
+  config.high_pass_filter.enabled = true;
+  apm->ApplyConfig(config);
+  std::vector<std::string> first_lines, second_lines;
+  bool first_destroyed = false, second_destroyed = false;
+  apm->AttachAecDump(std::unique_ptr<AecDump>(new LineAecDump(&first_lines, &first_destroyed)));
+  apm->AttachAecDump(std::unique_ptr<AecDump>(new LineAecDump(&second_lines, &second_destroyed)));
+  EXPECT_TRUE(first_destroyed);
+  ASSERT_FALSE(second_lines.empty());
+  EXPECT_EQ("settings aec=0 ns=0 hpf=1 experiments=LevelController;AgcClippingLevelExperiment;",
+            second_lines[0]);
+  apm->DetachAecDump();
+  EXPECT_TRUE(second_destroyed);
+  second_lines.clear();
+  AudioFrame frame;
+  FillFrame(&frame, 16000, 1);
+  EXPECT_EQ(0, apm->ProcessStream(&frame));
+  EXPECT_TRUE(second_lines.empty());
+}
+
 void TestSink(const char*, int) {}
 
 TEST(AudioProcessingEffectLogTest, DefaultSinkComesBackOnlyWithTheLastModule) {

@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include <string>
 #include <vector>
 
 namespace webrtc {
@@ -71,6 +72,11 @@ class EchoCancellation {
   // Whether the last capture frame held echo.
   virtual bool stream_has_echo() const = 0;
   virtual int system_delay_samples() const = 0;
+
+  virtual bool IsExtendedFilterEnabled() const = 0;
+  virtual bool IsDelayAgnosticEnabled() const = 0;
+  // The experiments the canceller runs, each name followed by ';'.
+  virtual std::string ExperimentText() const = 0;
 };
 
 }  // namespace webrtc

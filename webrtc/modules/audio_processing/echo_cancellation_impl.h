@@ -52,9 +52,9 @@ class EchoCancellationImpl final : public EchoCancellation {
   bool stream_has_echo() const override;
   int system_delay_samples() const override;
 
-  bool IsExtendedFilterEnabled() const;
-  bool IsDelayAgnosticEnabled() const;
-  std::string ExperimentText() const;
+  bool IsExtendedFilterEnabled() const override;
+  bool IsDelayAgnosticEnabled() const override;
+  std::string ExperimentText() const override;
   size_t canceller_count() const { return cancellers_.size(); }
   // The module's code for an instance's code.
   static int MapError(int instance_error);

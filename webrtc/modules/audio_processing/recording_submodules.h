@@ -66,6 +66,9 @@ class RecordingEchoCancellation : public EchoCancellation {
   }
   bool stream_has_echo() const override { return s_->stream_has_echo; }
   int system_delay_samples() const override { return s_->system_delay_samples; }
+  bool IsExtendedFilterEnabled() const override { return false; }
+  bool IsDelayAgnosticEnabled() const override { return false; }
+  std::string ExperimentText() const override { return ""; }
 
  private:
   SubmoduleScript* const s_;
