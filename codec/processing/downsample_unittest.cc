@@ -45,11 +45,13 @@ const GeneralForm kFastForms[] = {
     {"DownsampleBilinearFast_c", 0, DownsampleBilinearFast_c},
     {"DownsampleBilinearFast_sse2", CPU_FEATURE_SSE2, DownsampleBilinearFast_sse2},
     {"DownsampleBilinearFast_ssse3", CPU_FEATURE_SSSE3, DownsampleBilinearFast_ssse3},
+    {"DownsampleBilinearFast_avx2", CPU_FEATURE_AVX2, DownsampleBilinearFast_avx2},
 };
 const GeneralForm kAccurateForms[] = {
     {"DownsampleBilinearAccurate_c", 0, DownsampleBilinearAccurate_c},
     {"DownsampleBilinearAccurate_sse2", CPU_FEATURE_SSE2, DownsampleBilinearAccurate_sse2},
     {"DownsampleBilinearAccurate_sse41", CPU_FEATURE_SSE41, DownsampleBilinearAccurate_sse41},
+    {"DownsampleBilinearAccurate_avx2", CPU_FEATURE_AVX2, DownsampleBilinearAccurate_avx2},
 };
 
 PDownsampleFixedFunc Portable(int step) {
@@ -119,9 +121,12 @@ TEST(DownsampleTest, FixedRatiosAverageTheTopLeftPairsHorizontallyFirst) {
 }
 
 void CheckGeneralForms(const GeneralForm* forms, size_t count) {
+  // Steps up to 2:1 (one load a lane), above (gathered), rows ending
+  // inside a group of 16 and rows shorter than one.
   const int sizes[][4] = {{640, 360, 320, 180}, {1280, 720, 480, 270}, {100, 50, 37, 19},
                           {64, 64, 63, 63},     {33, 17, 2, 2},        {40, 20, 13, 1},
-                          {200, 30, 150, 20}};
+                          {200, 30, 150, 20},   {1920, 1080, 100, 56}, {330, 40, 160, 20},
+                          {1000, 8, 999, 4},    {300, 20, 100, 1}};
   KernelRandom random;
   for (auto& s : sizes) {
     const int sw = s[0], sh = s[1], dw = s[2], dh = s[3];
@@ -174,7 +179,7 @@ TEST(DownsampleTest, GeneralWalkStartsHalfAStepInAndEndsOnNearestSamples) {
   random.FillSamples(picture.data(), picture.size());
   for (const GeneralForm* forms : {kFastForms, kAccurateForms}) {
     const bool accurate = forms == kAccurateForms;
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < 4; ++f) {
       if (!wels_test::HostRuns(forms[f].name, forms[f].flags))
         continue;
       const SDownsampleSteps st =
@@ -256,8 +261,8 @@ TEST(DownsampleTest, FillRuleStoresEachFlagsFormsInOrder) {
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41, DownsampleHalfW32_ssse3, DownsampleThird_sse41,
        DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse41},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX2, DownsampleHalfW32_ssse3,
-       DownsampleThird_sse41, DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3,
-       DownsampleBilinearAccurate_sse41},
+       DownsampleThird_sse41, DownsampleQuarter_sse41, DownsampleBilinearFast_avx2,
+       DownsampleBilinearAccurate_avx2},
   };
   for (const Case& c : cases) {
     SDownsampleKernels k;
