@@ -130,9 +130,13 @@ void CheckGeneralForms(const GeneralForm* forms, size_t count) {
   KernelRandom random;
   for (auto& s : sizes) {
     const int sw = s[0], sh = s[1], dw = s[2], dh = s[3];
+    // The source's last row against the guard page: no form reads past the
+    // pairs the portable walk reads.
     GuardedPlane src({sw, sh, 0});
     src.FillRandom(random);
-    GuardedPlane want({dw, dh, 0}), got({dw, dh, 0});
+    // The destination with canaries around it: every form writes its
+    // output only, with the portable form's values.
+    GuardedPlane want({dw, dh, 16}), got({dw, dh, 16});
     want.FillRandom(random);
     forms[0].fn(want.origin(), want.stride(), dw, dh, src.origin(), src.stride(), sw, sh);
     for (size_t f = 1; f < count; ++f) {
@@ -141,10 +145,12 @@ void CheckGeneralForms(const GeneralForm* forms, size_t count) {
       SCOPED_TRACE(std::string(forms[f].name) + " " + std::to_string(sw) + "x" + std::to_string(sh) + " to " +
                    std::to_string(dw) + "x" + std::to_string(dh));
       got.FillRandom(random);
+      const std::vector<uint8_t> before = got.Snapshot();
       forms[f].fn(got.origin(), got.stride(), dw, dh, src.origin(), src.stride(), sw, sh);
       for (int y = 0; y < dh; ++y)
         for (int x = 0; x < dw; ++x)
           ASSERT_EQ(*got.At(x, y), *want.At(x, y)) << "(" << x << ", " << y << ")";
+      ASSERT_TRUE(wels_test::UntouchedOutside(got, before, {0, 0, dw, dh}));
     }
   }
 }
