@@ -216,12 +216,16 @@ int RegisterAll() {
                  DownsampleBilinearFast_sse2, dw, dh);
     RegisterForm("Downsample/DownsampleBilinearFast_ssse3" + size, CPU_FEATURE_SSSE3, Downsample,
                  DownsampleBilinearFast_ssse3, dw, dh);
+    RegisterForm("Downsample/DownsampleBilinearFast_avx2" + size, CPU_FEATURE_AVX2, Downsample,
+                 DownsampleBilinearFast_avx2, dw, dh);
     RegisterForm("Downsample/DownsampleBilinearAccurate_c" + size, 0, Downsample, DownsampleBilinearAccurate_c, dw,
                  dh);
     RegisterForm("Downsample/DownsampleBilinearAccurate_sse2" + size, CPU_FEATURE_SSE2, Downsample,
                  DownsampleBilinearAccurate_sse2, dw, dh);
     RegisterForm("Downsample/DownsampleBilinearAccurate_sse41" + size, CPU_FEATURE_SSE41, Downsample,
                  DownsampleBilinearAccurate_sse41, dw, dh);
+    RegisterForm("Downsample/DownsampleBilinearAccurate_avx2" + size, CPU_FEATURE_AVX2, Downsample,
+                 DownsampleBilinearAccurate_avx2, dw, dh);
   }
   const std::string quarter = "/1280x720_to_320x180";
   RegisterForm("Downsample/DownsampleQuarter_c" + quarter, 0, DownsampleFixed, DownsampleQuarter_c, 4);

@@ -462,6 +462,33 @@ TEST_F(LtrStreamTest, RecoveryFromTheConfirmedReference) {
             std::vector<std::string>(decoded.end() - tail, decoded.end()));
 }
 
+// The source turns to its negative for frames 8 to 11 and back at frame 12,
+// where the receiver asks for recovery: that picture is predicted from the
+// confirmed long-term reference (the IDR picture), so its scene change is
+// measured against that picture's source, which it matches, not against the
+// negative before it.
+TEST_F(LtrStreamTest, RecoverySceneChangeMeasuresAgainstTheLongTermSource) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
+  constexpr int kRecovery = 12;
+  CoreRun run;
+  std::map<int, bool> scene_change;  // of the frame before
+  run.before_frame = [&scene_change](sWelsEncCtx* context, int f) {
+    scene_change[f - 1] = context->pVaa->bSceneChangeFlag;
+    if (f == kRecovery) {
+      SWelsLtrRecoverRequest request = {1, context->pSvcParam->sLayerInternals[0].uiIdrPicId, 0, 1, 0, 0, true};
+      EXPECT_TRUE(FilterLTRRecoveryRequest(context, &request));
+    }
+  };
+  const std::string negated = "if(between(N,8,11),255-lum(X,Y),lum(X,Y))";
+  const std::string graph = "testsrc2=size=176x144:rate=30,format=yuv420p,geq=lum='" + negated +
+                            "':cb='cb(X,Y)':cr='cr(X,Y)'";
+  ASSERT_TRUE(run.Encode(LtrCamera(), graph, kRecovery + 2)) << run.error << run.log.Dump();
+  EXPECT_TRUE(scene_change[8]) << "the negative against the picture before it";
+  EXPECT_FALSE(scene_change[kRecovery]) << run.log.Dump();
+  EXPECT_NE(std::string::npos, run.log.Dump().find("WelsBuildRefList pRef is LTR!"));
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
 // Feedback at random: successes and failures for recent frame numbers,
 // some for pictures never marked, and recovery requests; with a short
 // marking period the whole cycle runs many times, and every picture still

@@ -7,6 +7,7 @@
 
 #include "codec/common/cpu_features.h"
 #include "codec/common/h264_tables.h"
+#include "codec/common/level_limits.h"
 #include "codec/common/thread_lib.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/slice_argument.h"
@@ -621,9 +622,10 @@ int32_t WelsCheckLayerLevelBitrate(SLogContext* log, SSpatialLayerConfig* layer,
                  "setting is valid, set iMaxSpatialBitrate to %d from level (%d)",
                  level_bitrate, layer->uiLevelIdc);
   } else if (layer->iMaxSpatialBitrate > level_bitrate) {
-    while (row < kLevelRowCount - 1 && MaxBitrateOfRow(row) < layer->iMaxSpatialBitrate) ++row;
     const int32_t old_level = layer->uiLevelIdc;
-    layer->uiLevelIdc = g_kiLevelLimitRows[row][0];
+    // Above level 5.2's limit was reset just above, and level 5.1's limit is
+    // 5.2's: the walk ends at 5.1 at the latest, so its result is not read.
+    WelsAdjustLevelForBitrate(layer, &g_ksWelsLevelLimits[row]);
     WelsLogPrint(log, WELS_LOG_INFO, "LevelIdc is changed from (%d) to (%d) according to the iMaxSpatialBitrate(%d)",
                  old_level, layer->uiLevelIdc, layer->iMaxSpatialBitrate);
   }

@@ -109,6 +109,8 @@ class CWelsPreProcess {
 
  protected:
   bool IsScreen() const;
+  // The layer's long-term state holds a receiver's recovery request.
+  static bool LtrRecoveryPending(const sWelsEncCtx* context, int32_t layer);
   int32_t PreprocessSpatialLayers(sWelsEncCtx* context, const SWelsSourcePicture* source);
   // The source's planes cropped, copied and padded into `dst` at the target size.
   void CopySourcePicture(const SWelsSvcCodingParam* param, SPicture* dst, const SWelsSourcePicture* src,

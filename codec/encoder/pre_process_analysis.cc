@@ -47,10 +47,6 @@ WelsVP::VpPicture FullMap(const SPicture* picture) {
   return map;
 }
 
-bool LtrRecoveryPending(const sWelsEncCtx* context) {
-  return context->pLtr != nullptr && context->pLtr[context->uiDependencyId].bLtrRecoveryRequested;
-}
-
 // The reference whose macroblock types feed the complexity analysis.
 uint32_t* RefMbTypeSource(const sWelsEncCtx* context, uint32_t* current) {
   const SWelsSvcCodingParam* param = context->pSvcParam;
@@ -74,6 +70,10 @@ uint32_t* RefMbTypeSource(const sWelsEncCtx* context, uint32_t* current) {
 }
 
 }  // namespace
+
+bool CWelsPreProcess::LtrRecoveryPending(const sWelsEncCtx* context, int32_t layer) {
+  return context->pLtr != nullptr && context->pLtr[layer].bLtrRecoveryRequested;
+}
 
 void CWelsPreProcess::VaaCalculation(SPicture* current, SPicture* reference, bool ssd, bool variance,
                                      bool background) {
@@ -130,7 +130,7 @@ int32_t CWelsPreProcess::AnalyzeSpatialPic(sWelsEncCtx* context, int32_t d) {
   SPicture* current = pSpatialPic[d][uiPicsInUse[d] - 1];
   const int32_t stages = param->iGopStages < 0 ? 0 : param->iGopStages > 3 ? 3 : param->iGopStages;
   int32_t r = kAnalysisRefIndex[stages][param->sLayerInternals[d].iCodingIndex & (param->uiGopSize - 1) & 7];
-  if (context->uiTemporalId == 0 && LtrRecoveryPending(context)) r = vaa->uiValidLongTermPicIdx + uiPicsInUse[d];
+  if (context->uiTemporalId == 0 && LtrRecoveryPending(context, context->uiDependencyId)) r = vaa->uiValidLongTermPicIdx + uiPicsInUse[d];
   // The index follows receiver feedback: one outside the list is not used.
   if (r >= uiSpatialPicCount[d]) return 0;
   calc.iIntraBlockSize = param->iVaaIntraSadBlockSize;

@@ -152,7 +152,15 @@ int32_t CWelsPreProcess::PreprocessSpatialLayers(sWelsEncCtx* context, const SWe
       vaa->eSceneChangeIdc = top_layer.bEncCurFrmAsIdrFlag ? WelsVP::kSceneChangeLarge : SceneChangeDetect(top_pic, nullptr);
       vaa->bSceneChangeFlag = vaa->eSceneChangeIdc == WelsVP::kSceneChangeLarge;
     } else if (!top_layer.bEncCurFrmAsIdrFlag && (top_layer.iCodingIndex & (param->uiGopSize - 1)) == 0) {
+      // While the receiver asks for recovery the picture is coded from the
+      // confirmed long-term reference, so the change is measured against
+      // that reference's source; an index outside the list (it follows
+      // receiver feedback) is not used.
       SPicture* reference = pLastPicture[top][0];
+      if (LtrRecoveryPending(context, top)) {
+        const int32_t r = vaa->uiValidLongTermPicIdx + uiPicsInUse[top];
+        reference = r < uiSpatialPicCount[top] ? pSpatialPic[top][r] : nullptr;
+      }
       if (reference != nullptr) vaa->bSceneChangeFlag = SceneChangeDetect(top_pic, reference) == WelsVP::kSceneChangeLarge;
     }
   }

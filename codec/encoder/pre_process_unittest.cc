@@ -389,6 +389,51 @@ TEST_F(PreProcessTest, FilterSwitchedOnLaterGetsNoParameters) {
   EXPECT_EQ((std::vector<std::string>{"Process(14)"}), vp_.calls);
 }
 
+// Camera scene change at GOP position 0: against the layer's last picture,
+// and, while the receiver asks for recovery, against the source of the
+// confirmed long-term reference (the slot after the window); no comparison
+// for an index beyond the list, nor on a frame already forced to IDR.
+TEST_F(PreProcessTest, CameraSceneChangeReferenceFollowsTheRecoveryRequest) {
+  param_.iLTRRefNum = 1;  // 3 in use, 4 allocated
+  SLTRState ltr{};
+  context_.pLtr = &ltr;
+  Make();
+  ASSERT_EQ(0, pre_->ResetForSource(&context_, 1280, 720));  // the last pictures
+  SSource source(1280, 720);
+  struct Case {
+    const char* name;
+    bool recovery, idr;
+    uint8_t confirmed;
+    int32_t reference;  // -1: the last picture, -2: no comparison
+  } cases[] = {
+      {"no request", false, false, 0, -1},
+      {"recovery, confirmed 0", true, false, 0, 3},
+      {"recovery, index beyond the list", true, false, 1, -2},
+      {"forced IDR", true, true, 0, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ltr.bLtrRecoveryRequested = c.recovery;
+    vaa_.uiValidLongTermPicIdx = c.confirmed;
+    param_.sLayerInternals[0].bEncCurFrmAsIdrFlag = c.idr;
+    vaa_.bSceneChangeFlag = false;
+    vp_.calls.clear();
+    SPicture* last = pre_->LastPicture(0, 0);
+    ASSERT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+    if (c.reference == -2) {
+      EXPECT_EQ(std::vector<std::string>{}, vp_.calls);
+      EXPECT_FALSE(vaa_.bSceneChangeFlag);
+      continue;
+    }
+    ASSERT_EQ((std::vector<std::string>{"Process(3)", "Get(3)"}), vp_.calls);
+    SPicture* expected = c.reference == -1 ? last : pre_->SpatialPic(0, c.reference);
+    ASSERT_NE(nullptr, expected);
+    EXPECT_EQ(expected->pData[0], vp_.last_dst.pPixel[0]);
+    EXPECT_EQ(pre_->GetLayerSourcePicture(0)->pData[0], vp_.last_src.pPixel[0]);
+    EXPECT_TRUE(vaa_.bSceneChangeFlag);
+  }
+}
+
 TEST_F(PreProcessTest, SourceSizesAndPadding) {
   param_.bEnableSceneChangeDetect = false;
   Make();

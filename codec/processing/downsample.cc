@@ -137,6 +137,10 @@ void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features)
     kernels->pfDownsampleQuarter = DownsampleQuarter_sse41;
     kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_sse41;
   }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    kernels->pfDownsampleGeneralFast = DownsampleBilinearFast_avx2;
+    kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_avx2;
+  }
 }
 
 }  // namespace wels

@@ -31,8 +31,8 @@ struct SDownsampleKernels {
   PDownsampleGeneralFunc pfDownsampleGeneralAccurate;
 };
 
-// Portable forms, then CPU_FEATURE_SSE, CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3
-// and CPU_FEATURE_SSE41 forms, a later store winning. The SIMD forms give the
+// Portable forms, then CPU_FEATURE_SSE, CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3,
+// CPU_FEATURE_SSE41 and CPU_FEATURE_AVX2 forms, a later store winning. The SIMD forms give the
 // portable results (the SSSE3 2:1 forms too: horizontal pairs first) and
 // need no alignment.
 void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features);
@@ -73,6 +73,11 @@ void DownsampleBilinearAccurate_sse41(uint8_t* dst, int32_t dst_stride, int32_t 
 void DownsampleBilinearFast_sse2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
                                  const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
 void DownsampleBilinearAccurate_sse2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                     const uint8_t* src, int32_t src_stride, int32_t src_width,
+                                     int32_t src_height);
+void DownsampleBilinearFast_avx2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                 const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
+void DownsampleBilinearAccurate_avx2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
                                      const uint8_t* src, int32_t src_stride, int32_t src_width,
                                      int32_t src_height);
 

@@ -45,11 +45,13 @@ const GeneralForm kFastForms[] = {
     {"DownsampleBilinearFast_c", 0, DownsampleBilinearFast_c},
     {"DownsampleBilinearFast_sse2", CPU_FEATURE_SSE2, DownsampleBilinearFast_sse2},
     {"DownsampleBilinearFast_ssse3", CPU_FEATURE_SSSE3, DownsampleBilinearFast_ssse3},
+    {"DownsampleBilinearFast_avx2", CPU_FEATURE_AVX2, DownsampleBilinearFast_avx2},
 };
 const GeneralForm kAccurateForms[] = {
     {"DownsampleBilinearAccurate_c", 0, DownsampleBilinearAccurate_c},
     {"DownsampleBilinearAccurate_sse2", CPU_FEATURE_SSE2, DownsampleBilinearAccurate_sse2},
     {"DownsampleBilinearAccurate_sse41", CPU_FEATURE_SSE41, DownsampleBilinearAccurate_sse41},
+    {"DownsampleBilinearAccurate_avx2", CPU_FEATURE_AVX2, DownsampleBilinearAccurate_avx2},
 };
 
 PDownsampleFixedFunc Portable(int step) {
@@ -119,15 +121,22 @@ TEST(DownsampleTest, FixedRatiosAverageTheTopLeftPairsHorizontallyFirst) {
 }
 
 void CheckGeneralForms(const GeneralForm* forms, size_t count) {
+  // Steps up to 2:1 (one load a lane), above (gathered), rows ending
+  // inside a group of 16 and rows shorter than one.
   const int sizes[][4] = {{640, 360, 320, 180}, {1280, 720, 480, 270}, {100, 50, 37, 19},
                           {64, 64, 63, 63},     {33, 17, 2, 2},        {40, 20, 13, 1},
-                          {200, 30, 150, 20}};
+                          {200, 30, 150, 20},   {1920, 1080, 100, 56}, {330, 40, 160, 20},
+                          {1000, 8, 999, 4},    {300, 20, 100, 1}};
   KernelRandom random;
   for (auto& s : sizes) {
     const int sw = s[0], sh = s[1], dw = s[2], dh = s[3];
+    // The source's last row against the guard page: no form reads past the
+    // pairs the portable walk reads.
     GuardedPlane src({sw, sh, 0});
     src.FillRandom(random);
-    GuardedPlane want({dw, dh, 0}), got({dw, dh, 0});
+    // The destination with canaries around it: every form writes its
+    // output only, with the portable form's values.
+    GuardedPlane want({dw, dh, 16}), got({dw, dh, 16});
     want.FillRandom(random);
     forms[0].fn(want.origin(), want.stride(), dw, dh, src.origin(), src.stride(), sw, sh);
     for (size_t f = 1; f < count; ++f) {
@@ -136,10 +145,12 @@ void CheckGeneralForms(const GeneralForm* forms, size_t count) {
       SCOPED_TRACE(std::string(forms[f].name) + " " + std::to_string(sw) + "x" + std::to_string(sh) + " to " +
                    std::to_string(dw) + "x" + std::to_string(dh));
       got.FillRandom(random);
+      const std::vector<uint8_t> before = got.Snapshot();
       forms[f].fn(got.origin(), got.stride(), dw, dh, src.origin(), src.stride(), sw, sh);
       for (int y = 0; y < dh; ++y)
         for (int x = 0; x < dw; ++x)
           ASSERT_EQ(*got.At(x, y), *want.At(x, y)) << "(" << x << ", " << y << ")";
+      ASSERT_TRUE(wels_test::UntouchedOutside(got, before, {0, 0, dw, dh}));
     }
   }
 }
@@ -174,7 +185,7 @@ TEST(DownsampleTest, GeneralWalkStartsHalfAStepInAndEndsOnNearestSamples) {
   random.FillSamples(picture.data(), picture.size());
   for (const GeneralForm* forms : {kFastForms, kAccurateForms}) {
     const bool accurate = forms == kAccurateForms;
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < 4; ++f) {
       if (!wels_test::HostRuns(forms[f].name, forms[f].flags))
         continue;
       const SDownsampleSteps st =
@@ -256,8 +267,8 @@ TEST(DownsampleTest, FillRuleStoresEachFlagsFormsInOrder) {
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41, DownsampleHalfW32_ssse3, DownsampleThird_sse41,
        DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse41},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX2, DownsampleHalfW32_ssse3,
-       DownsampleThird_sse41, DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3,
-       DownsampleBilinearAccurate_sse41},
+       DownsampleThird_sse41, DownsampleQuarter_sse41, DownsampleBilinearFast_avx2,
+       DownsampleBilinearAccurate_avx2},
   };
   for (const Case& c : cases) {
     SDownsampleKernels k;
