@@ -570,6 +570,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
+  // A log writer that cannot write moves to the extras' "log_dir_path".
+  void MoveLogWritingWhenItFails();
   int parseGlobalConfig(GlobalConfigRecord* record);
   void Post(const std::string& name, std::function<void()> body);
 
