@@ -491,7 +491,8 @@ void KivSDKInterfaceImpl::MoveLogWritingWhenItFails() {
   LogUpLoader* uploader = LogUpLoader::Instance();
   if (uploader->IsLogFileHealthy()) return;
   const std::string log_dir = GetExtraValue("log_dir_path");
-  if (!log_dir.empty()) uploader->ChangeLogDirPath(log_dir);
+  // The stored configuration lives on the log root: it moves along.
+  if (!log_dir.empty() && uploader->ChangeLogDirPath(log_dir) == 0) SetLogRootPath(log_dir);
 }
 
 std::string KivSDKInterfaceImpl::GetExtraValue(const std::string& key) const {

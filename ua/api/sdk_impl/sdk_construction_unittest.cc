@@ -144,11 +144,15 @@ TEST_F(SdkConstructionTest, StoredSwitchesReachTheJoin) {
 
 // The process's log writer found no directory it could make (the working
 // directory is /proc and no root was set): the SDK core, as it is built,
-// moves the writing to the extras' "log_dir_path". Told in a process of
-// its own, since the uploader lives for the process.
+// moves the writing to the extras' "log_dir_path", and reads its stored
+// configuration there. Told in a process of its own, since the uploader
+// lives for the process.
 TEST_F(SdkConstructionTest, ALogWriterThatCannotWriteMovesToTheExtrasDirectory) {
   const std::string moved = root_.File("moved_logs");
   ASSERT_EQ(0, mkdir(moved.c_str(), 0700));
+  ASSERT_EQ(0, mkdir((moved + "/Kiv_RTC_INFO").c_str(), 0700));
+  root_.Write("moved_logs/Kiv_RTC_INFO/VIDEO_INFO",
+              R"({"enable_signal_mode": 4, "enable_signal_mode_permillage": 1000})");
   const std::string extras = "{\"log_dir_path\":\"" + moved + "\"}";
   const auto moved_case = [&]() -> int {
     if (chdir("/proc") != 0) return 2;
@@ -158,6 +162,7 @@ TEST_F(SdkConstructionTest, ALogWriterThatCannotWriteMovesToTheExtrasDirectory) 
     if (sdk_ == nullptr) return 4;
     if (!uploader->IsLogFileHealthy()) return 5;
     if (uploader->GetLogRootPath() != moved) return 6;
+    if (sdk_->signal_mode() != 2) return 7;
     KivSDKInterfaceImpl::Destroy(sdk_);
     sdk_ = nullptr;
     return 0;
