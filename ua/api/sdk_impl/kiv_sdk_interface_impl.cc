@@ -9,6 +9,7 @@
 
 #include "ua/api/avconf/conf_parsers.h"
 #include "ua/api/avconf/conf_text_utils.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
@@ -194,6 +195,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
 
   provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(event_proxy());
   provider_event_listener_->setDataListener(this);
+  MoveLogWritingWhenItFails();
 
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{ extras = " << extras_ << " }";
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl, version = " << kSdkVersion;
@@ -484,6 +486,14 @@ bool KivSDKInterfaceImpl::audio_playing() const { return audio_device_->IsAudioR
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
 
 SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy.get(); }
+
+void KivSDKInterfaceImpl::MoveLogWritingWhenItFails() {
+  LogUpLoader* uploader = LogUpLoader::Instance();
+  if (uploader->IsLogFileHealthy()) return;
+  const std::string log_dir = GetExtraValue("log_dir_path");
+  // The stored configuration lives on the log root: it moves along.
+  if (!log_dir.empty() && uploader->ChangeLogDirPath(log_dir) == 0) SetLogRootPath(log_dir);
+}
 
 std::string KivSDKInterfaceImpl::GetExtraValue(const std::string& key) const {
   return ::GetExtraValue(extras_, key);

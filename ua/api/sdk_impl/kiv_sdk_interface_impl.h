@@ -570,6 +570,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
+  // A log writer that cannot write moves to the extras' "log_dir_path", and
+  // the storage's root with it.
+  void MoveLogWritingWhenItFails();
   int parseGlobalConfig(GlobalConfigRecord* record);
   void Post(const std::string& name, std::function<void()> body);
 

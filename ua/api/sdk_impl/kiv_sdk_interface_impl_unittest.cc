@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/provider/modules/provider_result_codes.h"
@@ -138,6 +139,24 @@ TEST_F(SdkCoreTest, DestroyingWhileJoiningOrJoinedSendsExactlyOneLeave) {
 
 // Each row drives the core from idle through steps and names the state it
 // ends in and the last result the listener saw.
+// A leave after a call that ever held more than 30 peer-connection clients
+// keeps the session logs it uploads to 12 MiB; 30 leave the limit as it was.
+TEST_F(SdkCoreTest, ALeaveAfterALargeCallLowersTheLogUploadLimit) {
+  ASSERT_NE(nullptr, Create());
+  LogUpLoader* uploader = LogUpLoader::Instance();
+  const int limit = uploader->GetUploadFileSizeLimit();
+  uploader->SetUploadFileSizeLimit(LogUpLoader::kMaxUploadFileSize);
+  script_.max_client_count = 30;
+  JoinToJoined();
+  LeaveToIdle();
+  EXPECT_EQ(LogUpLoader::kMaxUploadFileSize, uploader->GetUploadFileSizeLimit());
+  script_.max_client_count = 31;
+  JoinToJoined();
+  EXPECT_EQ(0, sdk_->LeaveChannel(1000));  // the form with a time-out too
+  EXPECT_EQ(12582912, uploader->GetUploadFileSizeLimit());
+  uploader->SetUploadFileSizeLimit(limit);
+}
+
 TEST_F(SdkCoreTest, StateTransitionTable) {
   enum Step {
     kJoinRequest,   // JoinRoom(request, name)

@@ -89,6 +89,7 @@ class ScriptedProvider : public SdkMediaProvider {
   }
   int UpdateRole(const std::string&, int) override { return 0; }
   void ClearStatsList() override {}
+  size_t MaxClientCount() override { return 0; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
   // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
   // not used by these tests.

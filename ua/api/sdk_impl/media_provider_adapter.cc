@@ -7,6 +7,7 @@
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/message_channel.h"
+#include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
 #include "webrtc/modules/audio_device/audio_config.h"
@@ -96,6 +97,7 @@ class MediaProviderAdapter : public SdkMediaProvider {
   }
   MediaProviderImpl* StreamProvider() override { return provider_; }
   QuorixConnectInfo GetEngineStats() override { return provider_->GetEngineStats(); }
+  size_t MaxClientCount() override { return GetMaxClientCount(); }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
       channel->SetListener(std::move(listener));

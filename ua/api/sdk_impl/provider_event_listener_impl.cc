@@ -4,6 +4,7 @@
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/provider/modules/collected_stats_report.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define LISTENER_LOG(sev) RTC_LOG_TAG(sev, "PAAS_KIVSDK", "ProviderEventListener")
@@ -123,13 +124,18 @@ void ProviderEventListenerImpl::OnParticipantSubscribeNotify(ParticipantSubscrib
     feeds[i].first = users[i]->user_id;
     feeds[i].second = users[i]->session;
     int j = 0;
+    bool video = false, audio = false;
     for (const SubscribedStreamInfo& stream : users[i]->streams) {
       LISTENER_LOG(LS_INFO) << "OnParticipantSubscribeNotify---count=" << j++
                             << ", mslabel=" << stream.mslabel << ", label=" << stream.label
                             << ", type=" << stream.type
                             << ", videoprofile=" << stream.videoprofile;
+      video |= stream.type == "video";
+      audio |= stream.type == "audio";
     }
-    // The audio controller's subscriber sets come with loss protection.
+    webrtc::AudioDynamicControlImpl* control = webrtc::ProcessAudioDynamicControl();
+    control->SetVideoSubscriber(feeds[i].second, video);
+    control->SetAudioSubscriber(feeds[i].second, audio);
   }
   listener_->OnParticipantSubscribeNotify(FirstOf(feeds), static_cast<int>(count));
 }
@@ -142,6 +148,9 @@ void ProviderEventListenerImpl::OnParticipantUnsubscribeNotify(ParticipantInfo**
     // The provider fills the first and the third text of an unsubscribe entry.
     feeds[i].first = users[i]->user_id;
     feeds[i].third = users[i]->session;
+    webrtc::AudioDynamicControlImpl* control = webrtc::ProcessAudioDynamicControl();
+    control->SetVideoSubscriber(feeds[i].third, false);
+    control->SetAudioSubscriber(feeds[i].third, false);
   }
   listener_->OnParticipantUnsubscribeNotify(FirstOf(feeds), static_cast<int>(count));
 }

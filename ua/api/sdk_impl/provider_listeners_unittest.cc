@@ -2,12 +2,14 @@
 #include "ua/api/sdk_impl/provider_message_listener_impl.h"
 
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 
 namespace {
 
@@ -52,6 +54,48 @@ TEST_F(SdkCoreTest, ParticipantNotificationsReachTheListenerAsCopies) {
   EXPECT_TRUE(log.Contains(
       "OnParticipantSubscribeNotify---count=0, mslabel=quorix_stream, label=quorix_audio, "
       "type=audio, videoprofile="));
+}
+
+// The audio dynamic control's subscriber sets follow the subscribe and
+// unsubscribe notifications, by the subscriber's session; its reset clears
+// them.
+TEST_F(SdkCoreTest, SubscriberSetsFollowTheSubscriptions) {
+  ASSERT_NE(nullptr, Create());
+  webrtc::AudioDynamicControlImpl* control = webrtc::ProcessAudioDynamicControl();
+  control->Reset();
+  control->SetVideoSubscriber("s-none", true);
+  control->SetAudioSubscriber("s-none", true);
+  ProviderEventListener* provider_side = script_.listener;
+  const SubscribedStreamInfo audio = {"quorix_stream", "quorix_audio", "audio", "", ""};
+  const SubscribedStreamInfo video = {"quorix_stream", "quorix_video_camera_large", "video", "0", ""};
+  std::vector<ParticipantSubscribeInfo> subscribers(3);
+  subscribers[0].user_id = "u-both";
+  subscribers[0].session = "s-both";
+  subscribers[0].streams = {audio, video};
+  subscribers[1].user_id = "u-audio";
+  subscribers[1].session = "s-audio";
+  subscribers[1].streams = {audio};
+  subscribers[2].user_id = "u-none";
+  subscribers[2].session = "s-none";
+  auto pointers = Pointers(subscribers);
+  provider_side->OnParticipantSubscribeNotify(pointers.data(), 3);
+  using Set = std::set<std::string>;
+  EXPECT_EQ(Set({"s-both"}), control->video_subscribers());
+  EXPECT_EQ(Set({"s-audio", "s-both"}), control->audio_subscribers());
+
+  subscribers[0].streams = {audio};  // the video subscription ended
+  provider_side->OnParticipantSubscribeNotify(pointers.data(), 1);
+  EXPECT_EQ(Set(), control->video_subscribers());
+  EXPECT_EQ(Set({"s-audio", "s-both"}), control->audio_subscribers());
+  std::vector<ParticipantInfo> gone = {{"u-audio", "", "s-audio"}};
+  auto gone_pointers = Pointers(gone);
+  provider_side->OnParticipantUnsubscribeNotify(gone_pointers.data(), 1);
+  EXPECT_EQ(Set({"s-both"}), control->audio_subscribers());
+
+  control->SetVideoSubscriber("s-both", true);
+  control->Reset();
+  EXPECT_EQ(Set(), control->video_subscribers());
+  EXPECT_EQ(Set(), control->audio_subscribers());
 }
 
 TEST(ProviderEventListenerTest, PublishNotificationFillsTheTrackSlots) {

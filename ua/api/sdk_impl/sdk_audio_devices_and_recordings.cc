@@ -65,15 +65,9 @@ std::string KivSDKInterfaceImpl::GetCurrentAudioRenderName() {
 
 std::string KivSDKInterfaceImpl::GetCurrentAudioRenderId() { return playout_devices_->CurrentId(); }
 
-int KivSDKInterfaceImpl::GetCurrentAudioCaptureIndex() {
-  SDK_LOG(LS_ERROR) << "GetCurrentAudioCaptureIndex is not supported";
-  return -1;
-}
+int KivSDKInterfaceImpl::GetCurrentAudioCaptureIndex() { return capture_devices_->CurrentIndex(); }
 
-int KivSDKInterfaceImpl::GetCurrentAudioRenderIndex() {
-  SDK_LOG(LS_ERROR) << "GetCurrentAudioRenderIndex is not supported";
-  return -1;
-}
+int KivSDKInterfaceImpl::GetCurrentAudioRenderIndex() { return playout_devices_->CurrentIndex(); }
 
 int KivSDKInterfaceImpl::StartAudioRecording(const char* path, int sample_rate, int quality) {
   return audio_mixing_->StartAudioRecording(path, sample_rate, quality);

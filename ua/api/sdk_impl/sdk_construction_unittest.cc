@@ -1,7 +1,9 @@
 // What the SDK core reads and sets while it is created.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "gtest/gtest.h"
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -138,6 +140,35 @@ TEST_F(SdkConstructionTest, StoredSwitchesReachTheJoin) {
   EXPECT_TRUE(join.bwe_status_report);
   EXPECT_TRUE(join.adapt_nack_rs);
   EXPECT_TRUE(script_.Last("Gslb").auth.tcpTurn);
+}
+
+// The process's log writer found no directory it could make (the working
+// directory is /proc and no root was set): the SDK core, as it is built,
+// moves the writing to the extras' "log_dir_path", and reads its stored
+// configuration there. Told in a process of its own, since the uploader
+// lives for the process.
+TEST_F(SdkConstructionTest, ALogWriterThatCannotWriteMovesToTheExtrasDirectory) {
+  const std::string moved = root_.File("moved_logs");
+  ASSERT_EQ(0, mkdir(moved.c_str(), 0700));
+  ASSERT_EQ(0, mkdir((moved + "/Kiv_RTC_INFO").c_str(), 0700));
+  root_.Write("moved_logs/Kiv_RTC_INFO/VIDEO_INFO",
+              R"({"enable_signal_mode": 4, "enable_signal_mode_permillage": 1000})");
+  const std::string extras = "{\"log_dir_path\":\"" + moved + "\"}";
+  const auto moved_case = [&]() -> int {
+    if (chdir("/proc") != 0) return 2;
+    LogUpLoader* uploader = LogUpLoader::Instance();
+    if (uploader->IsLogFileHealthy()) return 3;
+    sdk_ = KivSDKInterfaceImpl::Create(&listener_, extras, nullptr, nullptr);
+    if (sdk_ == nullptr) return 4;
+    if (!uploader->IsLogFileHealthy()) return 5;
+    if (uploader->GetLogRootPath() != moved) return 6;
+    if (sdk_->signal_mode() != 2) return 7;
+    KivSDKInterfaceImpl::Destroy(sdk_);
+    sdk_ = nullptr;
+    return 0;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(moved_case()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

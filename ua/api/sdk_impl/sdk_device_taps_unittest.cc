@@ -298,12 +298,8 @@ TEST_F(SdkOverRealProviderTest, TheVirtualDeviceIsListedAndSelectedBothWays) {
               capture ? sdk_->GetCurrentAudioCaptureName() : sdk_->GetCurrentAudioRenderName());
     EXPECT_EQ("nexo_device_unique_id",
               capture ? sdk_->GetCurrentAudioCaptureId() : sdk_->GetCurrentAudioRenderId());
-    // No index of the current device is kept.
-    kiv_test::CapturingLogSink log;
-    EXPECT_EQ(-1, capture ? sdk_->GetCurrentAudioCaptureIndex()
-                          : sdk_->GetCurrentAudioRenderIndex());
-    EXPECT_TRUE(log.Contains(capture ? "GetCurrentAudioCaptureIndex is not supported"
-                                     : "GetCurrentAudioRenderIndex is not supported"));
+    EXPECT_EQ(0, capture ? sdk_->GetCurrentAudioCaptureIndex()
+                         : sdk_->GetCurrentAudioRenderIndex());
     EXPECT_EQ(0, capture ? device_->StopRecording() : device_->StopPlayout());
   }
 }

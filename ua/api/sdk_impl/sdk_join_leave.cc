@@ -171,14 +171,22 @@ void SdkJoinLeave::LeaveOnDestruction() {
   report_->EnableStatsTransport(false);
 }
 
+void SdkJoinLeave::LimitLogUploadAfterLargeCalls() {
+  if (provider_ && provider_->MaxClientCount() > kLargeCallClientCount) {
+    LogUpLoader::Instance()->SetUploadFileSizeLimit(kLargeCallUploadLimitBytes);
+  }
+}
+
 int SdkJoinLeave::LeaveChannel() {
   report_->ReportLeave();
+  LimitLogUploadAfterLargeCalls();
   Post("KivSDKInterfaceImpl::LeaveChannel", [this] { LeaveChannelTask(); });
   return 0;
 }
 
 int SdkJoinLeave::LeaveChannel(int64_t timeout_ms) {
   report_->ReportLeave();
+  LimitLogUploadAfterLargeCalls();
   Post("KivSDKInterfaceImpl::LeaveChannel",
        [this, timeout_ms] { LeaveChannelTimeoutTask(timeout_ms); });
   return 0;

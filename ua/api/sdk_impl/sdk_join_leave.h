@@ -116,6 +116,11 @@ class SdkJoinLeave {
   static JoinDirectInfo MakeJoinDirectInfo(const AuthInfo& auth, const JoinConfig& config);
 
  private:
+  // After a call that ever held more than 30 peer-connection clients, the
+  // session logs uploaded are kept to 12 MiB.
+  static constexpr size_t kLargeCallClientCount = 30;
+  static constexpr int kLargeCallUploadLimitBytes = 12582912;
+  void LimitLogUploadAfterLargeCalls();
   // Moves to SDK_STATE_JOINING; false (logged) in a state that refuses a join.
   bool EnterJoining();
   JoinConfig MakeJoinConfig(const std::string& display_name);

@@ -47,6 +47,8 @@ class SdkMediaProvider {
   // The signalling session's current connection record (retries and times of
   // the allocation); an empty record where there is no session.
   virtual QuorixConnectInfo GetEngineStats() { return QuorixConnectInfo(); }
+  // The largest number of peer-connection clients held at once since start.
+  virtual size_t MaxClientCount() = 0;
   // The stream operations: 0 when the request went out (the result comes as
   // the matching On*Result), else the refusal.
   virtual int Publish(const std::string& invoke_id, const PublishConfig& config,

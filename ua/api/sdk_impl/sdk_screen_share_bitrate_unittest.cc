@@ -77,4 +77,19 @@ TEST_F(ScreenShareBitrateTest, OnlyAScreenShareWithBitrateAndFrameRateIsCapped) 
   EXPECT_TRUE(Caps().empty());
 }
 
+// A screen-share track published with a profile of its own keeps it: the
+// cap is refused and nothing reaches the provider.
+TEST_F(ScreenShareBitrateTest, AScreenShareWithItsOwnProfileIsNotCapped) {
+  JoinToJoined();
+  SdkPublishConfig request;
+  request.audio = true;
+  request.screen_share = true;
+  request.video_profiles[SdkPublishConfig::kScreenProfile] = 5;
+  ASSERT_EQ(0, sdk_->Publish(request));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, sdk_->UpdateBitrateInfo(2, 2000000, 30));
+  EXPECT_TRUE(log.Contains("UpdateBitrateInfo---videoprofile is not defalt. video_profile=5"));
+  EXPECT_TRUE(Caps().empty());
+}
+
 }  // namespace

@@ -251,7 +251,7 @@ void SdkStatisticsCycle::NotifyStats() {
   stats.video_rcvd_kbitrate = video_rcvd >> 10;
   stats.call_duration = (rtc::TimeMillis() - created_time_ms_) / 1000;
   events_->OnKivRTCStats(stats);
-  RTC_LOG(LS_VERBOSE) << DumpStats(stats);
+  RTC_LOG(LS_VERBOSE) << "stats test " << DumpStats(stats);
 
   for (const std::string& key : stats_cache_->RemoteAudioKeys()) {
     if (!Contains(key, "quorix_audio")) continue;

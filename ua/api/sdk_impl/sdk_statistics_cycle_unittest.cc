@@ -269,7 +269,7 @@ TEST_F(StatisticsCycleTest, TrackStatisticsSkipSmallAndSuperCamerasAndKeepOrphan
   Advance(2000);
   // Each delivery's record, dumped after it.
   for (const char* dump :
-       {"KivRtcStats: sent_kbitrate 0, rcvd_kbitrate 0, sent_bytes 0, rcvd_bytes 0, "
+       {"stats test KivRtcStats: sent_kbitrate 0, rcvd_kbitrate 0, sent_bytes 0, rcvd_bytes 0, "
         "video_rcvd_bytes 0, video_rcvd_kbitrate 0, video_sent_bytes 0, video_sent_kbitrate 0",
         "RemoteAudioStats: quality 0, network_transport_delay 0, audio_loss_rate 0, "
         "rcvd_bitrate 0, total_frozen_times 0",

@@ -1,4 +1,5 @@
 // Temporary credentials (their own component) and local clock changes.
+#include "ua/api/log_impl/log_serialize/log_uploader.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
@@ -12,7 +13,9 @@ void KivSDKInterfaceImpl::NotifyLocalTimeChanged() {
   SDK_LOG(LS_INFO) << "NotifyLocalTimeChanged";
   Post("KivSDKInterfaceImpl::NotifyLocalTimeChanged", [this] {
     ServerNtpTimeImpl::Instance()->OnLocalTimeChanged();
-    // The statistics hand the new server time offset over with their next event.
+    // The statistics hand the new server time offset over with their next
+    // event, the log uploader with its next upload.
     stats_report_->ClearStateFlag();
+    LogUpLoader::Instance()->ResetNtpTimeOffsetFlag();
   });
 }

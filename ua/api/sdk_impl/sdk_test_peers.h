@@ -6,6 +6,7 @@
 
 #include <sys/prctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -94,6 +95,8 @@ class ProviderScript {
   SdkProviderParams params;
   // Answers of the SSRC look-ups, set before the SDK core asks.
   uint32_t last_remote_audio_ssrc = 0;
+  // The provider's largest number of peer-connection clients held at once.
+  std::atomic<size_t> max_client_count{0};
   std::map<uint32_t, std::string> remote_call_ids;  // GetTextBySsrc
   std::map<uint32_t, std::string> local_call_ids;   // GetCallIdBySsrc
 
@@ -154,6 +157,7 @@ class ScriptedProvider : public SdkMediaProvider {
     return script_->CodeFor("UpdateRole");
   }
   void ClearStatsList() override {}
+  size_t MaxClientCount() override { return script_->max_client_count; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
   // Stream operations: recorded by name with their invoke id, answered with the scripted code.
   int Publish(const std::string& invoke_id, const PublishConfig& config,

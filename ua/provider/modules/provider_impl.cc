@@ -511,8 +511,10 @@ void MediaProviderImpl::SetAudioProfile(int engine_mode, int scene_mode) {
                 data->AuidoConfiguration(engine_mode, scene_mode);
                 cricket::WebRtcVoiceEngine* engine = data->GetVoiceEngine();
                 if (!engine) {
-                  RTC_LOG(LS_WARNING) << "[audio] SetAudioProfile: the voice engine is not "
-                                         "available yet";
+                  RTC_LOG(LS_WARNING)
+                      << "[audio] SetAudioProfile: no initialised voice engine (no peer "
+                         "connection factory, or its voice engine did not initialise); the "
+                         "modes apply when one is made";
                   return;
                 }
                 engine->Reinitialize();

@@ -442,6 +442,17 @@ TEST_F(WsSessionTest, UnansweredJoinDirectTimesOutAfterEightSeconds) {
   EXPECT_EQ(1u, agent_log["messages"].size()) << "a join-direct is sent once";
 }
 
+// The SDK core asks for credentials while it joins: the answer that comes
+// before the join's is passed on, as it is once joined.
+TEST_F(WsSessionTest, ACredentialAnswerWhileJoiningIsPassedOn) {
+  ASSERT_TRUE(agent_->Configure(R"({"drop": ["join"]})"));
+  session_->joinDirect(Join(), "inv-join");
+  ASSERT_TRUE(WaitForAgent([&] { return Messages("join") == 1; }));
+  session_->stsUpdate(AuthInfo(), "inv-sts", {true, false});
+  ASSERT_TRUE(listener_.WaitFor("sts 0 inv-sts id"));
+  EXPECT_EQ(0, listener_.Count("joindirect"));
+}
+
 TEST_F(WsSessionTest, PushesAreAnsweredOnRequestAndMediaStatusIsDropped) {
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(Joined());

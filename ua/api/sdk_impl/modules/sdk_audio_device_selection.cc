@@ -24,6 +24,7 @@ struct SdkAudioDeviceSelection::Texts {
   const char* success_id;
   const char* current_name;
   const char* current_id;
+  const char* current_index;
   int16_t (AudioDeviceCtl::*count)();
   int32_t (AudioDeviceCtl::*device_name)(uint16_t, std::string*, std::string*);
   bool (AudioDeviceCtl::*running)();
@@ -45,6 +46,7 @@ const Texts kCaptureTexts = {
     "--Set Default Audio Recording Device, name:", "--Set Default Audio Recording Device, id:",
     " not find, use default index:", "--Fetch default record device info, name: ",
     "--deviceName=", "--deviceId=", "GetCurrentAudioCaptureName", "GetCurrentAudioCaptureId",
+    "GetCurrentAudioCaptureIndex",
     &AudioDeviceCtl::RecordingDevices, &AudioDeviceCtl::RecordingDeviceName,
     &AudioDeviceCtl::Recording, &AudioDeviceCtl::StopRecording,
     &AudioDeviceCtl::SetRecordingDeviceByName, &AudioDeviceCtl::SetRecordingDeviceById,
@@ -56,7 +58,8 @@ const Texts kPlayoutTexts = {
     "--InitPlayout Fail", "--StartPlayout Fail", "--Set Default Audio Playout Device, name:",
     "--Set Default Audio Playout Device, id:", ", index:",
     "--Fetch default playout device info, name: ", "---deviceName=", "---deviceId=",
-    "GetCurrentAudioRenderName", "GetCurrentAudioRenderId", &AudioDeviceCtl::PlayoutDevices,
+    "GetCurrentAudioRenderName", "GetCurrentAudioRenderId", "GetCurrentAudioRenderIndex",
+    &AudioDeviceCtl::PlayoutDevices,
     &AudioDeviceCtl::PlayoutDeviceName, &AudioDeviceCtl::Playing, &AudioDeviceCtl::StopPlayout,
     &AudioDeviceCtl::SetPlayoutDeviceByName, &AudioDeviceCtl::SetPlayoutDeviceById,
     &AudioDeviceCtl::InitPlayout, &AudioDeviceCtl::StartPlayout};
@@ -176,6 +179,21 @@ std::string SdkAudioDeviceSelection::Current(bool id) {
     if ((id ? entry.id : entry.name) == current) return current;
   }
   return id ? listed.front().id : listed.front().name;
+}
+
+int32_t SdkAudioDeviceSelection::CurrentIndex() {
+  rtc::MutexLock hold(&mutex_);
+  const std::vector<AudioDeviceEntry> listed = EnumerateLocked(control_());
+  if (listed.empty()) {
+    SDK_LOG(LS_ERROR) << texts_.current_index << ": no device is listed";
+    return -1;
+  }
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].id == current_.id && listed[i].name == current_.name) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return 0;
 }
 
 int32_t SdkAudioDeviceSelection::CachedIndex(bool by_id, const std::string& key) {

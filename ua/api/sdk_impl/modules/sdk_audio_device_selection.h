@@ -41,6 +41,9 @@ class SdkAudioDeviceSelection {
   // The current device when still listed, else the first listed one.
   std::string CurrentName();
   std::string CurrentId();
+  // The current device's index in the listing (the one Enumerate gives), 0
+  // when it is no longer listed; -1 when nothing is listed.
+  int32_t CurrentIndex();
   // The lowest cached index whose name (or id) is `key`; 65535 when none
   // is, or for an empty key.
   int32_t CachedIndex(bool by_id, const std::string& key);

@@ -121,4 +121,21 @@ TEST_F(AudioDeviceSelectionTest, APlayoutDeviceThatVanishedGivesWayToTheFirstLis
   EXPECT_EQ("", playout.CurrentName());
 }
 
+// The index is the one in the listing the application was given (a failing
+// index is not listed, so the fourth device is the third listed).
+TEST_F(AudioDeviceSelectionTest, TheCurrentIndexIsTheOneInTheListing) {
+  capture_.Enumerate();
+  EXPECT_EQ(0, capture_.CurrentIndex()) << "nothing selected: the first listed";
+  ASSERT_EQ(0, capture_.SetById("usb-2"));
+  EXPECT_EQ(2, capture_.CurrentIndex());
+  ASSERT_EQ(0, capture_.SetByName("usb", false));
+  EXPECT_EQ(1, capture_.CurrentIndex());
+  control_->devices = {{"speaker", "spk-id"}};
+  EXPECT_EQ(0, capture_.CurrentIndex()) << "the current device vanished";
+  control_->devices.clear();
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, capture_.CurrentIndex());
+  EXPECT_TRUE(log.Contains("GetCurrentAudioCaptureIndex: no device is listed"));
+}
+
 }  // namespace

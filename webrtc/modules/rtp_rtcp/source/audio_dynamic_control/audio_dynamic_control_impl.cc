@@ -242,4 +242,14 @@ void AudioDynamicControlImpl::SetAudioSubscriber(const std::string& user_id, boo
   }
 }
 
+std::set<std::string> AudioDynamicControlImpl::video_subscribers() const {
+  rtc::CritScope lock(&subscribers_lock_);
+  return video_subscribers_;
+}
+
+std::set<std::string> AudioDynamicControlImpl::audio_subscribers() const {
+  rtc::CritScope lock(&subscribers_lock_);
+  return audio_subscribers_;
+}
+
 }  // namespace webrtc

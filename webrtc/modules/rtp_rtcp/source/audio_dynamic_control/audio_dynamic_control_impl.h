@@ -75,8 +75,12 @@ class AudioDynamicControlImpl : public AudioDynamicControl,
   int AudioShare(int bandwidth_bps) override;
   void SetPaddingLimit(int padding_limit_bps) override { padding_limit_bps_.store(padding_limit_bps, kRelaxed); }
   void SetAllAvailable(int all_available_bps) override { all_available_bps_.store(all_available_bps, kRelaxed); }
+  // The sets of users that subscribe to our video and to our audio, kept
+  // for the media provider (cleared by Reset).
   void SetVideoSubscriber(const std::string& user_id, bool subscribed);
   void SetAudioSubscriber(const std::string& user_id, bool subscribed);
+  std::set<std::string> video_subscribers() const;
+  std::set<std::string> audio_subscribers() const;
 
   // RedLevelSource: -1 until the first update.
   int GetRedLevel() const override { return red_level_.load(kRelaxed); }
@@ -129,7 +133,7 @@ class AudioDynamicControlImpl : public AudioDynamicControl,
   WindowedMaxFilter<float> max_loss_ RTC_GUARDED_BY(lock_);
   WindowedMaxFilter<int64_t> max_rtt_ RTC_GUARDED_BY(lock_);
 
-  // Kept for the media provider; no rule reads them.
+  // No rule reads them.
   rtc::CriticalSection subscribers_lock_;
   std::set<std::string> video_subscribers_ RTC_GUARDED_BY(subscribers_lock_);
   std::set<std::string> audio_subscribers_ RTC_GUARDED_BY(subscribers_lock_);
