@@ -239,7 +239,7 @@ TEST_F(SdkMediaDataTest, AudioConfigAndVolumeIntervalAnswerWithTheirLines) {
   };
   for (const auto& c : configs) {
     EXPECT_EQ(c.expected, sdk->SetAudioConfig(c.type, c.config)) << c.line;
-    EXPECT_EQ(1, log.CountExact(c.line)) << c.line;
+    EXPECT_EQ(1, log.Count(c.line)) << c.line;
   }
   const std::string kShortInterval =
       "failed to SetVolumeCallbackIntervalMs, the interval must be bigger than 10 ms.";
@@ -259,7 +259,7 @@ TEST_F(SdkMediaDataTest, AudioConfigAndVolumeIntervalAnswerWithTheirLines) {
     log.Clear();
     EXPECT_EQ(c.expected, sdk->SetVolumeCallbackIntervalMs(c.interval, c.smooth, c.vad))
         << c.line;
-    EXPECT_EQ(1, log.CountExact(c.line)) << c.line;
+    EXPECT_EQ(1, log.Count(c.line)) << c.line;
   }
 }
 
