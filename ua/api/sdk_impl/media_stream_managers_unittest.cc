@@ -63,6 +63,21 @@ TEST_F(MediaStreamManagersTest, AcceptTheTenRatesMonoAndStereoOnly) {
   EXPECT_EQ(3, log.Count("AddAudioStream success, handle = "));
 }
 
+// A full engine answers -2 through both managers, without the success line
+// and without a stream more.
+TEST_F(MediaStreamManagersTest, AFullEngineAnswersWithItsOwnCode) {
+  MediaInputStreamManager input(engine_, nullptr);
+  MediaOutputStreamManager output(engine_, nullptr);
+  for (int i = 0; i < audioOutputStreamImpl::kMaxStreams; ++i)
+    ASSERT_GT((i % 2 ? input.AddAudioStream(Format(16000, 1)) : output.AddAudioStream(Format(16000, 1))), 0);
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-2, input.AddAudioStream(Format(16000, 1)));
+  EXPECT_EQ(-2, output.AddAudioStream(Format(16000, 1)));
+  EXPECT_EQ(static_cast<size_t>(audioOutputStreamImpl::kMaxStreams), engine_->stream_count());
+  EXPECT_FALSE(log.Contains("AddAudioStream success"));
+  EXPECT_TRUE(log.Contains("add audio stream error"));
+}
+
 // The engine follows the engine mode only while it holds no stream: the
 // streams keep the layout they were made for.
 TEST_F(MediaStreamManagersTest, AModeChangeReopensTheEngineOnlyWhileItHoldsNoStream) {
