@@ -11,24 +11,13 @@
 
 
 brix_complete_part* brix_complete_part_create() {
-  brix_complete_part* p =
-      static_cast<brix_complete_part*>(calloc(1, sizeof(brix_complete_part)));
-  if (p) p->node.next = p->node.prev = &p->node;
-  return p;
+  return brx_entry_new<brix_complete_part>();
 }
 
-brix_list_part* brix_list_part_create() {
-  brix_list_part* p =
-      static_cast<brix_list_part*>(calloc(1, sizeof(brix_list_part)));
-  if (p) p->node.next = p->node.prev = &p->node;
-  return p;
-}
+brix_list_part* brix_list_part_create() { return brx_entry_new<brix_list_part>(); }
 
 brix_list_multipart_upload* brix_list_multipart_upload_create() {
-  brix_list_multipart_upload* p = static_cast<brix_list_multipart_upload*>(
-      calloc(1, sizeof(brix_list_multipart_upload)));
-  if (p) p->node.next = p->node.prev = &p->node;
-  return p;
+  return brx_entry_new<brix_list_multipart_upload>();
 }
 
 void brix_list_multipart_upload_list_free(brx_list* head) {
@@ -143,18 +132,14 @@ int brix_parse_list_parts_result(const brx_list* body, brx_list* parts,
   if (!root) return BRX_ERR_XML;
   brx_xml_element_text(root, "NextPartNumberMarker", next_marker);
   *truncated = brx_xml_truncated(root);
-  for (mxml_node_t* node =
-           mxmlFindElement(root, root, "Part", nullptr, nullptr, MXML_DESCEND);
-       node; node = mxmlFindElement(node, root, "Part", nullptr, nullptr,
-                                    MXML_NO_DESCEND)) {
-    brix_list_part* p = brix_list_part_create();
-    if (!p) break;
-    brx_xml_element_text(node, "PartNumber", &p->part_number);
-    brx_xml_element_text(node, "Size", &p->size);
-    brx_xml_element_text(node, "ETag", &p->etag);
-    brx_xml_element_text(node, "LastModified", &p->last_modified);
-    brix_entry_list_append(parts, &p->node);
-  }
+  brx_xml_append_each<brix_list_part>(root, "Part", parts,
+                                      [](mxml_node_t* node, brix_list_part* p) {
+                                        brx_xml_element_text(node, "PartNumber", &p->part_number);
+                                        brx_xml_element_text(node, "Size", &p->size);
+                                        brx_xml_element_text(node, "ETag", &p->etag);
+                                        brx_xml_element_text(node, "LastModified",
+                                                             &p->last_modified);
+                                      });
   mxmlDelete(root);
   return BRX_OK;
 }
@@ -169,17 +154,12 @@ int brix_parse_list_multipart_upload_result(const brx_list* body,
   brx_xml_element_text(root, "NextKeyMarker", next_key_marker);
   brx_xml_element_text(root, "NextUploadIdMarker", next_upload_id_marker);
   *truncated = brx_xml_truncated(root);
-  for (mxml_node_t* node = mxmlFindElement(root, root, "Upload", nullptr,
-                                           nullptr, MXML_DESCEND);
-       node; node = mxmlFindElement(node, root, "Upload", nullptr, nullptr,
-                                    MXML_NO_DESCEND)) {
-    brix_list_multipart_upload* u = brix_list_multipart_upload_create();
-    if (!u) break;
-    brx_xml_element_text(node, "Key", &u->key);
-    brx_xml_element_text(node, "UploadId", &u->upload_id);
-    brx_xml_element_text(node, "Initiated", &u->initiated);
-    brix_entry_list_append(uploads, &u->node);
-  }
+  brx_xml_append_each<brix_list_multipart_upload>(
+      root, "Upload", uploads, [](mxml_node_t* node, brix_list_multipart_upload* u) {
+        brx_xml_element_text(node, "Key", &u->key);
+        brx_xml_element_text(node, "UploadId", &u->upload_id);
+        brx_xml_element_text(node, "Initiated", &u->initiated);
+      });
   mxmlDelete(root);
   return BRX_OK;
 }

@@ -20,13 +20,6 @@ void ClearTexts(std::initializer_list<brx_str*> texts) {
 
 void InitList(brx_list* head) { head->next = head->prev = head; }
 
-template <typename Entry>
-Entry* NewEntry() {
-  Entry* e = static_cast<Entry*>(calloc(1, sizeof(Entry)));
-  if (e) InitList(&e->node);
-  return e;
-}
-
 // Frees every entry of a list after `clear` has freed what it holds.
 template <typename Entry, typename Clear>
 void FreeEntries(brx_list* head, Clear clear) {
@@ -39,20 +32,8 @@ void FreeEntries(brx_list* head, Clear clear) {
   head->prev = head;
 }
 
-// One entry per `name` element below `top` in document order.
-template <typename Entry, typename Fill>
-void AppendEach(mxml_node_t* top, const char* name, brx_list* list, Fill fill) {
-  for (mxml_node_t* node = mxmlFindElement(top, top, name, nullptr, nullptr, MXML_DESCEND); node;
-       node = mxmlFindElement(node, top, name, nullptr, nullptr, MXML_NO_DESCEND)) {
-    Entry* e = NewEntry<Entry>();
-    if (!e) return;
-    fill(node, e);
-    brix_entry_list_append(list, &e->node);
-  }
-}
-
 void AppendTexts(mxml_node_t* top, const char* name, brx_list* list) {
-  AppendEach<brix_text_entry>(top, name, list, [](mxml_node_t* node, brix_text_entry* e) {
+  brx_xml_append_each<brix_text_entry>(top, name, list, [](mxml_node_t* node, brix_text_entry* e) {
     mxml_node_t* child = mxmlGetFirstChild(node);
     const char* text = child ? mxmlGetOpaque(child) : nullptr;
     if (text) brx_str_set(&e->text, text);
@@ -99,13 +80,21 @@ void ReadLiveChannelConfig(mxml_node_t* root, brix_live_channel_config* config) 
   }
 }
 
+void InitCorsRule(brix_cors_rule* rule) {
+  InitList(&rule->allowed_origin_list);
+  InitList(&rule->allowed_method_list);
+  InitList(&rule->allowed_head_list);
+  InitList(&rule->expose_head_list);
+  rule->max_age_seconds = kBrixNotSet;
+}
+
 void ReadUrls(mxml_node_t* root, const char* name, brx_list* urls) {
   if (mxml_node_t* list = brx_xml_child(root, name)) AppendTexts(list, "Url", urls);
 }
 
 }  // namespace
 
-brix_text_entry* brix_text_entry_create() { return NewEntry<brix_text_entry>(); }
+brix_text_entry* brix_text_entry_create() { return brx_entry_new<brix_text_entry>(); }
 
 bool brix_text_entry_append(brx_list* head, const char* text) {
   brix_text_entry* e = brix_text_entry_create();
@@ -191,7 +180,7 @@ int brix_parse_list_objects(const brx_list* body, brix_list_object_params* param
   return Parse(body, [&](mxml_node_t* root) {
     brx_xml_element_text(root, "NextMarker", &params->next_marker);
     params->truncated = brx_xml_truncated(root);
-    AppendEach<brix_list_object_content>(
+    brx_xml_append_each<brix_list_object_content>(
         root, "Contents", &params->object_list, [](mxml_node_t* node, brix_list_object_content* e) {
           brx_xml_element_text(node, "Key", &e->key);
           brx_xml_element_text(node, "LastModified", &e->last_modified);
@@ -202,7 +191,7 @@ int brix_parse_list_objects(const brx_list* body, brix_list_object_params* param
             brx_xml_element_text(owner, "DisplayName", &e->owner_display_name);
           }
         });
-    AppendEach<brix_text_entry>(root, "CommonPrefixes", &params->common_prefix_list,
+    brx_xml_append_each<brix_text_entry>(root, "CommonPrefixes", &params->common_prefix_list,
                                 [](mxml_node_t* node, brix_text_entry* e) {
                                   brx_xml_element_text(node, "Prefix", &e->text);
                                 });
@@ -233,7 +222,7 @@ int brix_parse_list_buckets(const brx_list* body, brix_list_buckets_params* para
     params->truncated = brx_xml_truncated(root);
     brx_xml_element_text(root, "ID", &params->owner_id);
     brx_xml_element_text(root, "DisplayName", &params->owner_display_name);
-    AppendEach<brix_bucket_entry>(root, "Bucket", &params->bucket_list,
+    brx_xml_append_each<brix_bucket_entry>(root, "Bucket", &params->bucket_list,
                                   [](mxml_node_t* node, brix_bucket_entry* e) {
                                     brx_xml_element_text(node, "Name", &e->name);
                                     brx_xml_element_text(node, "CreationDate", &e->creation_date);
@@ -318,13 +307,8 @@ char* brix_build_bucket_referer_body(const brix_referer_config* config) {
 }
 
 brix_cors_rule* brix_cors_rule_create() {
-  brix_cors_rule* rule = NewEntry<brix_cors_rule>();
-  if (!rule) return nullptr;
-  InitList(&rule->allowed_origin_list);
-  InitList(&rule->allowed_method_list);
-  InitList(&rule->allowed_head_list);
-  InitList(&rule->expose_head_list);
-  rule->max_age_seconds = kBrixNotSet;
+  brix_cors_rule* rule = brx_entry_new<brix_cors_rule>();
+  if (rule) InitCorsRule(rule);
   return rule;
 }
 
@@ -338,17 +322,20 @@ void brix_cors_rule_list_free(brx_list* head) {
 
 int brix_parse_bucket_cors(const brx_list* body, brx_list* rules) {
   return Parse(body, [&](mxml_node_t* root) {
-    for (mxml_node_t* node = mxmlFindElement(root, root, "CORSRule", nullptr, nullptr, MXML_DESCEND);
-         node; node = mxmlFindElement(node, root, "CORSRule", nullptr, nullptr, MXML_NO_DESCEND)) {
-      brix_cors_rule* rule = brix_cors_rule_create();
-      if (!rule) return;
-      AppendTexts(node, "AllowedOrigin", &rule->allowed_origin_list);
-      AppendTexts(node, "AllowedMethod", &rule->allowed_method_list);
-      AppendTexts(node, "AllowedHeader", &rule->allowed_head_list);
-      AppendTexts(node, "ExposeHeader", &rule->expose_head_list);
-      brx_xml_element_int32(node, "MaxAgeSeconds", &rule->max_age_seconds);
-      brix_entry_list_append(rules, &rule->node);
-    }
+    brx_xml_append_each<brix_cors_rule>(root, "CORSRule", rules,
+                                        [](mxml_node_t* node, brix_cors_rule* rule) {
+                                          InitCorsRule(rule);
+                                          AppendTexts(node, "AllowedOrigin",
+                                                      &rule->allowed_origin_list);
+                                          AppendTexts(node, "AllowedMethod",
+                                                      &rule->allowed_method_list);
+                                          AppendTexts(node, "AllowedHeader",
+                                                      &rule->allowed_head_list);
+                                          AppendTexts(node, "ExposeHeader",
+                                                      &rule->expose_head_list);
+                                          brx_xml_element_int32(node, "MaxAgeSeconds",
+                                                                &rule->max_age_seconds);
+                                        });
   });
 }
 
@@ -368,7 +355,7 @@ char* brix_build_bucket_cors_body(const brx_list* rules) {
 }
 
 brix_lifecycle_rule* brix_lifecycle_rule_create() {
-  brix_lifecycle_rule* rule = NewEntry<brix_lifecycle_rule>();
+  brix_lifecycle_rule* rule = brx_entry_new<brix_lifecycle_rule>();
   if (!rule) return nullptr;
   rule->days = kBrixNotSet;
   rule->abort_days = kBrixNotSet;
@@ -384,7 +371,7 @@ void brix_lifecycle_rule_list_free(brx_list* head) {
 
 int brix_parse_bucket_lifecycle(const brx_list* body, brx_list* rules) {
   return Parse(body, [&](mxml_node_t* root) {
-    AppendEach<brix_lifecycle_rule>(root, "Rule", rules, [](mxml_node_t* node,
+    brx_xml_append_each<brix_lifecycle_rule>(root, "Rule", rules, [](mxml_node_t* node,
                                                            brix_lifecycle_rule* rule) {
       rule->days = kBrixNotSet;
       rule->abort_days = kBrixNotSet;
@@ -441,7 +428,7 @@ char* brix_build_delete_objects_body(const brx_list* keys, int quiet) {
 
 int brix_parse_delete_objects_result(const brx_list* body, brx_list* keys) {
   return Parse(body, [&](mxml_node_t* root) {
-    AppendEach<brix_text_entry>(root, "Deleted", keys, [](mxml_node_t* node, brix_text_entry* e) {
+    brx_xml_append_each<brix_text_entry>(root, "Deleted", keys, [](mxml_node_t* node, brix_text_entry* e) {
       brx_str key = {0, nullptr};
       if (brx_xml_element_text(node, "Key", &key)) {
         // Decoding never lengthens the text.
@@ -546,7 +533,7 @@ int brix_parse_list_live_channels(const brx_list* body, brix_list_live_channel_p
   return Parse(body, [&](mxml_node_t* root) {
     brx_xml_element_text(root, "NextMarker", &params->next_marker);
     params->truncated = brx_xml_truncated(root);
-    AppendEach<brix_live_channel_content>(
+    brx_xml_append_each<brix_live_channel_content>(
         root, "LiveChannel", &params->live_channel_list,
         [](mxml_node_t* node, brix_live_channel_content* e) {
           InitList(&e->publish_url_list);
@@ -569,7 +556,7 @@ void brix_live_record_list_free(brx_list* head) {
 
 int brix_parse_live_channel_history(const brx_list* body, brx_list* records) {
   return Parse(body, [&](mxml_node_t* root) {
-    AppendEach<brix_live_record>(root, "LiveRecord", records,
+    brx_xml_append_each<brix_live_record>(root, "LiveRecord", records,
                                  [](mxml_node_t* node, brix_live_record* e) {
                                    brx_xml_element_text(node, "StartTime", &e->start_time);
                                    brx_xml_element_text(node, "EndTime", &e->end_time);

@@ -3,6 +3,7 @@
 
 #include <mxml.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_str.h"
@@ -36,6 +37,30 @@ char* brx_xml_save(mxml_node_t* doc);
 template <typename Entry>
 Entry* brx_entry_of(brx_list* node) {
   return reinterpret_cast<Entry*>(node);
+}
+
+// A zeroed entry whose node links to itself; null without memory.
+template <typename Entry>
+Entry* brx_entry_new() {
+  Entry* e = static_cast<Entry*>(calloc(1, sizeof(Entry)));
+  if (e) e->node.next = e->node.prev = &e->node;
+  return e;
+}
+
+// Appends one new entry per `name` element below `top` in document order,
+// each filled by `fill`(element, entry); stops without memory.
+template <typename Entry, typename Fill>
+void brx_xml_append_each(mxml_node_t* top, const char* name, brx_list* list, Fill fill) {
+  for (mxml_node_t* node = mxmlFindElement(top, top, name, nullptr, nullptr, MXML_DESCEND); node;
+       node = mxmlFindElement(node, top, name, nullptr, nullptr, MXML_NO_DESCEND)) {
+    Entry* e = brx_entry_new<Entry>();
+    if (!e) return;
+    fill(node, e);
+    e->node.prev = list->prev;
+    e->node.next = list;
+    list->prev->next = &e->node;
+    list->prev = &e->node;
+  }
 }
 
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_XML_TEXT_H_
