@@ -1,4 +1,5 @@
 // Log and crash file uploads of a log manager over the object storage.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,12 +219,16 @@ int LogManagerImp::uploadComponentLogs() {
 }
 
 int LogManagerImp::readEventCacheFile(const char* path) {
-  FILE* file = path ? fopen(path, "rb") : nullptr;
+  // Opened without blocking, for a FIFO planted under the name would hold
+  // the open until a writer came; its type is checked on what was opened.
+  const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   struct stat info;
-  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-    fclose(file);
-    file = nullptr;
+  FILE* file = nullptr;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, "rb");
   }
+  if (!file && fd >= 0) close(fd);
   bool ended = false;
   bool failed = file == nullptr;
   if (file) {
