@@ -288,8 +288,8 @@ void RemoveInternalTracer() {
   EventLogger* old_logger = rtc::AtomicOps::AcquireLoadPtr(&g_event_logger);
   RTC_CHECK(old_logger != nullptr);
   old_logger->Stop();
-  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(&g_event_logger, old_logger,
-                                              static_cast<EventLogger*>(nullptr)) == old_logger);
+  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(
+                &g_event_logger, old_logger, static_cast<EventLogger*>(nullptr)) == old_logger);
   delete old_logger;
   webrtc::SetTraceHooks(nullptr, nullptr);
 }
