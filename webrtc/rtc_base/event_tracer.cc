@@ -154,7 +154,7 @@ std::string EventLine(const TraceEvent& event, bool first) {
   return line + "}\n";
 }
 
-std::atomic<int32_t> g_event_logging_active{0};
+volatile int32_t g_event_logging_active = 0;
 
 class EventLogger {
  public:
@@ -185,16 +185,14 @@ class EventLogger {
       rtc::MutexLock hold(&lock_);
       pending_.clear();  // events of an earlier capture
     }
-    int32_t inactive = 0;
-    RTC_CHECK(g_event_logging_active.compare_exchange_strong(inactive, 1));
+    RTC_CHECK_EQ(0, rtc::AtomicOps::CompareAndSwap(&g_event_logging_active, 0, 1));
     logging_thread_.Start();
     AddInstantEvent("EventLogger::Start");
   }
 
   void Stop() {
     AddInstantEvent("EventLogger::Stop");
-    int32_t active = 1;
-    if (!g_event_logging_active.compare_exchange_strong(active, 0)) return;
+    if (rtc::AtomicOps::CompareAndSwap(&g_event_logging_active, 1, 0) != 1) return;
     shutdown_.Set();
     logging_thread_.Stop();
   }
@@ -250,7 +248,7 @@ void InternalAddTraceEvent(char phase, const unsigned char* category_enabled, co
                            unsigned long long /*id*/, int num_args, const char** arg_names,
                            const unsigned char* arg_types, const unsigned long long* arg_values,
                            unsigned char /*flags*/) {
-  if (g_event_logging_active.load() == 0) return;
+  if (rtc::AtomicOps::AcquireLoad(&g_event_logging_active) == 0) return;
   g_event_logger->AddTraceEvent(name, category_enabled, phase, num_args, arg_names, arg_types,
                                 arg_values);
 }
@@ -288,8 +286,8 @@ void RemoveInternalTracer() {
   EventLogger* old_logger = rtc::AtomicOps::AcquireLoadPtr(&g_event_logger);
   RTC_CHECK(old_logger != nullptr);
   old_logger->Stop();
-  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(&g_event_logger, old_logger,
-                                              static_cast<EventLogger*>(nullptr)) == old_logger);
+  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(
+                &g_event_logger, old_logger, static_cast<EventLogger*>(nullptr)) == old_logger);
   delete old_logger;
   webrtc::SetTraceHooks(nullptr, nullptr);
 }

@@ -92,6 +92,7 @@ TEST_F(LogManagerTest, IdsCountUpAndReleaseDestroysAnIdleManagerAtOnce) {
   managers_.erase(managers_.begin());
   first->release();
   EXPECT_EQ(LogUtilImp::instance().managerCount(), live - 1);
+  EXPECT_TRUE(lines_.Has("*******release manager " + std::to_string(id) + " **********"));
   EXPECT_TRUE(lines_.Has("LogManagerImp destruct, id " + std::to_string(id)));
   EXPECT_EQ(second->getId(), id + 1);
   EXPECT_EQ(Make()->getId(), id + 2);
@@ -296,7 +297,9 @@ TEST(LogComponentExitTest, AfterExitEveryOperationAnswersMinusOne) {
                         m->addLevel1Log("x") == -1 &&
                         m->addLevel2Pair("k", "v") == -1 &&
                         m->uploadLogFile("/tmp", "VideoConf_") == -1;
-        exit(ok ? 0 : 1);
+        // A late release does nothing: the manager stays registered.
+        m->release();
+        exit(ok && LogUtilImp::instance().managerCount() == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -407,11 +407,13 @@ void LogManagerImp::uploadOneLogFile(const std::string& path,
       reportUploadError(11, "upload task already abort", session_id, t.app_id);
       return;
     }
+    int attempts = 0;
     const int ret =
         uploadArchive(kSyncSequence, zip_path, key, session_id, t.app_id, 0,
-                      deadline);
-    componentLog(kComponentLogTag, 0, "upload zip file %s finish, ret is %d",
-                 zip_path.c_str(), ret);
+                      deadline, &attempts);
+    componentLog(kComponentLogTag, 0,
+                 "upload zip file %s finish, ret is %d, retry %d",
+                 zip_path.c_str(), ret, attempts);
     if (ret == 0) {
       bool remove_after;
       {
@@ -436,9 +438,10 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
                                  const std::string& key,
                                  const std::string& session_id,
                                  const std::string& app_id, int first_attempt,
-                                 Deadline deadline) {
+                                 Deadline deadline, int* attempts_made) {
   const int64_t size = FileSizeForUpload(zip_path);
   int ret = kPutFailed;
+  int made = 0;
   for (int attempt = first_attempt;; ++attempt) {
     const int timeout = TransferTimeout(deadline);
     if (timeout < 0) {
@@ -448,6 +451,7 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
       break;
     }
     reportUploadAttempt(session_id, app_id, attempt);
+    ++made;
     ret = size >= kResumableFrom
               ? putObjectFromFileResumable(sequence, zip_path, key, size,
                                            session_id, timeout)
@@ -459,6 +463,7 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
       break;
     }
   }
+  if (attempts_made) *attempts_made = made;
   return ret;
 }
 
