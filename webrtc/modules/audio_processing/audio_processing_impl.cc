@@ -22,6 +22,7 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/system_wrappers/include/counts_histogram.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
@@ -43,6 +44,13 @@ CountsHistogram& Histogram(int index) {
       {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 1, 127, 64},
       {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 1, 127, 64}};
   return histograms[index];
+}
+
+// The frame operations' trace category, looked up once.
+const rtc::tracing::TraceCategory& TraceCategory() {
+  static const rtc::tracing::TraceCategory* const category =
+      new rtc::tracing::TraceCategory("webrtc");
+  return *category;
 }
 
 bool IsNativeRate(int rate) {
@@ -474,6 +482,8 @@ void AudioProcessingImpl::set_output_will_be_muted(bool muted) {
 }
 
 int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_AudioFrame");
   ProcessingConfig config;
   bool states_changed;
   {
@@ -518,6 +528,8 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
                                        int input_sample_rate_hz, ChannelLayout input_layout,
                                        int output_sample_rate_hz, ChannelLayout output_layout,
                                        float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_ChannelLayout");
   const StreamConfig input = StreamForLayout(input_sample_rate_hz, input_layout);
   if (samples_per_channel != input.num_frames()) return kBadDataLengthError;
   return ProcessStream(src, input, StreamForLayout(output_sample_rate_hz, output_layout), dest);
@@ -525,6 +537,8 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
 
 int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConfig& input_config,
                                        const StreamConfig& output_config, float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_StreamConfig");
   ProcessingConfig config;
   bool states_changed;
   {
@@ -664,6 +678,8 @@ int AudioProcessingImpl::MaybeInitializeRender(const ProcessingConfig& config) {
 }
 
 int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessReverseStream_AudioFrame");
   rtc::CritScope render(&render_lock_);
   if (!frame) return kNullPointerError;
   if (!IsNativeRate(frame->sample_rate_hz_)) return kBadSampleRateError;
@@ -686,6 +702,8 @@ int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
 int AudioProcessingImpl::AnalyzeReverseStream(const float* const* data,
                                               size_t samples_per_channel, int sample_rate_hz,
                                               ChannelLayout layout) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::AnalyzeReverseStream_ChannelLayout");
   rtc::CritScope render(&render_lock_);
   const StreamConfig stream = StreamForLayout(sample_rate_hz, layout);
   if (samples_per_channel != stream.num_frames()) return kBadDataLengthError;
@@ -707,6 +725,8 @@ int AudioProcessingImpl::ProcessReverseStream(const float* const* src,
                                               const StreamConfig& input_config,
                                               const StreamConfig& output_config,
                                               float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessReverseStream_StreamConfig");
   rtc::CritScope render(&render_lock_);
   // A null destination is refused like a null source rather than written to.
   if (!src || !dest) return kNullPointerError;
