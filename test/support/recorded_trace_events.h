@@ -9,9 +9,10 @@
 //
 // Every trace site looks its category up once, so the hooks must be in
 // place before the first site runs: a test file that records installs them
-// from a namespace-scope initialiser,
+// from a namespace-scope initialiser (named after the file: unity builds
+// join test files),
 //
-//   const bool kTraceHooks = kiv_test::InstallTraceRecordingHooks();
+//   const bool kPacerTraceHooks = kiv_test::InstallTraceRecordingHooks();
 //
 // after which every category reads enabled in that test binary; events are
 // kept while a recorder lives.

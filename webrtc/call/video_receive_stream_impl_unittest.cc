@@ -31,7 +31,7 @@ namespace webrtc {
 namespace {
 
 // In place before the decoding thread looks its trace category up.
-const bool kTraceHooks = kiv_test::InstallTraceRecordingHooks();
+const bool kReceiveStreamTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class ModuleSet : public ProcessThread {
  public:
@@ -413,7 +413,7 @@ TEST_F(VideoReceiveStreamImplTest, DecodesAtOrdinarySchedulingWhereRealTimeIsAll
 // decoder's frame number and long-term-reference feedback in a verbose line.
 TEST_F(VideoReceiveStreamImplTest, DecodeRoundsAreTracedAndLogTheDecoderFeedback) {
   if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
-  ASSERT_TRUE(kTraceHooks);
+  ASSERT_TRUE(kReceiveStreamTraceHooks);
   const std::vector<std::vector<uint8_t>> units = MakeX264AccessUnits(1, "176x144", "--bframes 0");
   ASSERT_EQ(1u, units.size());
   CountingFrameObserver observer;

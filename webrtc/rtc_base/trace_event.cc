@@ -8,6 +8,7 @@ namespace {
 constexpr char kPhaseBegin = 'B';
 constexpr char kPhaseEnd = 'E';
 constexpr char kPhaseInstant = 'I';
+constexpr char kPhaseCounter = 'C';
 
 void AddEvent(const TraceCategory& category, char phase, const char* name, int num_args,
               const TraceValue* values) {
@@ -55,6 +56,11 @@ void AddInstantEvent(const TraceCategory& category, const char* name, const Trac
                      const TraceValue& second) {
   const TraceValue values[2] = {first, second};
   AddEvent(category, kPhaseInstant, name, 2, values);
+}
+
+void AddCounterEvent(const TraceCategory& category, const char* name, int32_t value) {
+  const TraceValue counted = TraceValue::Int("value", value);
+  AddEvent(category, kPhaseCounter, name, 1, &counted);
 }
 
 }  // namespace tracing

@@ -55,6 +55,10 @@ void AddInstantEvent(const TraceCategory& category, const char* name, const Trac
 void AddInstantEvent(const TraceCategory& category, const char* name, const TraceValue& first,
                      const TraceValue& second);
 
+// Adds a counter event (phase 'C', id 0, no flags) with its one value
+// "value" when the category is enabled.
+void AddCounterEvent(const TraceCategory& category, const char* name, int32_t value);
+
 }  // namespace tracing
 }  // namespace rtc
 

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kRemoteSsrc = 456;
 
 // In place before any update looks its trace category up.
-const bool kTraceHooks = kiv_test::InstallTraceRecordingHooks();
+const bool kReceiveStatsTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using ContentType = ReceiveStatisticsProxy::ContentType;
 
@@ -298,7 +298,7 @@ TEST_F(ReceiveStatisticsProxyTest, StatsText) {
 // The updates with a trace point offer it as an instant event with the
 // named value and the stream's SSRC; other SSRCs' reports add none.
 TEST_F(ReceiveStatisticsProxyTest, UpdatesAreOfferedAsStatsTraceEvents) {
-  ASSERT_TRUE(kTraceHooks);
+  ASSERT_TRUE(kReceiveStatsTraceHooks);
   kiv_test::RecordedTraceEvents events;
   TimingFigures figures;
   figures.decode_ms = 5;

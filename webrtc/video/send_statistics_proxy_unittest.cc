@@ -18,7 +18,7 @@ constexpr uint32_t kSsrc3 = 19;
 constexpr uint32_t kRtxSsrc = 27;
 
 // In place before any update looks its trace category up.
-const bool kTraceHooks = kiv_test::InstallTraceRecordingHooks();
+const bool kSendStatsTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using ContentType = SendStatisticsProxy::ContentType;
 using EncodedImageInfo = SendStatisticsProxy::EncodedImageInfo;
@@ -380,7 +380,7 @@ TEST_F(SendStatisticsProxyTest, StatsText) {
 // value, then the SSRC it concerns (the first media SSRC for stream-wide
 // figures); callbacks for unknown SSRCs add none.
 TEST_F(SendStatisticsProxyTest, UpdatesAreOfferedAsStatsTraceEvents) {
-  ASSERT_TRUE(kTraceHooks);
+  ASSERT_TRUE(kSendStatsTraceHooks);
   Create();
   kiv_test::RecordedTraceEvents events;
   proxy_->OnEncoderStatsUpdate(30, 500000);

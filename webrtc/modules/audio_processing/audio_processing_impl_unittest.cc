@@ -22,7 +22,7 @@ namespace webrtc {
 namespace {
 
 // In place before any frame operation looks its trace category up.
-const bool kTraceHooks = kiv_test::InstallTraceRecordingHooks();
+const bool kApmTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 void FillFrame(AudioFrame* frame, int rate, size_t channels, int16_t value = 1000) {
   std::vector<int16_t> samples(rate / 100 * channels);
@@ -607,7 +607,7 @@ namespace {
 // "webrtc" category, refused frames included; the layout form of the float
 // capture call runs inside its own event.
 TEST(AudioProcessingTraceTest, EveryFrameOperationOpensAndClosesItsEvent) {
-  ASSERT_TRUE(kTraceHooks);
+  ASSERT_TRUE(kApmTraceHooks);
   rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
   kiv_test::RecordedTraceEvents events;
   AudioFrame frame;
