@@ -1,5 +1,6 @@
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
 
+#include <fcntl.h>
 #include <string.h>
 
 #include <atomic>
@@ -946,8 +947,11 @@ int AudioProcessingImpl::StartDebugRecording(FILE* handle) { return StartDebugRe
 
 // Recording is not supported, so no stream is opened on the descriptor: one
 // opened here could be neither used nor closed without closing the
-// caller's descriptor.
-int AudioProcessingImpl::StartDebugRecordingForPlatformFile(int) {
+// caller's descriptor. A descriptor no write stream could be opened on
+// (closed, or read-only) answers as that stream's absence would.
+int AudioProcessingImpl::StartDebugRecordingForPlatformFile(int file) {
+  const int flags = fcntl(file, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return kNullPointerError;
   return kUnsupportedFunctionError;
 }
 

@@ -415,6 +415,12 @@ TEST_F(ApmTest, DebugRecordingIsRefusedAndOpensNothing) {
   EXPECT_EQ(-4, apm_->StartDebugRecordingForPlatformFile(fd));
   EXPECT_EQ(before, OpenDescriptors());
   EXPECT_EQ(0, close(fd));  // still the caller's
+  // No write stream opens on a closed or a read-only descriptor.
+  EXPECT_EQ(-5, apm_->StartDebugRecordingForPlatformFile(fd));
+  const int read_only = open("/dev/null", O_RDONLY);
+  ASSERT_GE(read_only, 0);
+  EXPECT_EQ(-5, apm_->StartDebugRecordingForPlatformFile(read_only));
+  EXPECT_EQ(0, close(read_only));
   EXPECT_EQ(-4, apm_->StopDebugRecording());
 }
 
