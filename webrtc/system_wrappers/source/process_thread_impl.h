@@ -10,8 +10,8 @@
 
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/mutex.h"
-#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/platform_thread.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/event_wrapper.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
