@@ -47,7 +47,8 @@ rtc::scoped_refptr<webrtc::EncoderSpecificSettings> WebRtcVideoSendStream::Confi
   }
   if (CodecNamesEq(name, "VP9")) {
     webrtc::VideoCodecVP9 vp9 = webrtc::DefaultVp9CodecSettings();
-    vp9.number_of_spatial_layers = is_screencast ? 2 : 1;
+    const std::optional<Vp9SvcLayers> svc = Vp9SvcLayersFromTrial();
+    vp9.number_of_spatial_layers = is_screencast ? 2 : svc ? svc->spatial : 1;
     vp9.denoising_on = denoising;
     vp9.frame_dropping_on = false;
     vp9.automatic_resize_on = automatic_resize;
@@ -68,6 +69,7 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
       enable_cpu_overuse_detection_(settings.enable_cpu_overuse_detection),
       external_encoder_factory_(settings.external_encoder_factory) {
   sp.GetPrimarySsrcs(&config_.rtp.ssrcs);
+  RTC_CHECK(!config_.rtp.ssrcs.empty()) << "!parameters_.config.rtp.ssrcs.empty()";
   sp.GetSecondarySsrcs("FID", config_.rtp.ssrcs, &config_.rtp.rtx_ssrcs);
   if (webrtc::field_trial::IsEnabled("WebRTC-FlexFEC-03")) ConfigureFlexfecSsrcs(sp);
   config_.rtp.c_name = sp.cname;

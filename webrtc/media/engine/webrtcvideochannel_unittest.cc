@@ -632,6 +632,48 @@ TEST(WebRtcVideoChannelExternalCodecsTest, CodecTheFactoryDoesNotListIsOurs) {
   EXPECT_FALSE(call.send_streams.back()->config.encoder_settings.full_overuse_time);
 }
 
+// A valid VP9 trial value sets the spatial layers and the temporal-layer
+// thresholds of an application's VP9 camera stream; screen content has two
+// spatial layers and no thresholds whatever the trial says.
+TEST(WebRtcVideoChannelExternalCodecsTest, Vp9TrialSetsTheLayersOfAnApplicationsVp9) {
+  struct Case {
+    const char* trials;
+    bool screencast;
+    int spatial_layers;
+    size_t thresholds;
+  };
+  const Case kCases[] = {
+      {"", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL3TL/", false, 2, 2},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_1SL2TL/", false, 1, 1},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_3SL3TL/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL4TL/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/Enabled/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL3TL/", true, 2, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.trials) + (c.screencast ? " screencast" : ""));
+    kiv_test::ScopedFieldTrials trials(c.trials);
+    FakeVideoCall call;
+    FakeApplicationCodecs application({VideoCodec(0, "VP9")});
+    WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(&application),
+                               &application, nullptr);
+    ASSERT_TRUE(channel.SetSendParameters(SendParams({VideoCodec(96, "VP9")})));
+    ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+    VideoOptions options;
+    options.is_screencast = c.screencast;
+    ASSERT_TRUE(channel.SetVideoSend(kSsrc, true, &options, nullptr));
+    FakeVideoCall::SendStream* stream = call.send_stream(kSsrc);
+    ASSERT_NE(nullptr, stream);
+    webrtc::VideoCodecSettings codec{};
+    codec.codec_type = webrtc::kVideoCodecVP9;
+    ASSERT_TRUE(stream->encoder_settings.encoder_specific_settings);
+    stream->encoder_settings.encoder_specific_settings->FillVideoCodec(&codec);
+    EXPECT_EQ(c.spatial_layers, codec.codec_specific.VP9.number_of_spatial_layers);
+    EXPECT_EQ(c.thresholds, stream->Layers(640, 480)[0].temporal_layer_thresholds_bps.size());
+  }
+}
+
 TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {
   NegotiateH264();
   ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
