@@ -1,9 +1,12 @@
 #include "webrtc/media/engine/encoder_stream_factory.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 #include "webrtc/media/base/codec.h"
 #include "webrtc/media/engine/simulcast.h"
+#include "webrtc/system_wrappers/include/field_trial.h"
 
 namespace cricket {
 namespace {
@@ -37,6 +40,17 @@ int DefaultMaxBitrateBps(int width, int height) {
   return 2500000;
 }
 
+std::optional<Vp9SvcLayers> Vp9SvcLayersFromTrial() {
+  const std::string value = webrtc::field_trial::FindFullName("WebRTC-SupportVP9SVC");
+  Vp9SvcLayers layers;
+  if (value.empty() ||
+      sscanf(value.c_str(), "EnabledByFlag_%dSL%dTL", &layers.spatial, &layers.temporal) != 2 ||
+      layers.spatial < 1 || layers.spatial > 2 || layers.temporal < 1 || layers.temporal > 3) {
+    return std::nullopt;
+  }
+  return layers;
+}
+
 std::vector<webrtc::VideoStreamLayer> EncoderStreamFactory::CreateEncoderStreams(
     int width, int height, size_t number_of_streams) {
   if (number_of_streams > 1 || (CodecNamesEq(settings_.codec_name, "VP8") &&
@@ -63,6 +77,10 @@ std::vector<webrtc::VideoStreamLayer> EncoderStreamFactory::CreateEncoderStreams
   stream.target_bitrate_bps = max_bitrate_bps;
   stream.max_bitrate_bps = max_bitrate_bps;
   stream.max_qp = settings_.max_qp;
+  if (CodecNamesEq(settings_.codec_name, "VP9") && !settings_.is_screencast) {
+    if (const std::optional<Vp9SvcLayers> layers = Vp9SvcLayersFromTrial())
+      stream.temporal_layer_thresholds_bps.resize(layers->temporal - 1);
+  }
   return {stream};
 }
 

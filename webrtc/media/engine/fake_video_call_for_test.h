@@ -26,7 +26,10 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
                    webrtc::VideoDegradationPreference) override {
       source = new_source;
     }
-    void ReconfigureEncoder(webrtc::VideoEncoderSettings) override {}
+    void ReconfigureEncoder(webrtc::VideoEncoderSettings settings) override {
+      encoder_settings = std::move(settings);
+      ++reconfigurations;
+    }
     Stats GetStats() const override { return stats; }
     Stats GetStatsAndReset() override { return stats; }
     void SetEncodedFrameRecording(std::vector<rtc::File>, size_t) override {}
@@ -46,6 +49,7 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
     webrtc::VideoEncoderSettings encoder_settings;
     Stats stats;
     bool sending = false;
+    int reconfigurations = 0;
     // What an encoder would ask for its wants.
     rtc::VideoSourceInterface<webrtc::VideoFrame>* source = nullptr;
   };

@@ -7,6 +7,7 @@
 #include "webrtc/media/engine/simulcast.h"
 #include "webrtc/media/engine/videoencodersoftwarefallbackwrapper.h"
 #include "webrtc/modules/video_coding/codec_database/codec_database.h"
+#include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/rtc_base/logging.h"
@@ -46,7 +47,8 @@ rtc::scoped_refptr<webrtc::EncoderSpecificSettings> WebRtcVideoSendStream::Confi
   }
   if (CodecNamesEq(name, "VP9")) {
     webrtc::VideoCodecVP9 vp9 = webrtc::DefaultVp9CodecSettings();
-    vp9.number_of_spatial_layers = is_screencast ? 2 : 1;
+    const std::optional<Vp9SvcLayers> svc = Vp9SvcLayersFromTrial();
+    vp9.number_of_spatial_layers = is_screencast ? 2 : svc ? svc->spatial : 1;
     vp9.denoising_on = denoising;
     vp9.frame_dropping_on = false;
     vp9.automatic_resize_on = automatic_resize;
@@ -67,13 +69,34 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
       enable_cpu_overuse_detection_(settings.enable_cpu_overuse_detection),
       external_encoder_factory_(settings.external_encoder_factory) {
   sp.GetPrimarySsrcs(&config_.rtp.ssrcs);
+  RTC_CHECK(!config_.rtp.ssrcs.empty()) << "!parameters_.config.rtp.ssrcs.empty()";
   sp.GetSecondarySsrcs("FID", config_.rtp.ssrcs, &config_.rtp.rtx_ssrcs);
+  if (webrtc::field_trial::IsEnabled("WebRTC-FlexFEC-03")) ConfigureFlexfecSsrcs(sp);
   config_.rtp.c_name = sp.cname;
   if (settings.rtp_extensions) config_.rtp.extensions = *settings.rtp_extensions;
+  config_.rtp.rtcp_mode = settings.send_params.rtcp.reduced_size ? webrtc::RtcpMode::kReducedSize
+                                                                 : webrtc::RtcpMode::kCompound;
   config_.track_label = sp.id;
   rtp_parameters_.encodings.resize(1);
   rtp_parameters_.encodings[0].ssrc = config_.rtp.ssrcs.front();
   if (settings.codec) SetCodec(*settings.codec, false);
+}
+
+void WebRtcVideoSendStream::ConfigureFlexfecSsrcs(const StreamParams& sp) {
+  // One protected stream at most: the first primary with a FlexFEC partner.
+  for (uint32_t primary : config_.rtp.ssrcs) {
+    uint32_t flexfec_ssrc = 0;
+    if (!sp.GetSecondarySsrc(kFecFrSsrcGroupSemantics, primary, &flexfec_ssrc)) continue;
+    if (config_.rtp.flexfec.protected_media_ssrcs.empty()) {
+      config_.rtp.flexfec.ssrc = flexfec_ssrc;
+      config_.rtp.flexfec.protected_media_ssrcs = {primary};
+    } else {
+      RTC_LOG(LS_INFO) << "Multiple FlexFEC streams in local SDP, but our implementation only "
+                          "supports a single FlexFEC stream. Will not enable FlexFEC for proposed "
+                          "stream with SSRC: "
+                       << flexfec_ssrc << ".";
+    }
+  }
 }
 
 WebRtcVideoSendStream::~WebRtcVideoSendStream() {
@@ -123,6 +146,7 @@ void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_n
   config_.encoder_settings.payload_type = codec.codec.id;
   config_.rtp.ulpfec = codec.ulpfec;
   config_.rtp.rsfec = codec.rsfec;
+  config_.rtp.flexfec.payload_type = codec.flexfec_payload_type;
   if (!config_.rtp.rtx_ssrcs.empty() && codec.rtx_payload_type == -1) {
     RTC_LOG(LS_WARNING)
         << "RTX SSRCs configured but there's no configured RTX payload type. Ignoring.";
@@ -139,18 +163,26 @@ void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec, bool force_n
 
 void WebRtcVideoSendStream::SetSendParameters(const ChangedSendParameters& params) {
   bool recreate = false;
-  if (params.rtcp_mode) recreate = true;
+  if (params.rtcp_mode) {
+    config_.rtp.rtcp_mode = *params.rtcp_mode;
+    recreate = true;
+  }
   if (params.rtp_header_extensions) {
     config_.rtp.extensions = *params.rtp_header_extensions;
     recreate = true;
   }
   if (params.max_bandwidth_bps) {
     max_bitrate_bps_ = *params.max_bandwidth_bps;
-    recreate = true;
+    ReconfigureEncoder();
   }
   if (params.conference_mode) conference_mode_ = *params.conference_mode;
+  // Either recreates the stream with everything above.
   if (params.codec) {
-    SetCodec(*params.codec, false);  // Recreates the stream with everything above.
+    SetCodec(*params.codec, false);
+    return;
+  }
+  if (params.conference_mode && codec_) {
+    SetCodec(*codec_, false);
     return;
   }
   if (recreate && codec_) {
@@ -174,7 +206,7 @@ bool WebRtcVideoSendStream::SetRtpParameters(const webrtc::RtpParameters& new_pa
                            new_encoding.max_framerate != old_encoding.max_framerate;
   rtp_parameters_ = new_parameters;
   rtp_parameters_.codecs.clear();
-  if (reconfigure && codec_) RecreateStream();
+  if (reconfigure) ReconfigureEncoder();
   UpdateSendState();
   return true;
 }
@@ -187,14 +219,15 @@ void WebRtcVideoSendStream::SetSend(bool send) {
 bool WebRtcVideoSendStream::SetVideoSend(bool enable, const VideoOptions* options,
                                          rtc::VideoSourceInterface<webrtc::VideoFrame>* source) {
   if (enable && options) {
-    const VideoOptions old_options = options_;
+    VideoOptions old_options = options_;
     options_.SetAll(*options);
-    const bool screencast_changed =
-        options_.is_screencast.value_or(false) != old_options.is_screencast.value_or(false);
-    // A change of content needs a new encoder and stream; any other
-    // option change a new encoder configuration, which only a new stream
-    // takes.
-    if (codec_ && (screencast_changed || !(options_ == old_options))) SetCodec(*codec_, screencast_changed);
+    // A change of content needs a new encoder and stream; any other option
+    // change only a new encoder configuration.
+    if (options_.is_screencast.value_or(false) != old_options.is_screencast.value_or(false) && codec_) {
+      SetCodec(*codec_, true);
+      old_options.is_screencast = options_.is_screencast;
+    }
+    if (!(options_ == old_options)) ReconfigureEncoder();
   }
   if (source_ && stream_) stream_->SetSource(nullptr, webrtc::VideoDegradationPreference::kDisabled);
   source_ = source;
@@ -265,11 +298,21 @@ webrtc::VideoEncoderSettings WebRtcVideoSendStream::CreateEncoderSettings() cons
   return settings;
 }
 
-void WebRtcVideoSendStream::RecreateStream() {
-  if (stream_) call_->DestroyVideoSendStream(stream_);
+void WebRtcVideoSendStream::ReconfigureEncoder() {
+  if (!stream_) return;
+  RTC_CHECK(codec_) << "parameters_.codec_settings";
+  stream_->ReconfigureEncoder(CreateEncoderSettingsWithSpecifics());
+}
+
+webrtc::VideoEncoderSettings WebRtcVideoSendStream::CreateEncoderSettingsWithSpecifics() const {
   webrtc::VideoEncoderSettings encoder_settings = CreateEncoderSettings();
   encoder_settings.encoder_specific_settings = ConfigureEncoderSpecifics();
-  stream_ = call_->CreateVideoSendStream(config_, std::move(encoder_settings));
+  return encoder_settings;
+}
+
+void WebRtcVideoSendStream::RecreateStream() {
+  if (stream_) call_->DestroyVideoSendStream(stream_);
+  stream_ = call_->CreateVideoSendStream(config_, CreateEncoderSettingsWithSpecifics());
   if (stream_ && source_) stream_->SetSource(this, DegradationPreference());
   UpdateSendState();
 }
@@ -333,7 +376,8 @@ VideoSenderInfo WebRtcVideoSendStream::GetVideoSenderInfo(bool log_stats) {
     info.frame_sent_delay_ms = substream.avg_delay_ms;
   }
   // One bitrate from the sum of every substream's bytes. A call-level
-  // stream made anew since (a reconfiguration) counts from zero.
+  // stream made anew since (another codec, RTCP mode, extension list or
+  // content) counts from zero.
   if (info.bytes_sent < last_bytes_sent_) last_bytes_sent_ = 0;
   if (last_bytes_time_ms_ >= 0 && now_ms - last_bytes_time_ms_ >= 1)
     info.bitrate_sent = (info.bytes_sent - last_bytes_sent_) * 8000 / (now_ms - last_bytes_time_ms_);

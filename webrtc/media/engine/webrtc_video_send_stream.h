@@ -108,10 +108,19 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
   // else the system's; none for a codec neither has.
   AllocatedEncoder CreateEncoder(const VideoCodec& codec);
   void DestroyEncoder(AllocatedEncoder* allocated);
+  // With the "WebRTC-FlexFEC-03" trial: the FlexFEC SSRC and the stream it
+  // protects, from the first primary SSRC with a "FEC-FR" partner.
+  void ConfigureFlexfecSsrcs(const StreamParams& sp);
   webrtc::VideoDegradationPreference DegradationPreference() const;
   webrtc::VideoEncoderSettings CreateEncoderSettings() const;
   // The codec's own settings (frame dropping off everywhere), or none.
   rtc::scoped_refptr<webrtc::EncoderSpecificSettings> ConfigureEncoderSpecifics() const;
+  webrtc::VideoEncoderSettings CreateEncoderSettingsWithSpecifics() const;
+  // A new encoder configuration (bitrate, frame rate, options) for the
+  // call-level stream, which keeps running: its counters, RTP state and
+  // bitrate registration stay. Nothing without a stream.
+  void ReconfigureEncoder();
+  // A new call-level stream (codec, RTCP mode, extensions, content).
   void RecreateStream();
   void UpdateSendState();
 

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/scoped_field_trials.h"
 #include "webrtc/media/engine/encoder_stream_factory.h"
 #include "webrtc/media/engine/fake_video_call_for_test.h"
 #include "webrtc/media/engine/internalencoderfactory.h"
@@ -264,9 +265,11 @@ TEST_F(WebRtcVideoChannelTest, SendStreamEncoderConfiguration) {
     webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
     parameters.encodings[0].max_framerate = c.max_framerate;
     const int created = call_.send_streams_created;
+    const int reconfigurations = stream->reconfigurations;
     ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
-    EXPECT_EQ(created + 1, call_.send_streams_created) << "a framerate change reconfigures";
-    EXPECT_EQ(c.expected, call_.send_stream(kSsrc)->Layers(640, 480)[0].max_framerate);
+    EXPECT_EQ(created, call_.send_streams_created) << "the stream keeps running";
+    EXPECT_EQ(reconfigurations + 1, stream->reconfigurations) << "a framerate change reconfigures";
+    EXPECT_EQ(c.expected, stream->Layers(640, 480)[0].max_framerate);
   }
 
   // Another codec list, two encodings or another SSRC are refused and
@@ -325,6 +328,97 @@ TEST_F(WebRtcVideoChannelTest, ScreencastRecreatesTheStreamAsScreenContent) {
   kiv_test::CapturingLogSink log;
   EXPECT_FALSE(channel_.SetVideoSend(kSsrc + 1, true, nullptr, nullptr));
   EXPECT_TRUE(log.Contains("No sending stream on ssrc 1235"));
+}
+
+// A new maximum bandwidth or new options give the running call-level stream
+// a new encoder configuration; a new conference mode or RTCP mode makes a
+// new stream.
+TEST_F(WebRtcVideoChannelTest, BandwidthAndOptionsReconfigureTheRunningStream) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  ASSERT_NE(nullptr, stream);
+  const int created = call_.send_streams_created;
+
+  VideoSendParameters capped = SendParams({H264WithNack(), Rtx(97, 96)});
+  capped.max_bandwidth_bps = 800000;
+  ASSERT_TRUE(channel_.SetSendParameters(capped));
+  ASSERT_EQ(stream, call_.send_stream(kSsrc));
+  EXPECT_EQ(1, stream->reconfigurations);
+  EXPECT_EQ(800000, stream->Layers(1280, 720)[0].max_bitrate_bps);
+
+  VideoOptions options;
+  options.video_noise_reduction = false;
+  ASSERT_TRUE(channel_.SetVideoSend(kSsrc, true, &options, nullptr));
+  EXPECT_EQ(2, stream->reconfigurations);
+  ASSERT_TRUE(channel_.SetVideoSend(kSsrc, true, &options, nullptr));
+  EXPECT_EQ(2, stream->reconfigurations) << "the same options change nothing";
+  EXPECT_EQ(created, call_.send_streams_created);
+
+  VideoSendParameters conference = capped;
+  conference.conference_mode = true;
+  ASSERT_TRUE(channel_.SetSendParameters(conference));
+  EXPECT_EQ(created + 1, call_.send_streams_created);
+  VideoSendParameters reduced = conference;
+  reduced.rtcp.reduced_size = true;
+  ASSERT_TRUE(channel_.SetSendParameters(reduced));
+  EXPECT_EQ(created + 2, call_.send_streams_created);
+  EXPECT_EQ(800000, call_.send_stream(kSsrc)->Layers(1280, 720)[0].max_bitrate_bps);
+}
+
+// The send configuration's RTCP mode is reduced size exactly while the
+// send parameters ask for it, for a stream added before or after them.
+TEST_F(WebRtcVideoChannelTest, SendStreamTakesTheRtcpModeOfTheSendParameters) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
+  VideoSendParameters params = SendParams({H264WithNack(), Rtx(97, 96)});
+  for (bool reduced_size : {true, false, true}) {
+    params.rtcp.reduced_size = reduced_size;
+    ASSERT_TRUE(channel_.SetSendParameters(params));
+    EXPECT_EQ(reduced_size ? webrtc::RtcpMode::kReducedSize : webrtc::RtcpMode::kCompound,
+              call_.send_stream(kSsrc)->config.rtp.rtcp_mode);
+  }
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc + 1)));
+  EXPECT_EQ(webrtc::RtcpMode::kReducedSize, call_.send_stream(kSsrc + 1)->config.rtp.rtcp_mode);
+}
+
+// Under the FlexFEC trial a negotiated flexfec-03 protects the first
+// primary SSRC with a "FEC-FR" partner; a second partner is refused with a
+// line. Without the trial no FlexFEC is configured.
+TEST_F(WebRtcVideoChannelTest, SendStreamTakesItsFlexfecStreamUnderTheTrial) {
+  StreamParams sp;
+  sp.ssrcs = {kSsrc, kSsrc + 1};
+  sp.ssrc_groups.push_back(SsrcGroup(kSimSsrcGroupSemantics, {kSsrc, kSsrc + 1}));
+  sp.AddSecondarySsrc(kFecFrSsrcGroupSemantics, kSsrc, 7000);
+  sp.AddSecondarySsrc(kFecFrSsrcGroupSemantics, kSsrc + 1, 7001);
+  sp.id = "track";
+  sp.cname = "cname";
+  const VideoSendParameters params =
+      SendParams({H264WithNack(), Rtx(97, 96), VideoCodec(102, "flexfec-03")});
+  {
+    kiv_test::ScopedFieldTrials trials("WebRTC-FlexFEC-03/Enabled/");
+    kiv_test::CapturingLogSink log;
+    ASSERT_TRUE(channel_.SetSendParameters(params));
+    ASSERT_TRUE(channel_.AddSendStream(sp));
+    const webrtc::VideoSendStream::Config::Flexfec& flexfec =
+        call_.send_stream(kSsrc)->config.rtp.flexfec;
+    EXPECT_EQ(102, flexfec.payload_type);
+    EXPECT_EQ(7000u, flexfec.ssrc);
+    EXPECT_EQ(std::vector<uint32_t>{kSsrc}, flexfec.protected_media_ssrcs);
+    EXPECT_EQ(1, log.CountExact("Multiple FlexFEC streams in local SDP, but our implementation only "
+                                "supports a single FlexFEC stream. Will not enable FlexFEC for "
+                                "proposed stream with SSRC: 7001."));
+    ASSERT_TRUE(channel_.RemoveSendStream(kSsrc));
+  }
+  WebRtcVideoChannel without_trial(&call_, MediaConfig(), VideoOptions(),
+                                   GetSupportedVideoCodecs(nullptr));
+  ASSERT_TRUE(without_trial.SetSendParameters(params));
+  ASSERT_TRUE(without_trial.AddSendStream(sp));
+  const webrtc::VideoSendStream::Config::Flexfec& flexfec =
+      call_.send_stream(kSsrc)->config.rtp.flexfec;
+  EXPECT_EQ(-1, flexfec.payload_type);
+  EXPECT_EQ(0u, flexfec.ssrc);
+  EXPECT_TRUE(flexfec.protected_media_ssrcs.empty());
 }
 
 // A track's source: where its sink calls ran.
@@ -538,6 +632,48 @@ TEST(WebRtcVideoChannelExternalCodecsTest, CodecTheFactoryDoesNotListIsOurs) {
   EXPECT_FALSE(call.send_streams.back()->config.encoder_settings.full_overuse_time);
 }
 
+// A valid VP9 trial value sets the spatial layers and the temporal-layer
+// thresholds of an application's VP9 camera stream; screen content has two
+// spatial layers and no thresholds whatever the trial says.
+TEST(WebRtcVideoChannelExternalCodecsTest, Vp9TrialSetsTheLayersOfAnApplicationsVp9) {
+  struct Case {
+    const char* trials;
+    bool screencast;
+    int spatial_layers;
+    size_t thresholds;
+  };
+  const Case kCases[] = {
+      {"", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL3TL/", false, 2, 2},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_1SL2TL/", false, 1, 1},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_3SL3TL/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL4TL/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/Enabled/", false, 1, 0},
+      {"WebRTC-SupportVP9SVC/EnabledByFlag_2SL3TL/", true, 2, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.trials) + (c.screencast ? " screencast" : ""));
+    kiv_test::ScopedFieldTrials trials(c.trials);
+    FakeVideoCall call;
+    FakeApplicationCodecs application({VideoCodec(0, "VP9")});
+    WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(&application),
+                               &application, nullptr);
+    ASSERT_TRUE(channel.SetSendParameters(SendParams({VideoCodec(96, "VP9")})));
+    ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+    VideoOptions options;
+    options.is_screencast = c.screencast;
+    ASSERT_TRUE(channel.SetVideoSend(kSsrc, true, &options, nullptr));
+    FakeVideoCall::SendStream* stream = call.send_stream(kSsrc);
+    ASSERT_NE(nullptr, stream);
+    webrtc::VideoCodecSettings codec{};
+    codec.codec_type = webrtc::kVideoCodecVP9;
+    ASSERT_TRUE(stream->encoder_settings.encoder_specific_settings);
+    stream->encoder_settings.encoder_specific_settings->FillVideoCodec(&codec);
+    EXPECT_EQ(c.spatial_layers, codec.codec_specific.VP9.number_of_spatial_layers);
+    EXPECT_EQ(c.thresholds, stream->Layers(640, 480)[0].temporal_layer_thresholds_bps.size());
+  }
+}
+
 TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {
   NegotiateH264();
   ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
@@ -717,11 +853,11 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   clock.AdvanceTimeMillis(1000);
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_EQ(1000000, info.senders[0].bitrate_sent);
-  // A reconfiguration makes a new call-level stream counting from zero.
-  webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
-  parameters.encodings[0].max_framerate = 15;
+  // A new content makes a new call-level stream counting from zero.
+  VideoOptions screencast;
+  screencast.is_screencast = true;
   const int created = call_.send_streams_created;
-  ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
+  ASSERT_TRUE(channel_.SetVideoSend(kSsrc, true, &screencast, nullptr));
   ASSERT_EQ(created + 1, call_.send_streams_created);
   call_.send_stream(kSsrc)->stats.substreams[kSsrc].rtp_stats.transmitted.payload_bytes = 62500;
   clock.AdvanceTimeMillis(1000);
