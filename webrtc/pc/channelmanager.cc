@@ -173,8 +173,9 @@ VoiceChannel* ChannelManager::CreateVoiceChannel(
             worker_thread_, network_thread_, signaling_thread,
             std::move(media_channel), content_name, rtcp_transport == nullptr,
             SrtpRequired(srtp_required, content_name));
-        channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
-                        rtcp_transport);
+        if (!channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
+                             rtcp_transport))
+          return nullptr;
         voice_channels_.push_back(std::move(channel));
         return voice_channels_.back().get();
       });
@@ -201,8 +202,9 @@ VideoChannel* ChannelManager::CreateVideoChannel(
             worker_thread_, network_thread_, signaling_thread,
             std::move(media_channel), content_name, rtcp_transport == nullptr,
             SrtpRequired(srtp_required, content_name));
-        channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
-                        rtcp_transport);
+        if (!channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
+                             rtcp_transport))
+          return nullptr;
         video_channels_.push_back(std::move(channel));
         return video_channels_.back().get();
       });
@@ -230,8 +232,11 @@ RtpDataChannel* ChannelManager::CreateRtpDataChannel(
             worker_thread_, network_thread_, signaling_thread,
             std::move(media_channel), content_name, rtcp_transport == nullptr,
             SrtpRequired(srtp_required, content_name));
-        channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
-                        rtcp_transport);
+        if (!channel->Init_w(rtp_transport, rtcp_transport, rtp_transport,
+                             rtcp_transport)) {
+          RTC_LOG(LS_WARNING) << "Failed to init data channel.";
+          return nullptr;
+        }
         data_channels_.push_back(std::move(channel));
         return data_channels_.back().get();
       });

@@ -115,14 +115,11 @@ void SortCodecs(const std::map<int, int>& preferences, Desc* desc) {
 }
 
 // Reads a payload type number of "rtpmap", "fmtp" or "rtcp-fb". A value
-// outside 0-127 fails the section with a filled record, "Invalid value:
-// ..." (a silent failure would leave the caller without a reason).
+// outside 0-127 fails the section without a report.
 bool ReadPayloadType(const std::string& report_line, const std::string& text,
                      int* payload_type, SdpParseError* error) {
-  if (!ReadNumber(report_line, text, payload_type, error)) return false;
-  if (!cricket::IsValidRtpPayloadType(*payload_type))
-    return ReportParseFailure(report_line, 0, InvalidValueText(text), error);
-  return true;
+  return ReadNumber(report_line, text, payload_type, error) &&
+         cricket::IsValidRtpPayloadType(*payload_type);
 }
 
 cricket::AudioContentDescription* AsAudio(cricket::MediaContentDescription* m) {

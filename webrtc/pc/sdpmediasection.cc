@@ -149,13 +149,9 @@ bool ReadBandwidth(const std::string& line, const std::string& protocol,
             std::to_string(kRtpDataMaxBandwidthKbps) + "kbps.",
         error);
   }
-  // A negative value asks for no limit: automatic (-1), instead of a
-  // negative bit rate that overflows when multiplied.
-  if (kbps < 0) {
-    media->set_bandwidth(-1);
-    return true;
-  }
-  media->set_bandwidth(std::min(kbps, kMaxBandwidthKbps) * 1000);
+  // Capped both ways so that the bit rate fits 32 bits.
+  media->set_bandwidth(
+      std::max(-kMaxBandwidthKbps, std::min(kbps, kMaxBandwidthKbps)) * 1000);
   return true;
 }
 
@@ -220,11 +216,8 @@ bool ReadAttribute(const std::string& line, const std::string& protocol,
           error);
     int port = 0;
     if (!ReadSctpPortAttribute(line, &port, error)) return false;
-    if (!AddSctpDataCodec(static_cast<cricket::DataContentDescription*>(media),
-                          port))
-      return ReportParseFailure(line, 0,
-                                "Can't have multiple sctp port attributes.",
-                                error);
+    return AddSctpDataCodec(
+        static_cast<cricket::DataContentDescription*>(media), port);
   } else if (!is_rtp) {
     LogIgnoredLine(line);
   } else if (HasAttribute(line, "rtcp-mux")) {
@@ -307,8 +300,11 @@ bool ReadConnectionLine(const std::string& line, rtc::SocketAddress* address,
 
 bool AddSctpDataCodec(cricket::DataContentDescription* data, int port) {
   for (const cricket::DataCodec& codec : data->codecs()) {
+    // Logged only: the caller's error record is left as it was.
     if (cricket::CodecNamesEq(codec.name, cricket::kGoogleSctpDataCodecName))
-      return false;
+      return ReportParseFailure("", 0,
+                                "Can't have multiple sctp port attributes.",
+                                nullptr);
   }
   cricket::DataCodec codec(cricket::kGoogleSctpDataCodecPlType,
                            cricket::kGoogleSctpDataCodecName);

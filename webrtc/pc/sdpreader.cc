@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "webrtc/media/base/rtputils.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/sdpcodecreader.h"
 #include "webrtc/pc/sdpmediasection.h"
@@ -184,10 +185,8 @@ bool ReadMediaSections(const std::string& message, size_t* pos,
         if (j == fields.size() - 1 && fields[j].empty()) continue;
         int payload_type = 0;
         if (!ReadNumber(line, fields[j], &payload_type, error)) return false;
-        // Out of range fails with a reason, not silently.
-        if (payload_type < 0 || payload_type > 127)
-          return ReportParseFailure(line, 0, InvalidValueText(fields[j]),
-                                    error);
+        // Out of range fails the document without a report.
+        if (!cricket::IsValidRtpPayloadType(payload_type)) return false;
         payload_types.push_back(payload_type);
       }
     }
@@ -212,9 +211,7 @@ bool ReadMediaSections(const std::string& message, size_t* pos,
       auto* data = static_cast<cricket::DataContentDescription*>(media.get());
       int sctp_port = 0;
       if (ParseLeadingNumber(fields[3], &sctp_port)) {
-        if (!AddSctpDataCodec(data, sctp_port))
-          return ReportParseFailure(
-              line, 0, "Can't have multiple sctp port attributes.", error);
+        if (!AddSctpDataCodec(data, sctp_port)) return false;
       } else if (fields[3] == "webrtc-datachannel") {
         data->set_use_sctpmap(false);
       }

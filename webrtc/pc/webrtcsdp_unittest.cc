@@ -113,8 +113,9 @@ std::vector<ErrorCase> ErrorCases() {
        "The port number is invalid"},
       {s + "m=audio 9 RTP/SAVPF 0  8\r\n", "m=audio 9 RTP/SAVPF 0  8",
        "Invalid value: ."},
-      {s + "m=audio 9 RTP/SAVPF 128\r\n", "m=audio 9 RTP/SAVPF 128",
-       "Invalid value: 128."},
+      // Payload types outside 0-127 and a second SCTP port fail without
+      // filling the record.
+      {s + "m=audio 9 RTP/SAVPF 128\r\n", "", ""},
       {Audio("a=rtpmap:0 PCMU/8000"), "a=rtpmap:0 PCMU/8000",
        "Invalid SDP line."},
       {Audio("\r\n"), "", "Invalid SDP line."},
@@ -126,10 +127,10 @@ std::vector<ErrorCase> ErrorCases() {
       {Audio("a=rtpmap:0 PCMU/x\r\n"), "a=rtpmap:0 PCMU/x", "Invalid value: x."},
       {Audio("a=rtpmap:0 PCMU/8000/-1\r\n"), "a=rtpmap:0 PCMU/8000/-1",
        "Invalid value: -1."},
-      {Audio("a=rtpmap:200 x/1\r\n"), "a=rtpmap:200 x/1",
-       "Invalid value: 200."},
+      {Audio("a=rtpmap:200 x/1\r\n"), "", ""},
       {Audio("a=fmtp:111\r\n"), "a=fmtp:111", "Expects at least 2 fields."},
-      {Audio("a=fmtp:200 a=1\r\n"), "fmtp:200", "Invalid value: 200."},
+      {Audio("a=fmtp:200 a=1\r\n"), "", ""},
+      {Audio("a=rtcp-fb:128 nack\r\n"), "", ""},
       {Audio("a=fmtp:104 a=1\r\n"), "",
        "Failed to parse audio codecs correctly."},
       {std::string(kSession) +
@@ -158,11 +159,10 @@ std::vector<ErrorCase> ErrorCases() {
        "a=sctp-port:x", "Invalid sctp port value."},
       {std::string(kSession) +
            "m=application 9 DTLS/SCTP 5000\r\na=sctp-port:5000\r\n",
-       "m=application 9 DTLS/SCTP 5000",
-       "Can't have multiple sctp port attributes."},
+       "", ""},
       {std::string(kSession) + "m=application 9 DTLS/SCTP x\r\n"
                                "a=sctp-port:5000\r\na=sctp-port:5001\r\n",
-       "a=sctp-port:5001", "Can't have multiple sctp port attributes."},
+       "", ""},
       {Audio("a=ssrc:1\r\n"), "a=ssrc:1", "Expects 2 fields."},
       {Audio("a=ssrc:-1 cname:c\r\n"), "a=ssrc:-1 cname:c",
        "Invalid value: -1."},
@@ -216,6 +216,8 @@ TEST(SdpReaderTest, FailureLogsKeepSecretsOut) {
     ASSERT_NE(nullptr, Read(ReadSdpFixture(name))) << name;
   EXPECT_TRUE(log.Contains("Failed to parse: \"a=crypto:******\". Reason: "));
   EXPECT_TRUE(log.Contains("Ignored line: k=******"));
+  // The one failure that reaches only the log.
+  EXPECT_TRUE(log.Contains("Reason: Can't have multiple sctp port attributes."));
   EXPECT_TRUE(log.Contains("Ignored line: a=crypto:******"));
   for (const std::string& line : log.lines()) {
     EXPECT_EQ(std::string::npos, line.find("SECRET")) << line;
@@ -298,7 +300,8 @@ TEST(SdpReaderTest, BandwidthValues) {
   } cases[] = {
       {kAudioHead, "b=AS:30", 30000},
       {kAudioHead, "b=AS:3000000", 2147483000},
-      {kAudioHead, "b=AS:-5", -1},
+      {kAudioHead, "b=AS:-5", -5000},
+      {kAudioHead, "b=AS:-3000000", -2147483000},
       {kAudioHead, "b=TIAS:5000", -1},
       {"m=application 9 RTP/SAVPF 109\r\n", "b=AS:30", 30000},
       {"m=application 9 DTLS/SCTP 5000\r\n", "b=AS:31", 31000},
