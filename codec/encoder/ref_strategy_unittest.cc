@@ -1,9 +1,9 @@
 // Reference strategies on pools of real pictures: the class per content,
 // the references an I, a P and a recovering P picture get, the short list
 // after a temporal-layer-0 picture, the lossless scheme's long-term slots,
-// released pictures, the screen list's debug lines, the wrapped picture number
-// difference, and half-sample
-// planes defined 32 samples beyond the picture.
+// released pictures, the screen list's debug lines, the wrapped picture
+// number difference, and half-sample planes defined 32 samples beyond the
+// picture.
 
 #include "codec/encoder/ref_strategy.h"
 
