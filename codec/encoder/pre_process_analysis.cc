@@ -138,10 +138,8 @@ int32_t CWelsPreProcess::AnalyzeSpatialPic(sWelsEncCtx* context, int32_t d) {
   if (IsScreen()) {
     // The source of the reference the scene change chose (a scene long-term
     // one for a scene picture); before any choice, entry 0: the picture itself.
-    const SRefCandidate& best = context->bCurFrameSceneLtr ? vaa->sBestSceneLtrCandidates[0] : vaa->sBestRefCandidates[0];
-    SPicture* reference = best.iSrcListIdx >= 0 && best.iSrcListIdx < uiSpatialPicCount[0]
-                              ? pSpatialPic[0][best.iSrcListIdx]
-                              : nullptr;
+    SPicture* reference =
+        CandidatePicture(context->bCurFrameSceneLtr ? vaa->sBestSceneLtrCandidates[0] : vaa->sBestRefCandidates[0]);
     if (reference == nullptr) reference = pSpatialPic[0][0];
     calc.fQuantStrength = 0.2f;
     VaaCalculation(current, reference, false, variance, background);
