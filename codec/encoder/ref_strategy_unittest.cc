@@ -172,6 +172,7 @@ TEST_F(RefStrategyTest, ShortListAcrossTemporalLayers) {
   EXPECT_TRUE(Code(s.get(), 0, 1, 1));
   EXPECT_EQ(context_.pRefList0[0], idr);
   EXPECT_EQ(layer_.pRefPic, idr);
+  EXPECT_EQ(layer_.pRefOri[0], idr);  // the reference is its own source
   EXPECT_EQ(list_.uiShortRefCount, 2);
   SPicture* t1 = list_.pShortRefList[0];
   EXPECT_EQ(t1->uiTemporalId, 1);
