@@ -76,6 +76,12 @@ CWelsPreProcess* CWelsPreProcess::Create(sWelsEncCtx* context, const SVpFactory&
 
 bool CWelsPreProcess::IsScreen() const { return pEncCtx->pSvcParam->iUsageType == SCREEN_CONTENT_REAL_TIME; }
 
+SPicture* CWelsPreProcess::CandidatePicture(const SRefCandidate& candidate) const {
+  // The index may come from receiver feedback: one outside the list names nothing.
+  if (candidate.iSrcListIdx < 0 || candidate.iSrcListIdx >= uiSpatialPicCount[0]) return nullptr;
+  return pSpatialPic[0][candidate.iSrcListIdx];
+}
+
 int32_t CWelsPreProcess::CreateVpInterface() {
   if (pVpInterface == nullptr) {
     pVpInterface = sFactory.create();

@@ -10,6 +10,7 @@
 
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/ref_list.h"
+#include "codec/encoder/vaa_frame_info.h"
 
 namespace WelsVP {
 class IWelsVP;
@@ -104,6 +105,9 @@ class CWelsPreProcess {
   int32_t PicsInUseMinusOne(int32_t layer) const { return uiPicsInUse[layer] - 1; }
   uint8_t SpatialPicCount(int32_t layer) const { return uiSpatialPicCount[layer]; }
   SPicture* LastPicture(int32_t layer, int32_t which) const { return pLastPicture[layer][which]; }
+  // The layer-0 source kept for a screen reference candidate; null when its
+  // index names no picture of the list.
+  SPicture* CandidatePicture(const SRefCandidate& candidate) const;
   const SScaledInput& ScaledInput() const { return sScaledInput; }
   WelsVP::IWelsVP* VpInterface() const { return pVpInterface; }
 

@@ -136,9 +136,11 @@ int32_t CWelsPreProcess::AnalyzeSpatialPic(sWelsEncCtx* context, int32_t d) {
   calc.iIntraBlockSize = param->iVaaIntraSadBlockSize;
   calc.iIntraCostSwitch = param->iVaaIntraSadMode;
   if (IsScreen()) {
-    // The best candidate's source-list index: 0, the picture itself, while
-    // the screen scene change keeps no candidates.
-    SPicture* reference = pSpatialPic[0][0];
+    // The source of the reference the scene change chose (a scene long-term
+    // one for a scene picture); before any choice, entry 0: the picture itself.
+    SPicture* reference =
+        CandidatePicture(context->bCurFrameSceneLtr ? vaa->sBestSceneLtrCandidates[0] : vaa->sBestRefCandidates[0]);
+    if (reference == nullptr) reference = pSpatialPic[0][0];
     calc.fQuantStrength = 0.2f;
     VaaCalculation(current, reference, false, variance, background);
     if (param->bEnableBackgroundDetection)

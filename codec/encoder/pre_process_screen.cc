@@ -164,10 +164,7 @@ int32_t CWelsPreProcessScreen::GetBestRefCandidate(int32_t rank, bool scene_ltr_
   const SVAAFrameInfo* vaa = pEncCtx->pVaa;
   *source = nullptr;
   if (rank < 0 || rank >= kMaxScreenRefCandidates) return -1;
-  const SRefCandidate& candidate = scene_ltr_only ? vaa->sBestSceneLtrCandidates[rank] : vaa->sBestRefCandidates[rank];
-  // The index may come from receiver feedback: one outside the list names nothing.
-  if (candidate.iSrcListIdx < 0 || candidate.iSrcListIdx >= uiSpatialPicCount[0]) return -1;
-  *source = pSpatialPic[0][candidate.iSrcListIdx];
+  *source = CandidatePicture(scene_ltr_only ? vaa->sBestSceneLtrCandidates[rank] : vaa->sBestRefCandidates[rank]);
   return *source != nullptr ? (*source)->iLongTermPicNum : -1;
 }
 

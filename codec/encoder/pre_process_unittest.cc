@@ -657,6 +657,26 @@ TEST_F(ScreenSceneChangeTest, BestReferenceByComplexityAndQp) {
 }
 
 // 1 % of 14,400 blocks: 144 changed blocks end the search.
+// The screen analysis measures the picture against the source of the
+// reference the scene change chose, the scene long-term one for a scene
+// picture.
+TEST_F(ScreenSceneChangeTest, AnalysisAgainstTheChosenReference) {
+  param_.bEnableBackgroundDetection = false;
+  param_.bEnableAdaptiveQuant = false;
+  context_.eSliceType = 0;
+  ASSERT_EQ(1, Choose({{500, 1000}, {500, 790}}, 30, 30));
+  vaa_.sBestSceneLtrCandidates[0] = {pre_->SpatialPic(0, 2), 2, nullptr};
+  for (const bool scene : {false, true}) {
+    SCOPED_TRACE(scene);
+    context_.bCurFrameSceneLtr = scene;
+    vp_.calls.clear();
+    pre_->AnalyzeSpatialPic(&context_, 0);
+    EXPECT_EQ((std::vector<std::string>{"Set(6)", "Process(6)"}), vp_.calls);
+    EXPECT_EQ(pre_->GetLayerSourcePicture(0)->pData[0], vp_.last_src.pPixel[0]);
+    EXPECT_EQ(pre_->SpatialPic(0, scene ? 2 : 1)->pData[0], vp_.last_dst.pPixel[0]);
+  }
+}
+
 TEST_F(ScreenSceneChangeTest, FewChangedBlocksEndTheSearch) {
   Choose({{144, 1000}, {0, 10}}, 30, 30);
   EXPECT_EQ(1u, vp_.screen_refs.size());

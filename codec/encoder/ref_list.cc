@@ -50,7 +50,9 @@ void SetIdentity(sWelsEncCtx* context, SPicture* picture) {
   picture->bUsedAsRef = true;
 }
 
+// The reference is also its own entry of the layer's reference sources.
 void AppendRef(sWelsEncCtx* context, SPicture* reference) {
+  context->pCurDqLayer->pRefOri[context->iNumRef0] = reference;
   context->pRefList0[context->iNumRef0++] = reference;
   context->pCurDqLayer->pRefPic = reference;
 }

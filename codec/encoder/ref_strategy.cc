@@ -81,6 +81,26 @@ class CWelsReference_Screen : public CWelsReference_TemporalLayer {
   static bool SelectNext(sWelsEncCtx* context) { return SelectNextScreen(context, false); }
 };
 
+// The long-term slots the screen list was built from, one debug line each.
+void LogLongTermSlots(sWelsEncCtx* ctx, const SRefList* list, int32_t poc) {
+  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG, "WelsBuildRefListScreen(), CurrentFramePoc=%d, isLTR=%d", poc,
+               ctx->bCurFrameSceneLtr);
+  const int32_t slots = ctx->pSvcParam->iNumRefFrame < kRefListSize ? ctx->pSvcParam->iNumRefFrame : kRefListSize;
+  for (int32_t i = 0; i < slots; ++i) {
+    const SPicture* p = list->pLongRefList[i];
+    if (p == nullptr) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG, "WelsBuildRefListScreen()\tRefLot[%d]: NULL", i);
+      continue;
+    }
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG,
+                 "WelsBuildRefListScreen()\tRefLot[%d]: iPoc=%d, iPictureType=%d, bUsedAsRef=%d, bIsLongRef=%d, "
+                 "bIsSceneLTR=%d, uiTemporalId=%d, iFrameNum=%d, iMarkFrameNum=%d, iLongTermPicNum=%d, "
+                 "uiRecieveConfirmed=%d",
+                 i, p->iPoc, p->iPictureType, p->bUsedAsRef, p->bIsLongRef, p->bIsSceneLTR, p->uiTemporalId,
+                 p->iFrameNum, p->iMarkFrameNum, p->iLongTermPicNum, p->uiRecieveConfirmed);
+  }
+}
+
 class CWelsReference_LosslessWithLtr : public IWelsReferenceStrategy {
  public:
   bool BuildRefList(int32_t poc) override;
@@ -95,7 +115,7 @@ class CWelsReference_LosslessWithLtr : public IWelsReferenceStrategy {
   static bool SelectNext(sWelsEncCtx* context) { return SelectNextScreen(context, true); }
 };
 
-bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t /*poc*/) {
+bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t poc) {
   sWelsEncCtx* ctx = context_;
   ctx->iNumRef0 = 0;
   if (ctx->eSliceType == 2) {
@@ -119,7 +139,8 @@ bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t /*poc*/) {
     SPicture* source = nullptr;
     const int32_t index = ctx->pScreenRefSource->GetBestRefCandidate(rank, ctx->bCurFrameSceneLtr, &source);
     SPicture* ref = nullptr;
-    if (index >= 0 && index <= longs && index < kRefListSize) {
+    const bool valid = index >= 0 && index <= longs && index < kRefListSize;
+    if (valid) {
       SPicture* c = list->pLongRefList[index];
       if (c != nullptr && c->bUsedAsRef && c->bIsLongRef && c->uiTemporalId <= ctx->uiTemporalId &&
           !(ctx->bCurFrameSceneLtr && !c->bIsSceneLTR)) {
@@ -136,7 +157,19 @@ bool CWelsReference_LosslessWithLtr::BuildRefList(int32_t /*poc*/) {
     ctx->pCurDqLayer->pRefOri[ctx->iNumRef0] = source;
     ctx->pRefList0[ctx->iNumRef0++] = ref;
     ctx->pCurDqLayer->pRefPic = ref;
+    if (valid) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG,
+                   "WelsBuildRefListScreen(), current iFrameNum = %d, current Tid = %d, ref iFrameNum = %d, ref "
+                   "uiTemporalId = %d, ref is Scene LTR = %d, LTR count = %d,iNumRef = %d",
+                   ctx->iFrameNum, ctx->uiTemporalId, ref->iFrameNum, ref->uiTemporalId, ref->bIsSceneLTR,
+                   list->uiLongRefCount, ctx->iNumRef0);
+    } else {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG,
+                   "WelsBuildRefListScreen(), ref !current iFrameNum = %d, ref iFrameNum = %d,LTR number = %d",
+                   ctx->iFrameNum, ref->iFrameNum, list->uiLongRefCount);
+    }
   }
+  LogLongTermSlots(ctx, list, poc);
   return ctx->iNumRef0 > 0;
 }
 

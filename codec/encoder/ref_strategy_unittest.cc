@@ -1,8 +1,9 @@
 // Reference strategies on pools of real pictures: the class per content,
 // the references an I, a P and a recovering P picture get, the short list
 // after a temporal-layer-0 picture, the lossless scheme's long-term slots,
-// released pictures, the wrapped picture number difference, and half-sample
-// planes defined 32 samples beyond the picture.
+// released pictures, the screen list's debug lines, the wrapped picture
+// number difference, and half-sample planes defined 32 samples beyond the
+// picture.
 
 #include "codec/encoder/ref_strategy.h"
 
@@ -171,6 +172,7 @@ TEST_F(RefStrategyTest, ShortListAcrossTemporalLayers) {
   EXPECT_TRUE(Code(s.get(), 0, 1, 1));
   EXPECT_EQ(context_.pRefList0[0], idr);
   EXPECT_EQ(layer_.pRefPic, idr);
+  EXPECT_EQ(layer_.pRefOri[0], idr);  // the reference is its own source
   EXPECT_EQ(list_.uiShortRefCount, 2);
   SPicture* t1 = list_.pShortRefList[0];
   EXPECT_EQ(t1->uiTemporalId, 1);
@@ -286,15 +288,33 @@ TEST_F(RefStrategyTest, ScreenSchemesKeepTheSourceBesideTheReconstruction) {
   vaa.iNumRefCandidates = 2;
   context_.pVaa = &vaa;
   context_.eSliceType = 0;
+  context_.iFrameNum = 1;
+  wels_test::LogRecorder log;
+  context_.sLogCtx = *log.context();
   EXPECT_TRUE(lossless->BuildRefList(2));
   EXPECT_EQ(context_.iNumRef0, 1);
   EXPECT_EQ(context_.pRefList0[0], slot0);
   EXPECT_EQ(layer_.pRefOri[0], &source.kept);
+  // The chosen reference and every long-term slot the list was built from.
+  for (const char* line :
+       {"WelsBuildRefListScreen(), current iFrameNum = 1, current Tid = 0, ref iFrameNum = 0, ref uiTemporalId = 0, "
+        "ref is Scene LTR = 1, LTR count = 1,iNumRef = 1",
+        "WelsBuildRefListScreen(), CurrentFramePoc=2, isLTR=0",
+        "WelsBuildRefListScreen()\tRefLot[0]: iPoc=0, iPictureType=0, bUsedAsRef=1, bIsLongRef=1, bIsSceneLTR=1, "
+        "uiTemporalId=0, iFrameNum=0, iMarkFrameNum=-1, iLongTermPicNum=0, uiRecieveConfirmed=2",
+        "WelsBuildRefListScreen()\tRefLot[1]: NULL"}) {
+    EXPECT_TRUE(log.Has(WELS_LOG_DEBUG, line)) << line << "\n" << log.Dump();
+  }
+  EXPECT_FALSE(log.AnyContains("RefLot[2]")) << log.Dump();
+  log.Clear();
   source.candidates = {-1};  // no valid index: the newest usable slot from the top, once
   vaa.iNumRefCandidates = 1;
   EXPECT_TRUE(lossless->BuildRefList(2));
   EXPECT_EQ(context_.iNumRef0, 1);
   EXPECT_EQ(context_.pRefList0[0], slot0);
+  EXPECT_TRUE(log.Has(WELS_LOG_DEBUG,
+                      "WelsBuildRefListScreen(), ref !current iFrameNum = 1, ref iFrameNum = 0,LTR number = 1"))
+      << log.Dump();
   EXPECT_NE(source.calls.find("long:0"), std::string::npos);
 }
 
