@@ -29,6 +29,23 @@ class EventTracer {
   EventTracer() = delete;
 };
 
+// A trace point over a scope: a begin event ('B') with two unsigned
+// arguments at construction and the end event ('E') at destruction, both
+// only when the category is recorded at construction.
+class ScopedTraceEvent {
+ public:
+  ScopedTraceEvent(const char* category, const char* name, const char* arg1_name,
+                   unsigned long long arg1_value, const char* arg2_name,
+                   unsigned long long arg2_value);
+  ~ScopedTraceEvent();
+  ScopedTraceEvent(const ScopedTraceEvent&) = delete;
+  ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
+
+ private:
+  const unsigned char* category_enabled_ = nullptr;  // Null when not recorded.
+  const char* const name_;
+};
+
 }  // namespace webrtc
 
 namespace rtc {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
+#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {
@@ -124,6 +125,8 @@ int32_t RTPReceiverAudio::ParseRtpPacket(RtpReceivedHeader* rtp_header,
                                          const uint8_t* payload, size_t payload_length,
                                          int64_t /*timestamp_ms*/) {
   RtpHeaderInfo& header = rtp_header->header;
+  ScopedTraceEvent trace(kRtpTraceCategory, "Audio::ParseRtp", "seqnum", header.sequence_number, "timestamp",
+                         header.timestamp);
   {
     rtc::CritScope lock(&crit_sect_);
     num_energy_ = header.num_csrcs;

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
+#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -476,6 +477,52 @@ TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
   // A payload the depacketizer refuses fails the packet.
   EXPECT_FALSE(Deliver(receiver.get(), Header(100, 2, 0), {0x7C}));
   EXPECT_EQ(1u, sink.delivered.size());
+}
+
+// A tracer that records only the RTP parsing category, by name.
+std::vector<std::string>* g_trace_events = nullptr;
+
+const unsigned char* RtpCategoryOnly(const char* name) {
+  return reinterpret_cast<const unsigned char*>(
+      strcmp(name, "disabled-by-default-webrtc_rtp") == 0 ? "1" : "");
+}
+
+void RecordTraceEvent(char phase, const unsigned char* /*category_enabled*/, const char* name,
+                      unsigned long long /*id*/, int num_args, const char** arg_names,
+                      const unsigned char* /*arg_types*/, const unsigned long long* arg_values,
+                      unsigned char /*flags*/) {
+  std::string event = std::string(1, phase) + " " + name;
+  for (int i = 0; i < num_args; ++i)
+    event += " " + std::string(arg_names[i]) + "=" + std::to_string(arg_values[i]);
+  g_trace_events->push_back(event);
+}
+
+TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
+  std::vector<std::string> events;
+  g_trace_events = &events;
+  SetTraceHooks(&RtpCategoryOnly, &RecordTraceEvent);
+  SimulatedClock clock(1000000);
+  RecordingSink sink;
+  RTPPayloadRegistry audio_registry;
+  RecordingFeedback feedback;
+  auto audio = RtpReceiverImpl::CreateAudioReceiver(&clock, &sink, &feedback, &audio_registry);
+  ASSERT_EQ(0, audio->RegisterReceivePayload(Codec(kPcmuPayloadType, "PCMU", 8000)));
+  ASSERT_TRUE(Deliver(audio.get(), Header(kPcmuPayloadType, 7, 160), std::vector<uint8_t>(160, 0xFF)));
+  RTPPayloadRegistry video_registry;
+  auto video = RtpReceiverImpl::CreateVideoReceiver(&clock, &sink, nullptr, &video_registry);
+  VideoCodecSettings h264;
+  h264.codec_type = kVideoCodecH264;
+  h264.payload_type = 100;
+  strcpy(h264.payload_name, "H264");
+  ASSERT_EQ(0, video->RegisterReceivePayload(h264));
+  std::vector<uint8_t> single_nal(20, 1);
+  single_nal[0] = 0x65;
+  ASSERT_TRUE(Deliver(video.get(), Header(100, 9, 90000), single_nal));
+  SetTraceHooks(nullptr, nullptr);
+  g_trace_events = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"B Audio::ParseRtp seqnum=7 timestamp=160", "E Audio::ParseRtp",
+                                      "B Video::ParseRtp seqnum=9 timestamp=90000", "E Video::ParseRtp"}),
+            events);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_video.h"
 
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
+#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {
@@ -40,6 +41,8 @@ int32_t RTPReceiverVideo::ParseRtpPacket(RtpReceivedHeader* rtp_header,
                                          const uint8_t* payload, size_t payload_length,
                                          int64_t /*timestamp_ms*/) {
   RtpHeaderInfo& header = rtp_header->header;
+  ScopedTraceEvent trace(kRtpTraceCategory, "Video::ParseRtp", "seqnum", header.sequence_number, "timestamp",
+                         header.timestamp);
   rtp_header->video.codec = specific.video.video_codec_type;
   const size_t data_length = payload_length - header.padding_length;
   if (data_length == 0) return sink_->OnReceivedPayloadData(nullptr, 0, *rtp_header);
