@@ -451,16 +451,24 @@ TEST_F(VideoReceiverTest, PayloadIsDepacketizedWithThePictureIdExtension) {
   EXPECT_FALSE(Receive(Header(kVp8PayloadType, 15, 15000), {1, 2}));
 }
 
-TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
-  SimulatedClock clock(1000000);
-  RTPPayloadRegistry registry;
-  RecordingSink sink;
-  auto receiver = RtpReceiverImpl::CreateVideoReceiver(&clock, &sink, nullptr, &registry);
+// A video receiver with the production depacketizers and H.264 on payload
+// type 100.
+std::unique_ptr<RtpReceiverImpl> H264Receiver(Clock* clock, RtpPayloadSink* sink,
+                                              RTPPayloadRegistry* registry) {
+  auto receiver = RtpReceiverImpl::CreateVideoReceiver(clock, sink, nullptr, registry);
   VideoCodecSettings h264;
   h264.codec_type = kVideoCodecH264;
   h264.payload_type = 100;
   strcpy(h264.payload_name, "H264");
-  ASSERT_EQ(0, receiver->RegisterReceivePayload(h264));
+  EXPECT_EQ(0, receiver->RegisterReceivePayload(h264));
+  return receiver;
+}
+
+TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
+  SimulatedClock clock(1000000);
+  RTPPayloadRegistry registry;
+  RecordingSink sink;
+  auto receiver = H264Receiver(&clock, &sink, &registry);
   // An FU-A start of an SEI unit comes out with its NAL header rebuilt.
   std::vector<uint8_t> payload(100, 1);
   payload[0] = 0x7C;
@@ -509,12 +517,7 @@ TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
   ASSERT_EQ(0, audio->RegisterReceivePayload(Codec(kPcmuPayloadType, "PCMU", 8000)));
   ASSERT_TRUE(Deliver(audio.get(), Header(kPcmuPayloadType, 7, 160), std::vector<uint8_t>(160, 0xFF)));
   RTPPayloadRegistry video_registry;
-  auto video = RtpReceiverImpl::CreateVideoReceiver(&clock, &sink, nullptr, &video_registry);
-  VideoCodecSettings h264;
-  h264.codec_type = kVideoCodecH264;
-  h264.payload_type = 100;
-  strcpy(h264.payload_name, "H264");
-  ASSERT_EQ(0, video->RegisterReceivePayload(h264));
+  auto video = H264Receiver(&clock, &sink, &video_registry);
   std::vector<uint8_t> single_nal(20, 1);
   single_nal[0] = 0x65;
   ASSERT_TRUE(Deliver(video.get(), Header(100, 9, 90000), single_nal));
