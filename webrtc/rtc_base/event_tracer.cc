@@ -45,13 +45,22 @@ void EventTracer::AddTraceEvent(char phase, const unsigned char* category_enable
   }
 }
 
+const unsigned char* ScopedTraceEvent::RecordedCategory(const char* category) {
+  const unsigned char* enabled = EventTracer::GetCategoryEnabled(category);
+  return enabled != nullptr && *enabled != 0 ? enabled : nullptr;
+}
+
+ScopedTraceEvent::ScopedTraceEvent(const char* category, const char* name)
+    : category_enabled_(RecordedCategory(category)), name_(name) {
+  if (category_enabled_ != nullptr)
+    EventTracer::AddTraceEvent('B', category_enabled_, name_, 0, 0, nullptr, nullptr, nullptr, 0);
+}
+
 ScopedTraceEvent::ScopedTraceEvent(const char* category, const char* name, const char* arg1_name,
                                    unsigned long long arg1_value, const char* arg2_name,
                                    unsigned long long arg2_value)
-    : name_(name) {
-  const unsigned char* enabled = EventTracer::GetCategoryEnabled(category);
-  if (enabled == nullptr || *enabled == 0) return;
-  category_enabled_ = enabled;
+    : category_enabled_(RecordedCategory(category)), name_(name) {
+  if (category_enabled_ == nullptr) return;
   const char* arg_names[2] = {arg1_name, arg2_name};
   const unsigned char arg_types[2] = {rtc::tracing::kTraceValueUint, rtc::tracing::kTraceValueUint};
   const unsigned long long arg_values[2] = {arg1_value, arg2_value};

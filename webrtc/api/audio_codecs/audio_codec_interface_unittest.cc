@@ -1,7 +1,9 @@
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/audio_codecs/audio_codec_caps.h"
 #include "webrtc/api/audio_codecs/audio_decoder.h"
 #include "webrtc/api/audio_codecs/audio_encoder.h"
@@ -38,6 +40,7 @@ class ScriptedDecoder : public AudioDecoder {
 };
 
 TEST(AudioDecoderTest, RefusesAnOutputBufferTooSmallForAKnownDuration) {
+  kiv_test::RecordedTraceEvents trace({"webrtc"});
   struct Case {
     int duration;
     size_t channels;
@@ -60,6 +63,14 @@ TEST(AudioDecoderTest, RefusesAnOutputBufferTooSmallForAKnownDuration) {
     // The redundant form reads its own (default, unknown) duration.
     EXPECT_EQ(1, decoder.DecodeRedundant(payload, 1, 48000, c.max_bytes, output, &type));
   }
+  // Every call is traced, refused ones too.
+  const std::vector<std::string> one_case = {"B AudioDecoder::Decode", "E AudioDecoder::Decode",
+                                             "B AudioDecoder::DecodeRedundant",
+                                             "E AudioDecoder::DecodeRedundant"};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    expected.insert(expected.end(), one_case.begin(), one_case.end());
+  EXPECT_EQ(expected, trace.events());
 }
 
 class PlainEncoder : public AudioEncoder {
@@ -106,6 +117,7 @@ TEST(AudioEncoderTest, DefaultsAcceptOnlyOffAndForwardTheTargetBitrate) {
 }
 
 TEST(AudioEncoderTest, EncodeAppendsTenMilliseconds) {
+  kiv_test::RecordedTraceEvents trace({"webrtc"});
   PlainEncoder encoder;
   std::vector<int16_t> block(160, 3);
   rtc::Buffer out;
@@ -114,6 +126,7 @@ TEST(AudioEncoderTest, EncodeAppendsTenMilliseconds) {
   EXPECT_EQ(320u, info.encoded_bytes);
   EXPECT_EQ(90u, info.encoded_timestamp);
   EXPECT_EQ(322u, out.size());
+  EXPECT_EQ((std::vector<std::string>{"B AudioEncoder::Encode", "E AudioEncoder::Encode"}), trace.events());
 }
 
 TEST(AudioEncoderDeathTest, EncodeStopsOnAWrongBlockOrAWrongByteCount) {

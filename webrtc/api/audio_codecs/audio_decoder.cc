@@ -1,5 +1,7 @@
 #include "webrtc/api/audio_codecs/audio_decoder.h"
 
+#include "webrtc/rtc_base/event_tracer.h"
+
 namespace webrtc {
 
 bool AudioDecoder::HasDecodePlc() const { return false; }
@@ -30,6 +32,7 @@ bool OutputFits(int duration, size_t channels, size_t max_decoded_bytes) {
 
 int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                          size_t max_decoded_bytes, int16_t* decoded, SpeechType* speech_type) {
+  ScopedTraceEvent trace("webrtc", "AudioDecoder::Decode");
   if (!OutputFits(PacketDuration(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }
@@ -39,6 +42,7 @@ int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_
 int AudioDecoder::DecodeRedundant(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                                   size_t max_decoded_bytes, int16_t* decoded,
                                   SpeechType* speech_type) {
+  ScopedTraceEvent trace("webrtc", "AudioDecoder::DecodeRedundant");
   if (!OutputFits(PacketDurationRedundant(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }

@@ -9,8 +9,8 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
-#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -487,28 +487,8 @@ TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
   EXPECT_EQ(1u, sink.delivered.size());
 }
 
-// A tracer that records only the RTP parsing category, by name.
-std::vector<std::string>* g_trace_events = nullptr;
-
-const unsigned char* RtpCategoryOnly(const char* name) {
-  return reinterpret_cast<const unsigned char*>(
-      strcmp(name, "disabled-by-default-webrtc_rtp") == 0 ? "1" : "");
-}
-
-void RecordTraceEvent(char phase, const unsigned char* /*category_enabled*/, const char* name,
-                      unsigned long long /*id*/, int num_args, const char** arg_names,
-                      const unsigned char* /*arg_types*/, const unsigned long long* arg_values,
-                      unsigned char /*flags*/) {
-  std::string event = std::string(1, phase) + " " + name;
-  for (int i = 0; i < num_args; ++i)
-    event += " " + std::string(arg_names[i]) + "=" + std::to_string(arg_values[i]);
-  g_trace_events->push_back(event);
-}
-
 TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
-  std::vector<std::string> events;
-  g_trace_events = &events;
-  SetTraceHooks(&RtpCategoryOnly, &RecordTraceEvent);
+  kiv_test::RecordedTraceEvents trace({"disabled-by-default-webrtc_rtp"});
   SimulatedClock clock(1000000);
   RecordingSink sink;
   RTPPayloadRegistry audio_registry;
@@ -521,11 +501,9 @@ TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
   std::vector<uint8_t> single_nal(20, 1);
   single_nal[0] = 0x65;
   ASSERT_TRUE(Deliver(video.get(), Header(100, 9, 90000), single_nal));
-  SetTraceHooks(nullptr, nullptr);
-  g_trace_events = nullptr;
   EXPECT_EQ((std::vector<std::string>{"B Audio::ParseRtp seqnum=7 timestamp=160", "E Audio::ParseRtp",
                                       "B Video::ParseRtp seqnum=9 timestamp=90000", "E Video::ParseRtp"}),
-            events);
+            trace.events());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_header.h"
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {
@@ -270,6 +271,7 @@ void TransportFeedback::Clear() {
 //  |         packet chunk          |  recv delta   |  recv delta   |
 //  .                                                               .
 bool TransportFeedback::Parse(const CommonHeader& packet) {
+  ScopedTraceEvent trace("webrtc", "TransportFeedback::Parse");
   if (packet.payload_size_bytes() < kMinPayloadSizeBytes) {
     RTC_LOG(LS_WARNING) << "Buffer too small (" << packet.payload_size_bytes()
                         << " bytes) to fit a FeedbackPacket. Minimum size = " << kMinPayloadSizeBytes;
