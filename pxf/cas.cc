@@ -70,6 +70,8 @@ void Cas::Run(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, 
   pal_parallel_run(PalRange{0, height}, body, static_cast<uint32_t>(threads), false, -1.0);
 }
 
+// The recorded size is the one the buffer was made for: a change of width
+// alone keeps the buffer and the record.
 bool Cas::FitCopyBuffer(int width, int height, int stride) {
   const size_t size = static_cast<size_t>(static_cast<int64_t>(height) * stride);
   if (copy_ != nullptr && (height != copy_height_ || stride != copy_stride_)) {
@@ -88,6 +90,8 @@ bool Cas::FitCopyBuffer(int width, int height, int stride) {
       pxf_log(kPxfLogError, "process_luma", 134, "Cas alloc image buffer failed");
       return false;
     }
+  } else {
+    return true;
   }
   copy_width_ = width;
   copy_height_ = height;

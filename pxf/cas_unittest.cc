@@ -229,9 +229,10 @@ TEST(CasFilterTest, InPlaceBufferFollowsHeightAndStride) {
   EXPECT_EQ(kPxfOk, pxf_cas_process_luma(cas, picture.data(), 1280, picture.data(), 1280, 1272, 720));
   EXPECT_EQ(first, cas->copy_buffer());
   EXPECT_TRUE(recorder.Matching("pixel size changed").empty());
+  // The line names the size the buffer was made for, not the last call's.
   EXPECT_EQ(kPxfOk, pxf_cas_process_luma(cas, picture.data(), 1280, picture.data(), 1280, 1280, 736));
   EXPECT_THAT(recorder.Matching("pixel size changed"),
-              testing::ElementsAre("[PXF-process_luma:141]Cas pixel size changed, last[1272x720, stride 1280], "
+              testing::ElementsAre("[PXF-process_luma:141]Cas pixel size changed, last[1280x720, stride 1280], "
                                    "curr[1280x736, stride 1280]"));
   EXPECT_EQ(kPxfLogWarning, recorder.lines().back().level);
   pxf_cas_free(cas);

@@ -890,12 +890,15 @@ TEST_F(EngineProcessTest, FullQueuesRefuseWhatDoesNotFit) {
   for (int i = 0; i < 512; ++i) {
     ASSERT_EQ(0, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), i)) << i;
   }
-  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
-  EXPECT_EQ(1, log.Count("PushExternalAudioFrameRawData audio queue is full"));
-  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  // One line per 20 full events (the count is the process's, so which of
+  // them logs depends on what came before).
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(kPcmQueueFull,
+              engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  }
   EXPECT_EQ(1, log.Count("PushExternalAudioFrameRawData audio queue is full"));
   // The full queue still tells the service, so that it catches up.
-  EXPECT_EQ(514, CommandsSeen(AGENT_CMD_PUSH_AUDIO_FRAME));
+  EXPECT_EQ(532, CommandsSeen(AGENT_CMD_PUSH_AUDIO_FRAME));
 
   const KivRTCWatermarkConfig config = {0, 0, 0.1f, 0.1f, 1, true};
   std::vector<uint8_t> image(1000, 0x89);
@@ -906,6 +909,41 @@ TEST_F(EngineProcessTest, FullQueuesRefuseWhatDoesNotFit) {
   EXPECT_EQ(-1, engine_->AddVideoWatermark(0, image.data(), 1000, &config));
   EXPECT_EQ(1, log.Count("AddVideoWatermark watermark queue is full"));
   EXPECT_EQ(2, CommandsSeen(AGENT_CMD_ADD_WATERMARK));
+  ReleaseAndCheckClean();
+}
+
+// The full PCM queue's line is counted for the process, not per engine: a
+// new engine goes on where the last one's count stood.
+TEST_F(EngineProcessTest, FullPcmQueueLinesAreCountedAcrossEngines) {
+  const char kFullLine[] = "PushExternalAudioFrameRawData audio queue is full";
+  const std::vector<uint8_t> block(320, 1);
+  auto fill_pcm_queue = [&] {
+    SetService({{"frames", "keep"}});
+    ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
+    ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+    ASSERT_TRUE(observer_.WaitFor("join:0"));
+    for (int i = 0; i < 512; ++i) {
+      ASSERT_EQ(0, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), i)) << i;
+    }
+  };
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  fill_pcm_queue();
+  kiv_test::CapturingLogSink log;
+  // Full events until one is logged, then one more: the count stands one
+  // past a logged event.
+  for (int i = 0; i < 20 && log.Count(kFullLine) == 0; ++i) {
+    EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  }
+  ASSERT_EQ(1, log.Count(kFullLine));
+  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  ReleaseAndCheckClean();
+
+  observer_.Clear();
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  fill_pcm_queue();
+  // The next engine's first full event is not a 20th: no line.
+  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  EXPECT_EQ(1, log.Count(kFullLine));
   ReleaseAndCheckClean();
 }
 

@@ -1,50 +1,82 @@
 #include "test/support/recorded_trace_events.h"
 
-#include <algorithm>
-#include <utility>
+#include <map>
 
-#include "test/support/recorded_lines.h"
 #include "webrtc/rtc_base/event_tracer.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace kiv_test {
 namespace {
 
-struct Recording {
-  std::vector<std::string> categories;
-  RecordedLines events;
-};
-
-Recording* g_recording = nullptr;
-
-const unsigned char* RecordedCategory(const char* name) {
-  const std::vector<std::string>& categories = g_recording->categories;
-  const bool recorded = std::find(categories.begin(), categories.end(), name) != categories.end();
-  return reinterpret_cast<const unsigned char*>(recorded ? "1" : "");
+rtc::Mutex& HookMutex() {
+  static rtc::Mutex* const mutex = new rtc::Mutex();
+  return *mutex;
 }
 
-void RecordEvent(char phase, const unsigned char* /*category_enabled*/, const char* name,
-                 unsigned long long /*id*/, int num_args, const char** arg_names,
-                 const unsigned char* /*arg_types*/, const unsigned long long* arg_values,
-                 unsigned char /*flags*/) {
-  std::string event = std::string(1, phase) + " " + name;
-  for (int i = 0; i < num_args; ++i)
-    event += " " + std::string(arg_names[i]) + "=" + std::to_string(arg_values[i]);
-  g_recording->events.Add(std::move(event));
+// One enabled byte per category name; map nodes keep their addresses.
+std::map<std::string, unsigned char>& Categories() RTC_EXCLUSIVE_LOCKS_REQUIRED(HookMutex()) {
+  static auto* const categories = new std::map<std::string, unsigned char>();
+  return *categories;
+}
+
+RecordedTraceEvents* recorder RTC_GUARDED_BY(HookMutex()) = nullptr;
+
+const unsigned char* EnabledCategory(const char* name) {
+  rtc::MutexLock lock(&HookMutex());
+  return &Categories().emplace(name, 1).first->second;
+}
+
+void RecordEvent(char phase, const unsigned char* category_enabled, const char* name,
+                 unsigned long long /* id */, int num_args, const char** arg_names,
+                 const unsigned char* arg_types, const unsigned long long* arg_values,
+                 unsigned char /* flags */) {
+  rtc::MutexLock lock(&HookMutex());
+  if (!recorder) return;
+  RecordedTraceEvent event{phase, "", name, {}};
+  for (const auto& category : Categories()) {
+    if (&category.second == category_enabled) event.category = category.first;
+  }
+  for (int i = 0; i < num_args; ++i) {
+    event.args.push_back({arg_names[i], arg_types[i], static_cast<long long>(arg_values[i])});
+  }
+  recorder->Add(std::move(event));
 }
 
 }  // namespace
 
-RecordedTraceEvents::RecordedTraceEvents(std::vector<std::string> categories) {
-  g_recording = new Recording{std::move(categories), {}};
-  webrtc::SetTraceHooks(&RecordedCategory, &RecordEvent);
+bool InstallTraceRecordingHooks() {
+  static const bool installed = [] {
+    webrtc::SetTraceHooks(&EnabledCategory, &RecordEvent);
+    return true;
+  }();
+  return installed;
+}
+
+RecordedTraceEvents::RecordedTraceEvents() {
+  rtc::MutexLock lock(&HookMutex());
+  recorder = this;
 }
 
 RecordedTraceEvents::~RecordedTraceEvents() {
-  webrtc::SetTraceHooks(nullptr, nullptr);
-  delete g_recording;
-  g_recording = nullptr;
+  rtc::MutexLock lock(&HookMutex());
+  if (recorder == this) recorder = nullptr;
 }
 
-std::vector<std::string> RecordedTraceEvents::events() const { return g_recording->events.All(); }
+std::string RecordedTraceEvent::ToString() const {
+  std::string text = std::string(1, phase) + " " + category + " " + name;
+  for (const Arg& arg : args) {
+    std::string type = std::to_string(arg.type);
+    if (arg.type == rtc::tracing::kTraceValueInt) type = "i";
+    if (arg.type == rtc::tracing::kTraceValueUint) type = "u";
+    text += " " + arg.name + ":" + type + "=" + std::to_string(arg.value);
+  }
+  return text;
+}
+
+std::vector<std::string> RecordedTraceEvents::Texts() const {
+  std::vector<std::string> texts;
+  for (const RecordedTraceEvent& event : events_.All()) texts.push_back(event.ToString());
+  return texts;
+}
 
 }  // namespace kiv_test

@@ -8,7 +8,7 @@
 
 namespace curl_transfer {
 
-size_t AppendToString(char* data, size_t size, size_t count, void* target) {
+size_t CurlWriteToString(char* data, size_t size, size_t count, void* target) {
   if (data == nullptr || target == nullptr) return 0;
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -38,7 +38,7 @@ void SetCommonOptions(CURL* easy, const std::string& url, std::string* body) {
   curl_easy_setopt(easy, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADER, 0L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToString);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlWriteToString);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -15,7 +15,7 @@ namespace curl_transfer {
 constexpr char kLogTag[] = "PASS_KIVSDK_HttpClient";
 
 // libcurl write callback appending to the std::string given as its target.
-size_t AppendToString(char* data, size_t size, size_t count, void* target);
+size_t CurlWriteToString(char* data, size_t size, size_t count, void* target);
 
 // The User-Agent of every request: libcurl's version text, made once
 // (curl_version() writes a static buffer, so two threads may not call it).

@@ -149,11 +149,11 @@ int64_t FFMediaPlayer::GetDuration() {
 }
 
 int64_t FFMediaPlayer::GetCurrentPosition() {
-  RTC_LOG(LS_VERBOSE) << "MediaPlayer::GetCurrentPosition()";
+  RTC_LOG(LS_INFO) << "MediaPlayer::GetCurrentPosition()";
   if (!player_)
     return -1;
   int64_t position = player_->GetCurrentPosition();
-  RTC_LOG(LS_VERBOSE) << "MediaPlayer::GetCurrentPosition() player return pos = " << position;
+  RTC_LOG(LS_INFO) << "MediaPlayer::GetCurrentPosition() player return pos = " << position;
   return position;
 }
 

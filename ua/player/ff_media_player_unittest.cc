@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "ua/player/test_support/ffmpeg_test_clips.h"
 
 namespace {
@@ -145,6 +146,23 @@ TEST_F(FFMediaPlayerTest, NullPathIsRefusedWithoutThePipeline) {
   EXPECT_EQ(0, pipeline_->prepares);
   EXPECT_EQ(0, player_->Prepare("clip.mp4"));
   EXPECT_EQ(1, pipeline_->prepares);
+}
+
+// Each operation names itself and the pipeline's answer at info level.
+TEST_F(FFMediaPlayerTest, OperationsLogTheirNameAndThePipelinesAnswer) {
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  pipeline_->SetPositions({1234});
+  player_->Prepare(nullptr);
+  player_->GetDuration();
+  player_->GetCurrentPosition();
+  player_->SeekTo(700);
+  for (const char* line :
+       {"MediaPlayer::Prepare()", "MediaPlayer::Prepare() path is NULL",
+        "MediaPlayer::GetDuration()", "MediaPlayer::GetDuration() player return duration = -1",
+        "MediaPlayer::GetCurrentPosition()",
+        "MediaPlayer::GetCurrentPosition() player return pos = 1234", "MediaPlayer::SeekTo()",
+        "MediaPlayer::SeekTo() millisecond = 700", "MediaPlayer::SeekTo() player SeekTo ret = 0"})
+    EXPECT_EQ(1, log.CountExact(line)) << line;
 }
 
 TEST_F(FFMediaPlayerTest, InitedBeforeTheHandlersReachesNone) {

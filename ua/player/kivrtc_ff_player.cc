@@ -306,6 +306,7 @@ int64_t FFPlayer::GetCurrentPosition() {
 }
 
 int64_t FFPlayer::GetDuration() {
+  RTC_LOG(LS_INFO) << "FFPlayer::GetDuration()";
   int32_t state = state_;
   if (state < kMediaPlayerStatePrepared || state > kMediaPlayerStateCompleted) {
     RTC_LOG(LS_ERROR) << "FFPlayer::GetDuration() error with invalid state  = "

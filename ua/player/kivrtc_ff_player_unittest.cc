@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "ua/player/test_support/ffmpeg_test_clips.h"
 
 namespace {
@@ -292,11 +293,23 @@ TEST_F(FFPlayerTest, SourcesWithoutMediaEndInError) {
 
 TEST_F(FFPlayerTest, RefusesOperationsOutsideTheirStates) {
   std::string path = Clip("av.mp4", std::string(kVideo) + kStereo44 + kH264Aac);
+  kiv_test::CapturingLogSink log;
   EXPECT_EQ(-1, player_.Prepare(nullptr));
   EXPECT_EQ(-1, player_.Start());
   EXPECT_EQ(-1, player_.Pause());
   EXPECT_EQ(-1, player_.SeekTo(0));
   EXPECT_EQ(-1, player_.GetCurrentPosition());
+  EXPECT_EQ(-1, player_.GetDuration());
+  // Each names itself at entry, then its refusal with the state's name.
+  for (const char* op : {"Prepare", "Start", "Pause", "SeekTo", "GetCurrentPosition", "GetDuration"})
+    EXPECT_EQ(1, log.CountExact(std::string("FFPlayer::") + op + "()")) << op;
+  for (const char* line : {"FFPlayer::Prepare() error with path =  player_state = INITED",
+                           "FFPlayer::Start() error with invalid state  = INITED",
+                           "FFPlayer::Pause() error with invalid state  = INITED",
+                           "FFPlayer::SeekTo() error with invalid state  = INITED",
+                           "FFPlayer::GetCurrentPosition() error with invalid state  = INITED",
+                           "FFPlayer::GetDuration() error with invalid state  = INITED"})
+    EXPECT_EQ(1, log.CountExact(line)) << line;
   Open(path);
   EXPECT_EQ(-1, player_.Prepare(path.c_str()));
   EXPECT_EQ(-1, player_.Resume());

@@ -161,19 +161,16 @@ int32_t FFAudioEncoder::DeregisterEncodedCallback() {
 
 int32_t FFAudioEncoder::Uninit() {
   rtc::MutexLock hold(&mutex_);
+  swr_free(&resampler_);
+  FF_LOG(LS_INFO) << "resampler_destroy success";
   UninitLocked();
+  FF_LOG(LS_INFO) << "Uninit success!";
   return 0;
 }
 
 void FFAudioEncoder::UninitLocked() {
   ready_ = false;
-  if (resampler_) {
-    swr_free(&resampler_);
-    FF_LOG(LS_INFO) << "resampler_destroy success";
-  }
-  if (context_ || frame_) {
-    avcodec_free_context(&context_);
-    av_frame_free(&frame_);
-    FF_LOG(LS_INFO) << "Uninit success!";
-  }
+  swr_free(&resampler_);
+  avcodec_free_context(&context_);
+  av_frame_free(&frame_);
 }

@@ -112,4 +112,19 @@ TEST(FFAudioEncoderTest, ANullSinkKeepsTheEarlierOneAndDeregisterClearsIt) {
   EXPECT_EQ(-1, encoder.Encode(chunk.data(), chunk.size(), format, 4));
 }
 
+TEST(FFAudioEncoderTest, UninitAndTheDestructorSayWhatTheyRelease) {
+  kiv_test::CapturingLogSink log;
+  {
+    FFAudioEncoder encoder;
+    ASSERT_EQ(0, encoder.Init(AacConfig(48000)));
+    EXPECT_EQ(0, encoder.Uninit());
+    EXPECT_EQ(1, log.Count("[FFAudioCodec]: resampler_destroy success"));
+    EXPECT_EQ(1, log.Count("[FFAudioCodec]: Uninit success!"));
+  }
+  // The destructor runs Uninit again, with nothing left to release.
+  EXPECT_EQ(2, log.Count("[FFAudioCodec]: resampler_destroy success"));
+  EXPECT_EQ(2, log.Count("[FFAudioCodec]: Uninit success!"));
+  EXPECT_EQ(1, log.Count("[FFAudioCodec]: ~FFAudioEncoder successed!"));
+}
+
 }  // namespace

@@ -89,7 +89,7 @@ class KivGlobalConfig {
   static void SetMuteLocalAudioMode(int mode);
   static int GetMuteLocalAudioMode() { return mute_local_audio_mode_; }
   static void SetAudioDtxEnabled(bool on) { audio_dtx_enabled_ = on; }
-  static bool GetAudioDtxEnabled() { return audio_dtx_enabled_; }
+  static bool IsAudioDtxEnabled() { return audio_dtx_enabled_; }
   static bool GetEnablePreprocess() { return enable_preprocess_; }
   static void SetEnablePreprocess(bool on) { enable_preprocess_ = on; }
   // Mute and record state read by the audio device buffer. The setters log

@@ -11,6 +11,7 @@
 #include "webrtc/rtc_base/file.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace internal {
@@ -350,6 +351,9 @@ bool VideoReceiveStream::KeyFrameWanted(int64_t now_ms, std::optional<int64_t> l
 }
 
 bool VideoReceiveStream::Decode() {
+  static const rtc::tracing::TraceCategory* const trace_category =
+      new rtc::tracing::TraceCategory("webrtc");
+  rtc::tracing::ScopedTraceEvent trace(*trace_category, "VideoReceiveStream::Decode");
   const int64_t wait_ms = DecodeWaitMs(first_frame_pending_);
   std::unique_ptr<FrameObject> frame;
   const FrameBuffer::FrameWaitResult result = frame_buffer_.NextFrame(wait_ms, &frame);
@@ -366,6 +370,11 @@ bool VideoReceiveStream::Decode() {
     } else {
       RTC_LOG(LS_WARNING) << "Decode failed," << " ssrc " << config_.rtp.remote_ssrc;
     }
+    const uint64_t rpsi_nat_str = video_receiver_.rpsi_nat_str();
+    RTC_LOG(LS_VERBOSE) << "current frame number=" << video_receiver_.cur_frame_num()
+                        << ", need to send rpsi_nat_str=" << video_receiver_.need_to_send_rpsi()
+                        << ", rpsi_nat_str=" << rpsi_nat_str
+                        << ", markedFn=" << ((rpsi_nat_str >> 32) & 0x7fff);
     stats_proxy_.SetStreamInactive(false);
     return true;
   }

@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -28,6 +29,9 @@
 
 namespace webrtc {
 namespace {
+
+// In place before the decoding thread looks its trace category up.
+const bool kReceiveStreamTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class ModuleSet : public ProcessThread {
  public:
@@ -402,6 +406,42 @@ TEST_F(VideoReceiveStreamImplTest, DecodesAtOrdinarySchedulingWhereRealTimeIsAll
   ASSERT_TRUE(observer.WaitFor(1));
   stream->Stop();
   EXPECT_EQ(std::vector<int>{SCHED_OTHER}, observer.policies());
+}
+
+// Each round of the decoding thread is one trace event, the last one the
+// round that finds the frame buffer stopped; a decoded frame leaves the
+// decoder's frame number and long-term-reference feedback in a verbose line.
+TEST_F(VideoReceiveStreamImplTest, DecodeRoundsAreTracedAndLogTheDecoderFeedback) {
+  if (!HaveX264Tools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  ASSERT_TRUE(kReceiveStreamTraceHooks);
+  const std::vector<std::vector<uint8_t>> units = MakeX264AccessUnits(1, "176x144", "--bframes 0");
+  ASSERT_EQ(1u, units.size());
+  CountingFrameObserver observer;
+  config_.pre_decode_callback = &observer;
+  std::unique_ptr<internal::VideoReceiveStream> stream =
+      internal::VideoReceiveStream::Create(config_, deps_);
+  ASSERT_NE(nullptr, stream);
+  kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+  kiv_test::RecordedTraceEvents events;
+  stream->Start();
+  H264RtpPacketizer packetizer(0x1234, 96, 100);
+  for (const std::vector<uint8_t>& packet : packetizer.Packetize(units[0], 0, 1000))
+    DeliverPacket(packet);
+  ASSERT_TRUE(observer.WaitFor(1));
+  ASSERT_TRUE(log.WaitFor("current frame number=", 10000));
+  stream->Stop();
+
+  EXPECT_EQ(1, log.Count(", need to send rpsi_nat_str=0, rpsi_nat_str=0, markedFn=0"));
+  std::vector<std::string> rounds;
+  for (const std::string& text : events.Texts()) {
+    if (text.find("VideoReceiveStream::Decode") != std::string::npos) rounds.push_back(text);
+  }
+  ASSERT_GE(rounds.size(), 2u);
+  for (size_t i = 0; i < rounds.size(); ++i) {
+    EXPECT_EQ(std::string(i % 2 == 0 ? "B" : "E") + " webrtc VideoReceiveStream::Decode",
+              rounds[i]);
+  }
+  EXPECT_EQ(0u, rounds.size() % 2);
 }
 
 }  // namespace

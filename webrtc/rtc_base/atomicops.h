@@ -32,6 +32,13 @@ class AtomicOps {
     return __atomic_compare_exchange_n(cell, &expected_value, new_value, false,
                                        __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   }
+  // Replaces `old_value` by `new_value`; returns the value the cell held
+  // (`old_value` exactly when the swap happened).
+  static int32_t CompareAndSwap(volatile int32_t* cell, int32_t old_value, int32_t new_value) {
+    __atomic_compare_exchange_n(cell, &old_value, new_value, false, __ATOMIC_SEQ_CST,
+                                __ATOMIC_SEQ_CST);
+    return old_value;
+  }
   // Pointer variant for lazily created process-wide objects: replaces null
   // by `new_value`; returns the previous value (null when the swap happened).
   template <typename T>

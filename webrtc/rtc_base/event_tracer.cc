@@ -45,33 +45,6 @@ void EventTracer::AddTraceEvent(char phase, const unsigned char* category_enable
   }
 }
 
-const unsigned char* ScopedTraceEvent::RecordedCategory(const char* category) {
-  const unsigned char* enabled = EventTracer::GetCategoryEnabled(category);
-  return enabled != nullptr && *enabled != 0 ? enabled : nullptr;
-}
-
-ScopedTraceEvent::ScopedTraceEvent(const char* category, const char* name)
-    : category_enabled_(RecordedCategory(category)), name_(name) {
-  if (category_enabled_ != nullptr)
-    EventTracer::AddTraceEvent('B', category_enabled_, name_, 0, 0, nullptr, nullptr, nullptr, 0);
-}
-
-ScopedTraceEvent::ScopedTraceEvent(const char* category, const char* name, const char* arg1_name,
-                                   unsigned long long arg1_value, const char* arg2_name,
-                                   unsigned long long arg2_value)
-    : category_enabled_(RecordedCategory(category)), name_(name) {
-  if (category_enabled_ == nullptr) return;
-  const char* arg_names[2] = {arg1_name, arg2_name};
-  const unsigned char arg_types[2] = {rtc::tracing::kTraceValueUint, rtc::tracing::kTraceValueUint};
-  const unsigned long long arg_values[2] = {arg1_value, arg2_value};
-  EventTracer::AddTraceEvent('B', category_enabled_, name_, 0, 2, arg_names, arg_types, arg_values, 0);
-}
-
-ScopedTraceEvent::~ScopedTraceEvent() {
-  if (category_enabled_ != nullptr)
-    EventTracer::AddTraceEvent('E', category_enabled_, name_, 0, 0, nullptr, nullptr, nullptr, 0);
-}
-
 }  // namespace webrtc
 
 namespace rtc {
@@ -181,7 +154,7 @@ std::string EventLine(const TraceEvent& event, bool first) {
   return line + "}\n";
 }
 
-std::atomic<int32_t> g_event_logging_active{0};
+volatile int32_t g_event_logging_active = 0;
 
 class EventLogger {
  public:
@@ -212,16 +185,14 @@ class EventLogger {
       rtc::MutexLock hold(&lock_);
       pending_.clear();  // events of an earlier capture
     }
-    int32_t inactive = 0;
-    RTC_CHECK(g_event_logging_active.compare_exchange_strong(inactive, 1));
+    RTC_CHECK_EQ(0, rtc::AtomicOps::CompareAndSwap(&g_event_logging_active, 0, 1));
     logging_thread_.Start();
     AddInstantEvent("EventLogger::Start");
   }
 
   void Stop() {
     AddInstantEvent("EventLogger::Stop");
-    int32_t active = 1;
-    if (!g_event_logging_active.compare_exchange_strong(active, 0)) return;
+    if (rtc::AtomicOps::CompareAndSwap(&g_event_logging_active, 1, 0) != 1) return;
     shutdown_.Set();
     logging_thread_.Stop();
   }
@@ -277,7 +248,7 @@ void InternalAddTraceEvent(char phase, const unsigned char* category_enabled, co
                            unsigned long long /*id*/, int num_args, const char** arg_names,
                            const unsigned char* arg_types, const unsigned long long* arg_values,
                            unsigned char /*flags*/) {
-  if (g_event_logging_active.load() == 0) return;
+  if (rtc::AtomicOps::AcquireLoad(&g_event_logging_active) == 0) return;
   g_event_logger->AddTraceEvent(name, category_enabled, phase, num_args, arg_names, arg_types,
                                 arg_values);
 }
@@ -315,8 +286,8 @@ void RemoveInternalTracer() {
   EventLogger* old_logger = rtc::AtomicOps::AcquireLoadPtr(&g_event_logger);
   RTC_CHECK(old_logger != nullptr);
   old_logger->Stop();
-  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(&g_event_logger, old_logger,
-                                              static_cast<EventLogger*>(nullptr)) == old_logger);
+  RTC_CHECK(rtc::AtomicOps::CompareAndSwapPtr(
+                &g_event_logger, old_logger, static_cast<EventLogger*>(nullptr)) == old_logger);
   delete old_logger;
   webrtc::SetTraceHooks(nullptr, nullptr);
 }

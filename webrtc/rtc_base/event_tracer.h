@@ -29,27 +29,6 @@ class EventTracer {
   EventTracer() = delete;
 };
 
-// A trace point over a scope: a begin event ('B'), with no argument or two
-// unsigned ones, at construction and the end event ('E') at destruction, both
-// only when the category is recorded at construction.
-class ScopedTraceEvent {
- public:
-  ScopedTraceEvent(const char* category, const char* name);
-  ScopedTraceEvent(const char* category, const char* name, const char* arg1_name,
-                   unsigned long long arg1_value, const char* arg2_name,
-                   unsigned long long arg2_value);
-  ~ScopedTraceEvent();
-  ScopedTraceEvent(const ScopedTraceEvent&) = delete;
-  ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
-
- private:
-  // Null when the category is not recorded.
-  static const unsigned char* RecordedCategory(const char* category);
-
-  const unsigned char* const category_enabled_;
-  const char* const name_;
-};
-
 }  // namespace webrtc
 
 namespace rtc {

@@ -176,4 +176,15 @@ TEST(EventTracerDeathTest, InstallingTwiceIsFatal) {
       "Check failed: rtc::AtomicOps::CompareAndSwapPtr");
 }
 
+TEST(EventTracerDeathTest, StartingTwiceIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        rtc::tracing::InstallInternalTracer();
+        rtc::tracing::StartTraceCaptureToFile(stderr);
+        rtc::tracing::StartTraceCaptureToFile(stderr);
+      },
+      "Check failed: 0 == rtc::AtomicOps::CompareAndSwap\\(&g_event_logging_active, 0, 1\\)");
+}
+
 }  // namespace

@@ -17,8 +17,7 @@ EncoderRtcpFeedback::EncoderRtcpFeedback(Clock* clock, const std::vector<uint32_
     : clock_(clock),
       ssrcs_(ssrcs),
       encoder_(encoder),
-      time_last_intra_request_ms_(ssrcs.size(), -1),
-      time_last_rpsi_ms_(ssrcs.size(), -1) {}
+      time_last_intra_request_ms_(ssrcs.size(), -1) {}
 
 size_t EncoderRtcpFeedback::StreamIndex(uint32_t ssrc) const {
   for (size_t i = 0; i < ssrcs_.size(); ++i) {
@@ -55,13 +54,7 @@ void EncoderRtcpFeedback::OnReceivedSLI(uint32_t /*ssrc*/, uint8_t /*picture_id*
 
 void EncoderRtcpFeedback::OnReceivedRPSI(uint32_t ssrc, uint64_t picture_id) {
   if (ssrcs_.empty()) return;
-  const size_t index = StreamIndex(ssrc);
-  const int64_t now_ms = clock_->TimeInMilliseconds();
-  {
-    rtc::CritScope lock(&crit_);
-    if (!PassesThrottle(now_ms, &time_last_rpsi_ms_[index])) return;
-  }
-  encoder_->OnReceivedRPSI(index, picture_id);
+  encoder_->OnReceivedRPSI(StreamIndex(ssrc), picture_id);
 }
 
 }  // namespace webrtc

@@ -16,8 +16,10 @@ class Clock;
 
 // Turns the key-frame requests and reference-picture indications that the
 // RTCP receivers of a send stream report into calls on its encoder, for the
-// simulcast stream of the reporting SSRC. Requests of one stream closer
-// together than the minimum interval are dropped.
+// simulcast stream of the reporting SSRC. Key-frame requests of one stream
+// closer together than the minimum interval are dropped; reference-picture
+// indications pass unthrottled (the encoder bounds the key frames a
+// recovery request may cost).
 class EncoderRtcpFeedback : public RtcpIntraFrameObserver {
  public:
   // What the feedback drives: the stream's encoder controller.
@@ -54,9 +56,6 @@ class EncoderRtcpFeedback : public RtcpIntraFrameObserver {
   Encoder* const encoder_;
   rtc::CriticalSection crit_;
   std::vector<int64_t> time_last_intra_request_ms_ RTC_GUARDED_BY(crit_);
-  // A peer flooding reference-picture indications would drive the encoder as
-  // hard as key-frame requests, so they are throttled alike.
-  std::vector<int64_t> time_last_rpsi_ms_ RTC_GUARDED_BY(crit_);
 };
 
 }  // namespace webrtc

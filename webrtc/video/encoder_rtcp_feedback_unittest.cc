@@ -81,15 +81,20 @@ TEST_F(EncoderRtcpFeedbackTest, FirstRequestOfEachStreamIsLoggedOnce) {
   EXPECT_EQ(5u, encoder_.key_frame_requests.size());
 }
 
-TEST_F(EncoderRtcpFeedbackTest, RpsiPassesUnchangedUnderItsOwnThrottle) {
+// RPSI words reach the encoder unchanged and unthrottled, each for its
+// stream index, and neither hold back nor are held back by key-frame
+// requests; slice losses are ignored.
+TEST_F(EncoderRtcpFeedbackTest, RpsiPassesUnchangedAndUnthrottled) {
   const uint64_t picture_id = 0xfedcba9876543210ull;
-  for (int i = 0; i < 50; ++i) feedback_.OnReceivedRPSI(kSsrc1, picture_id);  // A flood.
-  feedback_.OnReceivedIntraFrameRequest(kSsrc1);  // Not held back by RPSI.
-  clock_.AdvanceTimeMilliseconds(300);
+  feedback_.OnReceivedIntraFrameRequest(kSsrc1);
+  feedback_.OnReceivedRPSI(kSsrc1, picture_id);
+  feedback_.OnReceivedRPSI(kSsrc1, picture_id);
+  feedback_.OnReceivedIntraFrameRequest(kSsrc0);
   feedback_.OnReceivedRPSI(kOtherSsrc, 7);
   feedback_.OnReceivedSLI(kSsrc0, 3);
-  EXPECT_EQ((std::vector<std::pair<size_t, uint64_t>>{{1, picture_id}, {0, 7}}), encoder_.rpsi);
-  EXPECT_EQ(std::vector<size_t>{1}, encoder_.key_frame_requests);
+  EXPECT_EQ((std::vector<std::pair<size_t, uint64_t>>{{1, picture_id}, {1, picture_id}, {0, 7}}),
+            encoder_.rpsi);
+  EXPECT_EQ((std::vector<size_t>{1, 0}), encoder_.key_frame_requests);
 }
 
 TEST(EncoderRtcpFeedbackWithoutSsrcsTest, FeedbackIsIgnored) {

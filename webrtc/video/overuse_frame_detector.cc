@@ -36,9 +36,9 @@ constexpr float kAlphaFrameInterval = 0.998f;
 constexpr int kMinFramerateForInterval = 7;
 constexpr int kMaxFramerate = 30;
 
-class MeasuringUsageEstimator : public OveruseFrameDetector::UsageEstimator {
+class EncodeUsageEstimator : public OveruseFrameDetector::UsageEstimator {
  public:
-  explicit MeasuringUsageEstimator(const OveruseOptions& options)
+  explicit EncodeUsageEstimator(const OveruseOptions& options)
       : options_(options), encode_time_(kAlphaEncodeTime), frame_interval_(kAlphaFrameInterval) {
     Reset();
   }
@@ -89,11 +89,11 @@ class MeasuringUsageEstimator : public OveruseFrameDetector::UsageEstimator {
 
 // Cycles through normal, overuse and underuse periods for trying the
 // adaptation without a loaded machine.
-class SimulatedUsageEstimator : public MeasuringUsageEstimator {
+class SimulatedOveruseEstimator : public EncodeUsageEstimator {
  public:
-  SimulatedUsageEstimator(const OveruseOptions& options, int normal_ms, int overuse_ms,
+  SimulatedOveruseEstimator(const OveruseOptions& options, int normal_ms, int overuse_ms,
                           int underuse_ms)
-      : MeasuringUsageEstimator(options),
+      : EncodeUsageEstimator(options),
         normal_ms_(normal_ms),
         overuse_ms_(overuse_ms),
         underuse_ms_(underuse_ms) {
@@ -130,7 +130,7 @@ class SimulatedUsageEstimator : public MeasuringUsageEstimator {
       case State::kNormal:
         break;
     }
-    return MeasuringUsageEstimator::Value();
+    return EncodeUsageEstimator::Value();
   }
 
  private:
@@ -168,7 +168,7 @@ std::unique_ptr<OveruseFrameDetector::UsageEstimator> CreateUsageEstimator(
     if (sscanf(toggling_interval.c_str(), "%d-%d-%d", &normal_ms, &overuse_ms, &underuse_ms) ==
         3) {
       if (normal_ms > 0 && overuse_ms > 0 && underuse_ms > 0) {
-        return std::make_unique<SimulatedUsageEstimator>(options, normal_ms, overuse_ms,
+        return std::make_unique<SimulatedOveruseEstimator>(options, normal_ms, overuse_ms,
                                                          underuse_ms);
       }
       RTC_LOG(LS_WARNING) << "Invalid (non-positive) normal/overuse/underuse periods: "
@@ -177,7 +177,7 @@ std::unique_ptr<OveruseFrameDetector::UsageEstimator> CreateUsageEstimator(
       RTC_LOG(LS_WARNING) << "Malformed toggling interval: " << toggling_interval;
     }
   }
-  return std::make_unique<MeasuringUsageEstimator>(options);
+  return std::make_unique<EncodeUsageEstimator>(options);
 }
 
 // Runs a check every period while it knows its detector; once forgotten, its

@@ -5,9 +5,12 @@
 
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/video/stats_trace_events.h"
 
 namespace webrtc {
 namespace {
+
+using rtc::tracing::TraceValue;
 
 constexpr int64_t kRateWindowMs = 1000;
 constexpr int64_t kMinQualitySampleIntervalMs = 990;
@@ -208,6 +211,19 @@ void ReceiveStatisticsProxy::OnFrameBufferTimings(const TimingFigures& figures) 
   target_delay_counter_.Add(figures.target_delay_ms);
   current_delay_counter_.Add(figures.current_delay_ms);
   delay_counter_.Add(figures.target_delay_ms + avg_rtt_ms_ / 2);
+  const uint32_t ssrc = stats_.ssrc;
+  TraceStatsUpdate("WebRTC.Video.DecodeTimeInMs", TraceValue::Int("decode_ms", figures.decode_ms),
+                   ssrc);
+  TraceStatsUpdate("WebRTC.Video.MaxDecodeTimeInMs",
+                   TraceValue::Int("max_decode_ms", figures.max_decode_ms), ssrc);
+  TraceStatsUpdate("WebRTC.Video.CurrentDelayInMs",
+                   TraceValue::Int("current_delay_ms", figures.current_delay_ms), ssrc);
+  TraceStatsUpdate("WebRTC.Video.TargetDelayInMs",
+                   TraceValue::Int("target_delay_ms", figures.target_delay_ms), ssrc);
+  TraceStatsUpdate("WebRTC.Video.JitterBufferDelayInMs",
+                   TraceValue::Int("jitter_buffer_ms", figures.jitter_buffer_ms), ssrc);
+  TraceStatsUpdate("WebRTC.Video.RenderDelayInMs",
+                   TraceValue::Int("render_delay_ms", figures.render_delay_ms), ssrc);
 }
 
 void ReceiveStatisticsProxy::OnFrameCountsUpdated(int32_t key_frames, int32_t delta_frames) {
@@ -295,6 +311,11 @@ void ReceiveStatisticsProxy::OnRenderedFrame(const VideoFrame& frame) {
   if (last_rendered_frame_time_ms_)
     rendered_frame_interval_.Add(ClampToInt32(now_ms - *last_rendered_frame_time_ms_));
   last_rendered_frame_time_ms_ = now_ms;
+  TraceStatsUpdate("WebRTC.Video.ReceivedWidthInPixels", TraceValue::Int("width", width),
+                   stats_.ssrc);
+  TraceStatsUpdate("WebRTC.Video.ReceivedHeightInPixels", TraceValue::Int("height", height),
+                   stats_.ssrc);
+  TraceStatsUpdate("WebRTC.Video.OnRenderedFrame", stats_.ssrc);
 }
 
 void ReceiveStatisticsProxy::OnPreDecode(VideoCodecType codec, int qp) {
@@ -351,6 +372,8 @@ void ReceiveStatisticsProxy::StatisticsUpdated(const RtcpStatistics& statistics,
   stats_.rtcp_stats = statistics;
   report_block_stats_.Store(statistics, ssrc, 0);
   if (first_report_block_time_ms_ == -1) first_report_block_time_ms_ = clock_->TimeInMilliseconds();
+  TraceStatsUpdate("WebRTC.Video.PacketsLost",
+                   TraceValue::Uint("packets_lost", statistics.cumulative_lost), ssrc);
 }
 
 void ReceiveStatisticsProxy::CNameChanged(const char* cname, uint32_t ssrc) {

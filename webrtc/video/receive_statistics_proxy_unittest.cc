@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/metric_samples.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -12,6 +13,9 @@ namespace webrtc {
 namespace {
 
 constexpr uint32_t kRemoteSsrc = 456;
+
+// In place before any update looks its trace category up.
+const bool kReceiveStatsTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using ContentType = ReceiveStatisticsProxy::ContentType;
 
@@ -289,6 +293,40 @@ TEST_F(ReceiveStatisticsProxyTest, StatsText) {
       "cur_diff: 0, buf_A: 0, trans_diff: 0, discarded: 0, sync_offset_ms: -12, cum_loss: 0, "
       "max_ext_seq: 0, nack: 0, fir: 0, pli: 0}",
       proxy_->GetStats().ToString(99));
+}
+
+// The updates with a trace point offer it as an instant event with the
+// named value and the stream's SSRC; other SSRCs' reports add none.
+TEST_F(ReceiveStatisticsProxyTest, UpdatesAreOfferedAsStatsTraceEvents) {
+  ASSERT_TRUE(kReceiveStatsTraceHooks);
+  kiv_test::RecordedTraceEvents events;
+  TimingFigures figures;
+  figures.decode_ms = 5;
+  figures.max_decode_ms = 9;
+  figures.current_delay_ms = 40;
+  figures.target_delay_ms = 35;
+  figures.jitter_buffer_ms = 20;
+  figures.min_playout_delay_ms = 3;
+  figures.render_delay_ms = -1;
+  proxy_->OnFrameBufferTimings(figures);
+  RtcpStatistics rtcp;
+  rtcp.cumulative_lost = 3000000000u;
+  proxy_->StatisticsUpdated(rtcp, kRemoteSsrc);
+  proxy_->StatisticsUpdated(rtcp, kRemoteSsrc + 1);
+  proxy_->OnRenderedFrame(Frame(640, 360));
+
+  const std::vector<std::string> expected = {
+      "I webrtc_stats WebRTC.Video.DecodeTimeInMs decode_ms:i=5 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.MaxDecodeTimeInMs max_decode_ms:i=9 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.CurrentDelayInMs current_delay_ms:i=40 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.TargetDelayInMs target_delay_ms:i=35 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.JitterBufferDelayInMs jitter_buffer_ms:i=20 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.RenderDelayInMs render_delay_ms:i=-1 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.PacketsLost packets_lost:u=3000000000 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.ReceivedWidthInPixels width:i=640 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.ReceivedHeightInPixels height:i=360 ssrc:u=456",
+      "I webrtc_stats WebRTC.Video.OnRenderedFrame ssrc:u=456"};
+  EXPECT_EQ(expected, events.Texts());
 }
 
 }  // namespace

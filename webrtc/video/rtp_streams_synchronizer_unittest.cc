@@ -5,15 +5,20 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/rtc_base/criticalsection.h"
 
 namespace webrtc {
 namespace {
+
+// In place before a round looks its trace category up.
+const bool kSynchronizerTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class FakeSyncableStream : public SyncableStream {
  public:
@@ -133,6 +138,21 @@ TEST_F(RtpStreamsSynchronizerTest, VideoBehindDelaysAudioOnceBothClocksAreKnown)
   EXPECT_EQ(values.trans_diff, 120);
   EXPECT_DOUBLE_EQ(frequency_khz, 90.0);
   EXPECT_EQ(offset_ms, -1000);  // Audio playout at 0, the picture one second in.
+}
+
+// A round that measured the relative delay traces the two current delays
+// and the relative delay as counters; a round that stops before does not.
+TEST_F(RtpStreamsSynchronizerTest, MeasuredRoundsTraceTheDelaysAsCounters) {
+  ASSERT_TRUE(kSynchronizerTraceHooks);
+  kiv_test::RecordedTraceEvents events;
+  sync_.SetAudioStream(&audio_);
+  Round(120, 40, 60);  // No clock yet: the round stops before measuring.
+  EXPECT_TRUE(events.Texts().empty());
+  Round(120, 40, 60);
+  EXPECT_EQ((std::vector<std::string>{"C webrtc SyncCurrentVideoDelay value:i=60",
+                                      "C webrtc SyncCurrentAudioDelay value:i=40",
+                                      "C webrtc SyncRelativeDelay value:i=120"}),
+            events.Texts());
 }
 
 TEST_F(RtpStreamsSynchronizerTest, RoundsNeedNewVideoAndAPlausibleRelativeDelay) {

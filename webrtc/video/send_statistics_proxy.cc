@@ -7,9 +7,12 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/metrics.h"
+#include "webrtc/video/stats_trace_events.h"
 
 namespace webrtc {
 namespace {
+
+using rtc::tracing::TraceValue;
 
 constexpr float kEncodeTimeAlpha = 0.5f;
 constexpr int64_t kStatsTimeoutMs = 5000;
@@ -102,6 +105,10 @@ VideoSendStreamStats SendStatisticsProxy::GetStatsAndReset() {
   stats_.encoded_interval_max_ms = encoded.max;
   stats_.encoded_interval_min_ms = encoded.min;
   return stats_;
+}
+
+uint32_t SendStatisticsProxy::FirstMediaSsrc() const {
+  return rtp_config_.ssrcs.empty() ? 0 : rtp_config_.ssrcs[0];
 }
 
 int SendStatisticsProxy::GetSendFrameRate() {
@@ -203,6 +210,12 @@ void SendStatisticsProxy::OnSendEncodedImage(const EncodedImageInfo& image,
   c.max_sent_width_per_timestamp = std::max(c.max_sent_width_per_timestamp, image.encoded_width);
   c.max_sent_height_per_timestamp =
       std::max(c.max_sent_height_per_timestamp, image.encoded_height);
+  TraceStatsUpdate("WebRTC.Video.SentWidthInPixels",
+                   TraceValue::Uint("frame_width", static_cast<uint32_t>(image.encoded_width)),
+                   ssrc);
+  TraceStatsUpdate("WebRTC.Video.SentHeightInPixels",
+                   TraceValue::Uint("frame_height", static_cast<uint32_t>(image.encoded_height)),
+                   ssrc);
 
   c.encoded_interval.Event(clock_->TimeInMilliseconds());
 }
@@ -211,6 +224,8 @@ void SendStatisticsProxy::OnEncoderStatsUpdate(uint32_t framerate, uint32_t bitr
   rtc::MutexLock lock(&mutex_);
   stats_.encode_fps = static_cast<int32_t>(std::min<uint32_t>(framerate, INT32_MAX));
   stats_.media_bps = static_cast<int32_t>(std::min<uint32_t>(bitrate_bps, INT32_MAX));
+  TraceStatsUpdate("WebRTC.Video.FrameRateSent", TraceValue::Uint("frame_rate", framerate),
+                   FirstMediaSsrc());
 }
 
 void SendStatisticsProxy::OnEncoderReconfigured(ContentType content_type,
@@ -282,6 +297,7 @@ void SendStatisticsProxy::OnCpuAdaptationChanged(const AdaptationSteps& cpu,
   rtc::MutexLock lock(&mutex_);
   ++stats_.cpu_adapt_changes;
   SetAdaptation(cpu, quality);
+  TraceStatsUpdate("WebRTC.Video.CpuAdaptationChanges");
 }
 
 void SendStatisticsProxy::OnQualityAdaptationChanged(const AdaptationSteps& cpu,
@@ -297,6 +313,10 @@ void SendStatisticsProxy::OnEncodeTimeMeasured(int encode_time_ms, int encode_us
   encode_time_.Apply(1.0f, static_cast<float>(encode_time_ms));
   stats_.encode_ms = static_cast<int32_t>(std::round(encode_time_.filtered()));
   stats_.encode_usage_perc = encode_usage_percent;
+  TraceStatsUpdate("WebRTC.Video.EncodeTimeInMs",
+                   TraceValue::Int("encode_time_ms", stats_.encode_ms), FirstMediaSsrc());
+  TraceStatsUpdate("WebRTC.Video.EncodeUsagePercent",
+                   TraceValue::Int("encode_usage_percent", encode_usage_percent), FirstMediaSsrc());
   uma_container_->encode_time.Add(encode_time_ms);
 }
 
@@ -344,6 +364,8 @@ void SendStatisticsProxy::StatisticsUpdated(const RtcpStatistics& statistics, ui
   if (!entry) return;
   entry->rtcp_stats = statistics;
   uma_container_->report_block_stats.Store(statistics, 0, ssrc);
+  TraceStatsUpdate("WebRTC.Video.SentPacketsLost",
+                   TraceValue::Uint("packets_lost", statistics.cumulative_lost), ssrc);
 }
 
 void SendStatisticsProxy::CNameChanged(const char* /*cname*/, uint32_t /*ssrc*/) {}
@@ -356,6 +378,12 @@ void SendStatisticsProxy::RtcpPacketTypesCounterUpdated(
   entry->rtcp_packet_type_counts = packet_counter;
   if (uma_container_->first_rtcp_stats_time_ms == -1)
     uma_container_->first_rtcp_stats_time_ms = clock_->TimeInMilliseconds();
+  TraceStatsUpdate("WebRTC.Video.FirPacketsReceived",
+                   TraceValue::Uint("fir_packets_received", packet_counter.fir_packets), ssrc);
+  TraceStatsUpdate("WebRTC.Video.NackPacketsReceived",
+                   TraceValue::Uint("nack_packets_received", packet_counter.nack_packets), ssrc);
+  TraceStatsUpdate("WebRTC.Video.PliPacketsReceived",
+                   TraceValue::Uint("pli_packets_received", packet_counter.pli_packets), ssrc);
 }
 
 void SendStatisticsProxy::DataCountersUpdated(const StreamDataCounters& counters, uint32_t ssrc) {
@@ -375,6 +403,8 @@ void SendStatisticsProxy::DataCountersUpdated(const StreamDataCounters& counters
     }
   }
   c.SetByteTotals(*entry, ssrc, false);
+  TraceStatsUpdate("WebRTC.Video.SentPackets",
+                   TraceValue::Uint("packets_sent", counters.transmitted.packets), ssrc);
 }
 
 void SendStatisticsProxy::Notify(uint32_t total_bitrate_bps, uint32_t retransmit_bitrate_bps,

@@ -109,6 +109,8 @@ class SendStatisticsProxy : public RtcpStatisticsCallback,
  private:
   static std::string Prefix(ContentType content_type);
   SubstreamStats* GetStatsEntry(uint32_t ssrc) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The SSRC of the first media stream, 0 without one.
+  uint32_t FirstMediaSsrc() const;
   void PurgeOldStats() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void SetAdaptation(const AdaptationSteps& cpu, const AdaptationSteps& quality)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);

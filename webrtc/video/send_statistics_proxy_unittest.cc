@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/metric_samples.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -15,6 +16,9 @@ constexpr uint32_t kSsrc1 = 17;
 constexpr uint32_t kSsrc2 = 18;
 constexpr uint32_t kSsrc3 = 19;
 constexpr uint32_t kRtxSsrc = 27;
+
+// In place before any update looks its trace category up.
+const bool kSendStatsTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using ContentType = SendStatisticsProxy::ContentType;
 using EncodedImageInfo = SendStatisticsProxy::EncodedImageInfo;
@@ -370,6 +374,45 @@ TEST_F(SendStatisticsProxyTest, StatsText) {
       "cum_loss: 0, max_ext_seq: 0, nack: 0, fir: 0, pli: 0, media_in_total_perc: 0.5, "
       "retransmit_in_total_perc: 0.25, rs_in_media_perc: 0.5, nack_in_meida_perc: 0.5}",
       proxy_->GetStats().ToString(5));
+}
+
+// The updates with a trace point offer it as an instant event: the named
+// value, then the SSRC it concerns (the first media SSRC for stream-wide
+// figures); callbacks for unknown SSRCs add none.
+TEST_F(SendStatisticsProxyTest, UpdatesAreOfferedAsStatsTraceEvents) {
+  ASSERT_TRUE(kSendStatsTraceHooks);
+  Create();
+  kiv_test::RecordedTraceEvents events;
+  proxy_->OnEncoderStatsUpdate(30, 500000);
+  proxy_->OnEncodeTimeMeasured(12, 45);
+  Encoded(1, 9000, 320, 180);
+  RtcpPacketTypeCounter packet_types;
+  packet_types.fir_packets = 1;
+  packet_types.nack_packets = 7;
+  packet_types.pli_packets = 2;
+  proxy_->RtcpPacketTypesCounterUpdated(kSsrc2, packet_types);
+  proxy_->RtcpPacketTypesCounterUpdated(kSsrc3, packet_types);
+  RtcpStatistics rtcp;
+  rtcp.cumulative_lost = 11;
+  proxy_->StatisticsUpdated(rtcp, kSsrc1);
+  StreamDataCounters counters = Sent(1000);
+  counters.transmitted.packets = 4;
+  proxy_->DataCountersUpdated(counters, kSsrc1);
+  proxy_->OnCpuAdaptationChanged({1, 0}, {-1, -1});
+
+  const std::vector<std::string> expected = {
+      "I webrtc_stats WebRTC.Video.FrameRateSent frame_rate:u=30 ssrc:u=17",
+      "I webrtc_stats WebRTC.Video.EncodeTimeInMs encode_time_ms:i=12 ssrc:u=17",
+      "I webrtc_stats WebRTC.Video.EncodeUsagePercent encode_usage_percent:i=45 ssrc:u=17",
+      "I webrtc_stats WebRTC.Video.SentWidthInPixels frame_width:u=320 ssrc:u=18",
+      "I webrtc_stats WebRTC.Video.SentHeightInPixels frame_height:u=180 ssrc:u=18",
+      "I webrtc_stats WebRTC.Video.FirPacketsReceived fir_packets_received:u=1 ssrc:u=18",
+      "I webrtc_stats WebRTC.Video.NackPacketsReceived nack_packets_received:u=7 ssrc:u=18",
+      "I webrtc_stats WebRTC.Video.PliPacketsReceived pli_packets_received:u=2 ssrc:u=18",
+      "I webrtc_stats WebRTC.Video.SentPacketsLost packets_lost:u=11 ssrc:u=17",
+      "I webrtc_stats WebRTC.Video.SentPackets packets_sent:u=4 ssrc:u=17",
+      "I webrtc_stats WebRTC.Video.CpuAdaptationChanges"};
+  EXPECT_EQ(expected, events.Texts());
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ void ViEEncoder::OnBitrateUpdated(uint32_t bitrate_bps, uint8_t congestion_loss,
 }
 
 void ViEEncoder::ApplyLossFramerateCap(int loss) {
-  if (encoder_config_.content_type == VideoEncoderSettings::ContentType::kScreen) {
+  if (encoder_config_.content_type == VideoEncoderSettings::ContentType::kScreen ||
+      encoder_config_.loss_framerate_cap_exempt) {
     source_proxy_.RestrictMaxFramerate(std::max(max_framerate_, 5));
     return;
   }

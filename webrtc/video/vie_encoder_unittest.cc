@@ -164,7 +164,7 @@ class NullPacketSender : public PacedSenderImpl::PacketSender {
 
 class ViEEncoderTest : public ::testing::Test {
  protected:
-  void Create(int width_cut = 0, int max_framerate = 30) {
+  void Create(int width_cut = 0, int max_framerate = 30, bool loss_exempt = false) {
     encoder_ = std::make_unique<RecordingEncoder>();
     ViEEncoder::EncoderSettings settings;
     settings.payload_name = "H264";
@@ -178,6 +178,7 @@ class ViEEncoderTest : public ::testing::Test {
     config.video_stream_factory = new rtc::RefCountedObject<OneLayerFactory>(width_cut, max_framerate);
     config.number_of_streams = 1;
     config.max_bitrate_bps = 2000000;
+    config.loss_framerate_cap_exempt = loss_exempt;
     vie_encoder_->ConfigureEncoder(std::move(config), 1200, true);
   }
 
@@ -371,11 +372,14 @@ TEST_F(ViEEncoderTest, LossCapsTheSourceFramerate) {
     uint8_t congestion_loss;
     uint8_t background_loss;
     int max_fps;
+    bool exempt;
   };
-  // 60 fps configured, 30 fps coming in.
-  const Case cases[] = {{12, 12, 60}, {20, 5, 30}, {100, 100, 16}};
+  // 60 fps configured, 30 fps coming in; a stream exempt from the cap keeps
+  // its configured rate under any loss.
+  const Case cases[] = {
+      {12, 12, 60, false}, {20, 5, 30, false}, {100, 100, 16, false}, {100, 100, 60, true}};
   for (const Case& c : cases) {
-    Create(0, 60);
+    Create(0, 60, c.exempt);
     vie_encoder_->OnBitrateUpdated(1000000, 0, 0, false, 50);
     SendFrames(320, 240, 30, 60);
     vie_encoder_->OnBitrateUpdated(1000000, c.congestion_loss, c.background_loss, false, 50);

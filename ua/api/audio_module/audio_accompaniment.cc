@@ -1,8 +1,11 @@
 #include "ua/api/audio_module/audio_accompaniment.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 #include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
@@ -17,6 +20,8 @@ constexpr int32_t kMaxChannels = 8;
 constexpr int32_t kStarvedAfterReads = 100;
 constexpr int64_t kProgressLogMs = 5000;
 constexpr int kRefusedPushRetryMs = 50;
+// With the audio dump switch on, what the file gave, as read.
+constexpr char kMixingDumpPath[] = "/tmp/convert.pcm";
 
 AudioFileFormat TargetFormat() {
   switch (webrtc::KivGlobalConfig::GetEngineMode()) {
@@ -44,7 +49,15 @@ Accompaniment::Accompaniment(audioOutputStreamImpl* streams, rtc::Thread* worker
       sound_id_(sound_id),
       use_worker_thread_(use_worker_thread),
       decoder_(make_decoder()),
-      buffer_(kBufferBytes) {}
+      buffer_(kBufferBytes) {
+  if (AudioDumpSwitch::IsAudioDumpEnabled()) {
+    dump_ = OpenAudioDumpFile(kMixingDumpPath);
+    if (dump_) {
+      ACC_LOG(LS_INFO) << "DUMP::convert.pcm is stored in " << kMixingDumpPath;
+      ACC_LOG(LS_INFO) << "CREATE CONVERT FILE SUCCESS";
+    }
+  }
+}
 
 Accompaniment::~Accompaniment() {
   ACC_LOG(LS_INFO) << "Accompaniment: ~Accompaniment!";
@@ -53,6 +66,10 @@ Accompaniment::~Accompaniment() {
                              [this] { return StopAudioMixingInternal(); });
   } else {
     StopAudioMixingInternal();
+  }
+  if (dump_) {
+    fclose(dump_);
+    ACC_LOG(LS_INFO) << "CLOSE CONVERTER FILE SUCCESS";
   }
 }
 
@@ -229,6 +246,10 @@ int32_t Accompaniment::SendAudioData() {
     return -2;
   }
   if (idle_count_ > 0) --idle_count_;
+  if (read > 0 && dump_ && AudioDumpSwitch::IsAudioDumpEnabled()) {
+    fwrite(buffer_.data(), 1, std::min(static_cast<size_t>(read), piece), dump_);
+    fflush(dump_);
+  }
   LogProgress(read, piece);
   if (starved_) {
     if (listener_) SendState(kAudioPlayingFedAgain);

@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <atomic>
 #include <memory>
@@ -114,6 +115,8 @@ class Accompaniment {
   std::atomic<bool> paused_{false};
   int32_t idle_count_ = 0;
   int64_t last_progress_log_ms_ = -1;
+  // Open only with the audio dump switch on at construction.
+  FILE* dump_ = nullptr;
   std::vector<uint8_t> buffer_;
 };
 

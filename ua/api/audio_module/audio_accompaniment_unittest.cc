@@ -1,7 +1,11 @@
 #include "ua/api/audio_module/audio_accompaniment.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,10 +14,12 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/private_tmp.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "ua/api/audio_module/scripted_audio_file_decoder.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
+#include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -187,6 +193,31 @@ TEST_F(AccompanimentTest, OneCycleRewindsOnceThenTheThreadEnds) {
   EXPECT_TRUE(accompaniment->running()) << "until a stop frees the stream";
   accompaniment->StopAudioMixingInternal();
   EXPECT_EQ(0u, streams_.stream_count());
+}
+
+// With the audio dump switch on, every piece read from the file goes to
+// /tmp/convert.pcm as it was read, between the file's open and close lines.
+TEST_F(AccompanimentTest, TheDumpSwitchKeepsWhatTheFileGave) {
+  kiv_test::CapturingLogSink log;
+  std::vector<int16_t> dumped;
+  const std::string skipped = kiv_test::WithPrivateTmp([&] {
+    AudioDumpSwitch::SetAudioDumpEnabled(true);
+    auto accompaniment = Make();
+    ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
+    ASSERT_TRUE(log.WaitFor(" break from getting data thread", 10000));
+    accompaniment.reset();
+    AudioDumpSwitch::SetAudioDumpEnabled(false);
+    std::ifstream file("/tmp/convert.pcm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    dumped.resize(bytes.size() / 2);
+    memcpy(dumped.data(), bytes.data(), dumped.size() * 2);
+  });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  EXPECT_EQ(1, log.Count("DUMP::convert.pcm is stored in /tmp/convert.pcm"));
+  EXPECT_EQ(1, log.Count("CREATE CONVERT FILE SUCCESS"));
+  EXPECT_EQ(1, log.Count("CLOSE CONVERTER FILE SUCCESS"));
+  // Three pieces of 100 ms at 16 kHz.
+  EXPECT_EQ(std::vector<int16_t>(3 * 1600, script_->sample), dumped);
 }
 
 TEST_F(AccompanimentTest, EndlessCyclesRewindAtEveryEnd) {

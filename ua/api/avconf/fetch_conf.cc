@@ -45,48 +45,76 @@ int ConfFetcher::Stop() {
   return 0;
 }
 
-// The request carries the one header of the configuration service, the JSON
-// content type: no User-Agent and no form content type of libcurl's own.
-bool ConfFetcher::PostOnce(const std::string& url, const std::string& pin,
-                           const std::string& body, std::string* response) {
-  response->clear();
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
-  curl_slist* headers =
-      curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
-  curl_slist* resolve = pin.empty() ? nullptr : curl_slist_append(nullptr, pin.c_str());
-  bool success = false;
-  if (multi == nullptr || easy == nullptr || headers == nullptr) {
-    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher")
-        << (headers == nullptr ? "[AVCF]Failed to initialize content type!"
-                               : "[AVCF]Failed to initialize curl!");
-  } else {
-    curl_transfer::SetCommonOptions(easy, url, response);
-    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, kDnsCacheSeconds);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (resolve != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
-    curl_multi_add_handle(multi, easy);
-    curl_transfer::RunMultiLoop(
-        multi, kAttemptLimitMs,
-        [&](CURLMsg* message) {
-          long status = 0;
-          if (message->data.result == CURLE_OK)
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-          RTC_LOG(LS_INFO) << "Fetch AVConfig " << *response;
-          success = status == 200 && !response->empty();
-          return true;
-        },
-        [this] { return stopped_.load(); });
-    curl_multi_remove_handle(multi, easy);
-  }
+ConfFetcher::Transfer::~Transfer() {
+  if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
   curl_slist_free_all(headers);
   curl_slist_free_all(resolve);
-  if (easy != nullptr) curl_easy_cleanup(easy);
   if (multi != nullptr) curl_multi_cleanup(multi);
-  if (!success) response->clear();
+  if (easy != nullptr) curl_easy_cleanup(easy);
+}
+
+// The request carries the one header of the configuration service, the JSON
+// content type: no User-Agent and no form content type of libcurl's own.
+int ConfFetcher::FetchOnce(const AuthInfo& auth, const std::string& profile, Transfer* transfer) {
+  RTC_LOG(LS_INFO) << "profile " << profile;
+  if (profile.empty()) {
+    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher") << "[AVCF]Failed to get platform profile!";
+    return -1;
+  }
+  const std::string server = auth.gslb.empty() ? std::string() : auth.gslb.front();
+  tid_ = CreateRandomAlnumString(20);
+  body_ = profile;
+  RTC_LOG(LS_INFO) << "request body is " << body_;
+  RTC_LOG(LS_INFO) << "request body cstr is " << body_.c_str();
+  const std::string url = BuildRequest(tid_, auth, server);
+  if (url.empty()) {
+    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher") << "[AVCF]No gslb server to connect!";
+    return -1;
+  }
+  CURL* easy = transfer->easy;
+  if (easy == nullptr) {
+    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher") << "[AVCF]Failed to initialize curl!";
+    return -1;
+  }
+  transfer->headers = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+  if (transfer->headers == nullptr) {
+    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher")
+        << "[AVCF]Failed to initialize content type!";
+    return -1;
+  }
+  const std::string pin = ResolvePin(auth);
+  if (!pin.empty()) transfer->resolve = curl_slist_append(nullptr, pin.c_str());
+  response_.clear();
+  curl_transfer::SetCommonOptions(easy, url, &response_);
+  curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, kDnsCacheSeconds);
+  curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.c_str());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  if (transfer->resolve != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, transfer->resolve);
+  return 0;
+}
+
+bool ConfFetcher::Attempt(Transfer* transfer) {
+  curl_multi_add_handle(transfer->multi, transfer->easy);
+  bool success = false;
+  curl_transfer::RunMultiLoop(
+      transfer->multi, kAttemptLimitMs,
+      [&](CURLMsg* message) {
+        long status = 0;
+        if (message->data.result == CURLE_OK)
+          curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        RTC_LOG(LS_INFO) << "Fetch AVConfig " << response_;
+        success = status == 200 && !response_.empty();
+        return true;
+      },
+      [this] { return stopped_.load(); });
+  // A failed (or cut short) transfer leaves the multi handle, so that the
+  // next attempt adds it again and starts over.
+  if (!success) {
+    curl_multi_remove_handle(transfer->multi, transfer->easy);
+    response_.clear();
+  }
   return success;
 }
 
@@ -144,32 +172,34 @@ int ConfFetcher::FetchWithRetry(
     const std::function<std::string()>& profile, const ResultCallback& callback) {
   stopped_ = false;
   const int64_t start_ms = rtc::TimeUTCMicros() / 1000;
-  const std::string body = profile ? profile() : std::string();
-  const std::string server = auth.gslb.empty() ? std::string() : auth.gslb.front();
-  const std::string tid = CreateRandomAlnumString(20);
-  const std::string url = BuildRequest(tid, auth, server);
-  if (body.empty() || url.empty()) {
-    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher")
-        << (body.empty() ? "[AVCF]Failed to get platform profile!"
-                         : "[AVCF]No gslb server to connect!");
-    RTC_LOG(LS_INFO) << "Release All";
-    callback(false, Entries());
-    RTC_LOG(LS_ERROR) << "init easy curl failed";
-    return -1;
-  }
-  const std::string pin = ResolvePin(auth);
-  const int attempts = extended_retries ? 3 : 1;
+  const std::string profile_text = profile ? profile() : std::string();
   bool success = false;
-  std::string response;
-  for (int i = 0; i < attempts && !success && !stopped_; ++i) {
-    RTC_LOG(LS_INFO) << "retry times " << i << ", max retry times " << attempts
-                     << ", stoping " << stopped_.load();
-    success = PostOnce(url, pin, body, &response);
+  {
+    Transfer transfer;
+    transfer.multi = curl_multi_init();
+    transfer.easy = curl_easy_init();
+    if (transfer.multi == nullptr) {
+      RTC_LOG(LS_ERROR) << "multi curl init failed";
+      callback(false, Entries());
+      return -1;
+    }
+    if (FetchOnce(auth, profile_text, &transfer) != 0) {
+      RTC_LOG(LS_INFO) << "Release All";
+      callback(false, Entries());
+      RTC_LOG(LS_ERROR) << "init easy curl failed";
+      return -1;
+    }
+    const int attempts = extended_retries ? 3 : 1;
+    for (int i = 0; i < attempts && !success && !stopped_; ++i) {
+      RTC_LOG(LS_INFO) << "retry times " << i << ", max retry times " << attempts
+                       << ", stoping " << stopped_.load();
+      success = Attempt(&transfer);
+    }
+    RTC_LOG(LS_INFO) << "avconfig time cost " << (rtc::TimeUTCMicros() / 1000 - start_ms);
+    RTC_LOG(LS_INFO) << "Release All";
   }
-  RTC_LOG(LS_INFO) << "avconfig time cost " << (rtc::TimeUTCMicros() / 1000 - start_ms);
-  RTC_LOG(LS_INFO) << "Release All";
-  ParseResponse(keyword_values ? keyword_values() : std::map<std::string, std::string>(), body,
-                response);
-  callback(success, ParseConfigMap(tid, response));
+  ParseResponse(keyword_values ? keyword_values() : std::map<std::string, std::string>(),
+                profile_text, response_);
+  callback(success, ParseConfigMap(tid_, response_));
   return 0;
 }

@@ -1,6 +1,8 @@
 #ifndef UA_API_AVCONF_FETCH_CONF_H_
 #define UA_API_AVCONF_FETCH_CONF_H_
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -49,12 +51,25 @@ class ConfFetcher {
                             const std::string& profile, const std::string& response);
 
  private:
-  // One POST of `body` (`pin`: a resolve-list entry or empty); true with
-  // the answer in `response` when it came with status 200 and a body, else
-  // false with `response` empty.
-  bool PostOnce(const std::string& url, const std::string& pin, const std::string& body,
-                std::string* response);
+  // The handles of one fetch, released together (the multi handle first).
+  struct Transfer {
+    ~Transfer();
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+  };
+  // Prepares the POST of the profile on the easy handle with a new tid;
+  // -1 (after its line) when there is no profile, no server or no handle.
+  int FetchOnce(const AuthInfo& auth, const std::string& profile, Transfer* transfer);
+  // One attempt: true with the answer in `response_` when it came with
+  // status 200 and a body, else false with `response_` empty.
+  bool Attempt(Transfer* transfer);
 
+  // The current fetch's transaction id, request body and answer.
+  std::string tid_;
+  std::string body_;
+  std::string response_;
   // Set by Stop (any thread), cleared when a fetch starts.
   std::atomic<bool> stopped_{false};
 };

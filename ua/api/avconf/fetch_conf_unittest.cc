@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/room_server_process.h"
 #include "test/support/test_ca.h"
@@ -119,6 +120,28 @@ TEST(ConfFetcherTest, NothingToAskFailsAtOnceWithOneCallback) {
                                          }));
     EXPECT_EQ(1, calls);
   }
+}
+
+// The lines of a fetch: its profile and request body before the attempt,
+// and those of a fetch that cannot be made.
+TEST(ConfFetcherTest, LinesOfAFetch) {
+  kiv_test::RoomServerProcess room;
+  ASSERT_TRUE(room.started());
+  ConfFetcher fetcher;
+  kiv_test::CapturingLogSink log;
+  const std::string profile = R"({"platform":"linux"})";
+  EXPECT_EQ(0, fetcher.FetchWithRetry(Auth(room.base_url()), false, nullptr,
+                                      [&] { return profile; },
+                                      [](bool, const ConfFetcher::Entries&) {}));
+  EXPECT_EQ(-1, fetcher.FetchWithRetry(Auth(""), false, nullptr, [&] { return profile; },
+                                       [](bool, const ConfFetcher::Entries&) {}));
+  const std::string lines[] = {
+      "profile " + profile, "request body is " + profile, "request body cstr is " + profile,
+      "retry times 0, max retry times 1, stoping 0", "[AVCF]No gslb server to connect!",
+      "init easy curl failed"};
+  for (const std::string& line : lines) EXPECT_TRUE(log.Contains(line)) << line;
+  EXPECT_EQ(2, log.Count("profile " + profile));
+  EXPECT_EQ(2, log.Count("Release All"));
 }
 
 TEST(ConfFetcherTest, StopEndsAnAttemptUnderWay) {

@@ -70,7 +70,8 @@ StatsTrackSwitches SubscribeTracks(const SdkSubscribeConfig& config) {
 }
 
 // The publish refusals that the statistics report as the publish's result;
-// the wrong state and a refused super stream are not reported.
+// the wrong state and a refused super stream are not reported. On the
+// subscribe side only the wrong state leaves its request open.
 bool ReportedPublishRefusal(int result) {
   return result == SDK_RESULT_PUBLISH_RESULT_AWAITED || result == SDK_RESULT_NO_PUBLISH_STREAM ||
          result == SDK_RESULT_PUBLISHED_ALREADY || result == SDK_RESULT_NO_PUBLISH_CALL_ID;
@@ -432,7 +433,8 @@ int SdkStreamOperations::SubscribeInternal(const std::string& call_id,
     }
   }
   if (result != 0) {
-    report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
+    if (result != SDK_RESULT_WRONG_STATE_ERROR)
+      report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kSubscribe, result, call_id, request);
     RunWaitingSubscribeOperation(call_id);
   }
@@ -464,7 +466,8 @@ int SdkStreamOperations::ResubscribeInternal(const std::string& call_id,
     }
   }
   if (result != 0) {
-    report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
+    if (result != SDK_RESULT_WRONG_STATE_ERROR)
+      report_->CollectSubscribeResult(call_id, "", result, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kResubscribe, result, call_id, request);
     RunWaitingSubscribeOperation(call_id);
   }

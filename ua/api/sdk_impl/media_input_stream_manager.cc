@@ -62,8 +62,9 @@ int MediaInputStreamManager::AddAudioStream(const AudioStreamConfig& config) {
   engine_use_.FollowEngineMode();
   const int handle = engine_->createStream(config.sample_rate, config.channels);
   if (handle < 0) {
+    // -2: the engine holds its maximum of streams.
     SDK_LOG(LS_ERROR) << "MediaInputStreamManager::AddAudioStream, the engine refused: " << handle;
-    return -1;
+    return handle;
   }
   last_config_ = config;
   SDK_LOG(LS_INFO) << "AddAudioStream success, handle = " << handle;

@@ -35,9 +35,10 @@ int MediaOutputStreamManager::AddAudioStream(const AudioStreamConfig& config) {
     return -1;
   }
   const int handle = engine_->createStream(config.sample_rate, config.channels);
+  // -2: the engine holds its maximum of streams.
   if (handle < 0) {
     SDK_LOG(LS_ERROR) << "add audio stream error";
-    return -1;
+    return handle;
   }
   engine_->setMixedWithMic(true);
   engine_->SetAudioStreamState(handle, false);

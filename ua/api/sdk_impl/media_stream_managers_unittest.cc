@@ -63,6 +63,21 @@ TEST_F(MediaStreamManagersTest, AcceptTheTenRatesMonoAndStereoOnly) {
   EXPECT_EQ(3, log.Count("AddAudioStream success, handle = "));
 }
 
+// A full engine answers -2 through both managers, without the success line
+// and without a stream more.
+TEST_F(MediaStreamManagersTest, AFullEngineAnswersWithItsOwnCode) {
+  MediaInputStreamManager input(engine_, nullptr);
+  MediaOutputStreamManager output(engine_, nullptr);
+  for (int i = 0; i < audioOutputStreamImpl::kMaxStreams; ++i)
+    ASSERT_GT((i % 2 ? input.AddAudioStream(Format(16000, 1)) : output.AddAudioStream(Format(16000, 1))), 0);
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-2, input.AddAudioStream(Format(16000, 1)));
+  EXPECT_EQ(-2, output.AddAudioStream(Format(16000, 1)));
+  EXPECT_EQ(static_cast<size_t>(audioOutputStreamImpl::kMaxStreams), engine_->stream_count());
+  EXPECT_FALSE(log.Contains("AddAudioStream success"));
+  EXPECT_TRUE(log.Contains("add audio stream error"));
+}
+
 // The engine follows the engine mode only while it holds no stream: the
 // streams keep the layout they were made for.
 TEST_F(MediaStreamManagersTest, AModeChangeReopensTheEngineOnlyWhileItHoldsNoStream) {
@@ -218,6 +233,49 @@ TEST_F(SdkMediaDataTest, AudioObserverRegistrationAnswersByType) {
   EXPECT_TRUE(log.Contains("RegistAudioObserver---PUB_OBSERVER"));
   EXPECT_EQ(0, sdk->UnRegistAudioObserver(0));
   EXPECT_EQ(-1, sdk->RegistAudioObserver(2, nullptr));
+}
+
+// The volume tap's type takes no format; bad settings are refused with
+// their error lines and leave the tap as it was.
+TEST_F(SdkMediaDataTest, AudioConfigAndVolumeIntervalAnswerWithTheirLines) {
+  KivSDKInterfaceImpl* sdk = Create();
+  ASSERT_NE(nullptr, sdk);
+  kiv_test::CapturingLogSink log;
+  const struct {
+    int type;
+    AudioDataConfig config;
+    int expected;
+    const char* line;
+  } configs[] = {
+      {3, {96000, 3, 16}, 0, "SetAudioConfig: samplerate = 96000, channel = 3, bits = 16, ret = 0"},
+      {0, {48000, 3, 16}, -1, "SetAudioConfig: samplerate = 48000, channel = 3, bits = 16, ret = -1"},
+      {0, {96000, 1, 16}, -2, "SetAudioConfig: samplerate = 96000, channel = 1, bits = 16, ret = -2"},
+      {257, {16000, 2, 16}, 0, "SetAudioConfig: samplerate = 16000, channel = 2, bits = 16, ret = 0"},
+  };
+  for (const auto& c : configs) {
+    EXPECT_EQ(c.expected, sdk->SetAudioConfig(c.type, c.config)) << c.line;
+    EXPECT_EQ(1, log.Count(c.line)) << c.line;
+  }
+  const std::string kShortInterval =
+      "failed to SetVolumeCallbackIntervalMs, the interval must be bigger than 10 ms.";
+  const std::string kBadSmooth =
+      "failed to SetVolumeCallbackIntervalMs, the smooth should be keep in [0, 9], and we "
+      "recommend to set 3.";
+  const struct {
+    int interval, smooth, vad, expected;
+    std::string line;
+  } intervals[] = {
+      {10, 9, 0, 0, "SetVolumeCallbackIntervalMs, interval = 10, smooth = 9, reptort_vad = 0"},
+      {9, 3, 0, -1, kShortInterval},
+      {100, 10, 0, -2, kBadSmooth},
+      {100, -1, 0, -2, kBadSmooth},
+  };
+  for (const auto& c : intervals) {
+    log.Clear();
+    EXPECT_EQ(c.expected, sdk->SetVolumeCallbackIntervalMs(c.interval, c.smooth, c.vad))
+        << c.line;
+    EXPECT_EQ(1, log.Count(c.line)) << c.line;
+  }
 }
 
 }  // namespace

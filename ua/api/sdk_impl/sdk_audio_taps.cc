@@ -25,9 +25,12 @@ AudioDataObserver* SdkAudioTaps::audio_data_observer(int type) {
 }
 
 int SdkAudioTaps::SetAudioConfig(int type, const AudioDataConfig& config) {
-  if (type == 3) return 0;
-  AudioDataObserver* tap = audio_data_observer(type);
-  return tap ? tap->SetAudioConfig(config) : 0;
+  AudioDataObserver* tap = type == 3 ? nullptr : audio_data_observer(type);
+  const int result = tap ? tap->SetAudioConfig(config) : 0;
+  SDK_LOG(LS_INFO) << "SetAudioConfig: samplerate = " << config.sample_rate
+                   << ", channel = " << config.channels << ", bits = " << config.bits
+                   << ", ret = " << result;
+  return result;
 }
 
 int SdkAudioTaps::RegistAudioObserver(int type, AudioObserver* observer) {
@@ -50,8 +53,18 @@ int SdkAudioTaps::UnRegistAudioObserver(int type) {
 }
 
 int SdkAudioTaps::SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad) {
-  if (interval_ms < 10) return -1;
-  if (smooth < 0 || smooth > 9) return -2;
+  if (interval_ms < 10) {
+    SDK_LOG(LS_ERROR)
+        << "failed to SetVolumeCallbackIntervalMs, the interval must be bigger than 10 ms.";
+    return -1;
+  }
+  if (static_cast<unsigned>(smooth) > 9) {
+    SDK_LOG(LS_ERROR) << "failed to SetVolumeCallbackIntervalMs, the smooth should be keep in "
+                         "[0, 9], and we recommend to set 3.";
+    return -2;
+  }
+  SDK_LOG(LS_INFO) << "SetVolumeCallbackIntervalMs, interval = " << interval_ms
+                   << ", smooth = " << smooth << ", reptort_vad = " << report_vad;
   volume_.SetVolumeCallbackIntervalMs(interval_ms, smooth, report_vad);
   return 0;
 }

@@ -31,12 +31,20 @@ SdkCameraCtl::~SdkCameraCtl() {
   CameraSources()->RemoveAndDeleteSource(LocalSourceType::kCamera);
 }
 
+// The application's shared rendering context, which the request carries as two
+// 32-bit halves (the first the low one); only logged.
+const void* SdkCameraCtl::SharedContext(const CameraCaptureSettings& request) {
+  const uint64_t context = static_cast<uint64_t>(static_cast<uint32_t>(request.extra_b)) << 32 |
+                           static_cast<uint32_t>(request.extra_a);
+  return reinterpret_cast<const void*>(static_cast<uintptr_t>(context));
+}
+
 std::shared_ptr<SdkPublishStream> SdkCameraCtl::PublishStream() {
   return streams_ ? streams_->GetPublishStream() : nullptr;
 }
 
 int SdkCameraCtl::OpenCamera(const CameraCaptureSettings& request) {
-  SDK_LOG(LS_INFO) << "OpenCamera start sharedContext:" << static_cast<const void*>(nullptr);
+  SDK_LOG(LS_INFO) << "OpenCamera start sharedContext:" << SharedContext(request);
   rtc::MutexLock lock(&mutex_);
   if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
   if (CameraSources()->GetDataInputProxy(LocalSourceType::kCamera)) return 0;

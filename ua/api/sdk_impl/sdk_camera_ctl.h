@@ -83,6 +83,7 @@ class SdkCameraCtl {
   std::string CurrentDevice(bool use_id);
   std::vector<CameraDeviceInfo> EnumerateLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   std::shared_ptr<SdkPublishStream> PublishStream();
+  static const void* SharedContext(const CameraCaptureSettings& request);
 
   SdkStreamManager* const streams_;
   const std::function<bool()> destroyed_;

@@ -90,8 +90,14 @@ TEST_F(SdkCameraCtlTest, AChoiceBeforeAnyCameraIsWhatTheNextOpenUses) {
 
 TEST_F(SdkCameraCtlTest, WithoutAChoiceTheFirstListedDeviceIsOpened) {
   DeviceManager::SetCameraEnumeratorForTesting(VirtualCameraDevices);
-  EXPECT_EQ(0, camera_->OpenCamera(CameraCaptureSettings()));
+  // The request's two halves of the application's rendering context are logged.
+  CameraCaptureSettings request;
+  request.extra_a = static_cast<int32_t>(0x9abcdef0u);
+  request.extra_b = 0x12345678;
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, camera_->OpenCamera(request));
   EXPECT_EQ("KivRTC virtual camera", CameraEntry().device_name);
+  EXPECT_TRUE(log.Contains("OpenCamera start sharedContext:0x123456789abcdef0"));
 }
 
 TEST_F(SdkCameraCtlTest, FailedSetUpAndStartAnswerTheCaptureCodes) {

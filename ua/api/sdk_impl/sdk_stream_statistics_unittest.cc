@@ -219,4 +219,26 @@ TEST_F(SdkStreamStatisticsTest, LocalRefusalsCompleteTheirRequests) {
   EXPECT_NE(publish, unsubscribe);
 }
 
+// A subscribe side refused for the SDK state leaves its request open, as the
+// publish side does; the other refusals are its result.
+TEST_F(SdkStreamStatisticsTest, AWrongStateLeavesTheSubscribeRequestOpen) {
+  ASSERT_NE(nullptr, Create());
+  Lines();
+  EXPECT_EQ(0x01030204, sdk_->Subscribe("remote-a", RemoteCamera()));
+  EXPECT_EQ(0x01030204, sdk_->Resubscribe("remote-a", RemoteCamera()));
+  EXPECT_EQ(0x01030204, sdk_->Publish(sdk_test::CameraAndAudio()));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(0u, lines[0].rfind("SubscribeRequest remote-a AL--- first ", 0)) << lines[0];
+  EXPECT_EQ(0u, lines[1].rfind("SubscribeRequest remote-a AL--- again ", 0)) << lines[1];
+  EXPECT_EQ(0u, lines[2].rfind("PublishRequest AL--- first ", 0)) << lines[2];
+  JoinToJoined();
+  Lines();
+  EXPECT_EQ(0x01030403, sdk_->Resubscribe("remote-a", RemoteCamera()));
+  const std::vector<std::string> joined = Lines();
+  ASSERT_EQ(2u, joined.size());
+  const std::string invoke_id = joined[0].substr(joined[0].rfind(' ') + 1);
+  EXPECT_EQ("Subscribe remote-a  16974851  " + invoke_id, joined[1]);
+}
+
 }  // namespace

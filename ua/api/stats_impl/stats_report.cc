@@ -57,7 +57,7 @@ StatsReport::StatsReport(StatsTransport::CreateLogManager create, ServerNtpTimeI
                      const std::string& remote_call_id) {
         SendSeriesReport(record, report_type, call_id, remote_call_id);
       }) {
-  if (!web_tracking_.Init()) {
+  if (!web_tracking_.Start()) {
     RTC_LOG_TAG(LS_ERROR, kTag) << "[RTCSTATS]Init web tracking sender failed";
   }
 }

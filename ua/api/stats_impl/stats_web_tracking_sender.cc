@@ -1,6 +1,7 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
 #include <curl/curl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -103,17 +104,17 @@ StatsWebTrackingSender::~StatsWebTrackingSender() {
   handle_.looper = nullptr;
 }
 
-bool StatsWebTrackingSender::Init() {
+bool StatsWebTrackingSender::Start() {
   if (!looper_->Start()) {
     RTC_LOG(LS_ERROR) << "Init loop failed for web tracking";
     return false;
   }
-  initialised_ = true;
+  started_ = true;
   return true;
 }
 
 void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fields, int attempt) {
-  if (!initialised_) {
+  if (!started_) {
     RTC_LOG(LS_ERROR) << "Stats web tracking not init, wrong state";
     return;
   }
@@ -146,10 +147,8 @@ void StatsWebTrackingSender::SendNow(const std::map<std::string, std::string>& f
   const std::string url = TrackUrl(settings, fields);
   RTC_LOG(LS_INFO) << "Send web tracking, url: " << curl_transfer::LoggedUrl(url)
                    << " retry time: " << attempt;
-  // The full URL carries the event's fields; it goes to the log only, never
-  // to the application's standard output.
-  RTC_LOG(LS_VERBOSE) << "[debug] Send Web Tracking Url: " << url << ", retry time " << attempt
-                      << " ";
+  printf("[debug] Send Web Tracking Url: %s, retry time %d \n", url.c_str(), attempt);
+  fflush(stdout);
   if (!PerformGet(url)) Send(fields, attempt + 1);
 }
 

@@ -38,7 +38,7 @@ class StatsWebTrackingSender {
 
   // Starts the looper thread; false (and every later send refused) when
   // that failed.
-  bool Init();
+  bool Start();
   // Queues one report: at once for attempt 0, after 2^attempt seconds for
   // attempts 1 to 10; later attempts are dropped. Any thread.
   void Send(const std::map<std::string, std::string>& fields, int attempt);
@@ -53,7 +53,7 @@ class StatsWebTrackingSender {
 
   std::unique_ptr<Looper> looper_;
   LooperHandle handle_;
-  bool initialised_ = false;
+  bool started_ = false;
 };
 
 #endif  // UA_API_STATS_IMPL_STATS_WEB_TRACKING_SENDER_H_

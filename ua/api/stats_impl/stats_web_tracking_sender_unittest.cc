@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/stdout_lines.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -14,16 +15,19 @@ TEST(StatsWebTrackingSender, SendsOneTrackRequestWithEscapedFieldsInKeyOrder) {
   const int port = kiv_test::StartFixtureAndReadPort(&server);
   ASSERT_GT(port, 0);
   SetWebTrackingSettings({"", "127.0.0.1:" + std::to_string(port), "rtc_events"});
+  const std::string query = "/logstores/rtc_events/track?APIVersion=0.6.0&a%26b=x%3Dy&evetid=1000002"
+                            "&msg=Join%20Channel";
   {
+    kiv_test::StdoutLines out;
     StatsWebTrackingSender sender;
-    sender.Init();
+    sender.Start();
     sender.Send({{"msg", "Join Channel"}, {"evetid", "1000002"}, {"a&b", "x=y"}}, 0);
     std::string request;
     ASSERT_TRUE(server.WaitForLine("REQ ", &request));
-    EXPECT_EQ(
-        "GET /logstores/rtc_events/track?APIVersion=0.6.0&a%26b=x%3Dy&evetid=1000002"
-        "&msg=Join%20Channel",
-        request);
+    EXPECT_EQ("GET " + query, request);
+    // The attempt's line on standard output, with the whole URL.
+    EXPECT_TRUE(out.lines().WaitFor("[debug] Send Web Tracking Url: http://127.0.0.1:" +
+                                    std::to_string(port) + query + ", retry time 0 "));
   }
   SetWebTrackingSettings({});
 }
@@ -37,7 +41,7 @@ TEST(StatsWebTrackingSender, AnErrorStatusCountsAsDelivered) {
   SetWebTrackingSettings({"", "127.0.0.1:" + std::to_string(port), "client"});
   {
     StatsWebTrackingSender sender;
-    ASSERT_TRUE(sender.Init());
+    ASSERT_TRUE(sender.Start());
     sender.Send({{"evetid", "70011"}}, 0);
     sender.Send({{"evetid", "70012"}}, 0);
     ASSERT_TRUE(log.WaitForCount("retry time: 0", 2, 10000));
@@ -52,8 +56,9 @@ TEST(StatsWebTrackingSender, RetriesAFailedTransferAfterDoublingDelaysThenDropsI
   rtc::ScopedFakeClock clock;
   SetWebTrackingSettings({"", "127.0.0.1:1", "client"});  // nothing listens: refused at once
   {
+    kiv_test::StdoutLines out;
     StatsWebTrackingSender sender;
-    ASSERT_TRUE(sender.Init());
+    ASSERT_TRUE(sender.Start());
     sender.Send({{"evetid", "70011"}}, 0);
     // Attempt k waits 2^k s after the failure of attempt k-1.
     for (int attempt = 1; attempt <= 10; ++attempt) {
@@ -68,9 +73,8 @@ TEST(StatsWebTrackingSender, RetriesAFailedTransferAfterDoublingDelaysThenDropsI
       EXPECT_TRUE(log.Contains(line)) << attempt;
     }
     ASSERT_TRUE(log.WaitFor("event try time beyond max time, drop this data", 10000));
-    EXPECT_TRUE(
-        log.Contains("[debug] Send Web Tracking Url: http://127.0.0.1:1/logstores/client/"
-                     "track?APIVersion=0.6.0&evetid=70011, retry time 10 "));
+    EXPECT_TRUE(out.lines().WaitFor("[debug] Send Web Tracking Url: http://127.0.0.1:1/logstores/"
+                                    "client/track?APIVersion=0.6.0&evetid=70011, retry time 10 "));
   }
   SetWebTrackingSettings({});
 }
@@ -81,7 +85,7 @@ TEST(StatsWebTrackingSender, DestructionDropsAWaitingRetryUnsent) {
   SetWebTrackingSettings({"", "127.0.0.1:1", "client"});
   {
     StatsWebTrackingSender sender;
-    ASSERT_TRUE(sender.Init());
+    ASSERT_TRUE(sender.Start());
     sender.Send({{"evetid", "70011"}}, 0);
     ASSERT_TRUE(log.WaitFor("Send web tracking failed", 10000));
   }
@@ -96,7 +100,7 @@ TEST(StatsWebTrackingSender, RefusesReportsItCannotSend) {
   not_started.Send({{"k", "v"}}, 0);
   EXPECT_TRUE(log.Contains("Stats web tracking not init, wrong state"));
   StatsWebTrackingSender sender;
-  EXPECT_TRUE(sender.Init());
+  EXPECT_TRUE(sender.Start());
   sender.Send({}, 0);
   EXPECT_TRUE(log.Contains("Report stats empty"));
   sender.Send({{"k", "v"}}, 11);

@@ -39,7 +39,7 @@ int32_t VideoRenderProxy::Init(const std::string& name, uint32_t detail, const V
   const uint32_t begin = rtc::Time32();
   const int32_t result = render_ ? render_->Init(name, view) : 0;
   const int32_t interval = static_cast<int32_t>(rtc::Time32() - begin);
-  if (GetDeviceMonitor()) {
+  if (Monitor()) {
     RTC_LOG_TAG(LS_INFO, "PAAS_DM", "VideoRenderProxy")
         << "VideoRenderProxy::Init,  video device event type = " << kInitEvent
         << ", result = " << result << ", interval = " << interval << ", name = " << name;
@@ -123,6 +123,8 @@ void VideoRenderProxy::SetRenderId(int64_t render_id) {
 
 int32_t VideoRenderProxy::UpdateScrollView(int32_t left, int32_t top, int32_t right,
                                            int32_t bottom) {
+  SINK_PROXY_LOG(LS_INFO) << "UpdateScrollView" << "x:" << left << "y:" << top << "w:" << right
+                          << "h:" << bottom;
   return render_ ? render_->UpdateScrollView(left, top, right, bottom) : 0;
 }
 
@@ -157,6 +159,12 @@ void VideoRenderProxy::SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor) 
 }
 
 std::shared_ptr<DeviceMonitor> VideoRenderProxy::GetDeviceMonitor() {
+  std::shared_ptr<DeviceMonitor> monitor = Monitor();
+  SINK_PROXY_LOG(LS_INFO) << "GetDeviceMonitor:" << monitor.get();
+  return monitor;
+}
+
+std::shared_ptr<DeviceMonitor> VideoRenderProxy::Monitor() {
   rtc::MutexLock lock(&monitor_mutex_);
   return device_monitor_;
 }
@@ -208,8 +216,13 @@ void VideoRenderProxy::SetActiveTrackLabel(const std::string& label) {
 }
 
 std::string VideoRenderProxy::GetActiveTrackLabel() {
-  rtc::MutexLock lock(&label_mutex_);
-  return active_track_label_;
+  std::string label;
+  {
+    rtc::MutexLock lock(&label_mutex_);
+    label = active_track_label_;
+  }
+  SINK_PROXY_LOG(LS_INFO) << "GetActiveTrackLabel:" << label;
+  return label;
 }
 
 int VideoRenderProxy::OnFrameWithTuple(const RawVideoFrame& frame, const StreamTrackTuple* tuple,
@@ -246,7 +259,7 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
     // Undecoded (pass-through) frames have no pixels to give.
     if (rgb_observer_ && frame.type == RawVideoType::kI420) rgb_observer_->QueueFrame(frame);
   }
-  std::shared_ptr<DeviceMonitor> monitor = GetDeviceMonitor();
+  std::shared_ptr<DeviceMonitor> monitor = Monitor();
   if (!monitor) return;
   if (webrtc::KivGlobalConfig::enable_avsync_verifier_.load() && !monitor->remote_call_id().empty())
     FollowColorMark(frame);
@@ -265,8 +278,9 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
 
 void VideoRenderProxy::FollowColorMark(const RawVideoFrame& frame) {
   if (!frame.planes[0] || !frame.planes[1] || !frame.planes[2]) return;
-  const int32_t code = YuvColorCode(frame.planes[0], frame.strides[0], frame.planes[1],
-                                    frame.strides[1], frame.planes[2], frame.strides[2]);
+  const YuvColorMark mark = SampleYuvColorMark(frame.planes[0], frame.strides[0], frame.planes[1],
+                                                frame.strides[1], frame.planes[2], frame.strides[2]);
+  const int32_t code = mark.code;
   const int64_t now = rtc::TimeMillis();
   if (last_mark_time_ > 0 && code != last_mark_) {
     // Without a peer connection factory there is no signalling thread: the
@@ -282,11 +296,13 @@ void VideoRenderProxy::FollowColorMark(const RawVideoFrame& frame) {
   }
   last_mark_time_ = now;
   last_mark_ = code;
-  RTC_LOG_TAG(LS_VERBOSE, "PAAS_DM", "OnFrame") << " yuv " << code;
+  RTC_LOG_TAG(LS_VERBOSE, "PAAS_DM", "OnFrame")
+      << " yuv " << code << " y0 " << mark.y0 << " y " << mark.y << " u0 " << mark.u0 << " u "
+      << mark.u << " v0 " << mark.v0 << " v " << mark.v;
 }
 
 void VideoRenderProxy::Report(int32_t type, int32_t result, int32_t interval, int32_t value) {
-  std::shared_ptr<DeviceMonitor> monitor = GetDeviceMonitor();
+  std::shared_ptr<DeviceMonitor> monitor = Monitor();
   if (!monitor) return;
   VideoDeviceEvent event;
   event.type = type;

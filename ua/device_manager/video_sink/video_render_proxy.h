@@ -100,6 +100,8 @@ class VideoRenderProxy : public SdkVideoSink {
   std::string GetActiveTrackLabel();
 
  private:
+  // The monitor, for the proxy's own use (the public getter logs).
+  std::shared_ptr<DeviceMonitor> Monitor();
   void Report(int32_t type, int32_t result = 0, int32_t interval = 0, int32_t value = 0);
 
   const std::unique_ptr<VideoRenderInterface> render_;

@@ -233,6 +233,37 @@ struct MarkFrame {
   RawVideoFrame frame;
 };
 
+// The lines of the view's getters and of the scroll slot, with their values,
+// and the verifier's verbose line with each plane's sampled and quantised
+// byte beside the code.
+TEST(VideoRenderProxyTest, GettersAndTheScrollSlotLogTheirValues) {
+  RecordingEvents events;
+  VideoRenderProxy proxy;
+  auto monitor = std::make_shared<DeviceMonitor>("remote", &events);
+  monitor->SetRemoteCallID("peer");
+  proxy.SetDeviceMonitor(monitor);
+  proxy.SetActiveTrackLabel("cam");
+  std::ostringstream address;
+  address << monitor.get();
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(monitor, proxy.GetDeviceMonitor());
+  EXPECT_EQ("cam", proxy.GetActiveTrackLabel());
+  EXPECT_EQ(0, proxy.UpdateScrollView(1, 2, 3, 4));
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = true;
+  proxy.OnFrame(MarkFrame(190, 140, 20).frame);
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  const std::string code = std::to_string((200 << 16) | (128 << 8));
+  const std::string lines[] = {
+      "GetDeviceMonitor:" + address.str(),
+      "GetActiveTrackLabel:cam",
+      "UpdateScrollViewx:1y:2w:3h:4",
+      " yuv " + code + " y0 190 y 200 u0 140 u 128 v0 20 v 0",
+  };
+  for (const std::string& line : lines) EXPECT_EQ(1, log.Count(line)) << line;
+  // The proxy's own reads of its monitor, once a frame, log nothing.
+  EXPECT_EQ(1, log.Count("GetDeviceMonitor:"));
+}
+
 TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
   // The mark (200, 128, 0) pairs with the 350 Hz tone; the verifier logs the
   // pair when the mark's report meets the tone's, which waits for it.

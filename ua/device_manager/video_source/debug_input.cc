@@ -7,9 +7,9 @@
 
 #include "webrtc/rtc_base/flags.h"
 
-DEFINE_string(yuv_file, nullptr, "An I420 file that replaces the content of every local frame.");
-DEFINE_int(yuv_width, 1280, "The picture width of --yuv_file.");
-DEFINE_int(yuv_height, 720, "The picture height of --yuv_file.");
+DEFINE_string(yuv_file, nullptr, "the full path of YUV file used as the video source");
+DEFINE_int(yuv_width, 1280, "the width of YUV image");
+DEFINE_int(yuv_height, 720, "the height of YUV image");
 
 namespace {
 

@@ -212,6 +212,24 @@ TEST_F(SourceEffectsTest, TheEndOfASourceEndsItsStreamsEffects) {
   EXPECT_EQ(kept, effects->FindEffectIter(key));
 }
 
+TEST(DebugInputFlagsTest, DeclaredWithTheirDefaultsAndHelp) {
+  struct Case {
+    const char* name;
+    const char* help;
+  };
+  const Case kCases[] = {{"yuv_file", "the full path of YUV file used as the video source"},
+                         {"yuv_width", "the width of YUV image"},
+                         {"yuv_height", "the height of YUV image"}};
+  for (const Case& c : kCases) {
+    const rtc::Flag* flag = rtc::FlagList::Lookup(c.name);
+    ASSERT_NE(nullptr, flag) << c.name;
+    EXPECT_STREQ(c.help, flag->comment()) << c.name;
+  }
+  EXPECT_EQ(nullptr, *rtc::FlagList::Lookup("yuv_file")->string_variable());
+  EXPECT_EQ(1280, *rtc::FlagList::Lookup("yuv_width")->int_variable());
+  EXPECT_EQ(720, *rtc::FlagList::Lookup("yuv_height")->int_variable());
+}
+
 class DebugInputTest : public SourceEffectsTest {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include "ua/device_manager/video_source/video_data_input_proxy.h"
 
+#include <new>
 #include <utility>
 
 #include "webrtc/rtc_base/logging.h"
@@ -40,7 +41,12 @@ int VideoDataInputProxy::DeliverFrame(const ExternalVideoFrame& frame, int /*res
       entry.copy = std::move(spare_.back());
       spare_.pop_back();
     }
-    entry.copy.assign(frame.data, frame.data + frame.length);
+    try {
+      entry.copy.assign(frame.data, frame.data + frame.length);
+    } catch (const std::bad_alloc&) {
+      INPUT_LOG(LS_ERROR) << "VideoDataInputProxy::DeliverFrame() malloc fail";
+      return -1;
+    }
   }
   entry.head.data = nullptr;
   entry.head.hand_over = false;

@@ -86,6 +86,22 @@ TEST(VideoDataInputProxyTest, ThreeFramesWaitWhileOneIsDeliveredAndEachIsDeliver
                          "lineSize[2]: 16"));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator aborts on such a size
+// A length no copy can be made for is refused; the input stays as it was.
+TEST(VideoDataInputProxyTest, AFrameThatCannotBeCopiedIsRefused) {
+  kiv_test::CapturingLogSink log;
+  auto input = std::make_unique<VideoDataInputProxy>();
+  std::vector<uint8_t> bytes;
+  ExternalVideoFrame huge = PushedI420(&bytes, 1, 64, 8);
+  huge.length = int64_t{1} << 60;  // never read: the allocation fails first
+  EXPECT_EQ(-1, input->DeliverFrame(huge, 0));
+  EXPECT_EQ(1, log.Count("VideoDataInputProxy::DeliverFrame() malloc fail"));
+  EXPECT_EQ(0, input->GetWidth());
+  EXPECT_EQ(0u, input->queued());
+  EXPECT_EQ(0, input->DeliverFrame(PushedI420(&bytes, 2), 0));
+}
+#endif
+
 TEST(VideoDataInputProxyTest, AHandedOverBufferIsDeliveredUncopiedAndFreedByTheInput) {
   auto input = std::make_shared<VideoDataInputProxy>();
   auto sink = std::make_shared<GateSink>();

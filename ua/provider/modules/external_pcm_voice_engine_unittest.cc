@@ -2,12 +2,9 @@
 // test streams over real voice engines on the virtual device: what reaches
 // the encoder's input and what the private engines play. The device pumps
 // run in real time, so the tests wait for frames, never for time.
-#include <errno.h>
 #include <math.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/private_tmp.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
 #include "test/support/wav_file.h"
@@ -615,22 +613,7 @@ TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
 
 namespace {
 
-// Runs `body` on a thread of its own with a private /tmp (a tmpfs in a
-// mount namespace of that thread): the dumps' fixed names cannot meet
-// another process's. Empty, or why it could not run.
-std::string WithPrivateTmp(const std::function<void()>& body) {
-  std::string failure;
-  std::thread isolated([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", "/tmp", "tmpfs", 0, "size=64m") != 0) {
-      failure = std::string("no private /tmp: ") + strerror(errno);
-      return;
-    }
-    body();
-  });
-  isolated.join();
-  return failure;
-}
+using kiv_test::WithPrivateTmp;
 
 // With the dump switch on, the publish mix goes to
 // /tmp/publish_after_resample.pcm, headerless at the engine's rate: as

@@ -30,8 +30,7 @@ void LivePCClient::OnSetSessionFailed(const std::string& invoke_id,
                                       const std::string& type,
                                       const std::string& error,
                                       const std::string& /*sdp*/) {
-  RTC_LOG(LS_WARNING) << "invoke_id:" << invoke_id << ", type:" << type
-                      << ", error:" << error;
+  RTC_LOG(LS_WARNING) << "OnSetSessionFailed, type " << type;
   if (Dying() || !sdp_listener())
     return;
   sdp_listener()->OnCreateLiveSdpFailure(invoke_id, type, call_id(), error);
@@ -39,6 +38,9 @@ void LivePCClient::OnSetSessionFailed(const std::string& invoke_id,
 
 void LivePCClient::OnVideoTrackAdded(webrtc::VideoTrackInterface* track,
                                      webrtc::MediaStreamInterface* stream) {
+  RTC_LOG(LS_INFO) << "OnVideoTrack Added track label is " << track->id()
+                   << ", stream label is " << stream->label()
+                   << ", local callId is " << call_id();
   if (event_listener())
     event_listener()->OnLiveStreamingTrackAdded(call_id(), stream->label(),
                                                 track->id());
@@ -47,5 +49,9 @@ void LivePCClient::OnVideoTrackAdded(webrtc::VideoTrackInterface* track,
                                               track->id());
 }
 
-void LivePCClient::OnVideoTrackRemoved(webrtc::VideoTrackInterface*,
-                                       webrtc::MediaStreamInterface*) {}
+void LivePCClient::OnVideoTrackRemoved(webrtc::VideoTrackInterface* track,
+                                       webrtc::MediaStreamInterface* stream) {
+  RTC_LOG(LS_INFO) << "OnVideoTrackRemoved track label is " << track->id()
+                   << ", stream label is " << stream->label()
+                   << ", local callId is " << call_id();
+}

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "ua/provider/modules/create_sdp_listener.h"
 #include "ua/provider/modules/invoke_context_manager.h"
@@ -10,6 +11,10 @@
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "webrtc/media/base/videobroadcaster.h"
+#include "webrtc/pc/mediastream.h"
+#include "webrtc/pc/videotrack.h"
+#include "webrtc/pc/videotracksource.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
@@ -176,6 +181,33 @@ TEST(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
                                       std::to_string(kLiveNoStream),
                                       std::to_string(kLiveRedirected)}),
             codes);
+}
+
+// The live client names its tracks and its call in its lines; a failed
+// description is logged by its type alone, the SDP left out.
+TEST(LivePCClientTest, TrackAndDescriptionLinesNameTheLiveCall) {
+  RecordingListener listener;
+  rtc::scoped_refptr<PCEventListener> events =
+      new rtc::RefCountedObject<PCEventListener>(&listener, nullptr, nullptr);
+  LivePCClient client(nullptr, "live-call", events, nullptr);
+  rtc::VideoBroadcaster frames;
+  rtc::scoped_refptr<webrtc::VideoTrackSource> source(
+      new rtc::RefCountedObject<webrtc::VideoTrackSource>(&frames, true));
+  rtc::scoped_refptr<webrtc::VideoTrackInterface> track =
+      webrtc::VideoTrack::Create("live-video", source.get(), nullptr);
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
+      webrtc::MediaStream::Create("live-stream");
+  kiv_test::CapturingLogSink log;
+  client.OnVideoTrackAdded(track.get(), stream.get());
+  client.OnVideoTrackRemoved(track.get(), stream.get());
+  client.OnSetSessionFailed("key", "answer", "bad answer", "v=0 secret-sdp");
+  EXPECT_EQ(1, log.CountExact("OnVideoTrack Added track label is live-video, stream label is "
+                              "live-stream, local callId is live-call"));
+  EXPECT_EQ(1, log.CountExact("OnVideoTrackRemoved track label is live-video, stream label is "
+                              "live-stream, local callId is live-call"));
+  EXPECT_EQ(1, log.CountExact("OnSetSessionFailed, type answer"));
+  EXPECT_FALSE(log.Contains("secret-sdp"));
+  EXPECT_EQ(1u, listener.Count("OnLiveStreamingTrackAdded"));
 }
 
 }  // namespace

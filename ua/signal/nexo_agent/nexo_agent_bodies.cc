@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
@@ -314,16 +315,11 @@ std::string BuildClearWatermarkBody(int source_type) {
   return WriteLibraryBody(body);
 }
 
-std::string BuildUnpublishBody() {
-  Json::Value body(Json::objectValue);
-  body["unpublish"] = 0;
-  return WriteLibraryBody(body);
-}
+// Compact one-line texts, unlike the indented library bodies above.
+std::string BuildUnpublishBody() { return "{\"unpublish\":0}"; }
 
 std::string BuildAudioProfileBody(int audio_type) {
-  Json::Value body(Json::objectValue);
-  body["audiotype"] = audio_type;
-  return WriteLibraryBody(body);
+  return "{\"audiotype\":" + std::to_string(audio_type) + "}";
 }
 
 std::string BuildStartAudioMixingBody(const std::string& path, bool local_play,

@@ -140,6 +140,7 @@ std::string BuildMediaPlayerSetVolumeBody(int index, int volume);
 // "userids" is left out for an empty list.
 std::string BuildSubscribeUidsBody(const std::vector<std::string>& user_ids);
 std::string BuildClearWatermarkBody(int source_type);
+// {"unpublish":0} and {"audiotype":N}, compact.
 std::string BuildUnpublishBody();
 std::string BuildAudioProfileBody(int audio_type);
 std::string BuildPushVideoFrameBody(int source_type);

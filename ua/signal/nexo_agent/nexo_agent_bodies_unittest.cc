@@ -25,6 +25,12 @@ TEST(AgentBodiesTest, LibraryWritesIndentedServiceWritesOneLine) {
   EXPECT_EQ("{\"code\":0,\"msg\":\"\"}\n", BuildResultBody(0, ""));
   EXPECT_EQ("{\"code\":0,\"published\":1}\n", BuildPublishResultBody(0, 1));
   EXPECT_EQ("{\"code\":-1,\"messge\":\"\",\"track\":3}\n", BuildWatermarkResultBody(-1, 3));
+  // The unpublish and audio-type bodies are the library's compact ones.
+  EXPECT_EQ("{\"unpublish\":0}", BuildUnpublishBody());
+  EXPECT_EQ("{\"audiotype\":2}", BuildAudioProfileBody(2));
+  EXPECT_EQ("{\"audiotype\":-1}", BuildAudioProfileBody(-1));
+  EXPECT_EQ(0, Parse(BuildUnpublishBody())["unpublish"].asInt());
+  EXPECT_EQ(2, Parse(BuildAudioProfileBody(2))["audiotype"].asInt());
 }
 
 TEST(AgentBodiesTest, JoinInfoCarriesEveryMemberAndListsOnlyWhenPresent) {

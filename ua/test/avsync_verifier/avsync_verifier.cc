@@ -12,12 +12,22 @@ bool IsAvsyncVerifierEnabled() {
   return webrtc::field_trial::FindFullName("Avsync-Verifier").compare(0, 7, "Enabled") == 0;
 }
 
+YuvColorMark SampleYuvColorMark(const uint8_t* y, int stride_y, const uint8_t* u, int stride_u,
+                                const uint8_t* v, int stride_v) {
+  YuvColorMark mark;
+  mark.y0 = y[stride_y / 2];
+  mark.u0 = u[stride_u / 2];
+  mark.v0 = v[stride_v / 2];
+  mark.y = (mark.y0 + 25) / 50 * 50;
+  mark.u = static_cast<uint8_t>(mark.u0 + 64) & 0x80;
+  mark.v = static_cast<uint8_t>(mark.v0 + 64) & 0x80;
+  mark.code = (mark.y << 16) | (mark.u << 8) | mark.v;
+  return mark;
+}
+
 int32_t YuvColorCode(const uint8_t* y, int stride_y, const uint8_t* u, int stride_u,
                      const uint8_t* v, int stride_v) {
-  const int y_mark = (y[stride_y / 2] + 25) / 50 * 50;
-  const int u_mark = static_cast<uint8_t>(u[stride_u / 2] + 64) & 0x80;
-  const int v_mark = static_cast<uint8_t>(v[stride_v / 2] + 64) & 0x80;
-  return (y_mark << 16) | (u_mark << 8) | v_mark;
+  return SampleYuvColorMark(y, stride_y, u, stride_u, v, stride_v).code;
 }
 
 AvsyncVerifier::AvsyncVerifier() {

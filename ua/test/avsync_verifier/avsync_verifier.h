@@ -11,8 +11,14 @@
 bool IsAvsyncVerifierEnabled();
 
 // The colour mark of an I420 picture: the byte at stride / 2 of each plane's
-// first row, Y quantised to multiples of 50 and U, V to 0 or 128, as
-// (Y << 16) | (U << 8) | V.
+// first row (y0, u0, v0), Y quantised to multiples of 50 and U, V to 0 or
+// 128 (y, u, v), and the code (y << 16) | (u << 8) | v.
+struct YuvColorMark {
+  int y0, y, u0, u, v0, v;
+  int32_t code;
+};
+YuvColorMark SampleYuvColorMark(const uint8_t* y, int stride_y, const uint8_t* u, int stride_u,
+                                const uint8_t* v, int stride_v);
 int32_t YuvColorCode(const uint8_t* y, int stride_y, const uint8_t* u, int stride_u,
                      const uint8_t* v, int stride_v);
 

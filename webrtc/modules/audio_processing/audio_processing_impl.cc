@@ -1,5 +1,6 @@
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
 
+#include <fcntl.h>
 #include <string.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/system_wrappers/include/counts_histogram.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
@@ -43,6 +45,13 @@ CountsHistogram& Histogram(int index) {
       {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 1, 127, 64},
       {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 1, 127, 64}};
   return histograms[index];
+}
+
+// The frame operations' trace category, looked up once.
+const rtc::tracing::TraceCategory& TraceCategory() {
+  static const rtc::tracing::TraceCategory* const category =
+      new rtc::tracing::TraceCategory("webrtc");
+  return *category;
 }
 
 bool IsNativeRate(int rate) {
@@ -474,6 +483,8 @@ void AudioProcessingImpl::set_output_will_be_muted(bool muted) {
 }
 
 int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_AudioFrame");
   ProcessingConfig config;
   bool states_changed;
   {
@@ -518,6 +529,8 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
                                        int input_sample_rate_hz, ChannelLayout input_layout,
                                        int output_sample_rate_hz, ChannelLayout output_layout,
                                        float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_ChannelLayout");
   const StreamConfig input = StreamForLayout(input_sample_rate_hz, input_layout);
   if (samples_per_channel != input.num_frames()) return kBadDataLengthError;
   return ProcessStream(src, input, StreamForLayout(output_sample_rate_hz, output_layout), dest);
@@ -525,6 +538,8 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
 
 int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConfig& input_config,
                                        const StreamConfig& output_config, float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessStream_StreamConfig");
   ProcessingConfig config;
   bool states_changed;
   {
@@ -664,6 +679,8 @@ int AudioProcessingImpl::MaybeInitializeRender(const ProcessingConfig& config) {
 }
 
 int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessReverseStream_AudioFrame");
   rtc::CritScope render(&render_lock_);
   if (!frame) return kNullPointerError;
   if (!IsNativeRate(frame->sample_rate_hz_)) return kBadSampleRateError;
@@ -686,6 +703,8 @@ int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
 int AudioProcessingImpl::AnalyzeReverseStream(const float* const* data,
                                               size_t samples_per_channel, int sample_rate_hz,
                                               ChannelLayout layout) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::AnalyzeReverseStream_ChannelLayout");
   rtc::CritScope render(&render_lock_);
   const StreamConfig stream = StreamForLayout(sample_rate_hz, layout);
   if (samples_per_channel != stream.num_frames()) return kBadDataLengthError;
@@ -707,6 +726,8 @@ int AudioProcessingImpl::ProcessReverseStream(const float* const* src,
                                               const StreamConfig& input_config,
                                               const StreamConfig& output_config,
                                               float* const* dest) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+                                       "AudioProcessing::ProcessReverseStream_StreamConfig");
   rtc::CritScope render(&render_lock_);
   // A null destination is refused like a null source rather than written to.
   if (!src || !dest) return kNullPointerError;
@@ -926,8 +947,11 @@ int AudioProcessingImpl::StartDebugRecording(FILE* handle) { return StartDebugRe
 
 // Recording is not supported, so no stream is opened on the descriptor: one
 // opened here could be neither used nor closed without closing the
-// caller's descriptor.
-int AudioProcessingImpl::StartDebugRecordingForPlatformFile(int) {
+// caller's descriptor. A descriptor no write stream could be opened on
+// (closed, or read-only) answers as that stream's absence would.
+int AudioProcessingImpl::StartDebugRecordingForPlatformFile(int file) {
+  const int flags = fcntl(file, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return kNullPointerError;
   return kUnsupportedFunctionError;
 }
 

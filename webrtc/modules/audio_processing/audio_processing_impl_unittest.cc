@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/common_audio/effect_log.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/recording_submodules.h"
@@ -19,6 +20,9 @@
 
 namespace webrtc {
 namespace {
+
+// In place before any frame operation looks its trace category up.
+const bool kApmTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 void FillFrame(AudioFrame* frame, int rate, size_t channels, int16_t value = 1000) {
   std::vector<int16_t> samples(rate / 100 * channels);
@@ -411,6 +415,12 @@ TEST_F(ApmTest, DebugRecordingIsRefusedAndOpensNothing) {
   EXPECT_EQ(-4, apm_->StartDebugRecordingForPlatformFile(fd));
   EXPECT_EQ(before, OpenDescriptors());
   EXPECT_EQ(0, close(fd));  // still the caller's
+  // No write stream opens on a closed or a read-only descriptor.
+  EXPECT_EQ(-5, apm_->StartDebugRecordingForPlatformFile(fd));
+  const int read_only = open("/dev/null", O_RDONLY);
+  ASSERT_GE(read_only, 0);
+  EXPECT_EQ(-5, apm_->StartDebugRecordingForPlatformFile(read_only));
+  EXPECT_EQ(0, close(read_only));
   EXPECT_EQ(-4, apm_->StopDebugRecording());
 }
 
@@ -591,6 +601,50 @@ TEST_F(ApmTest, StatisticsCarryTheResidualEchoLikelihood) {
   EXPECT_FLOAT_EQ(0.5f, stats.residual_echo_likelihood_recent_max);
   EXPECT_FLOAT_EQ(-100.f, stats.echo_return_loss.instant);
   EXPECT_EQ(-1, stats.delay_median);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Each frame operation spans its work with a begin and an end event in the
+// "webrtc" category, refused frames included; the layout form of the float
+// capture call runs inside its own event.
+TEST(AudioProcessingTraceTest, EveryFrameOperationOpensAndClosesItsEvent) {
+  ASSERT_TRUE(kApmTraceHooks);
+  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+  kiv_test::RecordedTraceEvents events;
+  AudioFrame frame;
+  FillFrame(&frame, 16000, 1);
+  std::vector<float> samples(160, 100.f);
+  float* channels[1] = {samples.data()};
+  const StreamConfig mono(16000, 1);
+  EXPECT_EQ(0, apm->ProcessReverseStream(&frame));
+  EXPECT_EQ(0, apm->ProcessStream(&frame));
+  EXPECT_EQ(0, apm->AnalyzeReverseStream(channels, 160, 16000, AudioProcessing::kMono));
+  EXPECT_EQ(0, apm->ProcessReverseStream(channels, mono, mono, channels));
+  EXPECT_EQ(0, apm->ProcessStream(channels, 160, 16000, AudioProcessing::kMono, 16000,
+                                  AudioProcessing::kMono, channels));
+  EXPECT_EQ(AudioProcessing::kNullPointerError, apm->ProcessStream(nullptr));
+
+  const std::vector<std::string> expected = {
+      "B webrtc AudioProcessing::ProcessReverseStream_AudioFrame",
+      "E webrtc AudioProcessing::ProcessReverseStream_AudioFrame",
+      "B webrtc AudioProcessing::ProcessStream_AudioFrame",
+      "E webrtc AudioProcessing::ProcessStream_AudioFrame",
+      "B webrtc AudioProcessing::AnalyzeReverseStream_ChannelLayout",
+      "E webrtc AudioProcessing::AnalyzeReverseStream_ChannelLayout",
+      "B webrtc AudioProcessing::ProcessReverseStream_StreamConfig",
+      "E webrtc AudioProcessing::ProcessReverseStream_StreamConfig",
+      "B webrtc AudioProcessing::ProcessStream_ChannelLayout",
+      "B webrtc AudioProcessing::ProcessStream_StreamConfig",
+      "E webrtc AudioProcessing::ProcessStream_StreamConfig",
+      "E webrtc AudioProcessing::ProcessStream_ChannelLayout",
+      "B webrtc AudioProcessing::ProcessStream_AudioFrame",
+      "E webrtc AudioProcessing::ProcessStream_AudioFrame"};
+  EXPECT_EQ(expected, events.Texts());
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void NoiseSuppressionImpl::AnalyzeCaptureAudio(AudioBuffer* audio) {
       NsAnalyze(suppressors_[i]->core(), band0);
       continue;
     }
-    FramePair& pair = suppressors_[i]->analysis_pair;
+    FramePairBuffer& pair = suppressors_[i]->analysis_pair;
     if (!pair.half_filled) {
       memcpy(pair.input[0], band0, n * sizeof(float));
       pair.half_filled = true;
@@ -150,7 +150,7 @@ void NoiseSuppressionImpl::ProcessCaptureAudio(AudioBuffer* audio) {
 }
 
 void NoiseSuppressionImpl::ProcessExtended(AudioBuffer* audio, size_t channel) {
-  FramePair& pair = suppressors_[channel]->process_pair;
+  FramePairBuffer& pair = suppressors_[channel]->process_pair;
   float* const* bands = audio->split_bands_f(channel);
   const size_t n = audio->num_frames_per_band();
   const size_t num_bands = audio->num_bands();

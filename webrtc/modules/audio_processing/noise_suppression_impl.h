@@ -46,7 +46,7 @@ class NoiseSuppressionImpl final : public NoiseSuppression {
 
   // Two consecutive frames of one channel's bands. Each channel has its own:
   // one shared pair would mix channel 1 into channel 0's block.
-  struct FramePair {
+  struct FramePairBuffer {
     float input[kMaxBands][kPairLength] = {};
     float output[kMaxBands][kPairLength] = {};
     bool half_filled = false;
@@ -61,8 +61,8 @@ class NoiseSuppressionImpl final : public NoiseSuppression {
     ChannelSuppressor& operator=(const ChannelSuppressor&) = delete;
     AnsCore* core() const { return state_; }
 
-    FramePair process_pair;
-    FramePair analysis_pair;
+    FramePairBuffer process_pair;
+    FramePairBuffer analysis_pair;
 
    private:
     AnsCore* state_;

@@ -17,7 +17,9 @@ constexpr float kFullScaleSquare = 1073741824.f;  // 32768^2
 
 int Level(float mean_square) {
   if (mean_square <= kSilenceMeanSquare) return kSilence;
-  const float scaled = static_cast<float>(-10.0 * log10(mean_square / kFullScaleSquare));
+  // The quotient in single precision, its logarithm in double.
+  const float quotient = mean_square / kFullScaleSquare;
+  const float scaled = static_cast<float>(-10.0 * log10(static_cast<double>(quotient)));
   return static_cast<int>(scaled + 0.5f);
 }
 

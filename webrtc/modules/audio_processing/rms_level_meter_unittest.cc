@@ -72,6 +72,17 @@ TEST(RmsLevelMeterTest, FullScaleZeroAndNothing) {
   EXPECT_EQ(127, meter.Average());
 }
 
+// The logarithm of the level is taken in double precision: on this frame
+// (mean square 12047585, 19.50000x dB below full scale) the single-precision
+// logarithm rounds the other way and reads 20.
+TEST(RmsLevelMeterTest, LevelTakesTheLogarithmInDoublePrecision) {
+  RmsLevelMeter meter;
+  std::vector<int16_t> frame(160, 3012);
+  frame.back() = 22026;
+  meter.Analyze(frame.data(), frame.size());
+  EXPECT_EQ(19, meter.Average());
+}
+
 TEST(RmsLevelMeterTest, FrameLengthChangeDiscardsEarlierFrames) {
   RmsLevelMeter meter;
   std::vector<int16_t> loud(160, -32768), quiet(80, 328);

@@ -1,5 +1,6 @@
 // External video and audio sources, frame pushing and watermarks: the bulk
 // data goes into the shared-memory queues, a short command tells the service.
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr int kPcmFullLogEvery = 20;
+// Full PCM queue events of every engine of the process, never reset: one
+// line per kPcmFullLogEvery of them.
+std::atomic<uint32_t> g_pcm_queue_full_count{0};
 constexpr int32_t kMaxWatermarkLength = static_cast<int32_t>(kShmWatermarkCapacity);
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
@@ -248,7 +252,7 @@ int32_t KivRTCEngineImpl::WritePcmSlot(const void* data, uint32_t length, uint64
   if (!joined_) return KIV_RTC_ERR_NOT_JOINED;
   uint8_t* slot = pcm_queue_->ring().SlotToWrite();
   if (slot == nullptr) {
-    if (pcm_queue_full_count_++ % kPcmFullLogEvery == 0) {
+    if (g_pcm_queue_full_count++ % kPcmFullLogEvery == 0) {
       RTC_LOG(LS_ERROR) << "PushExternalAudioFrameRawData" << " audio queue is full";
     }
     return KIV_RTC_ERR_QUEUE_FULL;

@@ -256,7 +256,6 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::unique_ptr<MappedShmQueue> screen_queue_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> pcm_queue_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> watermark_queue_ RTC_GUARDED_BY(engine_mutex_);
-  uint32_t pcm_queue_full_count_ RTC_GUARDED_BY(engine_mutex_) = 0;
   // Pushes refused as no frame or block of their format, logged per burst.
   ShmRefusalBurst refused_video_frames_ RTC_GUARDED_BY(engine_mutex_);
   ShmRefusalBurst refused_pcm_blocks_ RTC_GUARDED_BY(engine_mutex_);

@@ -17,7 +17,7 @@ std::string WallClockMsText() {
 }  // namespace
 
 LifecycleReporter::LifecycleReporter() : sender_(std::make_unique<StatsWebTrackingSender>()) {
-  sender_->Init();
+  sender_->Start();
 }
 
 LifecycleReporter::~LifecycleReporter() = default;

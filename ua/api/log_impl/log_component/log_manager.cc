@@ -45,6 +45,8 @@ LogManagerImp::~LogManagerImp() {
 }
 
 void LogManagerImp::release() {
+  if (LogComponentExiting()) return;
+  componentLog(kComponentLogTag, 0, "*******release manager %d **********", id_);
   releasing_.store(true);
   bool started;
   {

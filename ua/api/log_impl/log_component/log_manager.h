@@ -165,7 +165,8 @@ class LogManagerImp : public std::enable_shared_from_this<LogManagerImp> {
   int uploadArchive(uint64_t sequence, const std::string& zip_path,
                     const std::string& key, const std::string& session_id,
                     const std::string& app_id, int first_attempt,
-                    Deadline deadline = Deadline::max());
+                    Deadline deadline = Deadline::max(),
+                    int* attempts_made = nullptr);
   // Whether a cancel has come since the task (or sync run) began.
   bool stillValid(uint64_t sequence) const;
   // The control `cancelUpload` aborts; aborted at once after a cancel.

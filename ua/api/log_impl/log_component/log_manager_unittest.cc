@@ -3,8 +3,12 @@
 
 #include "ua/api/log_impl/log_component/log_manager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,6 +92,7 @@ TEST_F(LogManagerTest, IdsCountUpAndReleaseDestroysAnIdleManagerAtOnce) {
   managers_.erase(managers_.begin());
   first->release();
   EXPECT_EQ(LogUtilImp::instance().managerCount(), live - 1);
+  EXPECT_TRUE(lines_.Has("*******release manager " + std::to_string(id) + " **********"));
   EXPECT_TRUE(lines_.Has("LogManagerImp destruct, id " + std::to_string(id)));
   EXPECT_EQ(second->getId(), id + 1);
   EXPECT_EQ(Make()->getId(), id + 2);
@@ -249,6 +254,17 @@ TEST_F(LogManagerTest, EventCacheFilesAreReadThroughAndDeleted) {
   EXPECT_EQ(LogManagerImp::kCacheFileUnreadable, m->readEventCacheFile(dir.path().c_str()));
   EXPECT_EQ(0, access(dir.path().c_str(), F_OK));
   EXPECT_EQ(LogManagerImp::kCacheFileUnreadable, m->readEventCacheFile(nullptr));
+  // Nor is a FIFO, refused at once: no writer ever comes to end an open.
+  const std::string fifo = dir.File("Event_cache_fifo.tmp");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::future<int> refused =
+      std::async(std::launch::async, [m, &fifo] { return m->readEventCacheFile(fifo.c_str()); });
+  if (refused.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open of a FIFO blocked";
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open end
+  }
+  EXPECT_EQ(LogManagerImp::kCacheFileUnreadable, refused.get());
+  EXPECT_EQ(0, access(fifo.c_str(), F_OK));
 
   const std::string kept = dir.Write("Event_cache_d.tmp", "k--||--v\n");
   std::shared_ptr<LogManagerImp> releasing = m->shared_from_this();
@@ -281,7 +297,9 @@ TEST(LogComponentExitTest, AfterExitEveryOperationAnswersMinusOne) {
                         m->addLevel1Log("x") == -1 &&
                         m->addLevel2Pair("k", "v") == -1 &&
                         m->uploadLogFile("/tmp", "VideoConf_") == -1;
-        exit(ok ? 0 : 1);
+        // A late release does nothing: the manager stays registered.
+        m->release();
+        exit(ok && LogUtilImp::instance().managerCount() == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

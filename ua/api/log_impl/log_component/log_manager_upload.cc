@@ -1,4 +1,5 @@
 // Log and crash file uploads of a log manager over the object storage.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,12 +219,16 @@ int LogManagerImp::uploadComponentLogs() {
 }
 
 int LogManagerImp::readEventCacheFile(const char* path) {
-  FILE* file = path ? fopen(path, "rb") : nullptr;
+  // Opened without blocking, for a FIFO planted under the name would hold
+  // the open until a writer came; its type is checked on what was opened.
+  const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   struct stat info;
-  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-    fclose(file);
-    file = nullptr;
+  FILE* file = nullptr;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, "rb");
   }
+  if (!file && fd >= 0) close(fd);
   bool ended = false;
   bool failed = file == nullptr;
   if (file) {
@@ -402,11 +407,13 @@ void LogManagerImp::uploadOneLogFile(const std::string& path,
       reportUploadError(11, "upload task already abort", session_id, t.app_id);
       return;
     }
+    int attempts = 0;
     const int ret =
         uploadArchive(kSyncSequence, zip_path, key, session_id, t.app_id, 0,
-                      deadline);
-    componentLog(kComponentLogTag, 0, "upload zip file %s finish, ret is %d",
-                 zip_path.c_str(), ret);
+                      deadline, &attempts);
+    componentLog(kComponentLogTag, 0,
+                 "upload zip file %s finish, ret is %d, retry %d",
+                 zip_path.c_str(), ret, attempts);
     if (ret == 0) {
       bool remove_after;
       {
@@ -431,9 +438,10 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
                                  const std::string& key,
                                  const std::string& session_id,
                                  const std::string& app_id, int first_attempt,
-                                 Deadline deadline) {
+                                 Deadline deadline, int* attempts_made) {
   const int64_t size = FileSizeForUpload(zip_path);
   int ret = kPutFailed;
+  int made = 0;
   for (int attempt = first_attempt;; ++attempt) {
     const int timeout = TransferTimeout(deadline);
     if (timeout < 0) {
@@ -443,6 +451,7 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
       break;
     }
     reportUploadAttempt(session_id, app_id, attempt);
+    ++made;
     ret = size >= kResumableFrom
               ? putObjectFromFileResumable(sequence, zip_path, key, size,
                                            session_id, timeout)
@@ -454,6 +463,7 @@ int LogManagerImp::uploadArchive(uint64_t sequence, const std::string& zip_path,
       break;
     }
   }
+  if (attempts_made) *attempts_made = made;
   return ret;
 }
 

@@ -208,6 +208,7 @@ TEST_F(LogUploadTest, AStoreDownForEveryAttemptLosesNoLine) {
   const std::string log = Lines(5000);
   dir_.Write(kLogName, log);
   ASSERT_EQ(down->uploadLogFile(dir_.path().c_str(), "VideoConf_"), 0);
+  EXPECT_TRUE(lines_.Has("upload zip file " + dir_.File("x.zip") + " finish, ret is 8, retry 6"));
   ASSERT_TRUE(events_.WaitForTracks(12));
   EXPECT_EQ(TracksWith("evetid=70018"), 6u);
   EXPECT_EQ(TracksWith("evetid=70017"), 6u);

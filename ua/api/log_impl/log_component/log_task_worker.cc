@@ -57,6 +57,10 @@ bool LogTaskWorker::isValid(uint64_t sequence) const {
   return state_->invalidated_up_to.load() < sequence;
 }
 
+void LogTaskWorker::JoinForTesting() {
+  if (thread_.joinable()) thread_.join();
+}
+
 void LogTaskWorker::Loop(std::shared_ptr<State> state) {
   while (!state->quit.load()) {
     std::shared_ptr<LogTask> task;

@@ -44,6 +44,9 @@ class LogTaskWorker {
   // Every task posted so far becomes invalid.
   void invalidateAll();
   bool isValid(uint64_t sequence) const;
+  // Waits until the thread has ended (after a stop, once the running task
+  // has returned).
+  void JoinForTesting();
 
  private:
   struct State {

@@ -65,7 +65,9 @@ TEST(LogTaskWorkerTest, StopDropsTheQueueAndLaterPosts) {
   EXPECT_EQ(captured.use_count(), 1);
   worker.post(Task([&](uint64_t) { ran.Add("late"); }));
   release.set_value();
-  ASSERT_TRUE(ran.WaitFor("ended"));
+  // A late task wrongly taken would run after "ended": the comparison waits
+  // for the thread's end.
+  worker.JoinForTesting();
   EXPECT_EQ(ran.Lines(), (std::vector<std::string>{"running", "ended"}));
 }
 

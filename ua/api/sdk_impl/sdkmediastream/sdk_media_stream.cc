@@ -107,6 +107,8 @@ int SdkMediaStream::FindVideoSink(uint32_t type, const std::string& name,
 
 int SdkMediaStream::AddVideoSource(uint32_t type, const std::string& name,
                                    const std::shared_ptr<SDKVideoSourceBase>& source) {
+  STREAM_LOG(LS_INFO) << "AddVideoSource---type:" << type << ", source_name:" << name
+                      << ", video_source:" << source.get();
   if (name.empty() || !IsValidType(type) || !source) return -1;
   {
     rtc::MutexLock lock(&mutex_);

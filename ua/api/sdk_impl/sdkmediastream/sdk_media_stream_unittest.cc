@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +60,12 @@ TEST_F(SdkMediaStreamTest, WiringIsTheSameWhicheverSideArrivesFirst) {
 
   ASSERT_EQ(0, stream_.AddVideoSink(0, "early", early_sink));
   ASSERT_EQ(0, stream_.AddVideoSink(1, "other", other_type_sink));
+  kiv_test::CapturingLogSink log;
   ASSERT_EQ(0, stream_.AddVideoSource(0, "camera", source));
+  std::ostringstream added;
+  added << "AddVideoSource---type:0, source_name:camera, video_source:"
+        << static_cast<SDKVideoSourceBase*>(source.get());
+  EXPECT_TRUE(log.Contains(added.str()));
   ASSERT_EQ(0, stream_.AddVideoSink(0, "late", late_sink));
   ASSERT_EQ(0, stream_.AddVideoSource(0, "second", second_source));
 

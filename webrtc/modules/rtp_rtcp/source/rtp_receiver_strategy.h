@@ -11,8 +11,8 @@
 
 namespace webrtc {
 
-// The trace category of the strategies' packet parsing, off unless a
-// tracer records it by name.
+// The trace category of the strategies' packet parsing; the internal tracer
+// leaves "disabled-by-default-" categories out.
 constexpr char kRtpTraceCategory[] = "disabled-by-default-webrtc_rtp";
 
 // The media-specific half of an RTP receiver: reads a payload and hands it

@@ -16,6 +16,9 @@
 namespace webrtc {
 namespace {
 
+// In place before the first parse looks its trace category up.
+const bool kRtpReceiverTraceHooks = kiv_test::InstallTraceRecordingHooks();
+
 constexpr uint32_t kSsrc = 0x12345678;
 constexpr int kPcmuPayloadType = 0;
 constexpr int kCnPayloadType = 13;
@@ -488,7 +491,8 @@ TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
 }
 
 TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
-  kiv_test::RecordedTraceEvents trace({"disabled-by-default-webrtc_rtp"});
+  ASSERT_TRUE(kRtpReceiverTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   SimulatedClock clock(1000000);
   RecordingSink sink;
   RTPPayloadRegistry audio_registry;
@@ -501,9 +505,12 @@ TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
   std::vector<uint8_t> single_nal(20, 1);
   single_nal[0] = 0x65;
   ASSERT_TRUE(Deliver(video.get(), Header(100, 9, 90000), single_nal));
-  EXPECT_EQ((std::vector<std::string>{"B Audio::ParseRtp seqnum=7 timestamp=160", "E Audio::ParseRtp",
-                                      "B Video::ParseRtp seqnum=9 timestamp=90000", "E Video::ParseRtp"}),
-            trace.events());
+  EXPECT_EQ((std::vector<std::string>{
+                "B disabled-by-default-webrtc_rtp Audio::ParseRtp seqnum:u=7 timestamp:u=160",
+                "E disabled-by-default-webrtc_rtp Audio::ParseRtp",
+                "B disabled-by-default-webrtc_rtp Video::ParseRtp seqnum:u=9 timestamp:u=90000",
+                "E disabled-by-default-webrtc_rtp Video::ParseRtp"}),
+            events.Texts());
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ struct VideoEncoderSettings {
   int min_transmit_bitrate_bps = 0;
   int max_bitrate_bps = 0;
   size_t number_of_streams = 0;
+  // The stream keeps its frame rate under loss, as screen content does.
+  bool loss_framerate_cap_exempt = false;
 };
 
 }  // namespace webrtc

@@ -28,6 +28,19 @@ using Status = std::unique_ptr<brx_status, StatusDeleter>;
 inline std::string Text(const brx_str* s) {
   return brx_str_data(s) ? s->data : "";
 }
+inline std::string Text(const brx_str& s) { return Text(&s); }
+
+// A response body list holding `text` as one buffer (none when empty).
+struct BodyList {
+  explicit BodyList(const std::string& text) {
+    brx_list_init(&list);
+    if (!text.empty()) brx_list_add_tail(&list, brx_buf_create_copy(text.data(), text.size()));
+  }
+  ~BodyList() { brx_buf_list_free(&list); }
+  BodyList(const BodyList&) = delete;
+  BodyList& operator=(const BodyList&) = delete;
+  brx_list list;
+};
 
 // Request options for `endpoint` with the stand-in's credentials and token.
 inline Options MakeOptions(const std::string& endpoint, bool with_token = true) {

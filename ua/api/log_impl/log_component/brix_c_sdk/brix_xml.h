@@ -75,6 +75,10 @@ void brix_list_multipart_upload_list_free(brx_list* head);
 brix_checkpoint* brix_checkpoint_create();
 void brix_checkpoint_free(brix_checkpoint* cp);
 
+// Puts a body writer's text (taken over and freed) into `body` as one
+// buffer: BRX_ERR_XML when the writer gave none.
+int brix_xml_body_list(char* text, brx_list* body);
+
 // "CompleteMultipartUpload" with one "Part" per entry; null when it cannot
 // be saved. Free with free().
 char* brix_build_complete_multipart_upload_body(const brx_list* parts);

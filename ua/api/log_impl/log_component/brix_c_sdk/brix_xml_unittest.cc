@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brix_testing.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_xml.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
 
@@ -25,16 +26,8 @@ std::string PythonParse(const std::string& text) {
   return out;
 }
 
-std::string Text(const brx_str& s) { return s.data ? s.data : ""; }
-
-struct Body {
-  explicit Body(const char* text) {
-    brx_list_init(&list);
-    if (*text) brx_list_add_tail(&list, brx_buf_create_copy(text, strlen(text)));
-  }
-  ~Body() { brx_buf_list_free(&list); }
-  brx_list list;
-};
+using brix_testing::Text;
+using Body = brix_testing::BodyList;
 
 void AddCompletePart(brx_list* head, int number, const std::string& etag) {
   brix_complete_part* p = brix_complete_part_create();

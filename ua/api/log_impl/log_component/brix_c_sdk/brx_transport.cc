@@ -201,7 +201,7 @@ int InitUrl(Transport* t, brx_str* url) {
   int result = brx_url_encode(encoded, uri, kBrxMaxUriBytes);
   if (result != BRX_OK) {
     SetError(t, result, "uri invalid argument.");
-    BRX_LOG(BRX_LOG_INFO, "uri invalid argument: %d", result);
+    BRX_LOG(BRX_LOG_INFO, "uri invalid argument: %s", uri);
     BRX_LOG(BRX_LOG_INFO, "brx_init_curl_url failed");
     free(encoded);
     return result;

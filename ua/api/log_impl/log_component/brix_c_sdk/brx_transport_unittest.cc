@@ -227,10 +227,23 @@ TEST_F(BrxTransportTest, ServerFaults) {
 }
 
 TEST_F(BrxTransportTest, ClientSideFailures) {
+  std::vector<std::string> lines;
+  g_log_lines = &lines;
+  brx_log_set_output(KeepLine);
   Exchange too_long(port_, BRX_HTTP_GET, std::string(2049, 'u'));
   brx_str_set(too_long.req->resource, "bucket/u");
   EXPECT_EQ(too_long.Send(), BRX_ERR_BAD_ARGUMENT);
+  brx_log_set_output(nullptr);
   EXPECT_STREQ(brx_str_data(too_long.ctl->reason), "uri invalid argument.");
+  // The refusal's line names the address, longer than a line may be: the
+  // log drops it and keeps the failure's own.
+  int named = 0, failed = 0;
+  for (const std::string& line : lines) {
+    named += line.find("uri invalid argument:") != std::string::npos;
+    failed += line.find("brx_init_curl_url failed") != std::string::npos;
+  }
+  EXPECT_EQ(named, 0);
+  EXPECT_EQ(failed, 1);
 
   Exchange aborted(port_, BRX_HTTP_PUT, "aborted");
   aborted.SetBody("body");

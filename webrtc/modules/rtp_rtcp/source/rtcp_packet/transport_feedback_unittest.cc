@@ -1,5 +1,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -11,6 +12,9 @@
 namespace webrtc {
 namespace rtcp {
 namespace {
+
+// In place before the first parse looks its trace category up.
+const bool kTransportFeedbackTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 constexpr int64_t kBaseTimeUs = 1000 * TransportFeedback::kBaseScaleFactor;
 
@@ -152,7 +156,8 @@ TEST(TransportFeedbackTest, ParseFailures) {
 }
 
 TEST(TransportFeedbackTest, PeerPacketBuildsBackAsItCame) {
-  kiv_test::RecordedTraceEvents trace({"webrtc"});
+  ASSERT_TRUE(kTransportFeedbackTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   // A two-bit chunk marking a delta of 0 as large: two delta bytes.
   const std::vector<uint8_t> kData = {0x8F, 205, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 200, 0, 2,
                                       0, 3, 0xE8, 0, 0xC0 | (1 << 4) | (2 << 2), 0, 5, 0, 0, 0, 0, 0};
@@ -160,8 +165,9 @@ TEST(TransportFeedbackTest, PeerPacketBuildsBackAsItCame) {
   ASSERT_TRUE(ParseOne(kData, &feedback));
   ASSERT_EQ(feedback.GetReceivedPackets().size(), 2u);
   EXPECT_TRUE(feedback.GetReceivedPackets()[1].large_delta());
-  EXPECT_EQ((std::vector<std::string>{"B TransportFeedback::Parse", "E TransportFeedback::Parse"}),
-            trace.events());
+  EXPECT_EQ((std::vector<std::string>{"B webrtc TransportFeedback::Parse",
+                                      "E webrtc TransportFeedback::Parse"}),
+            events.Texts());
   EXPECT_EQ(BuildOne(feedback), kData);
 }
 
