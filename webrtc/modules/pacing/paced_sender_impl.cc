@@ -32,7 +32,7 @@ void PacedSenderImpl::CreateProbeCluster(int bitrate_bps) {
     MakeUpSkippedPassesLocked();
     prober_.CreateProbeCluster(bitrate_bps, clock_->TimeInMilliseconds());
   }
-  WakeProcessThread();
+  waker_.Wake();
 }
 
 void PacedSenderImpl::Pause() {
@@ -46,7 +46,7 @@ void PacedSenderImpl::Pause() {
     packets_.SetPauseState(true, clock_->TimeInMilliseconds());
   }
   // Woken so that the next interval is the paused one.
-  WakeProcessThread();
+  waker_.Wake();
 }
 
 void PacedSenderImpl::Resume() {
@@ -58,7 +58,7 @@ void PacedSenderImpl::Resume() {
     paused_ = false;
     packets_.SetPauseState(false, clock_->TimeInMilliseconds());
   }
-  WakeProcessThread();
+  waker_.Wake();
 }
 
 void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
@@ -77,7 +77,7 @@ void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
     // An estimate that would start a region brings the looks back.
     wake = debt_wait || padding_starts || (asleep_ && !alr_detector_.SettledWithoutTraffic());
   }
-  if (wake) WakeProcessThread();
+  if (wake) waker_.Wake();
 }
 
 void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps) {
@@ -93,7 +93,7 @@ void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_pad
     padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
     padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
   }
-  if (padding_starts || debt_wait) WakeProcessThread();
+  if (padding_starts || debt_wait) waker_.Wake();
 }
 
 void PacedSenderImpl::SetPacingBitrateFromEstimate() {
@@ -118,7 +118,7 @@ void PacedSenderImpl::SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_
                         << pacing_factor_;
     padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
   }
-  if (padding_starts || debt_wait) WakeProcessThread();
+  if (padding_starts || debt_wait) waker_.Wake();
 }
 
 void PacedSenderImpl::SetCongestionWindow(int64_t congestion_window_bytes) {
@@ -172,7 +172,7 @@ void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequenc
   }
   // An idle pacer may be asleep for its idle interval, or waiting out a
   // padding debt; a busy one comes by within 5 ms anyway.
-  if (was_idle) WakeProcessThread();
+  if (was_idle) waker_.Wake();
 }
 
 bool PacedSenderImpl::QueueInMs() const {
@@ -254,7 +254,7 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
   }
   const bool idle = IdleLocked();
   // Asleep only with a process thread to wake it for a packet.
-  if (idle && process_thread_ != nullptr && alr_detector_.SettledWithoutTraffic()) {
+  if (idle && waker_.attached() && alr_detector_.SettledWithoutTraffic()) {
     // Until the next pass, which makes up the looks skipped.
     asleep_ = true;
     return kAsleepProcessIntervalMs;
@@ -271,7 +271,7 @@ int64_t PacedSenderImpl::DebtPassesLocked() const {
   // Only while a pass's whole effect is its credit and its sample: nothing
   // queued, no probe, not paused, padding wanted (BBR's padding also logs
   // each pass and looks at the window: it keeps its passes).
-  if (process_thread_ == nullptr || paused_ || !packets_.Empty() || prober_.IsProbing() ||
+  if (!waker_.attached() || paused_ || !packets_.Empty() || prober_.IsProbing() ||
       SwitchValue(switches_.enable_bbr) != 0)
     return 0;
   ByteBudget padding = padding_budget_;
@@ -325,17 +325,8 @@ bool PacedSenderImpl::IdleLocked() const {
   // follows the first paced packet: before one, a padding rate leaves a pass
   // nothing to do (a call whose packets all go round the pacer), and so
   // does a padding request that no stream took, until the next packet.
-  return process_thread_ != nullptr && packets_.Empty() && !prober_.IsProbing() &&
+  return waker_.attached() && packets_.Empty() && !prober_.IsProbing() &&
          (padding_budget_.target_rate_kbps() == 0 || packet_counter_ == 0 || padding_refused_);
-}
-
-void PacedSenderImpl::WakeProcessThread() {
-  ProcessThread* thread;
-  {
-    rtc::CritScope cs(&lock_);
-    thread = process_thread_;
-  }
-  if (thread) thread->WakeUp(this);
 }
 
 void PacedSenderImpl::Process() {
@@ -415,8 +406,7 @@ void PacedSenderImpl::Process() {
 
 void PacedSenderImpl::ProcessThreadAttached(ProcessThread* process_thread) {
   RTC_LOG(LS_INFO) << "ProcessThreadAttached 0x" << std::hex << reinterpret_cast<uintptr_t>(process_thread);
-  rtc::CritScope cs(&lock_);
-  process_thread_ = process_thread;
+  waker_.Attach(process_thread, this);
 }
 
 bool PacedSenderImpl::SendPacket(const PacerPacketQueue::Packet& packet, const PacedPacketInfo& pacing_info) {

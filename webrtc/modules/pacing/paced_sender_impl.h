@@ -17,6 +17,7 @@
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/module.h"
+#include "webrtc/system_wrappers/include/process_thread_waker.h"
 
 namespace webrtc {
 
@@ -151,15 +152,13 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   // read changes; true when the pacer waits out a debt and is to be woken
   // to take its next interval again.
   bool MakeUpSkippedPassesLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
-  // Has the process thread ask for the next interval now; called without the
-  // lock, since the thread holds its own while it asks.
-  void WakeProcessThread() RTC_LOCKS_EXCLUDED(lock_);
 
   const Clock* const clock_;
   PacketSender* const packet_sender_;
   const Switches switches_;
+  // Has the process thread ask for the next interval now.
+  ProcessThreadWaker waker_;
   rtc::CriticalSection lock_;
-  ProcessThread* process_thread_ RTC_GUARDED_BY(lock_) = nullptr;
   AlrDetector alr_detector_ RTC_GUARDED_BY(lock_);
   BitrateProber prober_ RTC_GUARDED_BY(lock_);
   bool paused_ RTC_GUARDED_BY(lock_) = false;

@@ -6,7 +6,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
-#include "webrtc/system_wrappers/include/process_thread.h"
 
 namespace webrtc {
 namespace {
@@ -41,16 +40,11 @@ void RemoteEstimatorProxy::IncomingPacket(int64_t arrival_time_ms, size_t /*payl
     wake = waits_for_packet_ && window_start_seq_ != -1;
     if (wake) waits_for_packet_ = false;
   }
-  if (wake) {
-    rtc::CritScope cs(&thread_lock_);
-    if (process_thread_ != nullptr) process_thread_->WakeUp(this);
-  }
+  if (wake) waker_.Wake();
 }
 
 void RemoteEstimatorProxy::ProcessThreadAttached(ProcessThread* process_thread) {
-  rtc::CritScope cs(&thread_lock_);
-  process_thread_ = process_thread;
-  attached_.store(process_thread != nullptr);
+  waker_.Attach(process_thread, this);
 }
 
 void RemoteEstimatorProxy::OnPacketArrival(uint16_t sequence_number, int64_t arrival_time_ms) {
@@ -100,7 +94,7 @@ int64_t RemoteEstimatorProxy::TimeUntilNextProcess() {
   if (last_process_time_ms_ < 0) return 0;
   rtc::CritScope cs(&lock_);
   // Only a process thread can wake it for the first packet.
-  waits_for_packet_ = attached_.load() && window_start_seq_ == -1;
+  waits_for_packet_ = waker_.attached() && window_start_seq_ == -1;
   if (waits_for_packet_) return kNoPacketWaitMs;
   return std::max<int64_t>(last_process_time_ms_ + send_interval_ms_ - clock_->TimeInMilliseconds(), 0);
 }

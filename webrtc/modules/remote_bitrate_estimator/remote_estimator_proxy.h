@@ -4,7 +4,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "webrtc/modules/rtp_rtcp/include/remote_bitrate_estimator.h"
 #include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/system_wrappers/include/process_thread_waker.h"
 
 namespace webrtc {
 
@@ -50,7 +50,7 @@ class RemoteEstimatorProxy : public RemoteBitrateEstimator {
   int64_t TimeUntilNextProcess() override;
   // Sends feedback for everything recorded since the last feedback.
   void Process() override;
-  void ProcessThreadAttached(ProcessThread* process_thread) override RTC_LOCKS_EXCLUDED(thread_lock_);
+  void ProcessThreadAttached(ProcessThread* process_thread) override;
 
   int64_t send_interval_ms() const;
 
@@ -72,13 +72,8 @@ class RemoteEstimatorProxy : public RemoteBitrateEstimator {
   // The process thread was told kNoPacketWaitMs: nothing had arrived.
   bool waits_for_packet_ RTC_GUARDED_BY(lock_) = false;
 
-  // Held while the thread is woken, so that it cannot be detached meanwhile;
-  // never taken with lock_ held.
-  rtc::CriticalSection thread_lock_;
-  ProcessThread* process_thread_ RTC_GUARDED_BY(thread_lock_) = nullptr;
-  // Read by the passes, which run under the process thread's own lock: the
-  // wake-up takes that lock under `thread_lock_`.
-  std::atomic<bool> attached_{false};
+  // Woken after lock_ is released.
+  ProcessThreadWaker waker_;
 };
 
 }  // namespace webrtc

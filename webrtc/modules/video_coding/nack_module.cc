@@ -33,7 +33,7 @@ bool NackModule::LtrMode() const {
 int NackModule::OnPacketReceived(const ReceivedVideoPacket& packet) {
   bool wake = false;
   const int retries = HandlePacket(packet, &wake);
-  if (wake) WakeProcessThread();
+  if (wake) waker_.Wake();
   return retries;
 }
 
@@ -83,14 +83,8 @@ bool NackModule::TakeWaitForGap() {
   return true;
 }
 
-void NackModule::WakeProcessThread() {
-  rtc::MutexLock lock(&thread_mutex_);
-  if (process_thread_ != nullptr) process_thread_->WakeUp(this);
-}
-
 void NackModule::ProcessThreadAttached(ProcessThread* process_thread) {
-  rtc::MutexLock lock(&thread_mutex_);
-  process_thread_ = process_thread;
+  waker_.Attach(process_thread, this);
 }
 
 void NackModule::ForgetBefore(uint16_t seq_num) {

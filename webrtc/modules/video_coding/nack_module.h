@@ -16,6 +16,7 @@
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
+#include "webrtc/system_wrappers/include/process_thread_waker.h"
 
 namespace webrtc {
 
@@ -89,8 +90,7 @@ class NackModule final : public Module {
   // Module, on the process thread.
   int64_t TimeUntilNextProcess() override RTC_LOCKS_EXCLUDED(mutex_);
   void Process() override RTC_LOCKS_EXCLUDED(mutex_);
-  void ProcessThreadAttached(ProcessThread* process_thread) override
-      RTC_LOCKS_EXCLUDED(thread_mutex_);
+  void ProcessThreadAttached(ProcessThread* process_thread) override;
 
  private:
   struct NackEntry {
@@ -114,7 +114,6 @@ class NackModule final : public Module {
   // Whether the process thread waits for a gap and must be woken for the
   // list's first entry; clears the wait.
   bool TakeWaitForGap() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  void WakeProcessThread() RTC_LOCKS_EXCLUDED(thread_mutex_, mutex_);
 
   // Constant after construction.
   Clock* const clock_;
@@ -136,10 +135,8 @@ class NackModule final : public Module {
   // The process thread was told to wait kIdleWaitMs: nothing was missing.
   bool waits_for_gap_ RTC_GUARDED_BY(mutex_) = false;
 
-  // Held while the thread is woken, so that it cannot be detached meanwhile;
-  // never taken with mutex_ held.
-  rtc::Mutex thread_mutex_;
-  ProcessThread* process_thread_ RTC_GUARDED_BY(thread_mutex_) = nullptr;
+  // Woken after mutex_ is released.
+  ProcessThreadWaker waker_;
 };
 
 }  // namespace webrtc

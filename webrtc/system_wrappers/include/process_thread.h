@@ -23,7 +23,8 @@ class ProcessThread {
   // Lets the pass in progress finish, ends the thread and detaches the
   // modules; nothing when stopped. The thread can be started again.
   virtual void Stop() = 0;
-  // Makes `module` run on the next pass whatever its interval. Any thread.
+  // Makes `module` run on the next pass whatever its interval. Any thread,
+  // with any lock held: it never waits for a pass.
   virtual void WakeUp(Module* module) = 0;
   // Runs the task on the thread; tasks posted while stopped wait for Start.
   // Any thread.

@@ -1,5 +1,7 @@
 #include "webrtc/system_wrappers/source/process_thread_impl.h"
 
+#include <algorithm>
+
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
@@ -60,13 +62,22 @@ void ProcessThreadImpl::Stop() {
 
 void ProcessThreadImpl::WakeUp(Module* module) {
   {
-    rtc::CritScope lock(&lock_);
+    rtc::MutexLock lock(&wake_up_mutex_);
+    if (std::find(woken_.begin(), woken_.end(), module) == woken_.end())
+      woken_.push_back(module);
+  }
+  wake_up_->Set();
+}
+
+void ProcessThreadImpl::TakeWakeUps() {
+  rtc::MutexLock lock(&wake_up_mutex_);
+  for (Module* module : woken_) {
     for (ModuleCallback& m : modules_) {
       if (m.module == module)
         m.next_callback = kCallProcessImmediately;
     }
   }
-  wake_up_->Set();
+  woken_.clear();
 }
 
 void ProcessThreadImpl::PostTask(std::unique_ptr<rtc::QueuedTask> task) {
@@ -95,6 +106,11 @@ void ProcessThreadImpl::DeRegisterModule(Module* module) {
     rtc::CritScope lock(&lock_);
     modules_.remove_if([module](const ModuleCallback& m) { return m.module == module; });
   }
+  {
+    // A module registered later at the same address is not woken for it.
+    rtc::MutexLock lock(&wake_up_mutex_);
+    woken_.erase(std::remove(woken_.begin(), woken_.end(), module), woken_.end());
+  }
   module->ProcessThreadAttached(nullptr);
 }
 
@@ -109,6 +125,7 @@ bool ProcessThreadImpl::Process() {
     rtc::CritScope lock(&lock_);
     if (stop_)
       return false;
+    TakeWakeUps();
     for (ModuleCallback& m : modules_) {
       if (m.next_callback == 0)
         m.next_callback = NextCallbackTime(m.module, now);

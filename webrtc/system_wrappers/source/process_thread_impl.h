@@ -6,9 +6,12 @@
 #include <list>
 #include <memory>
 #include <queue>
+#include <vector>
 
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/platform_thread.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/event_wrapper.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
@@ -50,8 +53,17 @@ class ProcessThreadImpl : public ProcessThread {
   // One pass: calls the due modules, runs the queued tasks and waits until
   // the next deadline. False once stopped.
   bool Process();
+  // Has the modules woken since the last pass called at once.
+  void TakeWakeUps() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
+  // Held while the modules are called.
   rtc::CriticalSection lock_;
+  // Guards the modules woken since the last pass, and nothing is taken under
+  // it: a wake-up comes from any thread with any lock held, those that the
+  // modules' passes take (under `lock_`) included, so it never waits for
+  // `lock_`.
+  rtc::Mutex wake_up_mutex_;
+  std::vector<Module*> woken_ RTC_GUARDED_BY(wake_up_mutex_);
   const std::unique_ptr<EventWrapper> wake_up_;
   std::unique_ptr<rtc::PlatformThread> thread_;
   std::list<ModuleCallback> modules_;

@@ -5,9 +5,13 @@
 #include <mutex>
 #include <vector>
 
+#include <cstdlib>
+#include <thread>
+
 #include "gtest/gtest.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace webrtc {
 namespace {
@@ -98,6 +102,86 @@ TEST_F(ProcessThreadTest, WakeUpRunsAModuleOnTheNextPassWhateverItsInterval) {
   ASSERT_TRUE(module.WaitForCall());
   Drain();
   EXPECT_EQ(1, module.calls());
+  thread_->DeRegisterModule(&module);
+}
+
+// A module whose passes take its own lock, as a receive-side estimator's do,
+// and whose work arrives on another thread, which wakes the process thread
+// with that lock held (an estimate sent on, under the estimator's lock, to a
+// module that brings its report forward).
+class LockedModule : public Module {
+ public:
+  int64_t TimeUntilNextProcess() override {
+    rtc::MutexLock lock(&mutex_);
+    return 1000000;
+  }
+  void Process() override {
+    {
+      rtc::MutexLock lock(&mutex_);
+      ++passes_;
+    }
+    processed_.Set();
+  }
+  // Delivery: new work under the lock, and the wake-up with it held.
+  void Deliver(ProcessThread* thread) {
+    rtc::MutexLock lock(&mutex_);
+    thread->WakeUp(this);
+  }
+  bool WaitForPass() { return processed_.Wait(kWaitMs); }
+  int passes() {
+    rtc::MutexLock lock(&mutex_);
+    return passes_;
+  }
+
+ private:
+  rtc::Mutex mutex_;
+  int passes_ RTC_GUARDED_BY(mutex_) = 0;
+  rtc::Event processed_{false, false};
+};
+
+TEST_F(ProcessThreadTest, WakeUpWithALockHeldThatThePassesTakeRunsThePass) {
+  constexpr int kDeliveries = 200;
+  LockedModule module;
+  thread_->RegisterModule(&module, RTC_FROM_HERE);
+  thread_->Start();
+  Drain();
+  rtc::Event delivered(false, false);
+  std::atomic<int> passes_seen{0};
+  // Each wake-up lands while the pass of the one before still runs, so that
+  // a wake-up waiting for the process thread's own lock would deadlock.
+  std::thread delivery([&] {
+    for (int i = 0; i < kDeliveries; ++i) {
+      module.Deliver(thread_.get());
+      if (module.WaitForPass()) ++passes_seen;
+    }
+    delivered.Set();
+  });
+  if (!delivered.Wait(kWaitMs * 4)) {
+    // Deadlocked threads cannot be joined: end here rather than hang.
+    ADD_FAILURE() << "the delivery and the process thread deadlocked";
+    std::abort();
+  }
+  delivery.join();
+  Drain();
+  EXPECT_EQ(kDeliveries, passes_seen.load());
+  EXPECT_EQ(kDeliveries, module.passes());
+  thread_->DeRegisterModule(&module);
+}
+
+TEST_F(ProcessThreadTest, WakeUpBeforeDeRegisterDoesNotReachTheNextModuleThere) {
+  CountingModule module(1000000);
+  thread_->RegisterModule(&module, RTC_FROM_HERE);
+  thread_->Start();
+  Drain();
+  thread_->Stop();
+  thread_->WakeUp(&module);
+  thread_->DeRegisterModule(&module);
+  // Registered again (as another module made at the same address would be):
+  // the earlier wake-up is gone.
+  thread_->RegisterModule(&module, RTC_FROM_HERE);
+  thread_->Start();
+  Drain();
+  EXPECT_EQ(0, module.calls());
   thread_->DeRegisterModule(&module);
 }
 

@@ -174,22 +174,15 @@ void GccSendSideController::BandwidthInputs::OnReceivedRtcpReceiverReport(const 
 
 void GccSendSideController::StartPasses() {
   if (passes_.exchange(true)) return;
-  WakeProcessThread();
+  waker_.Wake();
 }
 
 void GccSendSideController::WakeIfWithoutPasses() {
-  if (!passes_.load()) WakeProcessThread();
-}
-
-void GccSendSideController::WakeProcessThread() {
-  rtc::CritScope lock(&process_thread_lock_);
-  if (process_thread_ != nullptr) process_thread_->WakeUp(this);
+  if (!passes_.load()) waker_.Wake();
 }
 
 void GccSendSideController::ProcessThreadAttached(ProcessThread* process_thread) {
-  rtc::CritScope lock(&process_thread_lock_);
-  process_thread_ = process_thread;
-  attached_.store(process_thread != nullptr);
+  waker_.Attach(process_thread, this);
 }
 
 bool GccSendSideController::AvailableBandwidth(uint32_t* bandwidth_bps) const {
@@ -265,7 +258,7 @@ std::vector<SentPacketFeedback> GccSendSideController::TakeFeedbackRecords() con
 
 int64_t GccSendSideController::TimeUntilNextProcess() {
   // Only a process thread can wake it for its first input.
-  if (passes_.load() || !attached_.load()) return bitrate_controller_->TimeUntilNextProcess();
+  if (passes_.load() || !waker_.attached()) return bitrate_controller_->TimeUntilNextProcess();
   // No feedback and no RTCP estimate input yet: the bitrate controller's
   // pass and the report would change nothing; the probe controller's
   // deadlines and the summary remain.

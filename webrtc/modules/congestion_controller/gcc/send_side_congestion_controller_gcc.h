@@ -19,6 +19,7 @@
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
+#include "webrtc/system_wrappers/include/process_thread_waker.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
 
 namespace webrtc {
@@ -169,7 +170,6 @@ class GccSendSideController : public SendSideCongestionController {
   // Before that, a change of the probe controller's deadlines: the thread
   // looks at them again.
   void WakeIfWithoutPasses();
-  void WakeProcessThread();
   void ReportNetworkIfChanged();
   bool NetworkReportChanged(uint32_t bitrate_bps, uint8_t congestion_fraction, uint8_t background_fraction,
                             int64_t rtt_ms);
@@ -228,12 +228,7 @@ class GccSendSideController : public SendSideCongestionController {
 
   // Set once by the first feedback or estimate input (StartPasses).
   std::atomic<bool> passes_{false};
-  // Held while the thread is woken, so that it cannot be detached meanwhile.
-  rtc::CriticalSection process_thread_lock_;
-  ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
-  // Read by the passes, which run under the process thread's own lock: the
-  // wake-up takes that lock under `process_thread_lock_`.
-  std::atomic<bool> attached_{false};
+  ProcessThreadWaker waker_;
 };
 
 }  // namespace webrtc

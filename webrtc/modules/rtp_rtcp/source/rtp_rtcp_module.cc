@@ -110,22 +110,15 @@ bool RtpRtcpModule::HasOnlyReportsDue() const {
 void RtpRtcpModule::WakeIfReportCameForward(std::optional<int64_t> report_before_ms) {
   if (!HasOnlyReportsDue()) return;
   const std::optional<int64_t> report_ms = rtcp_sender_.NextReportTimeMs();
-  if (report_ms && (!report_before_ms || *report_ms < *report_before_ms)) WakeProcessThread();
+  if (report_ms && (!report_before_ms || *report_ms < *report_before_ms)) waker_.Wake();
 }
 
 bool RtpRtcpModule::HasNobodyToReportTo() const {
   return !rtcp_sender_.Sending() && rtcp_receiver_.RemoteSSRC() == 0 && !rtcp_sender_.TMMBR();
 }
 
-void RtpRtcpModule::WakeProcessThread() {
-  rtc::CritScope lock(&process_thread_lock_);
-  if (process_thread_ != nullptr) process_thread_->WakeUp(process_module_);
-}
-
 void RtpRtcpModule::AttachProcessThread(ProcessThread* process_thread, Module* process_module) {
-  rtc::CritScope lock(&process_thread_lock_);
-  process_thread_ = process_thread;
-  process_module_ = process_module;
+  waker_.Attach(process_thread, process_module);
 }
 
 void RtpRtcpModule::Process() {
@@ -207,7 +200,7 @@ void RtpRtcpModule::SetRemoteSSRC(uint32_t ssrc) {
   const bool first_source = HasNobodyToReportTo() && ssrc != 0;
   rtcp_sender_.SetRemoteSSRC(ssrc);
   rtcp_receiver_.SetRemoteSSRC(ssrc);
-  if (first_source) WakeProcessThread();
+  if (first_source) waker_.Wake();
 }
 
 int32_t RtpRtcpModule::SetMaxTransferUnit(size_t size) {
@@ -342,7 +335,7 @@ int32_t RtpRtcpModule::SetSendingStatus(bool sending) {
     RTC_LOG(LS_WARNING) << "Failed to send RTCP BYE";
   }
   if (sending && rtp_sender_) SetRtcpReceiverSsrcs(rtp_sender_->SSRC());
-  if (sending && waited) WakeProcessThread();
+  if (sending && waited) waker_.Wake();
   return 0;
 }
 
@@ -376,7 +369,7 @@ bool RtpRtcpModule::SendOutgoingData(int frame_type, int8_t payload_type, uint32
                                                   payload, size, fragmentation, video_header,
                                                   transport_frame_id_out);
   // Back on the 10 ms passes from now, not from the next RTT pass.
-  if (first_frame) WakeProcessThread();
+  if (first_frame) waker_.Wake();
   return sent;
 }
 
@@ -518,7 +511,7 @@ bool RtpRtcpModule::TMMBR() const { return rtcp_sender_.TMMBR(); }
 void RtpRtcpModule::SetTMMBRStatus(bool enable) {
   const bool waited = HasNobodyToReportTo() || HasOnlyReportsDue();
   rtcp_sender_.SetTMMBRStatus(enable);
-  if (enable && waited) WakeProcessThread();
+  if (enable && waited) waker_.Wake();
 }
 
 int RtpRtcpModule::SelectiveRetransmissions() const {

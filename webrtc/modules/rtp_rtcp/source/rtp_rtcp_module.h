@@ -22,6 +22,7 @@
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
+#include "webrtc/system_wrappers/include/process_thread_waker.h"
 
 namespace webrtc {
 
@@ -250,8 +251,6 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   // Neither sending nor knowing a remote source, nor bounding a bitrate:
   // nothing for the 10 ms passes.
   bool HasNobodyToReportTo() const;
-  // Has the attached process thread call Process at once.
-  void WakeProcessThread();
   // An audio or receive-only stream without bitrate statistics or TMMBR:
   // Process is due only for its next report and its RTT pass.
   bool HasOnlyReportsDue() const;
@@ -259,9 +258,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
   // now earlier than `report_before_ms` (or was none).
   void WakeIfReportCameForward(std::optional<int64_t> report_before_ms);
 
-  rtc::CriticalSection process_thread_lock_;
-  ProcessThread* process_thread_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
-  Module* process_module_ RTC_GUARDED_BY(process_thread_lock_) = nullptr;
+  // The process thread, woken when Process is due sooner.
+  ProcessThreadWaker waker_;
 
   // Process thread only.
   int64_t last_process_time_;
