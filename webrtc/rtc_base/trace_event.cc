@@ -34,6 +34,13 @@ ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* na
   AddEvent(category_, kPhaseBegin, name_, 0, nullptr);
 }
 
+ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
+                                   const TraceValue& first, const TraceValue& second)
+    : category_(category), name_(name) {
+  const TraceValue values[2] = {first, second};
+  AddEvent(category_, kPhaseBegin, name_, 2, values);
+}
+
 ScopedTraceEvent::~ScopedTraceEvent() { AddEvent(category_, kPhaseEnd, name_, 0, nullptr); }
 
 TraceValue TraceValue::Int(const char* name, int32_t value) {

@@ -24,21 +24,7 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
-// Opens an event (phase 'B') for its lifetime and closes it ('E') when it
-// goes, both only while the category is enabled.
-class ScopedTraceEvent {
- public:
-  ScopedTraceEvent(const TraceCategory& category, const char* name);
-  ~ScopedTraceEvent();
-  ScopedTraceEvent(const ScopedTraceEvent&) = delete;
-  ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
-
- private:
-  const TraceCategory& category_;
-  const char* const name_;
-};
-
-// A named value of an instant event; signed or unsigned 32-bit.
+// A named value of an event; signed or unsigned 32-bit.
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);
   static TraceValue Uint(const char* name, uint32_t value);
@@ -46,6 +32,22 @@ struct TraceValue {
   const char* name;
   unsigned char type;
   unsigned long long value;
+};
+
+// Opens an event (phase 'B'), with no value or two, for its lifetime and
+// closes it ('E') when it goes, both only while the category is enabled.
+class ScopedTraceEvent {
+ public:
+  ScopedTraceEvent(const TraceCategory& category, const char* name);
+  ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first,
+                   const TraceValue& second);
+  ~ScopedTraceEvent();
+  ScopedTraceEvent(const ScopedTraceEvent&) = delete;
+  ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
+
+ private:
+  const TraceCategory& category_;
+  const char* const name_;
 };
 
 // Adds an instant event (phase 'I', id 0, no flags) with up to two values

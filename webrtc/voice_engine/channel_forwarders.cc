@@ -121,6 +121,9 @@ void ChannelRtcpObserver::OnReceivedRtcpReceiverReport(const ReportBlockList& re
     if (seq_num_it != extended_max_sequence_number_.end()) {
       packets = static_cast<int32_t>(block.extended_highest_sequence_number - seq_num_it->second);
     }
+    // A number that goes back counts no packets: summed in, it cancelled
+    // the other streams' packets and the weighted loss came out above 1.
+    if (packets < 0) packets = 0;
     total_packets += packets;
     weighted_fraction_lost += packets * block.fraction_lost;
     extended_max_sequence_number_[block.source_ssrc] = block.extended_highest_sequence_number;

@@ -43,6 +43,20 @@ TEST(ChannelRtcpObserverTest, ReceiverReportsWeighLossByThePacketsTheyCover) {
   EXPECT_FLOAT_EQ(1.0f, fractions[2]);
 }
 
+TEST(ChannelRtcpObserverTest, ABlockGoingBackCountsNoPackets) {
+  std::vector<float> fractions;
+  ChannelRtcpObserver observer(false, [&](float fraction) { fractions.push_back(fraction); });
+  observer.OnReceivedRtcpReceiverReport({Block(1, 1000, 0), Block(2, 1000, 0)}, 10, 0);
+  // SSRC 1 goes back by 100 (a receiver whose numbers wrap at 16 bits),
+  // SSRC 2 covers 150 packets, all lost: the loss is that of SSRC 2 alone.
+  observer.OnReceivedRtcpReceiverReport({Block(1, 900, 0), Block(2, 1150, 255)}, 10, 0);
+  ASSERT_EQ(2u, fractions.size());
+  EXPECT_FLOAT_EQ(1.0f, fractions[1]);
+  // The next report counts from the number that went back.
+  observer.OnReceivedRtcpReceiverReport({Block(1, 1000, 51), Block(2, 1150, 0)}, 10, 0);
+  EXPECT_FLOAT_EQ(51 / 255.0f, fractions[2]);
+}
+
 TEST(ChannelRtcpObserverTest, TransportWideLossKeepsReportsFromTheEncoder) {
   int handed = 0;
   RecordingBandwidthObserver target;

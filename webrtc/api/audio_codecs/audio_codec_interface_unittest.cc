@@ -1,7 +1,9 @@
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/audio_codecs/audio_codec_caps.h"
 #include "webrtc/api/audio_codecs/audio_decoder.h"
 #include "webrtc/api/audio_codecs/audio_encoder.h"
@@ -10,6 +12,9 @@
 
 namespace webrtc {
 namespace {
+
+// In place before the first encode or decode looks its trace category up.
+const bool kAudioCodecInterfaceTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // A decoder whose packet duration is scripted; decoding writes one sample.
 class ScriptedDecoder : public AudioDecoder {
@@ -38,6 +43,8 @@ class ScriptedDecoder : public AudioDecoder {
 };
 
 TEST(AudioDecoderTest, RefusesAnOutputBufferTooSmallForAKnownDuration) {
+  ASSERT_TRUE(kAudioCodecInterfaceTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   struct Case {
     int duration;
     size_t channels;
@@ -60,6 +67,14 @@ TEST(AudioDecoderTest, RefusesAnOutputBufferTooSmallForAKnownDuration) {
     // The redundant form reads its own (default, unknown) duration.
     EXPECT_EQ(1, decoder.DecodeRedundant(payload, 1, 48000, c.max_bytes, output, &type));
   }
+  // Every call is traced, refused ones too.
+  const std::vector<std::string> one_case = {
+      "B webrtc AudioDecoder::Decode", "E webrtc AudioDecoder::Decode",
+      "B webrtc AudioDecoder::DecodeRedundant", "E webrtc AudioDecoder::DecodeRedundant"};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    expected.insert(expected.end(), one_case.begin(), one_case.end());
+  EXPECT_EQ(expected, events.Texts());
 }
 
 class PlainEncoder : public AudioEncoder {
@@ -106,6 +121,8 @@ TEST(AudioEncoderTest, DefaultsAcceptOnlyOffAndForwardTheTargetBitrate) {
 }
 
 TEST(AudioEncoderTest, EncodeAppendsTenMilliseconds) {
+  ASSERT_TRUE(kAudioCodecInterfaceTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   PlainEncoder encoder;
   std::vector<int16_t> block(160, 3);
   rtc::Buffer out;
@@ -114,6 +131,9 @@ TEST(AudioEncoderTest, EncodeAppendsTenMilliseconds) {
   EXPECT_EQ(320u, info.encoded_bytes);
   EXPECT_EQ(90u, info.encoded_timestamp);
   EXPECT_EQ(322u, out.size());
+  EXPECT_EQ(
+      (std::vector<std::string>{"B webrtc AudioEncoder::Encode", "E webrtc AudioEncoder::Encode"}),
+      events.Texts());
 }
 
 TEST(AudioEncoderDeathTest, EncodeStopsOnAWrongBlockOrAWrongByteCount) {

@@ -1,5 +1,7 @@
 #include "webrtc/api/audio_codecs/audio_decoder.h"
 
+#include "webrtc/rtc_base/trace_event.h"
+
 namespace webrtc {
 
 bool AudioDecoder::HasDecodePlc() const { return false; }
@@ -26,10 +28,18 @@ bool OutputFits(int duration, size_t channels, size_t max_decoded_bytes) {
          static_cast<size_t>(duration) * channels * sizeof(int16_t) <= max_decoded_bytes;
 }
 
+// The decoding's trace category, looked up once.
+const rtc::tracing::TraceCategory& TraceCategory() {
+  static const rtc::tracing::TraceCategory* const category =
+      new rtc::tracing::TraceCategory("webrtc");
+  return *category;
+}
+
 }  // namespace
 
 int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                          size_t max_decoded_bytes, int16_t* decoded, SpeechType* speech_type) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "AudioDecoder::Decode");
   if (!OutputFits(PacketDuration(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }
@@ -39,6 +49,7 @@ int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_
 int AudioDecoder::DecodeRedundant(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                                   size_t max_decoded_bytes, int16_t* decoded,
                                   SpeechType* speech_type) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "AudioDecoder::DecodeRedundant");
   if (!OutputFits(PacketDurationRedundant(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }

@@ -1,6 +1,7 @@
 #include "webrtc/api/audio_codecs/audio_encoder.h"
 
 #include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 
@@ -44,6 +45,9 @@ void AudioEncoder::SetReceiverFrameLengthRange(int, int) {}
 
 AudioEncodedInfo AudioEncoder::Encode(uint32_t rtp_timestamp, const int16_t* audio,
                                       size_t audio_samples, rtc::Buffer* encoded) {
+  static const rtc::tracing::TraceCategory* const trace_category =
+      new rtc::tracing::TraceCategory("webrtc");
+  rtc::tracing::ScopedTraceEvent trace(*trace_category, "AudioEncoder::Encode");
   // The texts name the checks as the callers know them.
   if (audio_samples != static_cast<size_t>(NumChannels() * SampleRateHz() / 100)) {
     RTC_FATAL() << "Check failed: audio.size() == static_cast<size_t>(NumChannels() * "

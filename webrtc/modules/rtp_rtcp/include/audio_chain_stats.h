@@ -10,7 +10,7 @@ class AudioChainStats {
  public:
   // Moves the capture-time entry keyed by `capture_timestamp` to the key
   // `timestamp_offset` + `capture_timestamp`.
-  virtual void Rebase(uint32_t timestamp_offset, uint32_t capture_timestamp) = 0;
+  virtual void RebaseTimestamp(uint32_t timestamp_offset, uint32_t capture_timestamp) = 0;
   // Records the uplink send time of an audio packet.
   virtual void AudioUplinkDelayMS(uint32_t rtp_timestamp, int64_t send_time_ms, uint32_t ssrc) = 0;
 

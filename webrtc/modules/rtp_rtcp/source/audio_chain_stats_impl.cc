@@ -27,7 +27,7 @@ void AudioChainStatsImpl::CountEmptyFrame() {
   empty_frames_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void AudioChainStatsImpl::Rebase(uint32_t timestamp_offset, uint32_t capture_timestamp) {
+void AudioChainStatsImpl::RebaseTimestamp(uint32_t timestamp_offset, uint32_t capture_timestamp) {
   rtc::CritScope lock(&uplink_lock_);
   auto it = pending_frames_.find(capture_timestamp);
   if (it == pending_frames_.end()) return;

@@ -35,7 +35,7 @@ class AudioChainStatsImpl : public AudioChainStats {
   void CountEmptyFrame();
   // The RTP sender added its random offset: the frame's time follows its
   // key to `timestamp_offset` + `capture_timestamp`.
-  void Rebase(uint32_t timestamp_offset, uint32_t capture_timestamp) override;
+  void RebaseTimestamp(uint32_t timestamp_offset, uint32_t capture_timestamp) override;
   void AudioUplinkDelayMS(uint32_t rtp_timestamp, int64_t send_time_ms, uint32_t ssrc) override;
   void GetUplinkSummary(int32_t* min_ms, int32_t* average_ms, int32_t* max_ms,
                         uint32_t* ssrc) const;

@@ -57,11 +57,11 @@ TEST_F(AudioChainStatsTest, UplinkSummaryOfRecordedFramesOnly) {
   EXPECT_EQ(0, u.average);
 }
 
-TEST_F(AudioChainStatsTest, RebaseMovesTheKey) {
+TEST_F(AudioChainStatsTest, RebaseTimestampMovesTheKey) {
   stats_.AudioUplinkDelayMS(1, Now(), kSsrc);
   stats_.RecordEncodedFrame(100, static_cast<uint32_t>(Now()));
-  stats_.Rebase(0xFFFFFF00u, 0x200);  // Not pending: nothing moves.
-  stats_.Rebase(0xFFFFFFF0u, 100);    // 32-bit sum: key 0x54.
+  stats_.RebaseTimestamp(0xFFFFFF00u, 0x200);  // Not pending: nothing moves.
+  stats_.RebaseTimestamp(0xFFFFFFF0u, 100);    // 32-bit sum: key 0x54.
   stats_.AudioUplinkDelayMS(100, Now() + 10, kSsrc);
   stats_.AudioUplinkDelayMS(0x54, Now() + 20, kSsrc);
   Tick();

@@ -85,6 +85,8 @@ int AudioRedReceiver::TakeRedPacket(const uint8_t* data, size_t length,
   const uint32_t red_timestamp = ByteReader<uint32_t>::ReadBigEndian(data + 4);
 
   const bool verbose = rtc::LogMessage::Loggable(rtc::LS_VERBOSE);
+  // The line gives the primary's record first, then the redundant ones.
+  std::ostringstream primary_text;
   std::ostringstream records_text;
   std::vector<Record> pending;
   std::map<uint16_t, std::vector<uint8_t>, OlderFirst> rebuilt;
@@ -93,7 +95,7 @@ int AudioRedReceiver::TakeRedPacket(const uint8_t* data, size_t length,
     if (!rebuilt.emplace(record.sequence_number, std::move(packet)).second) return;
     pending.push_back(record);
     if (verbose) {
-      records_text << static_cast<int>(payload_type) << ":" << record.timestamp << ":"
+      (record.primary ? primary_text : records_text) << static_cast<int>(payload_type) << ":" << record.timestamp << ":"
                    << record.sequence_number << ":" << record.payload_length << ":" << block
                    << ", ";
     }
@@ -173,7 +175,7 @@ int AudioRedReceiver::TakeRedPacket(const uint8_t* data, size_t length,
     store(primary, 0, primary_type, std::move(packet));
   }
   if (verbose) {
-    RTC_LOG(LS_VERBOSE) << "RecvAudioRed : " << records_text.str() << ", red=" << blocks;
+    RTC_LOG(LS_VERBOSE) << "RecvAudioRed : " << primary_text.str() << records_text.str() << ", red=" << blocks;
   }
 
   for (const Record& record : pending) {

@@ -244,7 +244,11 @@ TEST(AudioRedReceiverTest, SplitsBlocksAndDeliversEachOnce) {
   std::vector<uint8_t> blocks = {r, 45, 3 << 2, 2, 3, 0xA4, 0x47};
   blocks.insert(blocks.end(), chunk.begin(), chunk.end());
   blocks.insert(blocks.end(), {kOpus, 0x50, 0x50});
-  ASSERT_EQ(0, receiver.TakeRedPacket(RedPacket(50, 10000, blocks).data(), 12 + blocks.size(), &out));
+  {
+    kiv_test::CapturingLogSink log;
+    ASSERT_EQ(0, receiver.TakeRedPacket(RedPacket(50, 10000, blocks).data(), 12 + blocks.size(), &out));
+    EXPECT_EQ(1, log.CountExact("RecvAudioRed : 111:10000:50:2:0, 111:7117:47:2:1, , red=2"));
+  }
   ASSERT_EQ((std::vector<uint16_t>{47, 50}), Seqs(out));
   EXPECT_EQ(14u, out[0].size());
   EXPECT_EQ((std::vector<uint8_t>{0x80, kOpus, 0, 47}), std::vector<uint8_t>(out[0].begin(), out[0].begin() + 4));

@@ -7,6 +7,7 @@
 
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace {
@@ -124,6 +125,12 @@ int32_t RTPReceiverAudio::ParseRtpPacket(RtpReceivedHeader* rtp_header,
                                          const uint8_t* payload, size_t payload_length,
                                          int64_t /*timestamp_ms*/) {
   RtpHeaderInfo& header = rtp_header->header;
+  static const rtc::tracing::TraceCategory* const trace_category =
+      new rtc::tracing::TraceCategory(kRtpTraceCategory);
+  rtc::tracing::ScopedTraceEvent trace(
+      *trace_category, "Audio::ParseRtp",
+      rtc::tracing::TraceValue::Uint("seqnum", header.sequence_number),
+      rtc::tracing::TraceValue::Uint("timestamp", header.timestamp));
   {
     rtc::CritScope lock(&crit_sect_);
     num_energy_ = header.num_csrcs;

@@ -11,6 +11,10 @@
 
 namespace webrtc {
 
+// The trace category of the strategies' packet parsing; the internal tracer
+// leaves "disabled-by-default-" categories out.
+constexpr char kRtpTraceCategory[] = "disabled-by-default-webrtc_rtp";
+
 // The media-specific half of an RTP receiver: reads a payload and hands it
 // to the sink. Its state has its own lock.
 class RTPReceiverStrategy {

@@ -9,11 +9,15 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace {
+
+// In place before the first parse looks its trace category up.
+const bool kRtpReceiverTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 constexpr uint32_t kSsrc = 0x12345678;
 constexpr int kPcmuPayloadType = 0;
@@ -450,16 +454,24 @@ TEST_F(VideoReceiverTest, PayloadIsDepacketizedWithThePictureIdExtension) {
   EXPECT_FALSE(Receive(Header(kVp8PayloadType, 15, 15000), {1, 2}));
 }
 
-TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
-  SimulatedClock clock(1000000);
-  RTPPayloadRegistry registry;
-  RecordingSink sink;
-  auto receiver = RtpReceiverImpl::CreateVideoReceiver(&clock, &sink, nullptr, &registry);
+// A video receiver with the production depacketizers and H.264 on payload
+// type 100.
+std::unique_ptr<RtpReceiverImpl> H264Receiver(Clock* clock, RtpPayloadSink* sink,
+                                              RTPPayloadRegistry* registry) {
+  auto receiver = RtpReceiverImpl::CreateVideoReceiver(clock, sink, nullptr, registry);
   VideoCodecSettings h264;
   h264.codec_type = kVideoCodecH264;
   h264.payload_type = 100;
   strcpy(h264.payload_name, "H264");
-  ASSERT_EQ(0, receiver->RegisterReceivePayload(h264));
+  EXPECT_EQ(0, receiver->RegisterReceivePayload(h264));
+  return receiver;
+}
+
+TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
+  SimulatedClock clock(1000000);
+  RTPPayloadRegistry registry;
+  RecordingSink sink;
+  auto receiver = H264Receiver(&clock, &sink, &registry);
   // An FU-A start of an SEI unit comes out with its NAL header rebuilt.
   std::vector<uint8_t> payload(100, 1);
   payload[0] = 0x7C;
@@ -476,6 +488,29 @@ TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
   // A payload the depacketizer refuses fails the packet.
   EXPECT_FALSE(Deliver(receiver.get(), Header(100, 2, 0), {0x7C}));
   EXPECT_EQ(1u, sink.delivered.size());
+}
+
+TEST(RtpReceiverTraceTest, ParsingIsTracedInTheRtpCategory) {
+  ASSERT_TRUE(kRtpReceiverTraceHooks);
+  kiv_test::RecordedTraceEvents events;
+  SimulatedClock clock(1000000);
+  RecordingSink sink;
+  RTPPayloadRegistry audio_registry;
+  RecordingFeedback feedback;
+  auto audio = RtpReceiverImpl::CreateAudioReceiver(&clock, &sink, &feedback, &audio_registry);
+  ASSERT_EQ(0, audio->RegisterReceivePayload(Codec(kPcmuPayloadType, "PCMU", 8000)));
+  ASSERT_TRUE(Deliver(audio.get(), Header(kPcmuPayloadType, 7, 160), std::vector<uint8_t>(160, 0xFF)));
+  RTPPayloadRegistry video_registry;
+  auto video = H264Receiver(&clock, &sink, &video_registry);
+  std::vector<uint8_t> single_nal(20, 1);
+  single_nal[0] = 0x65;
+  ASSERT_TRUE(Deliver(video.get(), Header(100, 9, 90000), single_nal));
+  EXPECT_EQ((std::vector<std::string>{
+                "B disabled-by-default-webrtc_rtp Audio::ParseRtp seqnum:u=7 timestamp:u=160",
+                "E disabled-by-default-webrtc_rtp Audio::ParseRtp",
+                "B disabled-by-default-webrtc_rtp Video::ParseRtp seqnum:u=9 timestamp:u=90000",
+                "E disabled-by-default-webrtc_rtp Video::ParseRtp"}),
+            events.Texts());
 }
 
 }  // namespace

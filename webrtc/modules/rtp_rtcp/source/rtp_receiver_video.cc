@@ -2,6 +2,7 @@
 
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace {
@@ -40,6 +41,12 @@ int32_t RTPReceiverVideo::ParseRtpPacket(RtpReceivedHeader* rtp_header,
                                          const uint8_t* payload, size_t payload_length,
                                          int64_t /*timestamp_ms*/) {
   RtpHeaderInfo& header = rtp_header->header;
+  static const rtc::tracing::TraceCategory* const trace_category =
+      new rtc::tracing::TraceCategory(kRtpTraceCategory);
+  rtc::tracing::ScopedTraceEvent trace(
+      *trace_category, "Video::ParseRtp",
+      rtc::tracing::TraceValue::Uint("seqnum", header.sequence_number),
+      rtc::tracing::TraceValue::Uint("timestamp", header.timestamp));
   rtp_header->video.codec = specific.video.video_codec_type;
   const size_t data_length = payload_length - header.padding_length;
   if (data_length == 0) return sink_->OnReceivedPayloadData(nullptr, 0, *rtp_header);

@@ -331,7 +331,7 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
     return false;
   }
   if (audio_) {
-    if (audio_chain_stats_ != nullptr) audio_chain_stats_->Rebase(timestamp_offset, capture_timestamp);
+    if (audio_chain_stats_ != nullptr) audio_chain_stats_->RebaseTimestamp(timestamp_offset, capture_timestamp);
     return audio_->SendAudio(static_cast<RTPSenderAudio::FrameType>(frame_type), payload_type,
                              timestamp_offset + capture_timestamp, payload, size);
   }

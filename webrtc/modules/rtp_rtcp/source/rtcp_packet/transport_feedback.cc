@@ -7,6 +7,7 @@
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace rtcp {
@@ -270,6 +271,9 @@ void TransportFeedback::Clear() {
 //  |         packet chunk          |  recv delta   |  recv delta   |
 //  .                                                               .
 bool TransportFeedback::Parse(const CommonHeader& packet) {
+  static const rtc::tracing::TraceCategory* const trace_category =
+      new rtc::tracing::TraceCategory("webrtc");
+  rtc::tracing::ScopedTraceEvent trace(*trace_category, "TransportFeedback::Parse");
   if (packet.payload_size_bytes() < kMinPayloadSizeBytes) {
     RTC_LOG(LS_WARNING) << "Buffer too small (" << packet.payload_size_bytes()
                         << " bytes) to fit a FeedbackPacket. Minimum size = " << kMinPayloadSizeBytes;

@@ -1,15 +1,20 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
 
 namespace webrtc {
 namespace rtcp {
 namespace {
+
+// In place before the first parse looks its trace category up.
+const bool kTransportFeedbackTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 constexpr int64_t kBaseTimeUs = 1000 * TransportFeedback::kBaseScaleFactor;
 
@@ -151,6 +156,8 @@ TEST(TransportFeedbackTest, ParseFailures) {
 }
 
 TEST(TransportFeedbackTest, PeerPacketBuildsBackAsItCame) {
+  ASSERT_TRUE(kTransportFeedbackTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   // A two-bit chunk marking a delta of 0 as large: two delta bytes.
   const std::vector<uint8_t> kData = {0x8F, 205, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 200, 0, 2,
                                       0, 3, 0xE8, 0, 0xC0 | (1 << 4) | (2 << 2), 0, 5, 0, 0, 0, 0, 0};
@@ -158,6 +165,9 @@ TEST(TransportFeedbackTest, PeerPacketBuildsBackAsItCame) {
   ASSERT_TRUE(ParseOne(kData, &feedback));
   ASSERT_EQ(feedback.GetReceivedPackets().size(), 2u);
   EXPECT_TRUE(feedback.GetReceivedPackets()[1].large_delta());
+  EXPECT_EQ((std::vector<std::string>{"B webrtc TransportFeedback::Parse",
+                                      "E webrtc TransportFeedback::Parse"}),
+            events.Texts());
   EXPECT_EQ(BuildOne(feedback), kData);
 }
 
