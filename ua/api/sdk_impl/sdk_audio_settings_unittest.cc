@@ -204,9 +204,9 @@ TEST_F(AudioSettingsTest, WithoutProviderQueriesAnswerEmptyAndSettingsFail) {
 
 TEST_F(AudioSettingsTest, DtxAndDenoiseSetTheirFlagsDenoiseOnlyWhenReady) {
   EXPECT_EQ(0, sdk_->EnableaAudioDTX(true));
-  EXPECT_TRUE(KivGlobalConfig::GetAudioDtxEnabled());
+  EXPECT_TRUE(KivGlobalConfig::IsAudioDtxEnabled());
   EXPECT_EQ(0, sdk_->EnableaAudioDTX(false));
-  EXPECT_FALSE(KivGlobalConfig::GetAudioDtxEnabled());
+  EXPECT_FALSE(KivGlobalConfig::IsAudioDtxEnabled());
 
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(1, sdk_->EnableIntelligentDenoise(true));

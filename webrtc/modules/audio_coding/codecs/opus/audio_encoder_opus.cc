@@ -139,7 +139,7 @@ std::optional<AudioEncoderOpusConfig> AudioEncoderOpus::SdpToConfig(const AudioS
                            : AudioEncoderOpusConfig::ApplicationMode::kVoip;
   config.sample_freq = format.clockrate_hz;
   config.cbr_enabled = true;
-  config.dtx_enabled = KivGlobalConfig::GetAudioDtxEnabled();
+  config.dtx_enabled = KivGlobalConfig::IsAudioDtxEnabled();
   FindSupportedFrameLengths(GetIntParam(format, "minptime").value_or(20),
                             GetIntParam(format, "maxptime").value_or(60),
                             &config.supported_frame_lengths_ms);

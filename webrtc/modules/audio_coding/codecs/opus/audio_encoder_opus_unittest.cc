@@ -26,7 +26,7 @@ class GlobalModes {
   GlobalModes(int engine_mode, int scene_mode = 0, bool dtx = false)
       : engine_(KivGlobalConfig::GetEngineMode()),
         scene_(KivGlobalConfig::GetSceneMode()),
-        dtx_(KivGlobalConfig::GetAudioDtxEnabled()) {
+        dtx_(KivGlobalConfig::IsAudioDtxEnabled()) {
     KivGlobalConfig::SetEngineMode(engine_mode);
     KivGlobalConfig::SetSceneMode(scene_mode);
     KivGlobalConfig::SetAudioDtxEnabled(dtx);
