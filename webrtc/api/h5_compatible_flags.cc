@@ -16,8 +16,16 @@ void SetH5CompatibleFlag(bool enabled) {
   RTC_LOG(LS_INFO) << "set _h5_compatible_flag :" << enabled << " old flag:" << old;
 }
 
-bool GetH5CompatibleFlag() { return _h5_compatible_flag; }
+bool GetH5CompatibleFlag() {
+  const bool enabled = _h5_compatible_flag;
+  RTC_LOG(LS_VERBOSE) << "check _h5_compatible_flag :" << enabled;
+  return enabled;
+}
 
 void SetAsyncFecDecodeFlag(bool enabled) { _async_fec_decode_flag = enabled; }
 
-bool GetAsyncFecDecodeFlag() { return _async_fec_decode_flag; }
+bool GetAsyncFecDecodeFlag() {
+  const bool enabled = _async_fec_decode_flag;
+  RTC_LOG(LS_VERBOSE) << "check _async_fec_decode_flag :" << enabled;
+  return enabled;
+}
