@@ -285,6 +285,7 @@ void WebRtcVideoChannel::ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config
     flexfec_config->transport_cc = config->rtp.transport_cc;
     flexfec_config->rtp_header_extensions = config->rtp.extensions;
   }
+  config->disable_prerenderer_smoothing = video_config_.disable_prerenderer_smoothing;
   config->sync_group = sp.sync_label;
   config->track_label = sp.id;
   config->rtcp_send_transport = this;

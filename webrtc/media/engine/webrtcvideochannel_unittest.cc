@@ -463,6 +463,18 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamDecodersAndFeedback) {
   ASSERT_EQ(1u, call_.receive_stream(kSsrc)->config.rtp.extensions.size());
 }
 
+TEST(WebRtcVideoChannelConfigTest, ReceiveStreamsTakeTheSmoothingSwitch) {
+  for (bool disable : {false, true}) {
+    FakeVideoCall call;
+    MediaConfig config;
+    config.video.disable_prerenderer_smoothing = disable;
+    WebRtcVideoChannel channel(&call, config, VideoOptions(), GetSupportedVideoCodecs(nullptr));
+    ASSERT_TRUE(channel.AddRecvStream(SignalledStream(kSsrc)));
+    EXPECT_EQ(disable, call.receive_stream(kSsrc)->config.disable_prerenderer_smoothing);
+    EXPECT_EQ(10, call.receive_stream(kSsrc)->config.render_delay_ms);
+  }
+}
+
 TEST_F(WebRtcVideoChannelTest, ReceiveStreamStartsWithTheSendSideFeedbackAndRtcpMode) {
   VideoSendParameters send = SendParams({H264WithNack()});
   send.codecs[0].AddFeedbackParam(FeedbackParam("goog-remb"));
