@@ -221,6 +221,8 @@ bool WebRtcVideoChannel::AddSendStream(const StreamParams& sp) {
   const uint32_t ssrc = sp.first_ssrc();
   webrtc::VideoSendStream::Config config;
   config.send_transport = this;
+  config.suspend_below_min_bitrate = video_config_.suspend_below_min_bitrate;
+  config.periodic_alr_bandwidth_probing = video_config_.periodic_alr_bandwidth_probing;
   auto stream = std::make_unique<WebRtcVideoSendStream>(call_, sp, std::move(config), settings);
   WebRtcVideoSendStream* added = stream.get();
   send_streams_[ssrc] = std::move(stream);

@@ -463,6 +463,21 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamDecodersAndFeedback) {
   ASSERT_EQ(1u, call_.receive_stream(kSsrc)->config.rtp.extensions.size());
 }
 
+TEST(WebRtcVideoChannelConfigTest, SendStreamsTakeSuspensionAndAlrProbing) {
+  for (bool on : {false, true}) {
+    FakeVideoCall call;
+    MediaConfig config;
+    config.video.suspend_below_min_bitrate = on;
+    config.video.periodic_alr_bandwidth_probing = on;
+    WebRtcVideoChannel channel(&call, config, VideoOptions(), GetSupportedVideoCodecs(nullptr));
+    ASSERT_TRUE(channel.SetSendParameters(SendParams({H264WithNack()})));
+    ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+    ASSERT_NE(nullptr, call.send_stream(kSsrc));
+    EXPECT_EQ(on, call.send_stream(kSsrc)->config.suspend_below_min_bitrate);
+    EXPECT_EQ(on, call.send_stream(kSsrc)->config.periodic_alr_bandwidth_probing);
+  }
+}
+
 TEST(WebRtcVideoChannelConfigTest, ReceiveStreamsTakeTheSmoothingSwitch) {
   for (bool disable : {false, true}) {
     FakeVideoCall call;
