@@ -252,7 +252,8 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   VideoReceiverInfo info;
   info.add_ssrc(config_.rtp.remote_ssrc);
   if (!stream_) return info;
-  const webrtc::VideoReceiveStream::Stats stats = stream_->GetStats();
+  // The extended read: the plain figures with the packet tracker's shares.
+  const webrtc::VideoReceiveStream::Stats stats = stream_->GetStatsWithPacketSummary();
   info.decoder_implementation_name = stats.decoder_implementation_name;
   if (stats.current_payload_type != -1) info.codec_payload_type = stats.current_payload_type;
   info.bytes_rcvd = static_cast<int64_t>(stats.rtp_stats.transmitted.TotalBytes());
@@ -281,6 +282,16 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   info.output_frame_interval_min = stats.rendered_frame_interval_min_ms;
   info.output_frame_interval_max = stats.rendered_frame_interval_max_ms;
   info.framing_delay = stats.frame_assembly_delay_avg_ms;
+  info.base_rate = SharePercent(stats.plain_packet_share);
+  info.retrans_rate = SharePercent(stats.unnumbered_packet_share);
+  info.fec_rate = SharePercent(stats.fec_packet_share);
+  info.recover_rate = SharePercent(stats.recovered_packet_share);
+  info.base_loss = SharePercent(stats.without_plain_share);
+  info.after_retrans_loss = SharePercent(stats.without_plain_or_unnumbered_share);
+  info.all_loss = SharePercent(stats.without_any_share);
+  info.base_min_interval_ms = stats.shortest_packet_interval_ms;
+  info.base_max_interval_ms = stats.longest_packet_interval_ms;
+  info.statis_total_count = stats.packet_window_length;
   {
     rtc::MutexLock lock(&sink_lock_);
     info.capture_start_ntp_time_ms = estimated_start_ntp_ms_;

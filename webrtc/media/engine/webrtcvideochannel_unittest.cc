@@ -881,6 +881,17 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   stats.rtcp_packet_type_counts.fir_packets = 1;
   stats.rtcp_packet_type_counts.pli_packets = 2;
   stats.rtcp_packet_type_counts.nack_packets = 3;
+  // The packet tracker's shares, read with the extended statistics.
+  stats.plain_packet_share = 0.917f;
+  stats.unnumbered_packet_share = 0.05f;
+  stats.fec_packet_share = 0.02f;
+  stats.recovered_packet_share = 0.013f;
+  stats.without_plain_share = 0.083f;
+  stats.without_plain_or_unnumbered_share = 0.033f;
+  stats.without_any_share = 0.257f;
+  stats.shortest_packet_interval_ms = 2;
+  stats.longest_packet_interval_ms = 180;
+  stats.packet_window_length = 600;
   clock.AdvanceTimeMillis(1000);
 
   VideoMediaInfo info;
@@ -899,6 +910,16 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   EXPECT_EQ(1, receiver->firs_sent);
   EXPECT_EQ(2, receiver->plis_sent);
   EXPECT_EQ(3, receiver->nacks_sent);
+  EXPECT_EQ(91, receiver->base_rate);
+  EXPECT_EQ(5, receiver->retrans_rate);
+  EXPECT_EQ(2, receiver->fec_rate);
+  EXPECT_EQ(1, receiver->recover_rate);
+  EXPECT_EQ(8, receiver->base_loss);
+  EXPECT_EQ(3, receiver->after_retrans_loss);
+  EXPECT_EQ(25, receiver->all_loss);
+  EXPECT_EQ(2, receiver->base_min_interval_ms);
+  EXPECT_EQ(180, receiver->base_max_interval_ms);
+  EXPECT_EQ(600, receiver->statis_total_count);
 
   struct Read {
     int64_t advance_ms;
