@@ -4,7 +4,8 @@
 // Process-wide switches of the RTP stack set when the SDK core is created:
 // the h5-compatible mode and decoding FEC asynchronously. Safe from any thread.
 
-// Logs the new and the old value.
+// The setter logs the new and the old value, the getters (verbose) the
+// value they read.
 void SetH5CompatibleFlag(bool enabled);
 bool GetH5CompatibleFlag();
 void SetAsyncFecDecodeFlag(bool enabled);

@@ -72,7 +72,7 @@ class KivGlobalConfig {
   static void SetEnableAudioUsbPlayer(bool on) { enable_audio_usb_player_ = on; }
   static bool GetEnableAudioUsbPlayer() { return enable_audio_usb_player_; }
   static void SetCameraCapture1080p(bool on) { camera_capture_1080p_ = on; }
-  static bool GetCameraCapture1080p() { return camera_capture_1080p_; }
+  static bool IsCameraCapture1080p() { return camera_capture_1080p_; }
   static void SetUseExternalAudioRecord(bool on) { use_external_audio_record_ = on; }
   static bool GetUseExternalAudioRecord() { return use_external_audio_record_; }
   static void SetUseExternalAudioPlayer(bool on) { use_external_audio_player_ = on; }

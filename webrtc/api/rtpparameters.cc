@@ -56,7 +56,7 @@ bool RtpExtension::IsSupportedForVideo(const std::string& uri) {
          uri == kMediaExtensionDataUri;
 }
 
-bool RtpExtension::IsEncryptable(const std::string& uri) {
+bool RtpExtension::IsEncryptableUri(const std::string& uri) {
   return uri == kAudioLevelUri || uri == kTimestampOffsetUri ||
          uri == kAbsSendTimeUri || uri == kVideoRotationUri ||
          uri == kTransportSequenceNumberUri || uri == kPlayoutDelayUri ||

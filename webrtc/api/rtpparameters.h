@@ -96,7 +96,7 @@ struct RtpExtension {
   // encrypted (exact URI comparison).
   static bool IsSupportedForAudio(const std::string& uri);
   static bool IsSupportedForVideo(const std::string& uri);
-  static bool IsEncryptable(const std::string& uri);
+  static bool IsEncryptableUri(const std::string& uri);
 
   // Header extension encryption (RFC 6904).
   static const char kEncryptHeaderExtensionsUri[];

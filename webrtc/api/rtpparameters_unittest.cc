@@ -30,13 +30,13 @@ TEST(RtpExtensionTest, FindsByExactUri) {
 }
 
 TEST(RtpExtensionTest, VideoTimingIsTheOneSupportedUriNotEncryptable) {
-  EXPECT_TRUE(RtpExtension::IsEncryptable(RtpExtension::kAudioLevelUri));
-  EXPECT_TRUE(RtpExtension::IsEncryptable(
+  EXPECT_TRUE(RtpExtension::IsEncryptableUri(RtpExtension::kAudioLevelUri));
+  EXPECT_TRUE(RtpExtension::IsEncryptableUri(
       RtpExtension::kTransportSequenceNumberUri));
-  EXPECT_TRUE(RtpExtension::IsEncryptable(RtpExtension::kPictureIdUri));
+  EXPECT_TRUE(RtpExtension::IsEncryptableUri(RtpExtension::kPictureIdUri));
   EXPECT_TRUE(RtpExtension::IsSupportedForVideo(RtpExtension::kVideoTimingUri));
-  EXPECT_FALSE(RtpExtension::IsEncryptable(RtpExtension::kVideoTimingUri));
-  EXPECT_FALSE(RtpExtension::IsEncryptable(
+  EXPECT_FALSE(RtpExtension::IsEncryptableUri(RtpExtension::kVideoTimingUri));
+  EXPECT_FALSE(RtpExtension::IsEncryptableUri(
       RtpExtension::kEncryptHeaderExtensionsUri));
   EXPECT_TRUE(RtpExtension::IsSupportedForAudio(RtpExtension::kAudioLevelUri));
   EXPECT_FALSE(RtpExtension::IsSupportedForAudio(RtpExtension::kVideoTimingUri));

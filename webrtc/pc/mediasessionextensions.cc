@@ -58,7 +58,7 @@ void AppendEncryptedHeaderExtensions(RtpHeaderExtensions* extensions,
   RtpHeaderExtensions new_entries;
   for (const webrtc::RtpExtension& extension : *extensions) {
     if (extension.encrypt ||
-        !webrtc::RtpExtension::IsEncryptable(extension.uri))
+        !webrtc::RtpExtension::IsEncryptableUri(extension.uri))
       continue;
     bool has_encrypted = false;
     for (const webrtc::RtpExtension& other : *extensions) {

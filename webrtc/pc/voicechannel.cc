@@ -90,7 +90,7 @@ bool VoiceChannel::SetRtpReceiveParameters(
 void VoiceChannel::SetAudioTargetBps(uint32_t ssrc, int target_bps) {
   worker_thread()->Invoke<void>(
       RTC_FROM_HERE_WITH_FUNCTION("SetAudioTargetBps"),
-      [&] { media_channel()->SetAudioTargetBps(ssrc, target_bps); });
+      [&] { media_channel()->SetAudioSendBitrate(ssrc, target_bps); });
 }
 
 bool VoiceChannel::GetStats(VoiceMediaInfo* stats) {

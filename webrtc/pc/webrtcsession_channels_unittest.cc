@@ -244,7 +244,7 @@ TEST_F(WebRtcSessionChannelsTest, AudioTargetReachesTheVoiceChannel) {
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));
   session->SetAudioTargetBps(1234, 32000);
   ASSERT_EQ(1u, engine_->voice_channels.size());
-  const auto calls = engine_->voice_channels[0]->CallsNamed("SetAudioTargetBps");
+  const auto calls = engine_->voice_channels[0]->CallsNamed("SetAudioSendBitrate");
   ASSERT_EQ(1u, calls.size());
   EXPECT_NE(std::string::npos, calls[0].args.find("1234"));
   EXPECT_NE(std::string::npos, calls[0].args.find("32000"));

@@ -123,7 +123,7 @@ TEST(GlobalConfigTest, ExactCaseAgainstIgnoredCaseSwitches) {
   EXPECT_TRUE(upper.record.earback);
   EXPECT_TRUE(upper.record.log_print);
   EXPECT_FALSE(upper.record.software_3a_manual);
-  EXPECT_TRUE(KivGlobalConfig::GetCameraCapture1080p());
+  EXPECT_TRUE(KivGlobalConfig::IsCameraCapture1080p());
   EXPECT_FALSE(KivGlobalConfig::GetEnableAudioUsbRecorder());
   EXPECT_FALSE(KivGlobalConfig::GetMediaPlayerMode());
 }

@@ -115,7 +115,7 @@ int32_t VideoCapturerSourceProxy::Init(const CameraCaptureConfig& config) {
 void VideoCapturerSourceProxy::ChooseProfile(CameraCaptureConfig* config) {
   CaptureCapability list[kMaxCapabilities];
   const int n = GetCapability(capture_module_.get(), list, kMaxCapabilities);
-  if (config->highDefPreview && webrtc::KivGlobalConfig::GetCameraCapture1080p()) {
+  if (config->highDefPreview && webrtc::KivGlobalConfig::IsCameraCapture1080p()) {
     config->width = 1080;
     config->height = 1920;
   }

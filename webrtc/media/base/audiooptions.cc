@@ -38,8 +38,8 @@ std::string AudioOptions::ToString() const {
   os << ToStringIfSet("audio_jitter_buffer_fast_accelerate",
                       audio_jitter_buffer_fast_accelerate);
   os << ToStringIfSet("typing", typing_detection);
-  os << ToStringIfSet("comfort_noise", comfort_noise);
-  os << ToStringIfSet("agc_delta", agc_delta);
+  os << ToStringIfSet("comfort_noise", aecm_generate_comfort_noise);
+  os << ToStringIfSet("agc_delta", adjust_agc_delta);
   os << ToStringIfSet("experimental_agc", experimental_agc);
   os << ToStringIfSet("extended_filter_aec", extended_filter_aec);
   os << ToStringIfSet("delay_agnostic_aec", delay_agnostic_aec);
@@ -73,12 +73,12 @@ void AudioOptions::SetAll(const AudioOptions& change) {
   SetFrom(&ec_mode, change.ec_mode);
   SetFrom(&extended_filter_aec, change.extended_filter_aec);
   SetFrom(&delay_agnostic_aec, change.delay_agnostic_aec);
-  SetFrom(&comfort_noise, change.comfort_noise);
+  SetFrom(&aecm_generate_comfort_noise, change.aecm_generate_comfort_noise);
   SetFrom(&delay_logging_enabled, change.delay_logging_enabled);
   SetFrom(&auto_gain_control, change.auto_gain_control);
   SetFrom(&tx_agc_target_dbov, change.tx_agc_target_dbov);
   SetFrom(&tx_agc_digital_compression_gain, change.tx_agc_digital_compression_gain);
-  SetFrom(&agc_delta, change.agc_delta);
+  SetFrom(&adjust_agc_delta, change.adjust_agc_delta);
   SetFrom(&experimental_agc, change.experimental_agc);
   SetFrom(&tx_agc_limiter, change.tx_agc_limiter);
   SetFrom(&noise_suppression, change.noise_suppression);

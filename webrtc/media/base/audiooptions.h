@@ -22,12 +22,12 @@ struct AudioOptions {
   std::optional<int> ec_mode;
   std::optional<bool> extended_filter_aec;
   std::optional<bool> delay_agnostic_aec;
-  std::optional<bool> comfort_noise;
+  std::optional<bool> aecm_generate_comfort_noise;
   std::optional<bool> delay_logging_enabled;
   std::optional<bool> auto_gain_control;        // "agc"
   std::optional<uint16_t> tx_agc_target_dbov;
   std::optional<uint16_t> tx_agc_digital_compression_gain;
-  std::optional<int> agc_delta;
+  std::optional<int> adjust_agc_delta;
   std::optional<bool> experimental_agc;
   std::optional<bool> tx_agc_limiter;
   std::optional<bool> noise_suppression;        // "ns"

@@ -217,8 +217,8 @@ class FakeVoiceMediaChannel : public FakeMediaChannelImpl<VoiceMediaChannel> {
     receive_rtp_parameters = parameters;
     return Answer("SetRtpReceiveParameters", std::to_string(ssrc));
   }
-  void SetAudioTargetBps(uint32_t ssrc, int target_bps) override {
-    Record("SetAudioTargetBps",
+  void SetAudioSendBitrate(uint32_t ssrc, int target_bps) override {
+    Record("SetAudioSendBitrate",
            std::to_string(ssrc) + " " + std::to_string(target_bps));
   }
   bool GetStats(VoiceMediaInfo* info) override {

@@ -358,7 +358,7 @@ class VoiceMediaChannel : public MediaChannel {
   virtual bool SetRtpReceiveParameters(
       uint32_t ssrc, const webrtc::RtpParameters& parameters) = 0;
   // The send stream's maximum bitrate; an unknown SSRC changes nothing.
-  virtual void SetAudioTargetBps(uint32_t ssrc, int target_bps) = 0;
+  virtual void SetAudioSendBitrate(uint32_t ssrc, int bps) = 0;
   virtual bool GetStats(VoiceMediaInfo* info) = 0;
   virtual std::vector<RtpSource> GetSources(uint32_t ssrc) const = 0;
 };

@@ -73,6 +73,16 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
     bool receiving = false;
   };
 
+  struct FlexfecStream : webrtc::FlexfecReceiveStream {
+    explicit FlexfecStream(const webrtc::FlexfecReceiveConfig& config) : config(config) {}
+    void Start() override { receiving = true; }
+    void Stop() override { receiving = false; }
+    Stats GetStats() const override { return {}; }
+
+    webrtc::FlexfecReceiveConfig config;
+    bool receiving = false;
+  };
+
   struct DeliveredPacket {
     webrtc::CallMediaType media_type;
     std::vector<uint8_t> data;
@@ -100,6 +110,14 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
   }
   void DestroyVideoReceiveStream(webrtc::VideoReceiveStream* stream) override {
     Erase(&receive_streams, stream);
+  }
+  webrtc::FlexfecReceiveStream* CreateFlexfecReceiveStream(
+      const webrtc::FlexfecReceiveConfig& config) override {
+    flexfec_streams.emplace_back(new FlexfecStream(config));
+    return flexfec_streams.back().get();
+  }
+  void DestroyFlexfecReceiveStream(webrtc::FlexfecReceiveStream* stream) override {
+    Erase(&flexfec_streams, stream);
   }
   webrtc::MediaPacketReceiver* GetPacketReceiver() override { return this; }
   void SetBitrateConfig(const Config::BitrateConfig& config) override {
@@ -134,6 +152,7 @@ class FakeVideoCall : public webrtc::FakeCall, public webrtc::MediaPacketReceive
 
   std::vector<std::unique_ptr<SendStream>> send_streams;
   std::vector<std::unique_ptr<ReceiveStream>> receive_streams;
+  std::vector<std::unique_ptr<FlexfecStream>> flexfec_streams;
   int send_streams_created = 0;
   int receive_streams_created = 0;
   std::vector<Config::BitrateConfig> bitrate_configs;

@@ -7,6 +7,10 @@
 
 namespace cricket {
 
+// A share the call-level streams report as a fraction, as the whole
+// percentage the statistics carry (truncated toward zero).
+inline int SharePercent(float share) { return static_cast<int>(share * 100); }
+
 // What a stream wrapper remembers of its previous statistics call: the
 // byte count and when it was taken (first: the wrapper's creation), and the
 // packet counters, so that rates and deltas cover the time between calls.

@@ -27,18 +27,22 @@ WebRtcVideoReceiveStream::WebRtcVideoReceiveStream(
     webrtc::Call* call, const StreamParams& sp, webrtc::VideoReceiveStream::Config config,
     bool default_stream,
     const std::vector<MappedVideoCodec>& recv_codecs,
+    webrtc::FlexfecReceiveConfig flexfec_config,
     WebRtcVideoDecoderFactory* external_decoder_factory)
     : call_(call),
       stream_params_(sp),
       default_stream_(default_stream),
       config_(std::move(config)),
+      flexfec_config_(std::move(flexfec_config)),
       external_decoder_factory_(external_decoder_factory) {
   std::vector<AllocatedDecoder> none;
   ConfigureCodecs(recv_codecs, &none);
+  MaybeRecreateFlexfecStream();
   RecreateStream();
 }
 
 WebRtcVideoReceiveStream::~WebRtcVideoReceiveStream() {
+  if (flexfec_stream_) call_->DestroyFlexfecReceiveStream(flexfec_stream_);
   if (stream_) call_->DestroyVideoReceiveStream(stream_);
   ReleaseDecoders(&allocated_decoders_);
 }
@@ -76,10 +80,14 @@ void WebRtcVideoReceiveStream::ReleaseDecoders(std::vector<AllocatedDecoder>* de
   decoders->clear();
 }
 
-uint32_t WebRtcVideoReceiveStream::GetFirstPrimarySsrc() const {
+std::optional<uint32_t> WebRtcVideoReceiveStream::GetFirstPrimarySsrc() const {
   std::vector<uint32_t> primary_ssrcs;
   stream_params_.GetPrimarySsrcs(&primary_ssrcs);
-  return primary_ssrcs.empty() ? 0 : primary_ssrcs.front();
+  if (primary_ssrcs.empty()) {
+    RTC_LOG(LS_WARNING) << "Empty primary ssrcs vector, returning empty optional";
+    return std::nullopt;
+  }
+  return primary_ssrcs.front();
 }
 
 void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs,
@@ -115,40 +123,59 @@ void WebRtcVideoReceiveStream::RecreateStream() {
   }
   config_.rtp.rtx_payload_types = rtx_payload_types_;
   config_.rtp.nack.rtp_history_ms = nack_history_ms_;
-  config_.rtp.rtcp_mode = rtcp_mode_;
+  config_.rtp.protected_by_flexfec = flexfec_stream_ != nullptr;
   config_.renderer = this;
   stream_ = call_->CreateVideoReceiveStream(config_);
   if (stream_) stream_->Start();
+}
+
+void WebRtcVideoReceiveStream::MaybeRecreateFlexfecStream() {
+  if (flexfec_stream_) {
+    call_->DestroyFlexfecReceiveStream(flexfec_stream_);
+    flexfec_stream_ = nullptr;
+  }
+  if (!flexfec_config_.IsUsable()) return;
+  flexfec_stream_ = call_->CreateFlexfecReceiveStream(flexfec_config_);
+  if (flexfec_stream_) flexfec_stream_->Start();
 }
 
 void WebRtcVideoReceiveStream::SetLocalSsrc(uint32_t local_ssrc) {
   // A local SSRC equal to the remote one would make our own reports look
   // like the sender's; the channel never asks for it, so it is ignored.
   if (local_ssrc == config_.rtp.remote_ssrc) {
-    RTC_LOG(LS_INFO) << "Ignoring call to SetLocalSsrc because parameters are unchanged.";
+    RTC_LOG(LS_INFO) << "Ignoring call to SetLocalSsrc because parameters are unchanged; local_ssrc="
+                     << local_ssrc;
     return;
   }
-  if (local_ssrc == config_.rtp.local_ssrc) return;
   config_.rtp.local_ssrc = local_ssrc;
+  flexfec_config_.local_ssrc = local_ssrc;
   RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetLocalSsrc; local_ssrc="
                    << local_ssrc;
+  MaybeRecreateFlexfecStream();
   RecreateStream();
 }
 
-void WebRtcVideoReceiveStream::SetFeedbackParameters(bool nack_enabled, bool /*remb_enabled*/,
+void WebRtcVideoReceiveStream::SetFeedbackParameters(bool nack_enabled, bool remb_enabled,
                                                      bool transport_cc_enabled,
                                                      webrtc::RtcpMode rtcp_mode) {
   const int nack_history_ms = nack_enabled ? kNackHistoryMs : 0;
-  if (nack_history_ms == nack_history_ms_ && transport_cc_enabled == config_.rtp.transport_cc &&
-      rtcp_mode == rtcp_mode_) {
-    RTC_LOG(LS_INFO) << "Ignoring call to SetFeedbackParameters because parameters are unchanged.";
+  if (nack_history_ms == nack_history_ms_ && remb_enabled == config_.rtp.remb &&
+      transport_cc_enabled == config_.rtp.transport_cc && rtcp_mode == config_.rtp.rtcp_mode) {
+    RTC_LOG(LS_INFO) << "Ignoring call to SetFeedbackParameters because parameters are unchanged; nack="
+                     << nack_enabled << ", remb=" << remb_enabled
+                     << ", transport_cc=" << transport_cc_enabled;
     return;
   }
   nack_history_ms_ = nack_history_ms;
+  config_.rtp.remb = remb_enabled;
   config_.rtp.transport_cc = transport_cc_enabled;
-  rtcp_mode_ = rtcp_mode;
+  config_.rtp.rtcp_mode = rtcp_mode;
+  flexfec_config_.transport_cc = transport_cc_enabled;
+  flexfec_config_.rtcp_mode = rtcp_mode;
   RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetFeedbackParameters; nack="
-                   << nack_enabled << ", transport_cc=" << transport_cc_enabled;
+                   << nack_enabled << ", remb=" << remb_enabled
+                   << ", transport_cc=" << transport_cc_enabled;
+  MaybeRecreateFlexfecStream();
   RecreateStream();
 }
 
@@ -167,12 +194,23 @@ void WebRtcVideoReceiveStream::SetRecvParameters(const ChangedRecvParameters& pa
                        nack_history_ms_ != old_nack || !(config_.rtp.ulpfec == old_ulpfec) ||
                        !(config_.rtp.rsfec == old_rsfec);
   }
+  bool flexfec_needs_recreation = false;
   if (params.rtp_header_extensions && *params.rtp_header_extensions != config_.rtp.extensions) {
     config_.rtp.extensions = *params.rtp_header_extensions;
+    flexfec_config_.rtp_header_extensions = *params.rtp_header_extensions;
     needs_recreation = true;
+    flexfec_needs_recreation = true;
+  }
+  if (params.flexfec_payload_type) {
+    flexfec_config_.payload_type = *params.flexfec_payload_type;
+    flexfec_needs_recreation = true;
+  }
+  if (flexfec_needs_recreation) {
+    RTC_LOG(LS_INFO) << "MaybeRecreateWebRtcFlexfecStream (recv) because of SetRecvParameters";
+    MaybeRecreateFlexfecStream();
   }
   if (needs_recreation) {
-    RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetRecvParameters";
+    RTC_LOG(LS_INFO) << "RecreateWebRtcVideoStream (recv) because of SetRecvParameters";
     RecreateStream();
   }
   // The decoders no codec took, once no stream uses them.
@@ -200,9 +238,9 @@ int64_t WebRtcVideoReceiveStream::ElapsedTimeMs(uint32_t rtp_timestamp) {
 void WebRtcVideoReceiveStream::OnFrame(const webrtc::VideoFrame& frame) {
   const int64_t elapsed_ms = ElapsedTimeMs(frame.timestamp());
   rtc::MutexLock lock(&sink_lock_);
-  // A frame without NTP time says nothing about when the stream began.
-  if (frame.ntp_time_ms() > 0 && estimated_start_ntp_ms_ < 0)
-    estimated_start_ntp_ms_ = frame.ntp_time_ms() - elapsed_ms;
+  // A frame without NTP time says nothing about when the stream began;
+  // each one with it brings the estimate up to date.
+  if (frame.ntp_time_ms() > 0) estimated_start_ntp_ms_ = frame.ntp_time_ms() - elapsed_ms;
   if (!sink_) {
     RTC_LOG(LS_WARNING) << "VideoReceiveStream not connected to a VideoSink.";
     return;
@@ -214,7 +252,8 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   VideoReceiverInfo info;
   info.add_ssrc(config_.rtp.remote_ssrc);
   if (!stream_) return info;
-  const webrtc::VideoReceiveStream::Stats stats = stream_->GetStats();
+  // The extended read: the plain figures with the packet tracker's shares.
+  const webrtc::VideoReceiveStream::Stats stats = stream_->GetStatsWithPacketSummary();
   info.decoder_implementation_name = stats.decoder_implementation_name;
   if (stats.current_payload_type != -1) info.codec_payload_type = stats.current_payload_type;
   info.bytes_rcvd = static_cast<int64_t>(stats.rtp_stats.transmitted.TotalBytes());
@@ -243,6 +282,16 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   info.output_frame_interval_min = stats.rendered_frame_interval_min_ms;
   info.output_frame_interval_max = stats.rendered_frame_interval_max_ms;
   info.framing_delay = stats.frame_assembly_delay_avg_ms;
+  info.base_rate = SharePercent(stats.plain_packet_share);
+  info.retrans_rate = SharePercent(stats.unnumbered_packet_share);
+  info.fec_rate = SharePercent(stats.fec_packet_share);
+  info.recover_rate = SharePercent(stats.recovered_packet_share);
+  info.base_loss = SharePercent(stats.without_plain_share);
+  info.after_retrans_loss = SharePercent(stats.without_plain_or_unnumbered_share);
+  info.all_loss = SharePercent(stats.without_any_share);
+  info.base_min_interval_ms = stats.shortest_packet_interval_ms;
+  info.base_max_interval_ms = stats.longest_packet_interval_ms;
+  info.statis_total_count = stats.packet_window_length;
   {
     rtc::MutexLock lock(&sink_lock_);
     info.capture_start_ntp_time_ms = estimated_start_ntp_ms_;

@@ -39,19 +39,21 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   static constexpr int kNackHistoryMs = 1000;
 
   // `external_decoder_factory` (borrowed, outlives the stream; may be null)
-  // is asked first for each receive codec's decoder.
+  // is asked first for each receive codec's decoder. A FlexFEC stream
+  // exists while `flexfec_config` is usable.
   WebRtcVideoReceiveStream(webrtc::Call* call, const StreamParams& sp,
                            webrtc::VideoReceiveStream::Config config,
                            bool default_stream,
                            const std::vector<MappedVideoCodec>& recv_codecs,
+                           webrtc::FlexfecReceiveConfig flexfec_config,
                            WebRtcVideoDecoderFactory* external_decoder_factory = nullptr);
   ~WebRtcVideoReceiveStream() override;
   WebRtcVideoReceiveStream(const WebRtcVideoReceiveStream&) = delete;
   WebRtcVideoReceiveStream& operator=(const WebRtcVideoReceiveStream&) = delete;
 
   const std::vector<uint32_t>& GetSsrcs() const { return stream_params_.ssrcs; }
-  // The first primary SSRC, 0 when there is none.
-  uint32_t GetFirstPrimarySsrc() const;
+  // The first primary SSRC; none, with a line, when there is none.
+  std::optional<uint32_t> GetFirstPrimarySsrc() const;
   bool IsDefaultStream() const { return default_stream_; }
 
   void SetLocalSsrc(uint32_t local_ssrc);
@@ -66,7 +68,8 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   // The elapsed time of a frame's RTP timestamp since the stream's first,
   // unwrapped across timestamp wraps, in milliseconds at 90 kHz.
   int64_t ElapsedTimeMs(uint32_t rtp_timestamp);
-  // The NTP time of the first frame that had one, -1 before.
+  // When the remote sender began capturing, in NTP ms, as the latest frame
+  // with NTP time tells it; 0 before.
   int64_t estimated_start_ntp_ms() const { return estimated_start_ntp_ms_; }
 
   // The stream's figures; `log_stats` logs the call-level stream's text
@@ -74,6 +77,7 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   VideoReceiverInfo GetVideoReceiverInfo(bool log_stats);
 
   webrtc::VideoReceiveStream* stream() const { return stream_; }
+  webrtc::FlexfecReceiveStream* flexfec_stream() const { return flexfec_stream_; }
   const std::vector<Decoder>& decoders() const { return decoders_; }
   // Media payload type to its RTX payload type.
   const std::map<int, int>& rtx_payload_types() const { return rtx_payload_types_; }
@@ -102,12 +106,15 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
                                              std::vector<AllocatedDecoder>* old_decoders);
   void ReleaseDecoders(std::vector<AllocatedDecoder>* decoders);
   void RecreateStream();
+  void MaybeRecreateFlexfecStream();
 
   webrtc::Call* const call_;
   const StreamParams stream_params_;
   const bool default_stream_;
   webrtc::VideoReceiveStream::Config config_;
   webrtc::VideoReceiveStream* stream_ = nullptr;
+  webrtc::FlexfecReceiveConfig flexfec_config_;
+  webrtc::FlexfecReceiveStream* flexfec_stream_ = nullptr;
   WebRtcVideoDecoderFactory* const external_decoder_factory_;
   // Outlive every call-level stream that uses them.
   std::vector<AllocatedDecoder> allocated_decoders_;
@@ -116,14 +123,13 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   std::map<int, webrtc::VideoDecoder*> decoder_by_payload_type_;
   std::map<int, int> rtx_payload_types_;
   int nack_history_ms_ = 0;
-  webrtc::RtcpMode rtcp_mode_ = webrtc::RtcpMode::kCompound;
   // GetVideoReceiverInfo only.
   std::optional<uint64_t> last_qp_sum_;
   StreamStatsMemory stats_memory_;
 
   rtc::Mutex sink_lock_;
   rtc::VideoSinkInterface<webrtc::VideoFrame>* sink_ = nullptr;  // Under sink_lock_.
-  int64_t estimated_start_ntp_ms_ = -1;                          // Under sink_lock_.
+  int64_t estimated_start_ntp_ms_ = 0;                           // Under sink_lock_.
   // Timestamp unwrapping state, decoding thread.
   bool has_first_timestamp_ = false;
   uint32_t last_timestamp_ = 0;

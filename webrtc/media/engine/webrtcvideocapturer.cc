@@ -93,7 +93,7 @@ CaptureState WebRtcVideoCapturer::Start(const VideoFormat& capture_format) {
   module_->RegisterCaptureDataCallback(this);
   if (module_->BeginCapture(capability) != 0) {
     RTC_LOG(LS_ERROR) << "Camera '" << id() << "' failed to start";
-    module_->DeRegisterCaptureDataCallback();
+    module_->DeregisterCaptureDataCallback();
     ClearStart();
     return CS_FAILED;
   }
@@ -110,7 +110,7 @@ void WebRtcVideoCapturer::Stop() {
     return;
   }
   if (IsRunning()) module_->EndCapture();
-  module_->DeRegisterCaptureDataCallback();
+  module_->DeregisterCaptureDataCallback();
   // Frames are never dropped between the module and the base.
   RTC_LOG(LS_INFO) << "Camera '" << id() << "' stopped after capturing "
                    << captured_frames_.load() << " frames and dropping " << 0 << "%";

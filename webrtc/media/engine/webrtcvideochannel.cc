@@ -221,6 +221,8 @@ bool WebRtcVideoChannel::AddSendStream(const StreamParams& sp) {
   const uint32_t ssrc = sp.first_ssrc();
   webrtc::VideoSendStream::Config config;
   config.send_transport = this;
+  config.suspend_below_min_bitrate = video_config_.suspend_below_min_bitrate;
+  config.periodic_alr_bandwidth_probing = video_config_.periodic_alr_bandwidth_probing;
   auto stream = std::make_unique<WebRtcVideoSendStream>(call_, sp, std::move(config), settings);
   WebRtcVideoSendStream* added = stream.get();
   send_streams_[ssrc] = std::move(stream);
@@ -255,6 +257,7 @@ bool WebRtcVideoChannel::RemoveSendStream(uint32_t ssrc) {
 }
 
 void WebRtcVideoChannel::ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config* config,
+                                              webrtc::FlexfecReceiveConfig* flexfec_config,
                                               const StreamParams& sp) {
   const uint32_t ssrc = sp.first_ssrc();
   config->rtp.remote_ssrc = ssrc;
@@ -264,11 +267,27 @@ void WebRtcVideoChannel::ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config
     config->rtp.local_ssrc = config->rtp.remote_ssrc == kDefaultRtcpReceiverReportSsrc
                                  ? kDefaultRtcpReceiverReportSsrc + 1
                                  : kDefaultRtcpReceiverReportSsrc;
+  config->rtp.rtcp_mode = send_applied_.send_params.rtcp.reduced_size
+                             ? webrtc::RtcpMode::kReducedSize
+                             : webrtc::RtcpMode::kCompound;
+  config->rtp.remb = send_applied_.send_codec && HasRemb(send_applied_.send_codec->codec);
   config->rtp.transport_cc =
       send_applied_.send_codec && HasTransportCc(send_applied_.send_codec->codec);
   uint32_t rtx_ssrc = 0;
   if (sp.GetSecondarySsrc("FID", ssrc, &rtx_ssrc)) config->rtp.rtx_ssrc = rtx_ssrc;
   config->rtp.extensions = recv_applied_.recv_rtp_extensions;
+  flexfec_config->payload_type = recv_applied_.recv_flexfec_payload_type;
+  uint32_t flexfec_ssrc = 0;
+  if (webrtc::field_trial::IsEnabled("WebRTC-FlexFEC-03-Advertised") &&
+      sp.GetSecondarySsrc("FEC-FR", ssrc, &flexfec_ssrc)) {
+    flexfec_config->remote_ssrc = flexfec_ssrc;
+    flexfec_config->protected_media_ssrcs = {ssrc};
+    flexfec_config->local_ssrc = config->rtp.local_ssrc;
+    flexfec_config->rtcp_mode = config->rtp.rtcp_mode;
+    flexfec_config->transport_cc = config->rtp.transport_cc;
+    flexfec_config->rtp_header_extensions = config->rtp.extensions;
+  }
+  config->disable_prerenderer_smoothing = video_config_.disable_prerenderer_smoothing;
   config->sync_group = sp.sync_label;
   config->track_label = sp.id;
   config->rtcp_send_transport = this;
@@ -300,11 +319,12 @@ bool WebRtcVideoChannel::AddRecvStream(const StreamParams& sp, bool default_stre
   }
   receive_ssrcs_.insert(sp.ssrcs.begin(), sp.ssrcs.end());
   webrtc::VideoReceiveStream::Config config;
-  ConfigureReceiverRtp(&config, sp);
+  webrtc::FlexfecReceiveConfig flexfec_config;
+  ConfigureReceiverRtp(&config, &flexfec_config, sp);
   replaced.reset();  // Its call-level stream goes before the new one claims the SSRC.
   receive_streams_[ssrc] = std::make_unique<WebRtcVideoReceiveStream>(
       call_, sp, std::move(config), default_stream, recv_applied_.recv_codecs,
-      external_decoder_factory_);
+      std::move(flexfec_config), external_decoder_factory_);
   return true;
 }
 
@@ -396,8 +416,7 @@ webrtc::RtpParameters WebRtcVideoChannel::GetRtpReceiveParameters(uint32_t ssrc)
       return parameters;
     }
     parameters.encodings.emplace_back();
-    if (const uint32_t primary = it->second->GetFirstPrimarySsrc())
-      parameters.encodings.back().ssrc = primary;
+    parameters.encodings.back().ssrc = it->second->GetFirstPrimarySsrc();
   }
   parameters.codecs = CodecParameters(recv_params_.codecs);
   return parameters;

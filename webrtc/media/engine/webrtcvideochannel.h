@@ -111,7 +111,7 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
 
   bool ValidateStreamParams(const StreamParams& sp) const;
   void ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config* config,
-                            const StreamParams& sp);
+                            webrtc::FlexfecReceiveConfig* flexfec_config, const StreamParams& sp);
   // The SSRC of the default receive stream, 0 when there is none.
   uint32_t DefaultReceiveStreamSsrc() const;
   bool IsRetransmissionOrFecPayloadType(int payload_type) const;

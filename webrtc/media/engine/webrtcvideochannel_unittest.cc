@@ -541,9 +541,120 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamDecodersAndFeedback) {
   ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({Rtx(97, 96), H264WithNack()})));
   EXPECT_EQ(created, call_.receive_streams_created);
   // Its own remote SSRC as local SSRC changes nothing either.
+  kiv_test::CapturingLogSink log;
   const_cast<WebRtcVideoReceiveStream*>(stream)->SetLocalSsrc(kSsrc);
   EXPECT_EQ(created, call_.receive_streams_created);
   EXPECT_NE(kSsrc, call_.receive_stream(kSsrc)->config.rtp.local_ssrc);
+  EXPECT_TRUE(log.Contains(
+      "Ignoring call to SetLocalSsrc because parameters are unchanged; local_ssrc=1234"));
+  // A new header extension remakes the call-level stream.
+  VideoRecvParameters with_extension = RecvParams({H264WithNack(), Rtx(97, 96)});
+  with_extension.extensions.emplace_back(webrtc::RtpExtension::kAbsSendTimeUri, 3);
+  ASSERT_TRUE(channel_.SetRecvParameters(with_extension));
+  EXPECT_EQ(created + 1, call_.receive_streams_created);
+  EXPECT_TRUE(log.Contains("RecreateWebRtcVideoStream (recv) because of SetRecvParameters"));
+  ASSERT_EQ(1u, call_.receive_stream(kSsrc)->config.rtp.extensions.size());
+}
+
+TEST(WebRtcVideoChannelConfigTest, SendStreamsTakeSuspensionAndAlrProbing) {
+  for (bool on : {false, true}) {
+    FakeVideoCall call;
+    MediaConfig config;
+    config.video.suspend_below_min_bitrate = on;
+    config.video.periodic_alr_bandwidth_probing = on;
+    WebRtcVideoChannel channel(&call, config, VideoOptions(), GetSupportedVideoCodecs(nullptr));
+    ASSERT_TRUE(channel.SetSendParameters(SendParams({H264WithNack()})));
+    ASSERT_TRUE(channel.AddSendStream(SignalledStream(kSsrc)));
+    ASSERT_NE(nullptr, call.send_stream(kSsrc));
+    EXPECT_EQ(on, call.send_stream(kSsrc)->config.suspend_below_min_bitrate);
+    EXPECT_EQ(on, call.send_stream(kSsrc)->config.periodic_alr_bandwidth_probing);
+  }
+}
+
+TEST(WebRtcVideoChannelConfigTest, ReceiveStreamsTakeTheSmoothingSwitch) {
+  for (bool disable : {false, true}) {
+    FakeVideoCall call;
+    MediaConfig config;
+    config.video.disable_prerenderer_smoothing = disable;
+    WebRtcVideoChannel channel(&call, config, VideoOptions(), GetSupportedVideoCodecs(nullptr));
+    ASSERT_TRUE(channel.AddRecvStream(SignalledStream(kSsrc)));
+    EXPECT_EQ(disable, call.receive_stream(kSsrc)->config.disable_prerenderer_smoothing);
+    EXPECT_EQ(10, call.receive_stream(kSsrc)->config.render_delay_ms);
+  }
+}
+
+TEST_F(WebRtcVideoChannelTest, ReceiveStreamStartsWithTheSendSideFeedbackAndRtcpMode) {
+  VideoSendParameters send = SendParams({H264WithNack()});
+  send.codecs[0].AddFeedbackParam(FeedbackParam("goog-remb"));
+  send.codecs[0].AddFeedbackParam(FeedbackParam("transport-cc"));
+  send.rtcp.reduced_size = true;
+  ASSERT_TRUE(channel_.SetSendParameters(send));
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
+  const webrtc::VideoReceiveStream::Config& config = call_.receive_stream(kSsrc)->config;
+  EXPECT_EQ(webrtc::RtcpMode::kReducedSize, config.rtp.rtcp_mode);
+  EXPECT_TRUE(config.rtp.remb);
+  EXPECT_TRUE(config.rtp.transport_cc);
+
+  // The same feedback again remakes nothing (the receive codecs' NACK).
+  ASSERT_EQ(1000, channel_.receive_stream(kSsrc)->nack_history_ms());
+  const int created = call_.receive_streams_created;
+  kiv_test::CapturingLogSink log;
+  const_cast<WebRtcVideoReceiveStream*>(channel_.receive_stream(kSsrc))
+      ->SetFeedbackParameters(true, true, true, webrtc::RtcpMode::kReducedSize);
+  EXPECT_EQ(created, call_.receive_streams_created);
+  EXPECT_TRUE(log.Contains("Ignoring call to SetFeedbackParameters because parameters are "
+                           "unchanged; nack=1, remb=1, transport_cc=1"));
+  // REMB alone going off does.
+  const_cast<WebRtcVideoReceiveStream*>(channel_.receive_stream(kSsrc))
+      ->SetFeedbackParameters(true, false, true, webrtc::RtcpMode::kReducedSize);
+  EXPECT_EQ(created + 1, call_.receive_streams_created);
+  EXPECT_FALSE(call_.receive_stream(kSsrc)->config.rtp.remb);
+  EXPECT_TRUE(log.Contains(
+      "RecreateWebRtcStream (recv) because of SetFeedbackParameters; nack=1, remb=0, "
+      "transport_cc=1"));
+}
+
+TEST(WebRtcVideoChannelFlexfecTest, AdvertisedFlexfecOpensAStreamForTheFecFrPartner) {
+  constexpr uint32_t kFlexfecSsrc = 5555;
+  StreamParams sp = SignalledStream(kSsrc);
+  sp.ssrcs.push_back(kFlexfecSsrc);
+  sp.ssrc_groups.push_back(SsrcGroup(kFecFrSsrcGroupSemantics, {kSsrc, kFlexfecSsrc}));
+  const std::vector<VideoCodec> with_flexfec = {H264WithNack(), VideoCodec(118, "flexfec-03")};
+  {
+    // Without the trial the partner is only an SSRC of the stream.
+    FakeVideoCall call;
+    WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(),
+                               GetSupportedVideoCodecs(nullptr));
+    ASSERT_TRUE(channel.SetRecvParameters(RecvParams({H264WithNack()})));
+    ASSERT_TRUE(channel.AddRecvStream(sp));
+    EXPECT_TRUE(call.flexfec_streams.empty());
+    EXPECT_FALSE(call.receive_stream(kSsrc)->config.rtp.protected_by_flexfec);
+  }
+  kiv_test::ScopedFieldTrials trials("WebRTC-FlexFEC-03-Advertised/Enabled/");
+  FakeVideoCall call;
+  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(),
+                             GetSupportedVideoCodecs(nullptr));
+  ASSERT_TRUE(channel.SetRecvParameters(RecvParams(with_flexfec)));
+  ASSERT_TRUE(channel.AddRecvStream(sp));
+  ASSERT_EQ(1u, call.flexfec_streams.size());
+  const FakeVideoCall::FlexfecStream& fec = *call.flexfec_streams.front();
+  EXPECT_TRUE(fec.receiving);
+  EXPECT_EQ(118, fec.config.payload_type);
+  EXPECT_EQ(kFlexfecSsrc, fec.config.remote_ssrc);
+  EXPECT_EQ(std::vector<uint32_t>{kSsrc}, fec.config.protected_media_ssrcs);
+  EXPECT_EQ(call.receive_stream(kSsrc)->config.rtp.local_ssrc, fec.config.local_ssrc);
+  EXPECT_TRUE(call.receive_stream(kSsrc)->config.rtp.protected_by_flexfec);
+
+  // FlexFEC leaving the receive codecs takes its stream away.
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(channel.SetRecvParameters(RecvParams({H264WithNack()})));
+  EXPECT_TRUE(call.flexfec_streams.empty());
+  EXPECT_TRUE(log.Contains("MaybeRecreateWebRtcFlexfecStream (recv) because of SetRecvParameters"));
+  // Back again, and the stream goes with the channel.
+  ASSERT_TRUE(channel.SetRecvParameters(RecvParams(with_flexfec)));
+  EXPECT_EQ(1u, call.flexfec_streams.size());
+  ASSERT_TRUE(channel.RemoveRecvStream(kSsrc));
+  EXPECT_TRUE(call.flexfec_streams.empty());
 }
 
 // An application's codec factories of fake codecs, listing `codecs`.
@@ -682,7 +793,7 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {
   webrtc::VideoFrame frame(nullptr, 0xFFFFFF00u, 0, webrtc::kVideoRotation_0, 16, 16);
   stream->OnFrame(frame);
   EXPECT_TRUE(log.Contains("VideoReceiveStream not connected to a VideoSink."));
-  EXPECT_EQ(-1, stream->estimated_start_ntp_ms());  // NTP 0 tells nothing.
+  EXPECT_EQ(0, stream->estimated_start_ntp_ms());  // NTP 0 tells nothing.
   Sink sink;
   ASSERT_TRUE(channel_.SetSink(kSsrc, &sink));
   // 90000 ticks later across the wrap: one second on.
@@ -691,7 +802,12 @@ TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {
   stream->OnFrame(later);
   EXPECT_EQ(1, sink.frames);
   EXPECT_EQ(49000, stream->estimated_start_ntp_ms());
-  EXPECT_EQ(2000, stream->ElapsedTimeMs(0xFFFFFF00u + 180000u));
+  // Each frame with NTP time renews the estimate.
+  webrtc::VideoFrame third(nullptr, 0xFFFFFF00u + 180000u, 0, webrtc::kVideoRotation_0, 16, 16);
+  third.set_ntp_time_ms(52000);
+  stream->OnFrame(third);
+  EXPECT_EQ(50000, stream->estimated_start_ntp_ms());
+  EXPECT_EQ(3000, stream->ElapsedTimeMs(0xFFFFFF00u + 270000u));
 }
 
 TEST_F(WebRtcVideoChannelTest, UnsignaledSsrcOpensOneDefaultStream) {
@@ -868,7 +984,7 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   call_.receive_stream(5)->stats.current_payload_type = 96;
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_EQ("H264", info.receivers[0].codec_name);
-  EXPECT_EQ(-1, info.receivers[0].capture_start_ntp_time_ms);
+  EXPECT_EQ(0, info.receivers[0].capture_start_ntp_time_ms);  // No frame with NTP time yet.
 
   // A sender that does not encode writes no statistics line, even when the
   // channel logs.
@@ -900,6 +1016,17 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   stats.rtcp_packet_type_counts.fir_packets = 1;
   stats.rtcp_packet_type_counts.pli_packets = 2;
   stats.rtcp_packet_type_counts.nack_packets = 3;
+  // The packet tracker's shares, read with the extended statistics.
+  stats.plain_packet_share = 0.917f;
+  stats.unnumbered_packet_share = 0.05f;
+  stats.fec_packet_share = 0.02f;
+  stats.recovered_packet_share = 0.013f;
+  stats.without_plain_share = 0.083f;
+  stats.without_plain_or_unnumbered_share = 0.033f;
+  stats.without_any_share = 0.257f;
+  stats.shortest_packet_interval_ms = 2;
+  stats.longest_packet_interval_ms = 180;
+  stats.packet_window_length = 600;
   clock.AdvanceTimeMillis(1000);
 
   VideoMediaInfo info;
@@ -918,6 +1045,16 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   EXPECT_EQ(1, receiver->firs_sent);
   EXPECT_EQ(2, receiver->plis_sent);
   EXPECT_EQ(3, receiver->nacks_sent);
+  EXPECT_EQ(91, receiver->base_rate);
+  EXPECT_EQ(5, receiver->retrans_rate);
+  EXPECT_EQ(2, receiver->fec_rate);
+  EXPECT_EQ(1, receiver->recover_rate);
+  EXPECT_EQ(8, receiver->base_loss);
+  EXPECT_EQ(3, receiver->after_retrans_loss);
+  EXPECT_EQ(25, receiver->all_loss);
+  EXPECT_EQ(2, receiver->base_min_interval_ms);
+  EXPECT_EQ(180, receiver->base_max_interval_ms);
+  EXPECT_EQ(600, receiver->statis_total_count);
 
   struct Read {
     int64_t advance_ms;

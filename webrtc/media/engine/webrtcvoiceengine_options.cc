@@ -23,13 +23,13 @@ AudioOptions WebRtcVoiceEngine::DefaultOptions() const {
   options.ec_mode = 1;
   options.extended_filter_aec = true;
   options.delay_agnostic_aec = true;
-  options.comfort_noise = false;
+  options.aecm_generate_comfort_noise = false;
   options.delay_logging_enabled = true;
   options.auto_gain_control = true;
   options.tx_agc_target_dbov = default_agc_config_.target_level_dbfs;
   options.tx_agc_digital_compression_gain = default_agc_config_.digital_compression_gain_db;
   options.tx_agc_limiter = default_agc_config_.limiter_enable;
-  options.agc_delta = 0;
+  options.adjust_agc_delta = 0;
   options.experimental_agc = false;
   options.noise_suppression = true;
   options.ans_level = 2;
@@ -63,15 +63,15 @@ bool WebRtcVoiceEngine::ApplyOptions(const AudioOptions& options_in) {
   if (options.auto_gain_control) ApplyGainOptions(&options);
 
   if (options.tx_agc_target_dbov || options.tx_agc_digital_compression_gain ||
-      options.tx_agc_limiter || options.agc_delta) {
+      options.tx_agc_limiter || options.adjust_agc_delta) {
     if (options.tx_agc_target_dbov)
       default_agc_config_.target_level_dbfs = *options.tx_agc_target_dbov;
     if (options.tx_agc_digital_compression_gain)
       default_agc_config_.digital_compression_gain_db = *options.tx_agc_digital_compression_gain;
     if (options.tx_agc_limiter) default_agc_config_.limiter_enable = *options.tx_agc_limiter;
     webrtc::apm_helpers::AgcConfig config = default_agc_config_;
-    if (options.agc_delta) {
-      config.target_level_dbfs = static_cast<uint16_t>(config.target_level_dbfs - *options.agc_delta);
+    if (options.adjust_agc_delta) {
+      config.target_level_dbfs = static_cast<uint16_t>(config.target_level_dbfs - *options.adjust_agc_delta);
       RTC_LOG(LS_INFO) << "[audio]:Adjusting AGC level from default -"
                        << default_agc_config_.target_level_dbfs << "dB to -"
                        << config.target_level_dbfs << "dB";
@@ -139,11 +139,11 @@ void WebRtcVoiceEngine::ApplyEchoOptions(AudioOptions* options) {
     }
   }
   webrtc::apm_helpers::SetEcMetricsStatus(apm_.get(), *options->echo_cancellation);
-  if (options->comfort_noise)
-    RTC_LOG(LS_INFO) << "[audio]:Comfort noise explicitly set to " << *options->comfort_noise
+  if (options->aecm_generate_comfort_noise)
+    RTC_LOG(LS_INFO) << "[audio]:Comfort noise explicitly set to " << *options->aecm_generate_comfort_noise
                      << " (default is false).";
   const int ec_mode = options->ec_mode.value_or(0);
-  if (ec_mode == 1) webrtc::apm_helpers::SetAecmMode(apm_.get(), options->comfort_noise.value_or(false));
+  if (ec_mode == 1) webrtc::apm_helpers::SetAecmMode(apm_.get(), options->aecm_generate_comfort_noise.value_or(false));
   webrtc::apm_helpers::SetEcStatus(apm_.get(), *options->echo_cancellation, webrtc::aec_delay_ms,
                                    ec_mode, options->aec_level.value_or(0));
 }

@@ -201,7 +201,7 @@ TEST_F(WebRtcVoiceEngineTest, OptionRows) {
   enhancer.intelligibility_enhancer = true;
   AudioOptions delta;
   delta.tx_agc_target_dbov = 3;
-  delta.agc_delta = 3;
+  delta.adjust_agc_delta = 3;
   kiv_test::CapturingLogSink log;
   engine->ApplyOptions(small_buffer);
   EXPECT_EQ(20u, engine->channel_config().acm_config.neteq_config.max_packets_in_buffer);

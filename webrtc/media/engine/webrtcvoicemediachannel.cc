@@ -585,14 +585,14 @@ void WebRtcVoiceMediaChannel::SetRawAudioSink(uint32_t ssrc,
   newest->SetRawAudioSink(default_sink_proxy_.get());
 }
 
-void WebRtcVoiceMediaChannel::SetAudioTargetBps(uint32_t ssrc, int target_bps) {
+void WebRtcVoiceMediaChannel::SetAudioSendBitrate(uint32_t ssrc, int bps) {
   auto it = send_streams_.find(ssrc);
   if (it == send_streams_.end()) {
     RTC_LOG(LS_WARNING) << "Try to set audio send stream bps with ssrc " << ssrc
                         << " which doesn't exist.";
     return;
   }
-  it->second->SetMaxSendBitrate(target_bps);
+  it->second->SetMaxSendBitrate(bps);
 }
 
 void WebRtcVoiceMediaChannel::GetActiveStreams(std::vector<std::pair<uint32_t, int>>* actives) {

@@ -70,7 +70,7 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel, public webrtc::Transpo
   bool SetRtpSendParameters(uint32_t ssrc, const webrtc::RtpParameters& parameters) override;
   webrtc::RtpParameters GetRtpReceiveParameters(uint32_t ssrc) const override;
   bool SetRtpReceiveParameters(uint32_t ssrc, const webrtc::RtpParameters& parameters) override;
-  void SetAudioTargetBps(uint32_t ssrc, int target_bps) override;
+  void SetAudioSendBitrate(uint32_t ssrc, int bps) override;
   bool GetStats(VoiceMediaInfo* info) override;
   std::vector<RtpSource> GetSources(uint32_t ssrc) const override;
 

@@ -1,6 +1,7 @@
 // The voice media channel's statistics and its RTP parameters.
 
 #include "webrtc/media/engine/rtp_parameters_equality.h"
+#include "webrtc/media/engine/stream_stats_memory.h"
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -10,8 +11,6 @@ namespace {
 
 // A send rate needs 1 ms between calls, a receive rate 501 ms.
 constexpr int64_t kMinSendIntervalMs = 1;
-
-int Percent(float fraction) { return static_cast<int>(fraction * 100); }
 
 VoiceSenderInfo SenderInfoOf(WebRtcAudioSendStream* stream, bool sending, int64_t now_ms) {
   const webrtc::AudioSendStream::Stats stats = stream->GetStats();
@@ -70,11 +69,11 @@ VoiceReceiverInfo ReceiverInfoOf(WebRtcAudioReceiveStream* stream, int64_t now_m
   info.jitter_buffer_preferred_ms = static_cast<int>(stats.jitter_buffer_preferred_ms);
   info.delay_estimate_ms = static_cast<int>(stats.delay_estimate_ms);
   info.audio_level = stats.audio_level;
-  info.expand_rate = Percent(stats.rates[0]);
-  info.speech_expand_rate = Percent(stats.rates[1]);
-  info.secondary_decoded_rate = Percent(stats.rates[2]);
-  info.accelerate_rate = Percent(stats.rates[4]);
-  info.preemptive_expand_rate = Percent(stats.rates[5]);
+  info.expand_rate = SharePercent(stats.rates[0]);
+  info.speech_expand_rate = SharePercent(stats.rates[1]);
+  info.secondary_decoded_rate = SharePercent(stats.rates[2]);
+  info.accelerate_rate = SharePercent(stats.rates[4]);
+  info.preemptive_expand_rate = SharePercent(stats.rates[5]);
   info.decoding_calls_to_silence_generator = stats.decoding_calls_to_silence_generator;
   info.decoding_calls_to_neteq = stats.decoding_calls_to_neteq;
   info.decoding_normal = stats.decoding_normal;
@@ -83,13 +82,13 @@ VoiceReceiverInfo ReceiverInfoOf(WebRtcAudioReceiveStream* stream, int64_t now_m
   info.decoding_plc_cng = stats.decoding_plc_cng;
   info.decoding_muted_output = stats.decoding_muted_output;
   info.capture_start_ntp_time_ms = stats.capture_start_ntp_time_ms;
-  info.base_rate = Percent(stats.base_rate);
-  info.retrans_rate = Percent(stats.retrans_rate);
-  info.fec_rate = Percent(stats.fec_rate);
-  info.recover_rate = Percent(stats.recover_rate);
-  info.base_loss = Percent(stats.base_loss);
-  info.after_retrans_loss = Percent(stats.after_retrans_loss);
-  info.all_loss = Percent(stats.all_loss);
+  info.base_rate = SharePercent(stats.base_rate);
+  info.retrans_rate = SharePercent(stats.retrans_rate);
+  info.fec_rate = SharePercent(stats.fec_rate);
+  info.recover_rate = SharePercent(stats.recover_rate);
+  info.base_loss = SharePercent(stats.base_loss);
+  info.after_retrans_loss = SharePercent(stats.after_retrans_loss);
+  info.all_loss = SharePercent(stats.all_loss);
   info.base_max_interval_ms = stats.base_max_interval_ms;
   info.base_min_interval_ms = stats.base_min_interval_ms;
   info.statis_total_count = stats.statis_total_count;

@@ -19,7 +19,7 @@ class VideoCaptureModule : public rtc::RefCountInterface {
   // `callback` is borrowed until deregistered.
   virtual void RegisterCaptureDataCallback(
       rtc::VideoSinkInterface<VideoFrame>* callback) = 0;
-  virtual void DeRegisterCaptureDataCallback() = 0;
+  virtual void DeregisterCaptureDataCallback() = 0;
   // 0 when capture started with `capability`, -1 otherwise.
   virtual int32_t BeginCapture(const VideoCaptureCapability& capability) = 0;
   virtual int32_t EndCapture() = 0;

@@ -35,7 +35,7 @@ VideoCaptureImpl::VideoCaptureImpl(const std::string& device_unique_id)
     : device_unique_id_(device_unique_id), requested_capability_(DefaultCapability()) {}
 
 VideoCaptureImpl::~VideoCaptureImpl() {
-  DeRegisterCaptureDataCallback();
+  DeregisterCaptureDataCallback();
 }
 
 void VideoCaptureImpl::RegisterCaptureDataCallback(
@@ -45,7 +45,7 @@ void VideoCaptureImpl::RegisterCaptureDataCallback(
   data_callback_ = callback;
 }
 
-void VideoCaptureImpl::DeRegisterCaptureDataCallback() {
+void VideoCaptureImpl::DeregisterCaptureDataCallback() {
   rtc::MutexLock api_lock(&api_lock_);
   rtc::MutexLock frame_lock(&frame_lock_);
   data_callback_ = nullptr;

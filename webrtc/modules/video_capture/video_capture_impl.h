@@ -41,7 +41,7 @@ class VideoCaptureImpl : public VideoCaptureModule {
   VideoCaptureImpl& operator=(const VideoCaptureImpl&) = delete;
 
   void RegisterCaptureDataCallback(rtc::VideoSinkInterface<VideoFrame>* callback) override;
-  void DeRegisterCaptureDataCallback() override;
+  void DeregisterCaptureDataCallback() override;
   // The base stores the capability and refuses (-1).
   int32_t BeginCapture(const VideoCaptureCapability& capability) override;
   int32_t EndCapture() override { return -1; }

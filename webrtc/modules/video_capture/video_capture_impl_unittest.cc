@@ -260,7 +260,7 @@ TEST(VideoCaptureImplTest, FramesWithoutCallbackAreDroppedQuietly) {
   rtc::scoped_refptr<VideoCaptureImpl> module = MakeModule();
   kiv_test::RecordingFrameSink sink;
   module->RegisterCaptureDataCallback(&sink);
-  module->DeRegisterCaptureDataCallback();
+  module->DeregisterCaptureDataCallback();
   std::string frame = Noise(64 * 48 * 3 / 2, 8);
   EXPECT_EQ(0, module->IncomingFrame(Bytes(frame), frame.size(),
                                      Capability(VideoType::kI420, 64, 48, 64), 0));
@@ -304,7 +304,7 @@ TEST(VideoCaptureImplTest, CallbackAndRotationChangesRaceFramesSafely) {
       if (i % 2)
         module->RegisterCaptureDataCallback(&sink);
       else
-        module->DeRegisterCaptureDataCallback();
+        module->DeregisterCaptureDataCallback();
     }
   });
   std::string frame = Noise(64 * 48 * 3 / 2, 9);
