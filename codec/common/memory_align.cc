@@ -57,6 +57,15 @@ void CMemoryAlign::FreeAligned(void* p, const char* tag) {
   free(raw);
 }
 
+void* AlignedAllocZeroed16(uint32_t len, const char*) { return Allocate(len, 16, true); }
+
+void AlignedFree(void* p, const char*) {
+  if (p == nullptr) return;
+  void* raw = nullptr;
+  memcpy(&raw, static_cast<uint8_t*>(p) - 8, sizeof(raw));
+  free(raw);
+}
+
 void PrefaultForWrite(void* block, size_t bytes) {
   constexpr uintptr_t kPage = 4096;
   const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);

@@ -42,6 +42,13 @@ class CMemoryAlign {
   void* observer_context_ = nullptr;
 };
 
+// A zeroed block aligned to 16 bytes, laid out as the allocator's but
+// counted by none: for records that outlive an allocator (the decoder's
+// context holds its own). Null when the heap is exhausted.
+void* AlignedAllocZeroed16(uint32_t len, const char* tag);
+// Frees a block of AlignedAllocZeroed16; null is ignored.
+void AlignedFree(void* p, const char* tag);
+
 // Asks the kernel to map at once the whole pages of a block that is about
 // to be written in full (MADV_POPULATE_WRITE), which costs less than taking
 // the first-write fault of each page; a kernel without it leaves them to

@@ -76,6 +76,18 @@ TEST(MemoryAlignTest, ObserverHearsEveryTagInOrder) {
   EXPECT_EQ(expected, heard);
 }
 
+TEST(MemoryAlignTest, UncountedBlocksAreZeroedAndAlignedTo16) {
+  for (uint32_t len : {1u, 100u, 4096u}) {
+    uint8_t* p = static_cast<uint8_t*>(AlignedAllocZeroed16(len, "m_pDecContext"));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16) << len;
+    for (uint32_t i = 0; i < len; ++i) ASSERT_EQ(0, p[i]) << len << " at " << i;
+    memset(p, 0xAB, len);
+    AlignedFree(p, "m_pDecContext");
+  }
+  AlignedFree(nullptr, "m_pDecContext");
+}
+
 TEST(MemoryAlignTest, ARawSizeBeyond32BitsGivesNoBlock) {
   // len + alignment + 11 would wrap to a few bytes.
   CMemoryAlign memory(16);

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "codec/api/codec_api.h"
 #include "codec/decoder/wels_decoder.h"
 
@@ -5,8 +7,8 @@ namespace wels {
 
 long WelsCreateDecoder(ISVCDecoder** out) {
   if (out == nullptr) return 1;
-  *out = new CWelsDecoder();
-  return 0;
+  *out = new (std::nothrow) CWelsDecoder();
+  return *out != nullptr ? 0 : 2;
 }
 
 void WelsDestroyDecoder(ISVCDecoder* decoder) { delete decoder; }

@@ -29,14 +29,15 @@ PPicBuff NewPicBuff(CMemoryAlign* memory, int32_t capacity) {
   return buf;
 }
 
-// Frees the queue and the record; with_pictures destroys what it holds.
-void FreePicBuff(PPicBuff* buf, CMemoryAlign* memory, bool with_pictures) {
+// Frees the queue and the record (tagged as the buffer in use, or as the
+// old buffer a resize replaced); with_pictures destroys what it holds.
+void FreePicBuff(PPicBuff* buf, CMemoryAlign* memory, bool with_pictures, bool replaced = false) {
   if (*buf == nullptr) return;
   if (with_pictures) {
     for (int32_t i = 0; i < (*buf)->iCapacity; ++i) DestroyPicture((*buf)->ppPic[i], memory);
   }
-  memory->FreeAligned((*buf)->ppPic, "pPicBuf->queue");
-  memory->FreeAligned(*buf, "pPicBuf");
+  memory->FreeAligned((*buf)->ppPic, replaced ? "pPicOldBuf->queue" : "pPicBuf->queue");
+  memory->FreeAligned(*buf, replaced ? "pPicOldBuf" : "pPicBuf");
   *buf = nullptr;
 }
 
@@ -93,7 +94,7 @@ int32_t ResizePicBuff(PWelsDecoderContext ctx, int32_t count, int32_t width, int
     pic->bAvailable = true;
     pic->bComplete = false;
   }
-  FreePicBuff(&old, ctx->pAllocator, false);
+  FreePicBuff(&old, ctx->pAllocator, false, true);
   ctx->pPicBuf[0] = buf;
   return 0;
 }

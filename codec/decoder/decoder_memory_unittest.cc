@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "codec/decoder/picture.h"
 #include "codec/decoder/test_decoder.h"
 #include "gtest/gtest.h"
@@ -110,7 +113,19 @@ TEST_F(PictureBufferTest, ShrinkingKeepsTheLastDecodedPictureAndItsContent) {
   }
   ctx()->pLastDecodedPicture = old[3];
   old[3]->bUsedAsRef = true;
+  std::vector<std::string> freed;
+  ctx()->pAllocator->SetTagObserver(
+      [](void* self, bool allocated, const char* tag) {
+        if (!allocated) static_cast<std::vector<std::string>*>(self)->push_back(tag);
+      },
+      &freed);
   ASSERT_EQ(Request(1, &realloc), 0);
+  ctx()->pAllocator->SetTagObserver(nullptr, nullptr);
+  // The replaced queue and record go under their own tags, after the one
+  // picture that does not stay.
+  ASSERT_GE(freed.size(), 2u);
+  EXPECT_EQ((std::vector<std::string>{"pPicOldBuf->queue", "pPicOldBuf"}),
+            std::vector<std::string>(freed.end() - 2, freed.end()));
   EXPECT_TRUE(realloc);
   ASSERT_EQ(buf()->iCapacity, 3);
   EXPECT_EQ(buf()->ppPic[0], old[3]);

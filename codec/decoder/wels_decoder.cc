@@ -62,7 +62,7 @@ int32_t CWelsDecoder::InitDecoder(const SDecodingParam* param) {
                param->bParseOnly);
   const SDecodingParam copy = *param;  // param may be the context's own record
   UninitDecoder();
-  ctx_ = static_cast<PWelsDecoderContext>(calloc(1, sizeof(SDecoderContext)));
+  ctx_ = static_cast<PWelsDecoderContext>(AlignedAllocZeroed16(sizeof(SDecoderContext), "m_pDecContext"));
   if (ctx_ == nullptr) return 3;
   ctx_->pAllocator = new CMemoryAlign(16);
   SetDecoderDefaults(ctx_, trace_);
@@ -97,7 +97,7 @@ void CWelsDecoder::UninitDecoder() {
                  ctx_->pAllocator->GetMemoryUsage());
     delete ctx_->pAllocator;
   }
-  free(ctx_);
+  AlignedFree(ctx_, "m_pDecContext");
   ctx_ = nullptr;
 }
 

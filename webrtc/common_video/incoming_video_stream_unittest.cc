@@ -2,15 +2,18 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/common_video/render_test_frames.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int64_t kStreamNowMs = 1000000;
 constexpr int kWaitMs = 10000;
+const bool kIncomingVideoStreamTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // The RTP timestamps of the frames the sink got and, for each access unit,
 // how many holders had been released when it came (its own must not be).
@@ -92,6 +96,20 @@ TEST_F(IncomingVideoStreamTest, HoldsEachFrameUntilItsRenderTimeLessTheDelay) {
   clock_.AdvanceTimeMillis(100);
   ASSERT_TRUE(sink_.WaitFor(3));
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), sink_.timestamps());
+}
+
+TEST_F(IncomingVideoStreamTest, HandOversAndDeliveriesAreTraced) {
+  kiv_test::RecordedTraceEvents events;
+  {
+    IncomingVideoStream stream(30, &sink_);
+    stream.OnFrame(RenderTestFrames::Decoded(kStreamNowMs - 5000, 1));
+    ASSERT_TRUE(sink_.WaitFor(1));
+  }  // the queue's thread ends with the stream
+  const std::vector<std::string> texts = events.Texts();
+  for (const char* event : {"IncomingVideoStream::OnFrame", "IncomingVideoStream::Dequeue"}) {
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), std::string("B webrtc ") + event)) << event;
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), std::string("E webrtc ") + event)) << event;
+  }
 }
 
 TEST_F(IncomingVideoStreamTest, ARefusedAccessUnitGoesOutBeforeTheNextRenderedFrame) {

@@ -1,9 +1,11 @@
 #include "webrtc/video/video_decode_bridge.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/modules/video_coding/coding_module/video_receiver.h"
 #include "webrtc/modules/video_coding/render_timing.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -28,10 +30,16 @@ class NoRequests : public VCMFrameTypeCallback, public VCMPacketRequestCallback 
   int key_frame_requests = 0;
 };
 
-// What the receiver's jitter buffer logs each time the receiver's 10 ms
-// retransmission run asks it for a NACK list: the run asks only with a
-// packet-request callback, a NACK list size and NACK on.
-constexpr char kNackListAsked[] = "JB::RecycleFramesUntilKeyFrame";
+// The trace event the receiver's jitter buffer adds each time the
+// receiver's 10 ms retransmission run asks it for a NACK list: the run asks
+// only with a packet-request callback, a NACK list size and NACK on.
+const bool kVideoDecodeBridgeTraceHooks = kiv_test::InstallTraceRecordingHooks();
+constexpr char kNackListAsked[] = "I webrtc JB::RecycleFramesUntilKeyFrame";
+
+int NackListsAsked(const kiv_test::RecordedTraceEvents& events) {
+  const std::vector<std::string> texts = events.Texts();
+  return static_cast<int>(std::count(texts.begin(), texts.end(), kNackListAsked));
+}
 
 class VideoDecodeBridgeTest : public ::testing::Test {
  protected:
@@ -100,13 +108,13 @@ TEST_F(VideoDecodeBridgeTest, FecBesideNackIsProtectionThreeAndNackAloneOne) {
 // asks.
 TEST_F(VideoDecodeBridgeTest, OnlyNackRegistersThePacketRequestCallback) {
   for (bool nack : {true, false}) {
-    kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+    kiv_test::RecordedTraceEvents events;
     VideoReceiver receiver(&clock_, &timing_);
     VideoDecodeBridge bridge(&receiver, &requests_, &requests_, nack, true, &stats_proxy_, &sink_, &clock_);
     receiver.SetProtection(kProtectionNack, true);
     clock_.AdvanceTimeMilliseconds(VideoReceiver::kRetransmissionPeriodMs);
     receiver.Process();
-    EXPECT_EQ(nack ? 1 : 0, log.Count(kNackListAsked)) << nack;
+    EXPECT_EQ(nack ? 1 : 0, NackListsAsked(events)) << nack;
   }
 }
 
@@ -114,7 +122,7 @@ TEST_F(VideoDecodeBridgeTest, OnlyNackRegistersThePacketRequestCallback) {
 // key-frame request finds no callback (1) and the retransmission run asks
 // for no NACK list.
 TEST_F(VideoDecodeBridgeTest, DestructionUnregistersFromTheReceiver) {
-  kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+  kiv_test::RecordedTraceEvents events;
   {
     std::unique_ptr<VideoDecodeBridge> bridge = MakeBridge(true, false);
     EXPECT_EQ(0, receiver_.RequestKeyFrame());
@@ -124,7 +132,7 @@ TEST_F(VideoDecodeBridgeTest, DestructionUnregistersFromTheReceiver) {
   EXPECT_EQ(1, requests_.key_frame_requests);
   clock_.AdvanceTimeMilliseconds(VideoReceiver::kRetransmissionPeriodMs);
   receiver_.Process();
-  EXPECT_EQ(0, log.Count(kNackListAsked));
+  EXPECT_EQ(0, NackListsAsked(events));
 }
 
 TEST_F(VideoDecodeBridgeTest, DecodedFramesReachTheSinkAndTheProxy) {

@@ -1,12 +1,15 @@
 #include "webrtc/modules/video_coding/frame_buffer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/modules/video_coding/packet_buffer.h"
 #include "webrtc/modules/video_coding/test/packet_sequence_builder.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -14,6 +17,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kFrameBufferTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class FrameBufferTest : public ::testing::Test, public FrameAssembledCallback {
  protected:
@@ -71,6 +76,32 @@ TEST_F(FrameBufferTest, HandsOutFramesOnceTheirReferencesAreDecodable) {
   EXPECT_EQ(1, Insert(3, {2}));
   EXPECT_EQ(3, Insert(2, {1}));
   EXPECT_EQ((std::vector<uint16_t>{1, 2, 3}), DecodeAll());
+}
+
+TEST_F(FrameBufferTest, EveryOperationSpansItsTraceEvent) {
+  kiv_test::RecordedTraceEvents events;
+  buffer_->Start();
+  buffer_->SetProtectionMode(3);
+  Insert(1);
+  Insert(2, {1});
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), DecodeAll());
+  buffer_->Stop();
+
+  std::vector<std::string> opened;
+  int open = 0;
+  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
+    EXPECT_EQ("webrtc", event.category);
+    if (event.phase == 'B') opened.push_back(event.name);
+    open += event.phase == 'B' ? 1 : event.phase == 'E' ? -1 : 0;
+  }
+  EXPECT_EQ(0, open);
+  for (const char* name :
+       {"FrameBuffer::InsertFrame", "FrameBuffer::NextFrame", "FrameBuffer::SetProtectionMode",
+        "FrameBuffer::Start", "FrameBuffer::Stop", "FrameBuffer::UpdatePlayoutDelays",
+        "FrameBuffer::UpdateJitterDelay", "FrameBuffer::PropagateDecodability",
+        "FrameBuffer::PropagateContinuity", "FrameBuffer::AdvanceLastDecodedFrame",
+        "FrameBuffer::UpdateFrameInfoWithIncomingFrame"})
+    EXPECT_NE(opened.end(), std::find(opened.begin(), opened.end(), name)) << name;
 }
 
 TEST_F(FrameBufferTest, RefusesInvalidReferences) {

@@ -6,6 +6,7 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/include/codec_specific_frame_info.h"
 #include "webrtc/modules/video_coding/render_timing.h"
+#include "webrtc/modules/video_coding/video_coding_trace.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -64,6 +65,9 @@ void VCMDecodedFrameCallback::Decoded(VideoFrame& decoded_image,
     ReleaseAccessUnit(decoded_image);
     return;
   }
+  rtc::tracing::AddInstantEvent(
+      VideoCodingTraceCategory(), "VCMDecodedFrameCallback::Decoded",
+      rtc::tracing::TraceValue::Uint("timestamp", decoded_image.timestamp()));
   DecodeFrameInfo* info = Pop(decoded_image.timestamp());
   if (!info) {
     RTC_LOG(LS_WARNING) << "Too many frames backed up in the decoder, dropping this one.";

@@ -83,7 +83,7 @@ class VCMGenericEncoder {
                  const std::vector<VideoFrameType>& frame_types);
   void SetEncoderParameters(const EncoderParameters& params) RTC_LOCKS_EXCLUDED(params_lock_);
   EncoderParameters GetEncoderParameters() const RTC_LOCKS_EXCLUDED(params_lock_);
-  int32_t Release() { return encoder_->Release(); }
+  int32_t Release();
   // The encoder's answer.
   int32_t SetPeriodicKeyFrames(bool enable) { return encoder_->SetPeriodicKeyFrames(enable); }
   // An internal-source encoder's own frames, of `frame_types`.

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/ffmpeg_raw_video.h"
+#include "test/support/recorded_trace_events.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -26,6 +27,7 @@ namespace webrtc {
 namespace {
 
 constexpr uint8_t kPayloadType = 96;
+const bool kVideoReceiverTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // What the video stream decoder would get: frames (bytes of access units
 // copied while their holder lives), payload types and decoder names.
@@ -166,6 +168,29 @@ TEST_F(VideoReceiverTest, HandsEachDecodedFrameOnWithItsRecordedRenderFacts) {
   EXPECT_EQ((std::vector<int>{kPayloadType}), receive_.payload_types);
   TimingFigures figures;
   EXPECT_TRUE(timing_.GetTimingFigures(&figures));
+}
+
+TEST_F(VideoReceiverTest, DecodesOutputsAndKeyFrameRequestsAreTraced) {
+  kiv_test::RecordedTraceEvents events;
+  DecodeAndOutput(9000);
+  receiver_.RequestKeyFrame();
+  EXPECT_EQ((std::vector<std::string>{"B webrtc VideoReceiver::Decode",
+                                      "E webrtc VideoReceiver::Decode",
+                                      "I webrtc VCMDecodedFrameCallback::Decoded timestamp:u=9000",
+                                      "B webrtc RequestKeyFrame", "E webrtc RequestKeyFrame"}),
+            events.Texts());
+}
+
+TEST(VCMJitterBufferTest, ANackListSearchForAKeyFrameIsTraced) {
+  kiv_test::RecordedTraceEvents events;
+  VCMJitterBuffer jitter_buffer;
+  bool request_key_frame = true;
+  EXPECT_TRUE(jitter_buffer.GetNackList(&request_key_frame).empty());  // NACK mode off
+  EXPECT_TRUE(events.Texts().empty());
+  jitter_buffer.SetNackMode(kNack, -1, -1);
+  EXPECT_TRUE(jitter_buffer.GetNackList(&request_key_frame).empty());
+  EXPECT_FALSE(request_key_frame);
+  EXPECT_EQ((std::vector<std::string>{"I webrtc JB::RecycleFramesUntilKeyFrame"}), events.Texts());
 }
 
 TEST_F(VideoReceiverTest, AFailedDecodeForgetsTheFrameAndSchedulesAKeyFrame) {

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/video/i420_buffer.h"
@@ -25,6 +26,7 @@ namespace webrtc {
 namespace {
 
 constexpr uint8_t kSendPayloadType = 100;
+const bool kVideoSenderTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // A dropper that answers what the test scripts.
 class ScriptedFrameDropper : public FrameDropper {
@@ -121,6 +123,21 @@ class VideoSenderTest : public ::testing::Test {
   ScriptedFrameDropper* dropper_;
   std::unique_ptr<VideoSender> sender_;
 };
+
+TEST_F(VideoSenderTest, TheGenericEncodersOperationsAndItsOutputAreTraced) {
+  kiv_test::RecordedTraceEvents events;
+  Register();
+  ASSERT_EQ(0, sender_->AddVideoFrame(Picture(320, 240), nullptr));
+  sender_->RegisterExternalEncoder(nullptr, kSendPayloadType, false);
+  EXPECT_EQ((std::vector<std::string>{"B webrtc VCMGenericEncoder::InitEncode",
+                                      "E webrtc VCMGenericEncoder::InitEncode",
+                                      "B webrtc VCMGenericEncoder::Encode",
+                                      "I webrtc VCMEncodedFrameCallback::Encoded timestamp:u=0",
+                                      "E webrtc VCMGenericEncoder::Encode",
+                                      "B webrtc VCMGenericEncoder::Release",
+                                      "E webrtc VCMGenericEncoder::Release"}),
+            events.Texts());
+}
 
 TEST_F(VideoSenderTest, RefusesAbsentOrRejectedCodecsAndFramesWithoutEncoder) {
   kiv_test::CapturingLogSink log;
