@@ -103,6 +103,26 @@ TEST_F(NetworkFeedbackAdapterTest, OnlyPacketAcknowledgedLeavesItsBytesCounted) 
   EXPECT_EQ(1000, InFlight());
 }
 
+// The bytes left counted are those of that one packet, for good: with them
+// the count is larger than any later packet it holds, so every later packet
+// leaves it in full, whatever its size.
+TEST_F(NetworkFeedbackAdapterTest, BytesLeftCountedStayOnePacketAndNeverGrow) {
+  AddAndSend(1, 1000);
+  ASSERT_TRUE(adapter_.MatchTransportFeedback(Feedback(1, {{1, 20000}})));
+  ASSERT_EQ(1000, InFlight());
+  uint16_t number = 2;
+  for (int round = 0; round < 50; ++round) {
+    const uint16_t first = number;
+    for (size_t size : {1500u, 1200u, 300u, 1000u}) AddAndSend(number++, size);
+    EXPECT_EQ(1000 + 4000, InFlight());
+    clock_.AdvanceTimeMilliseconds(20);
+    std::vector<std::pair<uint16_t, int64_t>> received;
+    for (uint16_t n = first; n != number; ++n) received.push_back({n, 20000 + 20000 * round + n});
+    ASSERT_TRUE(adapter_.MatchTransportFeedback(Feedback(first, received)));
+    EXPECT_EQ(1000, InFlight()) << "round " << round;
+  }
+}
+
 TEST_F(NetworkFeedbackAdapterTest, PacketNeverAcknowledgedIsForgottenAfterSixtySeconds) {
   AddAndSend(1, 1000);
   AddAndSend(2, 300);
