@@ -38,12 +38,16 @@ class RembCountingTransport : public Transport {
     const uint8_t* end = data + length;
     rtcp::CommonHeader header;
     while (at < end && header.Parse(at, end - at)) {
-      if (header.type() == kRtcpPayloadFeedback && header.fmt() == kRembFormat) ++rembs;
+      if (header.type() == kRtcpPayloadFeedback && header.fmt() == kRembFormat) {
+        ++rembs;
+        remb_sent.Set();
+      }
       at = header.NextPacket();
     }
     return true;
   }
   std::atomic<int> rembs{0};
+  rtc::Event remb_sent{true, false};
 };
 
 TEST(ReceiveSideRembTest, DeliveryAndTheProcessThreadCarryTheEstimateToRembTogether) {
@@ -90,6 +94,9 @@ TEST(ReceiveSideRembTest, DeliveryAndTheProcessThreadCarryTheEstimateToRembToget
     std::abort();
   }
   delivery.join();
+  // The delivery can end before the process thread's first pass: the report
+  // the estimate brought forward goes out on a pass still to come.
+  EXPECT_TRUE(transport.remb_sent.Wait(10000)) << "no REMB went out";
   thread->Stop();
   thread->DeRegisterModule(&module_process);
   thread->DeRegisterModule(&controller);
