@@ -257,6 +257,8 @@ TEST_F(TurnPortFixtureTest, AllocationFailuresAreReportedAsPortErrors) {
       {"no lifetime", R"({"allocate": ["401", "success;no=lifetime"]})",
        "Missing STUN_ATTR_TURN_LIFETIME"},
       {"other error", R"({"allocate": ["401", "420"]})", "code=420"},
+      {"405 to an Allocate without ticket", R"({"allocate": ["401", "405", "405", "405"]})",
+       "code=405"},
       {"redirect to loopback", R"({"allocate": ["300;127.0.0.1;3478"]})",
        "Blocking attempted redirect to loopback address."},
       {"redirect to a tried server", R"({"allocate": ["300;192.0.2.2;3478"]})",
