@@ -354,6 +354,19 @@ int Connection::SlotOf(int64_t now) {
 void Connection::Ping(int64_t now) {
   last_ping_sent_ = now;
   ConnectionRequest* req = new ConnectionRequest(this);
+  // A check past its answer time-out can match no answer any more. Beyond
+  // the oldest few, which the state rules read, such checks are dropped: a
+  // peer that keeps sending data but answers no check would otherwise grow
+  // the list for as long as the pair lives.
+  const auto first_droppable =
+      pings_since_last_response_.begin() +
+      std::min(pings_since_last_response_.size(), kUnreliablePingCount);
+  pings_since_last_response_.erase(
+      first_droppable,
+      std::find_if(first_droppable, pings_since_last_response_.end(),
+                   [now](const SentPing& ping) {
+                     return ping.sent_time + kConnectionRequestTimeoutMs >= now;
+                   }));
   pings_since_last_response_.emplace_back(req->id(), now,
                                           nomination_ ? nomination_ : (use_candidate_attr_ ? 1 : 0));
   RTC_LOG_J(LS_VERBOSE, this) << "Sending STUN ping "

@@ -196,6 +196,23 @@ TEST_F(ConnectionTest, UnwritableLineAtMostEveryFiveSeconds) {
   EXPECT_EQ(2, log.Count("Unwritable after 5 ping failures and "));
 }
 
+// A peer that sends data but answers no check keeps the pair writable; the
+// checks it will never answer stay bounded, the oldest still counted.
+TEST_F(ConnectionTest, UnansweredChecksOfAPairKeptAliveByDataAreBounded) {
+  PingAndAnswer(0);
+  const int64_t first = Now() + 900;
+  for (int i = 0; i < 400; ++i) {  // Six minutes at the 900 ms interval.
+    Advance(900);
+    Receive("data");
+    conn_->Ping(Now());
+    conn_->UpdateState(Now());
+  }
+  EXPECT_EQ(STATE_WRITABLE, conn_->write_state());
+  // The five oldest, and what was sent within the answer time-out.
+  EXPECT_GE(5u + 60000 / 900 + 1, conn_->pings_since_last_response().size());
+  EXPECT_EQ(first, conn_->pings_since_last_response().front().sent_time);
+}
+
 TEST_F(ConnectionTest, TimesOutAfterFifteenSecondsWithoutAnswer) {
   conn_->Ping(Now());
   Advance(15000);
