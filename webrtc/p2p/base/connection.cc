@@ -40,6 +40,8 @@ const int kMaxPingsLogged = 5;
 const int kPingLogInterval = 15;
 const int64_t kCountWindowMs = 60000;
 const int kConnectionRequestTimeoutMs = 60000;
+// Peer-reflexive local candidates a port learns from check answers.
+const size_t kMaxLearnedLocalCandidates = 8;
 const uint32_t kTcpPingTypePreference = 80;
 const uint32_t kUdpPingTypePreference = 110;
 const char kIllegalZephrinRequests[] = "Illegal requests to zephrin RTC";
@@ -634,6 +636,18 @@ void Connection::MaybeUpdateLocalCandidate(ConnectionRequest* request, StunMessa
     RTC_LOG(LS_WARNING) << "Connection::OnConnectionRequestResponse - "
                         << "No STUN_ATTR_PRIORITY found in the "
                         << "stun response message";
+    return;
+  }
+  // Learned candidates stay with the port for its whole life: a peer that
+  // answers every check with another mapped address must not grow the list
+  // without end.
+  const size_t learned = static_cast<size_t>(
+      std::count_if(candidates.begin(), candidates.end(), [](const Candidate& candidate) {
+        return candidate.type() == PRFLX_PORT_TYPE;
+      }));
+  if (learned >= kMaxLearnedLocalCandidates) {
+    RTC_LOG_J(LS_WARNING, this) << "Not learning another peer-reflexive local candidate: the port "
+                                << "holds " << learned;
     return;
   }
   const Candidate& local = local_candidate();

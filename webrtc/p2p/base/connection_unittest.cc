@@ -476,6 +476,20 @@ TEST_F(ConnectionTest, LearnsOnePeerReflexiveCandidatePerMappedAddress) {
   EXPECT_EQ(&port_->Candidates()[0], &conn_->local_candidate());
 }
 
+// Each new mapped address would add a candidate for the port's whole life:
+// the port learns a bounded number and the pair keeps its candidate after.
+TEST_F(ConnectionTest, LearnedPeerReflexiveCandidatesAreBounded) {
+  kiv_test::CapturingLogSink log;
+  for (int i = 0; i < 20; ++i) {
+    auto check = Ping();
+    Receive(SuccessAnswer(*check, rtc::SocketAddress(Ip("203.0.113.5"), 6000 + i)));
+  }
+  ASSERT_EQ(1u + 8u, port_->Candidates().size());
+  EXPECT_EQ(rtc::SocketAddress(Ip("203.0.113.5"), 6007), conn_->local_candidate().address());
+  EXPECT_EQ(STATE_WRITABLE, conn_->write_state());
+  EXPECT_EQ(12, log.Count("Not learning another peer-reflexive local candidate"));
+}
+
 TEST_F(ConnectionTest, NominationFromTheControllingPeer) {
   port_->SetIceRole(ICEROLE_CONTROLLED);
   struct Case {
