@@ -463,8 +463,9 @@ void TurnPort::OnMessage(rtc::Message* pmsg) {
       }
       break;
     case MSG_RETRY_ALLOCATE:
-      if (server_address_.proto == PROTO_UDP)
-        SendAllocateRequest();
+      // Over TCP and TLS too: the connection stays, and a port left waiting
+      // would never allocate with a server that has no mobility.
+      SendAllocateRequest();
       break;
     case MSG_REALLOCATE:
       OnReallocateNotice();
