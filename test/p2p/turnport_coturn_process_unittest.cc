@@ -182,8 +182,8 @@ class TurnPortCoturnTest : public ::testing::Test, public sigslot::has_slots<> {
   std::vector<std::string> received_;
 };
 
-// With --mobility: without it coturn answers the ticket request with 405,
-// after which only a UDP port asks again.
+// With --mobility: without it coturn answers the ticket request with 405
+// and every port asks again without the ticket.
 TEST_F(TurnPortCoturnTest, RelayCandidatesOverEveryTransport) {
   StartCoturn({"--mobility"});
   struct Case {
@@ -296,14 +296,20 @@ TEST_F(TurnPortCoturnTest, MobilityTicketIsStoredAndSentOnRenewal) {
   EXPECT_EQ(TurnPort::STATE_RECEIVEONLY, port->turn_state());
 }
 
+// Over every transport: a TCP or TLS port that waited after the 405 never
+// allocated with a server that has no mobility.
 TEST_F(TurnPortCoturnTest, WithoutMobilityTheAllocationHasNoTicket) {
   StartCoturn();
-  std::unique_ptr<TurnPort> port = MakePort(PROTO_UDP);
-  ASSERT_TRUE(Allocate(port.get()));
-  // coturn without --mobility either refuses the ticket (405, the next
-  // Allocate goes without) or ignores it: no ticket either way.
-  EXPECT_TRUE(port->mobility_ticket().empty());
-  EXPECT_FALSE(port->RenewMobilityTicket(600));
+  for (ProtocolType proto : {PROTO_UDP, PROTO_TCP, PROTO_TLS}) {
+    SCOPED_TRACE(ProtoToString(proto));
+    std::unique_ptr<TurnPort> port = MakePort(proto);
+    port->SetTlsCertPolicy(TLS_CERT_POLICY_INSECURE_NO_CHECK);
+    ASSERT_TRUE(Allocate(port.get()));
+    // coturn without --mobility either refuses the ticket (405, the next
+    // Allocate goes without) or ignores it: no ticket either way.
+    EXPECT_TRUE(port->mobility_ticket().empty());
+    EXPECT_FALSE(port->RenewMobilityTicket(600));
+  }
 }
 
 TEST_F(TurnPortCoturnTest, DataEchoesThroughTheRelay) {

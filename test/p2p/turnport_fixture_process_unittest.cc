@@ -257,6 +257,8 @@ TEST_F(TurnPortFixtureTest, AllocationFailuresAreReportedAsPortErrors) {
       {"no lifetime", R"({"allocate": ["401", "success;no=lifetime"]})",
        "Missing STUN_ATTR_TURN_LIFETIME"},
       {"other error", R"({"allocate": ["401", "420"]})", "code=420"},
+      {"405 to an Allocate without ticket", R"({"allocate": ["401", "405", "405", "405"]})",
+       "code=405"},
       {"redirect to loopback", R"({"allocate": ["300;127.0.0.1;3478"]})",
        "Blocking attempted redirect to loopback address."},
       {"redirect to a tried server", R"({"allocate": ["300;192.0.2.2;3478"]})",
@@ -311,11 +313,13 @@ TEST_F(TurnPortFixtureTest, RedirectMovesToTheAlternateServer) {
   }
 }
 
-TEST_F(TurnPortFixtureTest, MobilityForbiddenRetriesWithoutTicketOverUdpOnly) {
-  {
-    TurnFixture server("udp", R"({"allocate": ["401", "405"]})");
+TEST_F(TurnPortFixtureTest, MobilityForbiddenRetriesWithoutTicket) {
+  for (const char* transport : {"udp", "tcp"}) {
+    SCOPED_TRACE(transport);
+    completes_ = errors_ = 0;
+    TurnFixture server(transport, R"({"allocate": ["401", "405"]})");
     ASSERT_TRUE(server.ok());
-    ASSERT_TRUE(Allocate());
+    ASSERT_TRUE(Allocate(std::string(transport) == "udp" ? PROTO_UDP : PROTO_TCP));
     Request request;
     for (int i = 0; i < 3; ++i)
       ASSERT_TRUE(server.Next(&request));
@@ -323,17 +327,6 @@ TEST_F(TurnPortFixtureTest, MobilityForbiddenRetriesWithoutTicketOverUdpOnly) {
     EXPECT_FALSE(port_->mobility_enabled());
     port_.reset();
   }
-  completes_ = errors_ = 0;
-  TurnFixture server("tcp", R"({"allocate": ["401", "405"]})");
-  ASSERT_TRUE(server.ok());
-  MakePort(PROTO_TCP)->PrepareAddress();
-  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !port_->mobility_enabled(); }));
-  Settle();
-  Request request;
-  ASSERT_TRUE(server.Next(&request));
-  ASSERT_TRUE(server.Next(&request));
-  EXPECT_EQ(0, completes_ + errors_);
-  EXPECT_FALSE(server.Next(&request, 300)) << "over TCP nothing follows the 405";
 }
 
 TEST_F(TurnPortFixtureTest, AllocationMismatchGetsTwoNewSocketsThenFails) {

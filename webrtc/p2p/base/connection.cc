@@ -40,6 +40,8 @@ const int kMaxPingsLogged = 5;
 const int kPingLogInterval = 15;
 const int64_t kCountWindowMs = 60000;
 const int kConnectionRequestTimeoutMs = 60000;
+// Peer-reflexive local candidates a port learns from check answers.
+const size_t kMaxLearnedLocalCandidates = 8;
 const uint32_t kTcpPingTypePreference = 80;
 const uint32_t kUdpPingTypePreference = 110;
 const char kIllegalZephrinRequests[] = "Illegal requests to zephrin RTC";
@@ -354,6 +356,19 @@ int Connection::SlotOf(int64_t now) {
 void Connection::Ping(int64_t now) {
   last_ping_sent_ = now;
   ConnectionRequest* req = new ConnectionRequest(this);
+  // A check past its answer time-out can match no answer any more. Beyond
+  // the oldest few, which the state rules read, such checks are dropped: a
+  // peer that keeps sending data but answers no check would otherwise grow
+  // the list for as long as the pair lives.
+  const auto first_droppable =
+      pings_since_last_response_.begin() +
+      std::min(pings_since_last_response_.size(), kUnreliablePingCount);
+  pings_since_last_response_.erase(
+      first_droppable,
+      std::find_if(first_droppable, pings_since_last_response_.end(),
+                   [now](const SentPing& ping) {
+                     return ping.sent_time + kConnectionRequestTimeoutMs >= now;
+                   }));
   pings_since_last_response_.emplace_back(req->id(), now,
                                           nomination_ ? nomination_ : (use_candidate_attr_ ? 1 : 0));
   RTC_LOG_J(LS_VERBOSE, this) << "Sending STUN ping "
@@ -621,6 +636,18 @@ void Connection::MaybeUpdateLocalCandidate(ConnectionRequest* request, StunMessa
     RTC_LOG(LS_WARNING) << "Connection::OnConnectionRequestResponse - "
                         << "No STUN_ATTR_PRIORITY found in the "
                         << "stun response message";
+    return;
+  }
+  // Learned candidates stay with the port for its whole life: a peer that
+  // answers every check with another mapped address must not grow the list
+  // without end.
+  const size_t learned = static_cast<size_t>(
+      std::count_if(candidates.begin(), candidates.end(), [](const Candidate& candidate) {
+        return candidate.type() == PRFLX_PORT_TYPE;
+      }));
+  if (learned >= kMaxLearnedLocalCandidates) {
+    RTC_LOG_J(LS_WARNING, this) << "Not learning another peer-reflexive local candidate: the port "
+                                << "holds " << learned;
     return;
   }
   const Candidate& local = local_candidate();

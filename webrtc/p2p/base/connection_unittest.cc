@@ -196,6 +196,23 @@ TEST_F(ConnectionTest, UnwritableLineAtMostEveryFiveSeconds) {
   EXPECT_EQ(2, log.Count("Unwritable after 5 ping failures and "));
 }
 
+// A peer that sends data but answers no check keeps the pair writable; the
+// checks it will never answer stay bounded, the oldest still counted.
+TEST_F(ConnectionTest, UnansweredChecksOfAPairKeptAliveByDataAreBounded) {
+  PingAndAnswer(0);
+  const int64_t first = Now() + 900;
+  for (int i = 0; i < 400; ++i) {  // Six minutes at the 900 ms interval.
+    Advance(900);
+    Receive("data");
+    conn_->Ping(Now());
+    conn_->UpdateState(Now());
+  }
+  EXPECT_EQ(STATE_WRITABLE, conn_->write_state());
+  // The five oldest, and what was sent within the answer time-out.
+  EXPECT_GE(5u + 60000 / 900 + 1, conn_->pings_since_last_response().size());
+  EXPECT_EQ(first, conn_->pings_since_last_response().front().sent_time);
+}
+
 TEST_F(ConnectionTest, TimesOutAfterFifteenSecondsWithoutAnswer) {
   conn_->Ping(Now());
   Advance(15000);
@@ -457,6 +474,20 @@ TEST_F(ConnectionTest, LearnsOnePeerReflexiveCandidatePerMappedAddress) {
   Receive(SuccessAnswer(*check, local_address_));
   EXPECT_EQ(2u, port_->Candidates().size());
   EXPECT_EQ(&port_->Candidates()[0], &conn_->local_candidate());
+}
+
+// Each new mapped address would add a candidate for the port's whole life:
+// the port learns a bounded number and the pair keeps its candidate after.
+TEST_F(ConnectionTest, LearnedPeerReflexiveCandidatesAreBounded) {
+  kiv_test::CapturingLogSink log;
+  for (int i = 0; i < 20; ++i) {
+    auto check = Ping();
+    Receive(SuccessAnswer(*check, rtc::SocketAddress(Ip("203.0.113.5"), 6000 + i)));
+  }
+  ASSERT_EQ(1u + 8u, port_->Candidates().size());
+  EXPECT_EQ(rtc::SocketAddress(Ip("203.0.113.5"), 6007), conn_->local_candidate().address());
+  EXPECT_EQ(STATE_WRITABLE, conn_->write_state());
+  EXPECT_EQ(12, log.Count("Not learning another peer-reflexive local candidate"));
 }
 
 TEST_F(ConnectionTest, NominationFromTheControllingPeer) {

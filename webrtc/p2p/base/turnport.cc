@@ -463,8 +463,9 @@ void TurnPort::OnMessage(rtc::Message* pmsg) {
       }
       break;
     case MSG_RETRY_ALLOCATE:
-      if (server_address_.proto == PROTO_UDP)
-        SendAllocateRequest();
+      // Over TCP and TLS too: the connection stays, and a port left waiting
+      // would never allocate with a server that has no mobility.
+      SendAllocateRequest();
       break;
     case MSG_REALLOCATE:
       OnReallocateNotice();
@@ -483,7 +484,8 @@ void TurnAllocateRequest::Prepare(StunMessage* request) {
                                                               kRequestedTransportUdp));
   request->AddAttribute(
       std::make_unique<StunByteStringAttribute>(STUN_ATTR_SOFTWARE, std::string(kTurnSoftware)));
-  if (port_->mobility_enabled_) {
+  asked_for_ticket_ = port_->mobility_enabled_;
+  if (asked_for_ticket_) {
     request->AddAttribute(std::make_unique<StunByteStringAttribute>(STUN_ATTR_MOBILITY_TICKET,
                                                                     std::string()));
   }
@@ -540,16 +542,20 @@ void TurnAllocateRequest::OnErrorResponse(StunMessage* response) {
   RTC_LOG_J(LS_INFO, port_) << "Received TURN allocate error response"
                             << ", id=" << rtc::hex_encode(id()) << ", code=" << code
                             << ", rtt=" << Elapsed();
+  // A 405 to an Allocate that asked for no ticket cannot be met by leaving
+  // the ticket out: it is an error like any other. Retried, such a server
+  // would be sent Allocates forever.
+  if (code == STUN_ERROR_MOBILITY_FORBIDDEN && asked_for_ticket_) {
+    port_->mobility_enabled_ = false;
+    port_->thread()->Post(RTC_FROM_HERE, port_, TurnPort::MSG_RETRY_ALLOCATE);
+    return;
+  }
   switch (code) {
     case STUN_ERROR_TRY_ALTERNATE:
       OnTryAlternate(response, code);
       break;
     case STUN_ERROR_UNAUTHORIZED:
       OnAuthChallenge(response, code);
-      break;
-    case STUN_ERROR_MOBILITY_FORBIDDEN:
-      port_->mobility_enabled_ = false;
-      port_->thread()->Post(RTC_FROM_HERE, port_, TurnPort::MSG_RETRY_ALLOCATE);
       break;
     case STUN_ERROR_ALLOCATION_MISMATCH:
       // The socket is replaced after its own callback has returned.

@@ -32,6 +32,9 @@ class TurnAllocateRequest : public StunRequest {
   void OnTryAlternate(StunMessage* response, int code);
 
   TurnPort* const port_;
+  // Whether this request asked for a mobility ticket: only such a request
+  // can be answered by dropping the ticket.
+  bool asked_for_ticket_ = false;
 };
 
 class TurnRefreshRequest : public StunRequest {
