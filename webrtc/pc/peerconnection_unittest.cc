@@ -8,6 +8,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
 #include "test/support/recorded_lines.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/mediaconstraints/fakeconstraints.h"
 #include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/media/base/fakemediaengine.h"
@@ -22,6 +23,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kPeerConnectionTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // Records what the peer connection reports, one line each.
 class RecordingObserver : public PeerConnectionObserver {
@@ -409,6 +412,51 @@ TEST_F(PeerConnectionTest, DescriptionResultsArriveAfterTheCallReturned) {
   EXPECT_EQ("failure SessionDescription is NULL.", SetRemote(nullptr));
   EXPECT_EQ("success", SetLocal(CreateOffer(ReceiveAudio())));
   EXPECT_EQ(1u, observer_.events.Count("signaling 1"));
+}
+
+TEST_F(PeerConnectionTest, EveryOperationIsATraceScopeRefusalsIncluded) {
+  kiv_test::RecordedTraceEvents events;
+  ASSERT_TRUE(Create());
+  PeerConnection* connection = pc();
+  connection->SetConfiguration(DefaultConfiguration());
+  connection->RegisterUMAObserver(nullptr);
+  connection->CreateOffer(nullptr, static_cast<const MediaConstraintsInterface*>(nullptr));
+  connection->CreateOffer(nullptr, PeerConnectionInterface::RTCOfferAnswerOptions());
+  connection->CreateAnswer(nullptr, static_cast<const MediaConstraintsInterface*>(nullptr));
+  connection->CreateAnswer(nullptr, PeerConnectionInterface::RTCOfferAnswerOptions());
+  connection->SetLocalDescription(nullptr, nullptr);
+  connection->SetRemoteDescription(nullptr, nullptr);
+  connection->RemoveIceCandidates({});
+  connection->AddStream(nullptr);
+  connection->RemoveStream(nullptr);
+  connection->AddTrack(nullptr, {});
+  connection->CreateSender("data", "");
+  connection->CreateDtmfSender(nullptr);
+  connection->GetStats(nullptr, nullptr, PeerConnectionInterface::kStatsOutputLevelStandard);
+  connection->GetStats(nullptr, PeerConnectionInterface::kStatsOutputLevelStandard, nullptr);
+  connection->CreateDataChannel("label", nullptr);
+  connection->Close();
+  connection->AddIceCandidate(nullptr);
+  connection->RemoveTrack(nullptr);
+  proxy_ = nullptr;
+  kiv_test::RunPosted();
+
+  std::vector<std::string> scopes;
+  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
+    if (event.name.rfind("PeerConnection::", 0) == 0)
+      scopes.push_back(std::string(1, event.phase) + " " + event.category + " " + event.name);
+  }
+  std::vector<std::string> expected;
+  for (const char* operation :
+       {"Initialize", "SetConfiguration", "RegisterUmaObserver", "CreateOffer", "CreateOffer",
+        "CreateAnswer", "CreateAnswer", "SetLocalDescription", "SetRemoteDescription",
+        "RemoveIceCandidates", "AddStream", "RemoveStream", "AddTrack", "CreateSender",
+        "CreateDtmfSender", "GetStats", "GetStats", "CreateDataChannel", "Close",
+        "AddIceCandidate", "RemoveTrack", "~PeerConnection"}) {
+    expected.push_back(std::string("B webrtc PeerConnection::") + operation);
+    expected.push_back(std::string("E webrtc PeerConnection::") + operation);
+  }
+  EXPECT_EQ(expected, scopes);
 }
 
 TEST_F(PeerConnectionTest, CloseReportsClosedStatesOnceThenStaysSilent) {

@@ -2,6 +2,7 @@
 
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/remoteaudiosource.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/voicechannel.h"
@@ -30,6 +31,8 @@ RtpParameters RtpReceiverBase<ChannelT>::GetParameters() const {
 
 template <class ChannelT>
 bool RtpReceiverBase<ChannelT>::SetParameters(const RtpParameters& parameters) {
+  PC_TRACE_SCOPE(media_type() == cricket::MEDIA_TYPE_AUDIO ? "AudioRtpReceiver::SetParameters"
+                                                           : "VideoRtpReceiver::SetParameters");
   if (!channel_ || stopped_)
     return false;
   return channel_->SetRtpReceiveParameters(ssrc_, parameters);

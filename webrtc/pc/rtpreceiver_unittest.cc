@@ -7,6 +7,7 @@
 
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
@@ -14,6 +15,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kRtpReceiverTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using cricket::FakeVideoMediaChannel;
 using cricket::FakeVoiceMediaChannel;
@@ -243,6 +246,23 @@ TEST_F(VideoRtpReceiverTest, WithoutChannelItIsBuiltAndStoppedWithItsLines) {
   receiver->Stop();
   receiver->Stop();
   EXPECT_EQ(1, log.CountExact("VideoRtpReceiver::Stop: No video channel exists."));
+}
+
+TEST_F(VideoRtpReceiverTest, SettingParametersIsATraceScopeOfEitherKind) {
+  MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> voice;
+  rtc::scoped_refptr<AudioRtpReceiver> audio(
+      new rtc::RefCountedObject<AudioRtpReceiver>("a", 5, voice.channel_.get()));
+  rtc::scoped_refptr<VideoRtpReceiver> video(new rtc::RefCountedObject<VideoRtpReceiver>(
+      "v", worker_.get(), 7, f_.channel_.get()));
+  kiv_test::RecordedTraceEvents events;
+  audio->SetParameters(RtpParameters());
+  video->Stop();
+  video->SetParameters(RtpParameters());  // refused when stopped, still traced
+  EXPECT_EQ((std::vector<std::string>{"B webrtc AudioRtpReceiver::SetParameters",
+                                      "E webrtc AudioRtpReceiver::SetParameters",
+                                      "B webrtc VideoRtpReceiver::SetParameters",
+                                      "E webrtc VideoRtpReceiver::SetParameters"}),
+            events.Texts());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "webrtc/pc/rtpsender.h"
 
 #include "webrtc/pc/localaudiosource.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
 #include "webrtc/rtc_base/helpers.h"
@@ -51,6 +52,8 @@ RtpParameters RtpSenderBase<ChannelT>::GetParameters() const {
 
 template <class ChannelT>
 bool RtpSenderBase<ChannelT>::SetParameters(const RtpParameters& parameters) {
+  PC_TRACE_SCOPE(media_type() == cricket::MEDIA_TYPE_AUDIO ? "AudioRtpSender::SetParameters"
+                                                           : "VideoRtpSender::SetParameters");
   if (!channel_ || stopped_)
     return false;
   return channel_->SetRtpSendParameters(ssrc_, parameters);
@@ -157,6 +160,7 @@ AudioRtpSender::~AudioRtpSender() {
 }
 
 bool AudioRtpSender::SetTrack(MediaStreamTrackInterface* track) {
+  PC_TRACE_SCOPE("AudioRtpSender::SetTrack");
   if (!CanTakeTrack(track))
     return false;
   if (track_) {
@@ -185,6 +189,7 @@ bool AudioRtpSender::SetTrack(MediaStreamTrackInterface* track) {
 }
 
 void AudioRtpSender::SetSsrc(uint32_t ssrc) {
+  PC_TRACE_SCOPE("AudioRtpSender::SetSsrc");
   if (stopped_ || ssrc == ssrc_)
     return;
   if (!track_) {
@@ -205,6 +210,7 @@ void AudioRtpSender::SetSsrc(uint32_t ssrc) {
 }
 
 void AudioRtpSender::Stop() {
+  PC_TRACE_SCOPE("AudioRtpSender::Stop");
   if (stopped_)
     return;
   if (track_) {
@@ -251,6 +257,7 @@ bool AudioRtpSender::InsertDtmf(int code, int duration) {
 }
 
 void AudioRtpSender::OnChanged() {
+  PC_TRACE_SCOPE("AudioRtpSender::OnChanged");
   if (!track_)
     return;
   const bool enabled = track_->enabled();
@@ -333,6 +340,7 @@ VideoRtpSender::~VideoRtpSender() {
 }
 
 bool VideoRtpSender::SetTrack(MediaStreamTrackInterface* track) {
+  PC_TRACE_SCOPE("VideoRtpSender::SetTrack");
   if (!CanTakeTrack(track))
     return false;
   if (track_)
@@ -359,6 +367,7 @@ rtc::scoped_refptr<DtmfSenderInterface> VideoRtpSender::GetDtmfSender() const {
 }
 
 void VideoRtpSender::SetSsrc(uint32_t ssrc) {
+  PC_TRACE_SCOPE("VideoRtpSender::SetSsrc");
   if (stopped_ || ssrc == ssrc_)
     return;
   if (!track_) {
@@ -373,6 +382,7 @@ void VideoRtpSender::SetSsrc(uint32_t ssrc) {
 }
 
 void VideoRtpSender::Stop() {
+  PC_TRACE_SCOPE("VideoRtpSender::Stop");
   if (stopped_)
     return;
   if (track_) {
@@ -385,6 +395,7 @@ void VideoRtpSender::Stop() {
 }
 
 void VideoRtpSender::OnChanged() {
+  PC_TRACE_SCOPE("VideoRtpSender::OnChanged");
   if (!track_)
     return;
   if (cached_track_enabled_ != track_->enabled() ||

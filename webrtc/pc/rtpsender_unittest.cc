@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/localaudiosource.h"
@@ -19,6 +20,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kRtpSenderTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using cricket::FakeVideoMediaChannel;
 using cricket::FakeVoiceMediaChannel;
@@ -119,6 +122,32 @@ TEST_F(AudioRtpSenderTest, SendsOnlyWithTrackAndSsrcUntilStopped) {
   // Stopped: the default record, not the channel's.
   f_.media_->send_rtp_parameters.mid = "from channel";
   EXPECT_EQ("", sender->GetParameters().mid);
+}
+
+// Each operation is one begin and one end event, the refused ones too.
+std::vector<std::string> ScopesOf(const std::string& sender,
+                                  const std::vector<std::string>& operations) {
+  std::vector<std::string> texts;
+  for (const std::string& operation : operations) {
+    texts.push_back("B webrtc " + sender + "::" + operation);
+    texts.push_back("E webrtc " + sender + "::" + operation);
+  }
+  return texts;
+}
+
+TEST_F(AudioRtpSenderTest, EveryOperationIsATraceScope) {
+  rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
+      f_.channel_.get(), &stats_));
+  kiv_test::RecordedTraceEvents events;
+  sender->SetTrack(track_.get());
+  sender->SetSsrc(5);
+  sender->SetParameters(RtpParameters());
+  track_->set_enabled(false);
+  sender->Stop();
+  sender->SetTrack(track_.get());
+  EXPECT_EQ(ScopesOf("AudioRtpSender",
+                     {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop", "SetTrack"}),
+            events.Texts());
 }
 
 TEST_F(AudioRtpSenderTest, WritesTheEnableStateOnEveryNotification) {
@@ -274,6 +303,19 @@ TEST_F(VideoRtpSenderTest, SendsOnTrackChangesAndHearsFirstPacketsAfterSetChanne
   sender->SetSsrc(0);
   EXPECT_EQ(1, log.CountExact("SetVideoSend: No video channel exists."));
   EXPECT_TRUE(sender->SetTrack(nullptr));
+}
+
+TEST_F(VideoRtpSenderTest, EveryOperationIsATraceScope) {
+  rtc::scoped_refptr<VideoRtpSender> sender(new rtc::RefCountedObject<VideoRtpSender>(
+      f_.channel_.get()));
+  kiv_test::RecordedTraceEvents events;
+  sender->SetTrack(track_.get());
+  sender->SetSsrc(7);
+  sender->SetParameters(RtpParameters());
+  track_->set_enabled(false);
+  sender->Stop();
+  EXPECT_EQ(ScopesOf("VideoRtpSender", {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop"}),
+            events.Texts());
 }
 
 }  // namespace
