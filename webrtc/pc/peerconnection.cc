@@ -37,6 +37,8 @@ bool SetErrorType(RTCErrorType type, RTCError* error) {
 cricket::MediaConfig MediaConfigOf(const RTCConfiguration& configuration) {
   cricket::MediaConfig media_config;
   media_config.enable_dscp = configuration.enable_dscp;
+  media_config.video.enable_cpu_overuse_detection = configuration.enable_cpu_overuse_detection;
+  media_config.video.suspend_below_min_bitrate = configuration.suspend_below_min_bitrate;
   return media_config;
 }
 

@@ -92,8 +92,7 @@ class PeerConnectionTest : public testing::Test {
     worker_thread_->Start();
     factory_ = CreateModularPeerConnectionFactory(
         network_thread_.get(), worker_thread_.get(), rtc::Thread::Current(), nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, std::make_unique<cricket::FakeMediaEngine>(), nullptr,
-        nullptr);
+        nullptr, nullptr, nullptr, nullptr, TakeMediaEngine(), nullptr, nullptr);
     certificate_ = MakeTestCertificate();
     remote_certificate_ = MakeTestCertificate();
   }
@@ -102,6 +101,13 @@ class PeerConnectionTest : public testing::Test {
     proxy_ = nullptr;
     factory_ = nullptr;
     kiv_test::RunPosted();
+  }
+
+  // The media engine for the factory, kept in sight.
+  std::unique_ptr<cricket::FakeMediaEngine> TakeMediaEngine() {
+    auto engine = std::make_unique<cricket::FakeMediaEngine>();
+    media_engine_ = engine.get();
+    return engine;
   }
 
   RTCConfiguration DefaultConfiguration() {
@@ -192,6 +198,7 @@ class PeerConnectionTest : public testing::Test {
 
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<rtc::Thread> worker_thread_;
+  cricket::FakeMediaEngine* media_engine_ = nullptr;  // owned by the factory
   ScopedConnectMode mode_;
   rtc::FakeNetworkManager network_manager_;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
@@ -321,6 +328,22 @@ TEST_F(PeerConnectionTest, NewIceServersRestartIceAtTheNextOffer) {
   const std::string restarted_ufrag = FirstUfrag(restarted.get());
   EXPECT_FALSE(restarted_ufrag.empty());
   EXPECT_NE(first_ufrag, restarted_ufrag);
+}
+
+TEST_F(PeerConnectionTest, ChannelsTakeTheConfiguredMediaFlags) {
+  RTCConfiguration configuration = DefaultConfiguration();
+  configuration.enable_dscp = true;
+  configuration.enable_cpu_overuse_detection = false;
+  configuration.suspend_below_min_bitrate = true;
+  ASSERT_TRUE(Create(configuration, &observer_));
+  PeerConnectionInterface::RTCOfferAnswerOptions options;
+  options.offer_to_receive_video = 1;
+  ASSERT_EQ("success", SetLocal(CreateOffer(options)));
+  ASSERT_EQ(1u, media_engine_->video_channel_configs.size());
+  const cricket::MediaConfig& config = media_engine_->video_channel_configs[0];
+  EXPECT_TRUE(config.enable_dscp);
+  EXPECT_FALSE(config.video.enable_cpu_overuse_detection);
+  EXPECT_TRUE(config.video.suspend_below_min_bitrate);
 }
 
 TEST_F(PeerConnectionTest, BitrateLimitsAreCheckedAndEventLogsNeverStart) {
