@@ -98,6 +98,13 @@ bool RtpSenderBase<ChannelT>::CanTakeTrack(
 }
 
 template <class ChannelT>
+void RtpSenderBase<ChannelT>::LetGoOfChannel() {
+  if (channel_)
+    channel_->sent_packet_tracker()->Clear(ssrc_);
+  SetChannel(nullptr);
+}
+
+template <class ChannelT>
 void RtpSenderBase<ChannelT>::ConnectFirstPacketSent() {
   if (channel_) {
     channel_->SignalFirstPacketSent.connect(
@@ -222,9 +229,7 @@ void AudioRtpSender::Stop() {
         stats_->RemoveLocalAudioTrack(track_.get(), ssrc_);
     }
   }
-  // A stopped sender may outlive its connection (an observer holds it):
-  // it lets go of the channel now, while the channel stands.
-  SetChannel(nullptr);
+  LetGoOfChannel();
   stopped_ = true;
 }
 
@@ -390,7 +395,7 @@ void VideoRtpSender::Stop() {
     if (ssrc_ != 0)
       ClearVideoSend();
   }
-  SetChannel(nullptr);  // As the audio sender.
+  LetGoOfChannel();
   stopped_ = true;
 }
 

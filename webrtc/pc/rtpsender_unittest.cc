@@ -205,6 +205,18 @@ TEST_F(AudioRtpSenderTest, FirstPacketReachesLateObserversAndOnlyItsSsrc) {
 // An observer may hold a sender past its connection: once stopped, the sender
 // has let go of its channel, so detaching the observer after the channel is
 // gone touches nothing freed.
+TEST_F(AudioRtpSenderTest, ANewSenderOnAStoppedOnesSsrcHearsItsFirstPacket) {
+  rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
+      track_.get(), f_.channel_.get(), &stats_));
+  sender->SetSsrc(5);
+  f_.channel_->sent_packet_tracker()->Record(5);  // its first packet went out
+  sender->Stop();
+  sender = nullptr;
+  // A sender made again for the track gets the same SSRC from the local
+  // description: its first packet must be reported again.
+  EXPECT_TRUE(f_.channel_->sent_packet_tracker()->IsFirstPacket(5));
+}
+
 TEST_F(AudioRtpSenderTest, AStoppedSenderOutlivesItsChannel) {
   rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
       track_.get(), f_.channel_.get(), &stats_));
