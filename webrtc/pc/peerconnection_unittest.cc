@@ -1,5 +1,6 @@
 #include "webrtc/pc/peerconnection.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,6 +481,31 @@ TEST_F(PeerConnectionTest, EveryOperationIsATraceScopeRefusalsIncluded) {
     expected.push_back(std::string("E webrtc PeerConnection::") + operation);
   }
   EXPECT_EQ(expected, scopes);
+}
+
+// The thread that delivers a result names in the trace where it was posted.
+TEST_F(PeerConnectionTest, PostedResultsAreDispatchedInTraceScopesNamingTheirPoster) {
+  ASSERT_TRUE(Create());
+  kiv_test::RecordedTraceEvents events;
+  EXPECT_EQ("failure SessionDescription is NULL.", SetLocal(nullptr));
+  std::vector<std::string> dispatches;
+  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
+    if (event.name != "MessageQueue::Dispatch" || event.phase != 'B')
+      continue;
+    ASSERT_EQ(2u, event.args.size());
+    EXPECT_EQ("webrtc", event.category);
+    EXPECT_EQ("src_file_and_line", event.args[0].name);
+    EXPECT_EQ("src_func", event.args[1].name);
+    // "/path/to/file.cc:123": the file's own name is enough here.
+    const std::string& where = event.args[0].text;
+    const size_t slash = where.rfind('/', where.find(':'));
+    dispatches.push_back(event.args[1].text + " " +
+                         where.substr(slash + 1, where.find(':') - slash - 1));
+  }
+  EXPECT_NE(dispatches.end(),
+            std::find(dispatches.begin(), dispatches.end(),
+                      "PostSetSessionDescriptionFailure peerconnection_offeranswer.cc"))
+      << testing::PrintToString(dispatches);
 }
 
 TEST_F(PeerConnectionTest, CloseReportsClosedStatesOnceThenStaysSilent) {

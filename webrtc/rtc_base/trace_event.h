@@ -24,11 +24,16 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
+struct TraceValue;
+
 // Opens an event (phase 'B') for its lifetime and closes it ('E') when it
 // goes, both only while the category is enabled.
 class ScopedTraceEvent {
  public:
   ScopedTraceEvent(const TraceCategory& category, const char* name);
+  // The same with two values on the begin event.
+  ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first,
+                   const TraceValue& second);
   ~ScopedTraceEvent();
   ScopedTraceEvent(const ScopedTraceEvent&) = delete;
   ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
@@ -38,10 +43,12 @@ class ScopedTraceEvent {
   const char* const name_;
 };
 
-// A named value of an instant event; signed or unsigned 32-bit.
+// A named value of an event: signed or unsigned 32-bit, or a lasting text.
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);
   static TraceValue Uint(const char* name, uint32_t value);
+  // A text that outlives the trace (a literal): it is read when written.
+  static TraceValue String(const char* name, const char* value);
 
   const char* name;
   unsigned char type;
