@@ -87,6 +87,14 @@ std::string RecordedTraceEvent::ToString() const {
   return text;
 }
 
+std::vector<std::string> RecordedTraceEvents::TextsNamed(const std::string& part) const {
+  std::vector<std::string> texts;
+  for (const RecordedTraceEvent& event : events_.All()) {
+    if (event.name.find(part) != std::string::npos) texts.push_back(event.ToString());
+  }
+  return texts;
+}
+
 std::vector<std::string> RecordedTraceEvents::Texts() const {
   std::vector<std::string> texts;
   for (const RecordedTraceEvent& event : events_.All()) texts.push_back(event.ToString());

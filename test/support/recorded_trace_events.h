@@ -59,6 +59,9 @@ class RecordedTraceEvents {
   std::vector<RecordedTraceEvent> All() const { return events_.All(); }
   // Every event's ToString(), in arrival order.
   std::vector<std::string> Texts() const;
+  // The same for the events whose name contains |part| (other threads may
+  // add theirs meanwhile, a message dispatch for one).
+  std::vector<std::string> TextsNamed(const std::string& part) const;
 
   // What the installed hooks call.
   void Add(RecordedTraceEvent event) { events_.Add(std::move(event)); }

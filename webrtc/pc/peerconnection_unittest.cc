@@ -465,11 +465,7 @@ TEST_F(PeerConnectionTest, EveryOperationIsATraceScopeRefusalsIncluded) {
   proxy_ = nullptr;
   kiv_test::RunPosted();
 
-  std::vector<std::string> scopes;
-  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
-    if (event.name.rfind("PeerConnection::", 0) == 0)
-      scopes.push_back(std::string(1, event.phase) + " " + event.category + " " + event.name);
-  }
+  const std::vector<std::string> scopes = events.TextsNamed("PeerConnection::");
   std::vector<std::string> expected;
   for (const char* operation :
        {"Initialize", "SetConfiguration", "RegisterUmaObserver", "CreateOffer", "CreateOffer",

@@ -264,7 +264,7 @@ TEST_F(VideoRtpReceiverTest, SettingParametersIsATraceScopeOfEitherKind) {
                                       "E webrtc AudioRtpReceiver::SetParameters",
                                       "B webrtc VideoRtpReceiver::SetParameters",
                                       "E webrtc VideoRtpReceiver::SetParameters"}),
-            events.Texts());
+            events.TextsNamed("RtpReceiver::"));
 }
 
 // Remote tracks are handed to the application, which may call them from

@@ -147,7 +147,7 @@ TEST_F(AudioRtpSenderTest, EveryOperationIsATraceScope) {
   sender->SetTrack(track_.get());
   EXPECT_EQ(ScopesOf("AudioRtpSender",
                      {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop", "SetTrack"}),
-            events.Texts());
+            events.TextsNamed("RtpSender::"));
 }
 
 TEST_F(AudioRtpSenderTest, WritesTheEnableStateOnEveryNotification) {
@@ -327,7 +327,7 @@ TEST_F(VideoRtpSenderTest, EveryOperationIsATraceScope) {
   track_->set_enabled(false);
   sender->Stop();
   EXPECT_EQ(ScopesOf("VideoRtpSender", {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop"}),
-            events.Texts());
+            events.TextsNamed("RtpSender::"));
 }
 
 }  // namespace
