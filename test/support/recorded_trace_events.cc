@@ -1,5 +1,7 @@
 #include "test/support/recorded_trace_events.h"
 
+#include <stdint.h>
+
 #include <map>
 
 #include "webrtc/rtc_base/event_tracer.h"
@@ -37,7 +39,14 @@ void RecordEvent(char phase, const unsigned char* category_enabled, const char* 
     if (&category.second == category_enabled) event.category = category.first;
   }
   for (int i = 0; i < num_args; ++i) {
-    event.args.push_back({arg_names[i], arg_types[i], static_cast<long long>(arg_values[i])});
+    RecordedTraceEvent::Arg arg{arg_names[i], arg_types[i], static_cast<long long>(arg_values[i]),
+                                std::string()};
+    if (arg.type == rtc::tracing::kTraceValueString ||
+        arg.type == rtc::tracing::kTraceValueCopyString) {
+      const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(arg_values[i]));
+      arg.text = text ? text : "";
+    }
+    event.args.push_back(std::move(arg));
   }
   recorder->Add(std::move(event));
 }
@@ -68,9 +77,22 @@ std::string RecordedTraceEvent::ToString() const {
     std::string type = std::to_string(arg.type);
     if (arg.type == rtc::tracing::kTraceValueInt) type = "i";
     if (arg.type == rtc::tracing::kTraceValueUint) type = "u";
+    if (!arg.text.empty() || arg.type == rtc::tracing::kTraceValueString ||
+        arg.type == rtc::tracing::kTraceValueCopyString) {
+      text += " " + arg.name + ":s=" + arg.text;
+      continue;
+    }
     text += " " + arg.name + ":" + type + "=" + std::to_string(arg.value);
   }
   return text;
+}
+
+std::vector<std::string> RecordedTraceEvents::TextsNamed(const std::string& part) const {
+  std::vector<std::string> texts;
+  for (const RecordedTraceEvent& event : events_.All()) {
+    if (event.name.find(part) != std::string::npos) texts.push_back(event.ToString());
+  }
+  return texts;
 }
 
 std::vector<std::string> RecordedTraceEvents::Texts() const {

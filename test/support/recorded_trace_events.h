@@ -35,12 +35,14 @@ struct RecordedTraceEvent {
     std::string name;
     unsigned char type;
     long long value;
+    // The text of a text value, copied as it was added.
+    std::string text;
   };
   std::vector<Arg> args;
 
   // "I webrtc_stats WebRTC.Video.DecodeTimeInMs decode_ms:i=5 ssrc:u=17":
   // phase, category, name, then each argument with its type (i signed,
-  // u unsigned, else the type byte).
+  // u unsigned, s text, else the type byte).
   std::string ToString() const;
 };
 
@@ -57,6 +59,9 @@ class RecordedTraceEvents {
   std::vector<RecordedTraceEvent> All() const { return events_.All(); }
   // Every event's ToString(), in arrival order.
   std::vector<std::string> Texts() const;
+  // The same for the events whose name contains |part| (other threads may
+  // add theirs meanwhile, a message dispatch for one).
+  std::vector<std::string> TextsNamed(const std::string& part) const;
 
   // What the installed hooks call.
   void Add(RecordedTraceEvent event) { events_.Add(std::move(event)); }

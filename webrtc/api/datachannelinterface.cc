@@ -1,5 +1,7 @@
 #include "webrtc/api/datachannelinterface.h"
 
+#include "webrtc/rtc_base/checks.h"
+
 namespace webrtc {
 
 const char* DataChannelInterface::DataStateString(DataState state) {
@@ -13,6 +15,7 @@ const char* DataChannelInterface::DataStateString(DataState state) {
     case kClosed:
       return "closed";
   }
+  RTC_CHECK(false) << "Unknown DataChannel state: " << static_cast<int>(state);
   return "";
 }
 

@@ -51,9 +51,11 @@ class DataChannelObserver {
 
 class DataChannelInterface : public rtc::RefCountInterface {
  public:
-  enum DataState { kConnecting = 0, kOpen = 1, kClosing = 2, kClosed = 3 };
+  // 32 bits wide, so that any value read back is a valid one to check.
+  enum DataState : int32_t { kConnecting = 0, kOpen = 1, kClosing = 2, kClosed = 3 };
 
-  // "connecting", "open", "closing" or "closed".
+  // "connecting", "open", "closing" or "closed"; any other state is a fatal
+  // error.
   static const char* DataStateString(DataState state);
 
   virtual void RegisterObserver(DataChannelObserver* observer) = 0;

@@ -395,6 +395,15 @@ TEST_F(DataChannelTest, SettingsTheKindDoesNotAllowAreRefused) {
   Flush();
 }
 
+TEST(DataStateStringTest, NamesTheFourStatesAndStopsOnAnyOther) {
+  EXPECT_STREQ("connecting", DataChannelInterface::DataStateString(DataChannelInterface::kConnecting));
+  EXPECT_STREQ("open", DataChannelInterface::DataStateString(DataChannelInterface::kOpen));
+  EXPECT_STREQ("closing", DataChannelInterface::DataStateString(DataChannelInterface::kClosing));
+  EXPECT_STREQ("closed", DataChannelInterface::DataStateString(DataChannelInterface::kClosed));
+  EXPECT_DEATH(DataChannelInterface::DataStateString(static_cast<DataChannelInterface::DataState>(4)),
+               "Unknown DataChannel state: 4");
+}
+
 TEST(SctpSidAllocatorTest, EvenIdsForTheClientOddForTheServer) {
   SctpSidAllocator allocator;
   int sid = -1;

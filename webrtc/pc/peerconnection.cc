@@ -10,6 +10,7 @@
 #include "webrtc/pc/peerconnectionfactory.h"
 #include "webrtc/pc/rtcstatscollector.h"
 #include "webrtc/pc/statscollector.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/webrtcsession.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
@@ -36,6 +37,8 @@ bool SetErrorType(RTCErrorType type, RTCError* error) {
 cricket::MediaConfig MediaConfigOf(const RTCConfiguration& configuration) {
   cricket::MediaConfig media_config;
   media_config.enable_dscp = configuration.enable_dscp;
+  media_config.video.enable_cpu_overuse_detection = configuration.enable_cpu_overuse_detection;
+  media_config.video.suspend_below_min_bitrate = configuration.suspend_below_min_bitrate;
   return media_config;
 }
 
@@ -54,6 +57,7 @@ PeerConnection::PeerConnection(PeerConnectionFactory* factory,
 }
 
 PeerConnection::~PeerConnection() {
+  PC_TRACE_SCOPE("PeerConnection::~PeerConnection");
   // What the teardown below makes the session emit must not reach members
   // that are already gone.
   destroying_ = true;
@@ -73,6 +77,7 @@ bool PeerConnection::Initialize(const RTCConfiguration& configuration,
                                 std::unique_ptr<cricket::PortAllocator> allocator,
                                 std::unique_ptr<rtc::RTCCertificateGenerator> cert_generator,
                                 PeerConnectionObserver* observer) {
+  PC_TRACE_SCOPE("PeerConnection::Initialize");
   if (!allocator) {
     RTC_LOG(LS_ERROR) << "PeerConnection initialized without a PortAllocator? "
                       << "This shouldn't happen if using PeerConnectionFactory.";
@@ -123,6 +128,7 @@ RTCConfiguration PeerConnection::GetConfiguration() {
 }
 
 bool PeerConnection::SetConfiguration(const RTCConfiguration& configuration, RTCError* error) {
+  PC_TRACE_SCOPE("PeerConnection::SetConfiguration");
   if (session_->local_description() &&
       configuration.ice_candidate_pool_size != configuration_.ice_candidate_pool_size) {
     RTC_LOG(LS_ERROR) << "Can't change candidate pool size after calling SetLocalDescription.";
@@ -174,6 +180,7 @@ bool PeerConnection::SetConfiguration(const RTCConfiguration& configuration) {
 }
 
 void PeerConnection::RegisterUMAObserver(MetricsObserverInterface* observer) {
+  PC_TRACE_SCOPE("PeerConnection::RegisterUmaObserver");
   uma_observer_ = observer;
   if (session_) {
     session_->set_metrics_observer(observer);
@@ -226,6 +233,7 @@ void PeerConnection::StopRtcEventLog() {
 }
 
 void PeerConnection::Close() {
+  PC_TRACE_SCOPE("PeerConnection::Close");
   // The session turns the signalling state to closed and reports it.
   session_->Close();
   if (stats_)

@@ -13,6 +13,7 @@
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/webrtcsession.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -132,6 +133,7 @@ const SessionDescriptionInterface* PeerConnection::pending_remote_description() 
 
 void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer,
                                  const MediaConstraintsInterface* constraints) {
+  PC_TRACE_SCOPE("PeerConnection::CreateOffer");
   if (!observer) {
     RTC_LOG(LS_ERROR) << "CreateOffer - observer is NULL.";
     return;
@@ -160,6 +162,7 @@ void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer,
 
 void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer,
                                  const RTCOfferAnswerOptions& options) {
+  PC_TRACE_SCOPE("PeerConnection::CreateOffer");
   if (!observer) {
     RTC_LOG(LS_ERROR) << "CreateOffer - observer is NULL.";
     return;
@@ -175,6 +178,7 @@ void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer,
 
 void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer,
                                   const MediaConstraintsInterface* constraints) {
+  PC_TRACE_SCOPE("PeerConnection::CreateAnswer");
   if (!observer) {
     RTC_LOG(LS_ERROR) << "CreateAnswer - observer is NULL.";
     return;
@@ -190,6 +194,7 @@ void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer,
 
 void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer,
                                   const RTCOfferAnswerOptions& options) {
+  PC_TRACE_SCOPE("PeerConnection::CreateAnswer");
   if (!observer) {
     RTC_LOG(LS_ERROR) << "CreateAnswer - observer is NULL.";
     return;
@@ -233,6 +238,7 @@ bool PeerConnection::ApplyDescription(SetSessionDescriptionObserver* observer,
 
 void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer,
                                          SessionDescriptionInterface* desc) {
+  PC_TRACE_SCOPE("PeerConnection::SetLocalDescription");
   std::string type;
   if (!ApplyDescription(observer, std::unique_ptr<SessionDescriptionInterface>(desc),
                         cricket::CS_LOCAL, &type)) {
@@ -263,6 +269,7 @@ void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer
 
 void PeerConnection::SetRemoteDescription(SetSessionDescriptionObserver* observer,
                                           SessionDescriptionInterface* desc) {
+  PC_TRACE_SCOPE("PeerConnection::SetRemoteDescription");
   std::string type;
   if (!ApplyDescription(observer, std::unique_ptr<SessionDescriptionInterface>(desc),
                         cricket::CS_REMOTE, &type)) {
@@ -309,12 +316,14 @@ void PeerConnection::SetRemoteDescription(SetSessionDescriptionObserver* observe
 }
 
 bool PeerConnection::AddIceCandidate(const IceCandidateInterface* candidate) {
+  PC_TRACE_SCOPE("PeerConnection::AddIceCandidate");
   if (IsClosed())
     return false;
   return session_->ProcessIceMessage(candidate);
 }
 
 bool PeerConnection::RemoveIceCandidates(const std::vector<cricket::Candidate>& candidates) {
+  PC_TRACE_SCOPE("PeerConnection::RemoveIceCandidates");
   return session_->RemoveRemoteIceCandidates(candidates);
 }
 

@@ -8,6 +8,7 @@
 #include "webrtc/pc/peerconnectionstatssource.h"
 #include "webrtc/pc/rtcstatscollector.h"
 #include "webrtc/pc/statscollector.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {
@@ -56,6 +57,7 @@ LocalAudioTrackStats* PeerConnection::audio_track_stats() {
 
 bool PeerConnection::GetStats(StatsObserver* observer, MediaStreamTrackInterface* track,
                               StatsOutputLevel level) {
+  PC_TRACE_SCOPE("PeerConnection::GetStats");
   if (!observer) {
     RTC_LOG(LS_ERROR) << "GetStats - observer is NULL.";
     return false;
@@ -76,6 +78,7 @@ bool PeerConnection::GetStats(StatsObserver* observer, MediaStreamTrackInterface
 
 bool PeerConnection::GetStats(MediaStreamTrackInterface* track, StatsOutputLevel level,
                               StatsReports* reports) {
+  PC_TRACE_SCOPE("PeerConnection::GetStats");
   if (!reports) {
     RTC_LOG(LS_ERROR) << "GetStats - reports is NULL.";
     return false;

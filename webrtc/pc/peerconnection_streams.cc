@@ -13,6 +13,7 @@
 #include "webrtc/pc/mediastream.h"
 #include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/webrtcsession.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -45,6 +46,7 @@ rtc::scoped_refptr<StreamCollectionInterface> PeerConnection::remote_streams() {
 }
 
 bool PeerConnection::AddStream(MediaStreamInterface* stream) {
+  PC_TRACE_SCOPE("PeerConnection::AddStream");
   if (IsClosed() || !stream)
     return false;
   if (local_streams_->find(stream->label())) {
@@ -71,6 +73,7 @@ bool PeerConnection::AddStream(MediaStreamInterface* stream) {
 }
 
 void PeerConnection::RemoveStream(MediaStreamInterface* stream) {
+  PC_TRACE_SCOPE("PeerConnection::RemoveStream");
   // No stream: nothing to remove (and nothing to dereference).
   if (!stream)
     return;
@@ -91,6 +94,7 @@ void PeerConnection::RemoveStream(MediaStreamInterface* stream) {
 
 rtc::scoped_refptr<RtpSenderInterface> PeerConnection::AddTrack(
     MediaStreamTrackInterface* track, std::vector<MediaStreamInterface*> streams) {
+  PC_TRACE_SCOPE("PeerConnection::AddTrack");
   // No track: nothing a sender could carry.
   if (IsClosed() || !track)
     return nullptr;
@@ -129,6 +133,7 @@ rtc::scoped_refptr<RtpSenderInterface> PeerConnection::AddTrack(
 }
 
 bool PeerConnection::RemoveTrack(RtpSenderInterface* sender) {
+  PC_TRACE_SCOPE("PeerConnection::RemoveTrack");
   // No sender: none of ours.
   if (IsClosed() || !sender)
     return false;
@@ -148,6 +153,7 @@ bool PeerConnection::RemoveTrack(RtpSenderInterface* sender) {
 
 rtc::scoped_refptr<DtmfSenderInterface> PeerConnection::CreateDtmfSender(
     AudioTrackInterface* track) {
+  PC_TRACE_SCOPE("PeerConnection::CreateDtmfSender");
   if (IsClosed())
     return nullptr;
   if (!track) {
@@ -164,6 +170,7 @@ rtc::scoped_refptr<DtmfSenderInterface> PeerConnection::CreateDtmfSender(
 
 rtc::scoped_refptr<RtpSenderInterface> PeerConnection::CreateSender(
     const std::string& kind, const std::string& stream_id) {
+  PC_TRACE_SCOPE("PeerConnection::CreateSender");
   if (IsClosed())
     return nullptr;
   rtc::scoped_refptr<SenderProxy> sender;
@@ -196,6 +203,7 @@ std::vector<rtc::scoped_refptr<RtpReceiverInterface>> PeerConnection::GetReceive
 
 rtc::scoped_refptr<DataChannelInterface> PeerConnection::CreateDataChannel(
     const std::string& label, const DataChannelInit* config) {
+  PC_TRACE_SCOPE("PeerConnection::CreateDataChannel");
   bool first_data_channel = rtp_data_channels_.empty() && sctp_data_channels_.empty();
   std::unique_ptr<InternalDataChannelInit> internal_config;
   if (config)

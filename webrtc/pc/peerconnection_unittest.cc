@@ -1,5 +1,6 @@
 #include "webrtc/pc/peerconnection.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
 #include "test/support/recorded_lines.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/mediaconstraints/fakeconstraints.h"
 #include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/media/base/fakemediaengine.h"
@@ -22,6 +24,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kPeerConnectionTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // Records what the peer connection reports, one line each.
 class RecordingObserver : public PeerConnectionObserver {
@@ -89,8 +93,7 @@ class PeerConnectionTest : public testing::Test {
     worker_thread_->Start();
     factory_ = CreateModularPeerConnectionFactory(
         network_thread_.get(), worker_thread_.get(), rtc::Thread::Current(), nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, std::make_unique<cricket::FakeMediaEngine>(), nullptr,
-        nullptr);
+        nullptr, nullptr, nullptr, nullptr, TakeMediaEngine(), nullptr, nullptr);
     certificate_ = MakeTestCertificate();
     remote_certificate_ = MakeTestCertificate();
   }
@@ -99,6 +102,13 @@ class PeerConnectionTest : public testing::Test {
     proxy_ = nullptr;
     factory_ = nullptr;
     kiv_test::RunPosted();
+  }
+
+  // The media engine for the factory, kept in sight.
+  std::unique_ptr<cricket::FakeMediaEngine> TakeMediaEngine() {
+    auto engine = std::make_unique<cricket::FakeMediaEngine>();
+    media_engine_ = engine.get();
+    return engine;
   }
 
   RTCConfiguration DefaultConfiguration() {
@@ -189,6 +199,7 @@ class PeerConnectionTest : public testing::Test {
 
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<rtc::Thread> worker_thread_;
+  cricket::FakeMediaEngine* media_engine_ = nullptr;  // owned by the factory
   ScopedConnectMode mode_;
   rtc::FakeNetworkManager network_manager_;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
@@ -320,6 +331,22 @@ TEST_F(PeerConnectionTest, NewIceServersRestartIceAtTheNextOffer) {
   EXPECT_NE(first_ufrag, restarted_ufrag);
 }
 
+TEST_F(PeerConnectionTest, ChannelsTakeTheConfiguredMediaFlags) {
+  RTCConfiguration configuration = DefaultConfiguration();
+  configuration.enable_dscp = true;
+  configuration.enable_cpu_overuse_detection = false;
+  configuration.suspend_below_min_bitrate = true;
+  ASSERT_TRUE(Create(configuration, &observer_));
+  PeerConnectionInterface::RTCOfferAnswerOptions options;
+  options.offer_to_receive_video = 1;
+  ASSERT_EQ("success", SetLocal(CreateOffer(options)));
+  ASSERT_EQ(1u, media_engine_->video_channel_configs.size());
+  const cricket::MediaConfig& config = media_engine_->video_channel_configs[0];
+  EXPECT_TRUE(config.enable_dscp);
+  EXPECT_FALSE(config.video.enable_cpu_overuse_detection);
+  EXPECT_TRUE(config.video.suspend_below_min_bitrate);
+}
+
 TEST_F(PeerConnectionTest, BitrateLimitsAreCheckedAndEventLogsNeverStart) {
   ASSERT_TRUE(Create());
   PeerConnectionInterface::BitrateParameters zero;
@@ -409,6 +436,72 @@ TEST_F(PeerConnectionTest, DescriptionResultsArriveAfterTheCallReturned) {
   EXPECT_EQ("failure SessionDescription is NULL.", SetRemote(nullptr));
   EXPECT_EQ("success", SetLocal(CreateOffer(ReceiveAudio())));
   EXPECT_EQ(1u, observer_.events.Count("signaling 1"));
+}
+
+TEST_F(PeerConnectionTest, EveryOperationIsATraceScopeRefusalsIncluded) {
+  kiv_test::RecordedTraceEvents events;
+  ASSERT_TRUE(Create());
+  PeerConnection* connection = pc();
+  connection->SetConfiguration(DefaultConfiguration());
+  connection->RegisterUMAObserver(nullptr);
+  connection->CreateOffer(nullptr, static_cast<const MediaConstraintsInterface*>(nullptr));
+  connection->CreateOffer(nullptr, PeerConnectionInterface::RTCOfferAnswerOptions());
+  connection->CreateAnswer(nullptr, static_cast<const MediaConstraintsInterface*>(nullptr));
+  connection->CreateAnswer(nullptr, PeerConnectionInterface::RTCOfferAnswerOptions());
+  connection->SetLocalDescription(nullptr, nullptr);
+  connection->SetRemoteDescription(nullptr, nullptr);
+  connection->RemoveIceCandidates({});
+  connection->AddStream(nullptr);
+  connection->RemoveStream(nullptr);
+  connection->AddTrack(nullptr, {});
+  connection->CreateSender("data", "");
+  connection->CreateDtmfSender(nullptr);
+  connection->GetStats(nullptr, nullptr, PeerConnectionInterface::kStatsOutputLevelStandard);
+  connection->GetStats(nullptr, PeerConnectionInterface::kStatsOutputLevelStandard, nullptr);
+  connection->CreateDataChannel("label", nullptr);
+  connection->Close();
+  connection->AddIceCandidate(nullptr);
+  connection->RemoveTrack(nullptr);
+  proxy_ = nullptr;
+  kiv_test::RunPosted();
+
+  const std::vector<std::string> scopes = events.TextsNamed("PeerConnection::");
+  std::vector<std::string> expected;
+  for (const char* operation :
+       {"Initialize", "SetConfiguration", "RegisterUmaObserver", "CreateOffer", "CreateOffer",
+        "CreateAnswer", "CreateAnswer", "SetLocalDescription", "SetRemoteDescription",
+        "RemoveIceCandidates", "AddStream", "RemoveStream", "AddTrack", "CreateSender",
+        "CreateDtmfSender", "GetStats", "GetStats", "CreateDataChannel", "Close",
+        "AddIceCandidate", "RemoveTrack", "~PeerConnection"}) {
+    expected.push_back(std::string("B webrtc PeerConnection::") + operation);
+    expected.push_back(std::string("E webrtc PeerConnection::") + operation);
+  }
+  EXPECT_EQ(expected, scopes);
+}
+
+// The thread that delivers a result names in the trace where it was posted.
+TEST_F(PeerConnectionTest, PostedResultsAreDispatchedInTraceScopesNamingTheirPoster) {
+  ASSERT_TRUE(Create());
+  kiv_test::RecordedTraceEvents events;
+  EXPECT_EQ("failure SessionDescription is NULL.", SetLocal(nullptr));
+  std::vector<std::string> dispatches;
+  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
+    if (event.name != "MessageQueue::Dispatch" || event.phase != 'B')
+      continue;
+    ASSERT_EQ(2u, event.args.size());
+    EXPECT_EQ("webrtc", event.category);
+    EXPECT_EQ("src_file_and_line", event.args[0].name);
+    EXPECT_EQ("src_func", event.args[1].name);
+    // "/path/to/file.cc:123": the file's own name is enough here.
+    const std::string& where = event.args[0].text;
+    const size_t slash = where.rfind('/', where.find(':'));
+    dispatches.push_back(event.args[1].text + " " +
+                         where.substr(slash + 1, where.find(':') - slash - 1));
+  }
+  EXPECT_NE(dispatches.end(),
+            std::find(dispatches.begin(), dispatches.end(),
+                      "PostSetSessionDescriptionFailure peerconnection_offeranswer.cc"))
+      << testing::PrintToString(dispatches);
 }
 
 TEST_F(PeerConnectionTest, CloseReportsClosedStatesOnceThenStaysSilent) {

@@ -1,7 +1,10 @@
 #include "webrtc/pc/rtpreceiver.h"
 
+#include "webrtc/api/mediastreamtrackproxy.h"
+#include "webrtc/api/videosourceproxy.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/remoteaudiosource.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/voicechannel.h"
@@ -30,6 +33,8 @@ RtpParameters RtpReceiverBase<ChannelT>::GetParameters() const {
 
 template <class ChannelT>
 bool RtpReceiverBase<ChannelT>::SetParameters(const RtpParameters& parameters) {
+  PC_TRACE_SCOPE(media_type() == cricket::MEDIA_TYPE_AUDIO ? "AudioRtpReceiver::SetParameters"
+                                                           : "VideoRtpReceiver::SetParameters");
   if (!channel_ || stopped_)
     return false;
   return channel_->SetRtpReceiveParameters(ssrc_, parameters);
@@ -75,8 +80,9 @@ template class RtpReceiverBase<cricket::VideoChannel>;
 AudioRtpReceiver::AudioRtpReceiver(const std::string& track_id, uint32_t ssrc,
                                    cricket::VoiceChannel* channel)
     : RtpReceiverBase<cricket::VoiceChannel>(track_id, ssrc, channel),
-      track_(AudioTrack::Create(track_id,
-                                RemoteAudioSource::Create(ssrc, channel).get())),
+      track_(AudioTrackProxyWithInternal<AudioTrackInterface>::Create(
+          rtc::Thread::Current(),
+          AudioTrack::Create(track_id, RemoteAudioSource::Create(ssrc, channel).get()))),
       cached_track_enabled_(track_->enabled()) {
   track_->RegisterObserver(this);
   track_->GetSource()->RegisterAudioObserver(this);
@@ -145,7 +151,13 @@ VideoRtpReceiver::VideoRtpReceiver(const std::string& track_id,
                                    cricket::VideoChannel* channel)
     : RtpReceiverBase<cricket::VideoChannel>(track_id, ssrc, channel),
       source_(new rtc::RefCountedObject<VideoTrackSource>(&broadcaster_, true)),
-      track_(VideoTrack::Create(track_id, source_.get(), worker_thread)) {
+      track_(VideoTrackProxyWithInternal<VideoTrackInterface>::Create(
+          rtc::Thread::Current(), worker_thread,
+          VideoTrack::Create(track_id,
+                             VideoTrackSourceProxyWithInternal<VideoTrackSourceInterface>::Create(
+                                 rtc::Thread::Current(), worker_thread, source_)
+                                 .get(),
+                             worker_thread))) {
   source_->SetState(MediaSourceInterface::kLive);
   if (!channel_) {
     RTC_LOG(LS_ERROR)

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
@@ -14,6 +17,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kRtpReceiverTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using cricket::FakeVideoMediaChannel;
 using cricket::FakeVoiceMediaChannel;
@@ -243,6 +248,57 @@ TEST_F(VideoRtpReceiverTest, WithoutChannelItIsBuiltAndStoppedWithItsLines) {
   receiver->Stop();
   receiver->Stop();
   EXPECT_EQ(1, log.CountExact("VideoRtpReceiver::Stop: No video channel exists."));
+}
+
+TEST_F(VideoRtpReceiverTest, SettingParametersIsATraceScopeOfEitherKind) {
+  MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> voice;
+  rtc::scoped_refptr<AudioRtpReceiver> audio(
+      new rtc::RefCountedObject<AudioRtpReceiver>("a", 5, voice.channel_.get()));
+  rtc::scoped_refptr<VideoRtpReceiver> video(new rtc::RefCountedObject<VideoRtpReceiver>(
+      "v", worker_.get(), 7, f_.channel_.get()));
+  kiv_test::RecordedTraceEvents events;
+  audio->SetParameters(RtpParameters());
+  video->Stop();
+  video->SetParameters(RtpParameters());  // refused when stopped, still traced
+  EXPECT_EQ((std::vector<std::string>{"B webrtc AudioRtpReceiver::SetParameters",
+                                      "E webrtc AudioRtpReceiver::SetParameters",
+                                      "B webrtc VideoRtpReceiver::SetParameters",
+                                      "E webrtc VideoRtpReceiver::SetParameters"}),
+            events.TextsNamed("RtpReceiver::"));
+}
+
+// Remote tracks are handed to the application, which may call them from
+// any thread: they run where the receivers live.
+TEST_F(VideoRtpReceiverTest, RemoteTracksRunOnTheSignallingThreadWhoeverCalls) {
+  MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> voice;
+  rtc::scoped_refptr<AudioRtpReceiver> audio(
+      new rtc::RefCountedObject<AudioRtpReceiver>("a", 5, voice.channel_.get()));
+  TakeArgs(voice.media_, "SetOutputVolume");
+  rtc::scoped_refptr<VideoRtpReceiver> video(new rtc::RefCountedObject<VideoRtpReceiver>(
+      "v", worker_.get(), 7, f_.channel_.get()));
+  struct ThreadRecorder : ChangeObserver {
+    void OnChanged() override { thread = rtc::Thread::Current(); }
+    std::atomic<rtc::Thread*> thread{nullptr};
+  } audio_changes, video_changes;
+  audio->audio_track()->RegisterObserver(&audio_changes);
+  video->video_track()->RegisterObserver(&video_changes);
+
+  std::atomic<bool> done{false};
+  std::atomic<bool> source_remote{false};
+  std::thread caller([&] {
+    audio->audio_track()->set_enabled(false);
+    video->video_track()->set_enabled(false);
+    source_remote = video->video_track()->GetSource()->remote();
+    done = true;
+  });
+  EXPECT_TRUE(kiv_test::PumpUntil([&] { return done.load(); }));
+  caller.join();
+  EXPECT_EQ(rtc::Thread::Current(), audio_changes.thread.load());
+  EXPECT_EQ(rtc::Thread::Current(), video_changes.thread.load());
+  EXPECT_TRUE(source_remote.load());
+  EXPECT_EQ(std::vector<std::string>{"5 0.000000"}, TakeArgs(voice.media_, "SetOutputVolume"));
+  audio->audio_track()->UnregisterObserver(&audio_changes);
+  video->video_track()->UnregisterObserver(&video_changes);
 }
 
 }  // namespace

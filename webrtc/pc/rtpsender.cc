@@ -1,6 +1,7 @@
 #include "webrtc/pc/rtpsender.h"
 
 #include "webrtc/pc/localaudiosource.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
 #include "webrtc/rtc_base/helpers.h"
@@ -51,6 +52,8 @@ RtpParameters RtpSenderBase<ChannelT>::GetParameters() const {
 
 template <class ChannelT>
 bool RtpSenderBase<ChannelT>::SetParameters(const RtpParameters& parameters) {
+  PC_TRACE_SCOPE(media_type() == cricket::MEDIA_TYPE_AUDIO ? "AudioRtpSender::SetParameters"
+                                                           : "VideoRtpSender::SetParameters");
   if (!channel_ || stopped_)
     return false;
   return channel_->SetRtpSendParameters(ssrc_, parameters);
@@ -92,6 +95,13 @@ bool RtpSenderBase<ChannelT>::CanTakeTrack(
     return false;
   }
   return true;
+}
+
+template <class ChannelT>
+void RtpSenderBase<ChannelT>::LetGoOfChannel() {
+  if (channel_)
+    channel_->sent_packet_tracker()->Clear(ssrc_);
+  SetChannel(nullptr);
 }
 
 template <class ChannelT>
@@ -157,6 +167,7 @@ AudioRtpSender::~AudioRtpSender() {
 }
 
 bool AudioRtpSender::SetTrack(MediaStreamTrackInterface* track) {
+  PC_TRACE_SCOPE("AudioRtpSender::SetTrack");
   if (!CanTakeTrack(track))
     return false;
   if (track_) {
@@ -185,6 +196,7 @@ bool AudioRtpSender::SetTrack(MediaStreamTrackInterface* track) {
 }
 
 void AudioRtpSender::SetSsrc(uint32_t ssrc) {
+  PC_TRACE_SCOPE("AudioRtpSender::SetSsrc");
   if (stopped_ || ssrc == ssrc_)
     return;
   if (!track_) {
@@ -205,6 +217,7 @@ void AudioRtpSender::SetSsrc(uint32_t ssrc) {
 }
 
 void AudioRtpSender::Stop() {
+  PC_TRACE_SCOPE("AudioRtpSender::Stop");
   if (stopped_)
     return;
   if (track_) {
@@ -216,9 +229,7 @@ void AudioRtpSender::Stop() {
         stats_->RemoveLocalAudioTrack(track_.get(), ssrc_);
     }
   }
-  // A stopped sender may outlive its connection (an observer holds it):
-  // it lets go of the channel now, while the channel stands.
-  SetChannel(nullptr);
+  LetGoOfChannel();
   stopped_ = true;
 }
 
@@ -251,6 +262,7 @@ bool AudioRtpSender::InsertDtmf(int code, int duration) {
 }
 
 void AudioRtpSender::OnChanged() {
+  PC_TRACE_SCOPE("AudioRtpSender::OnChanged");
   if (!track_)
     return;
   const bool enabled = track_->enabled();
@@ -333,6 +345,7 @@ VideoRtpSender::~VideoRtpSender() {
 }
 
 bool VideoRtpSender::SetTrack(MediaStreamTrackInterface* track) {
+  PC_TRACE_SCOPE("VideoRtpSender::SetTrack");
   if (!CanTakeTrack(track))
     return false;
   if (track_)
@@ -359,6 +372,7 @@ rtc::scoped_refptr<DtmfSenderInterface> VideoRtpSender::GetDtmfSender() const {
 }
 
 void VideoRtpSender::SetSsrc(uint32_t ssrc) {
+  PC_TRACE_SCOPE("VideoRtpSender::SetSsrc");
   if (stopped_ || ssrc == ssrc_)
     return;
   if (!track_) {
@@ -373,6 +387,7 @@ void VideoRtpSender::SetSsrc(uint32_t ssrc) {
 }
 
 void VideoRtpSender::Stop() {
+  PC_TRACE_SCOPE("VideoRtpSender::Stop");
   if (stopped_)
     return;
   if (track_) {
@@ -380,11 +395,12 @@ void VideoRtpSender::Stop() {
     if (ssrc_ != 0)
       ClearVideoSend();
   }
-  SetChannel(nullptr);  // As the audio sender.
+  LetGoOfChannel();
   stopped_ = true;
 }
 
 void VideoRtpSender::OnChanged() {
+  PC_TRACE_SCOPE("VideoRtpSender::OnChanged");
   if (!track_)
     return;
   if (cached_track_enabled_ != track_->enabled() ||

@@ -98,6 +98,10 @@ class RtpSenderBase : public RtpSenderInternal, public sigslot::has_slots<> {
   // kind.
   bool CanTakeTrack(const MediaStreamTrackInterface* track) const;
   void ConnectFirstPacketSent();
+  // A stopped sender may outlive its connection (an observer holds it): it
+  // lets go of the channel while the channel stands, first forgetting its
+  // SSRC's first packet there, as its destruction would have.
+  void LetGoOfChannel();
 
   const std::string id_;
   std::string stream_id_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/localaudiosource.h"
@@ -19,6 +20,8 @@
 
 namespace webrtc {
 namespace {
+
+const bool kRtpSenderTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 using cricket::FakeVideoMediaChannel;
 using cricket::FakeVoiceMediaChannel;
@@ -121,6 +124,32 @@ TEST_F(AudioRtpSenderTest, SendsOnlyWithTrackAndSsrcUntilStopped) {
   EXPECT_EQ("", sender->GetParameters().mid);
 }
 
+// Each operation is one begin and one end event, the refused ones too.
+std::vector<std::string> ScopesOf(const std::string& sender,
+                                  const std::vector<std::string>& operations) {
+  std::vector<std::string> texts;
+  for (const std::string& operation : operations) {
+    texts.push_back("B webrtc " + sender + "::" + operation);
+    texts.push_back("E webrtc " + sender + "::" + operation);
+  }
+  return texts;
+}
+
+TEST_F(AudioRtpSenderTest, EveryOperationIsATraceScope) {
+  rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
+      f_.channel_.get(), &stats_));
+  kiv_test::RecordedTraceEvents events;
+  sender->SetTrack(track_.get());
+  sender->SetSsrc(5);
+  sender->SetParameters(RtpParameters());
+  track_->set_enabled(false);
+  sender->Stop();
+  sender->SetTrack(track_.get());
+  EXPECT_EQ(ScopesOf("AudioRtpSender",
+                     {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop", "SetTrack"}),
+            events.TextsNamed("RtpSender::"));
+}
+
 TEST_F(AudioRtpSenderTest, WritesTheEnableStateOnEveryNotification) {
   rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
       track_.get(), kQuorixStreamLabel, f_.channel_.get(), &stats_));
@@ -176,6 +205,18 @@ TEST_F(AudioRtpSenderTest, FirstPacketReachesLateObserversAndOnlyItsSsrc) {
 // An observer may hold a sender past its connection: once stopped, the sender
 // has let go of its channel, so detaching the observer after the channel is
 // gone touches nothing freed.
+TEST_F(AudioRtpSenderTest, ANewSenderOnAStoppedOnesSsrcHearsItsFirstPacket) {
+  rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
+      track_.get(), f_.channel_.get(), &stats_));
+  sender->SetSsrc(5);
+  f_.channel_->sent_packet_tracker()->Record(5);  // its first packet went out
+  sender->Stop();
+  sender = nullptr;
+  // A sender made again for the track gets the same SSRC from the local
+  // description: its first packet must be reported again.
+  EXPECT_TRUE(f_.channel_->sent_packet_tracker()->IsFirstPacket(5));
+}
+
 TEST_F(AudioRtpSenderTest, AStoppedSenderOutlivesItsChannel) {
   rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
       track_.get(), f_.channel_.get(), &stats_));
@@ -274,6 +315,19 @@ TEST_F(VideoRtpSenderTest, SendsOnTrackChangesAndHearsFirstPacketsAfterSetChanne
   sender->SetSsrc(0);
   EXPECT_EQ(1, log.CountExact("SetVideoSend: No video channel exists."));
   EXPECT_TRUE(sender->SetTrack(nullptr));
+}
+
+TEST_F(VideoRtpSenderTest, EveryOperationIsATraceScope) {
+  rtc::scoped_refptr<VideoRtpSender> sender(new rtc::RefCountedObject<VideoRtpSender>(
+      f_.channel_.get()));
+  kiv_test::RecordedTraceEvents events;
+  sender->SetTrack(track_.get());
+  sender->SetSsrc(7);
+  sender->SetParameters(RtpParameters());
+  track_->set_enabled(false);
+  sender->Stop();
+  EXPECT_EQ(ScopesOf("VideoRtpSender", {"SetTrack", "SetSsrc", "SetParameters", "OnChanged", "Stop"}),
+            events.TextsNamed("RtpSender::"));
 }
 
 }  // namespace

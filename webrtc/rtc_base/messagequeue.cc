@@ -7,6 +7,7 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/messagequeuemanager.h"
 #include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace rtc {
 
@@ -300,6 +301,12 @@ void MessageQueue::Clear(MessageHandler* handler,
 
 void MessageQueue::Dispatch(Message* msg) {
   RTC_DCHECK(msg->handler);
+  static const tracing::TraceCategory* const trace_category =
+      new tracing::TraceCategory("webrtc");
+  tracing::ScopedTraceEvent trace(
+      *trace_category, "MessageQueue::Dispatch",
+      tracing::TraceValue::String("src_file_and_line", msg->posted_from.file_and_line()),
+      tracing::TraceValue::String("src_func", msg->posted_from.function_name()));
   const int64_t start = TimeMillis();
   msg->handler->OnMessage(msg);
   const int64_t took = TimeMillis() - start;

@@ -1,5 +1,7 @@
 #include "webrtc/rtc_base/trace_event.h"
 
+#include <stdint.h>
+
 namespace rtc {
 namespace tracing {
 
@@ -49,6 +51,11 @@ TraceValue TraceValue::Int(const char* name, int32_t value) {
 
 TraceValue TraceValue::Uint(const char* name, uint32_t value) {
   return {name, kTraceValueUint, value};
+}
+
+TraceValue TraceValue::String(const char* name, const char* value) {
+  return {name, kTraceValueString,
+          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value))};
 }
 
 void AddInstantEvent(const TraceCategory& category, const char* name) {

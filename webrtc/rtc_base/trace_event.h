@@ -24,10 +24,12 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
-// A named value of an event; signed or unsigned 32-bit.
+// A named value of an event: signed or unsigned 32-bit, or a lasting text.
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);
   static TraceValue Uint(const char* name, uint32_t value);
+  // A text that outlives the trace (a literal): it is read when written.
+  static TraceValue String(const char* name, const char* value);
 
   const char* name;
   unsigned char type;

@@ -36,9 +36,10 @@ class FakeMediaEngine : public MediaEngineInterface {
     return channel;
   }
   std::unique_ptr<VideoMediaChannel> CreateVideoChannel(
-      webrtc::Call*, const MediaConfig&, const VideoOptions&) override {
+      webrtc::Call*, const MediaConfig& config, const VideoOptions&) override {
     if (fail_create)
       return nullptr;
+    video_channel_configs.push_back(config);
     auto channel = std::make_unique<FakeVideoMediaChannel>();
     video_channels.push_back(channel.get());
     return channel;
@@ -85,6 +86,8 @@ class FakeMediaEngine : public MediaEngineInterface {
   RtpCapabilities video_capabilities;
   std::vector<FakeVoiceMediaChannel*> voice_channels;
   std::vector<FakeVideoMediaChannel*> video_channels;
+  // The media configuration each video channel was made with.
+  std::vector<MediaConfig> video_channel_configs;
 
  private:
   rtc::Thread** destroyed_on_ = nullptr;
