@@ -37,12 +37,17 @@ bool SupportedRate(int rate) {
          rate == 44100 || rate == 48000;
 }
 
-// Averages each interleaved frame of `channels` samples into one.
+// Averages each interleaved frame of `channels` samples into one, rounded
+// down: for two and four channels the same samples as the shared remix,
+// which shifts the sum, and any other count the same way.
 void DownmixToMono(const int16_t* samples, size_t frames, size_t channels, int16_t* mono) {
+  const int32_t count = static_cast<int32_t>(channels);
   for (size_t i = 0; i < frames; ++i) {
     int32_t sum = 0;
     for (size_t c = 0; c < channels; ++c) sum += samples[i * channels + c];
-    mono[i] = static_cast<int16_t>(sum / static_cast<int32_t>(channels));
+    int32_t mean = sum / count;
+    if (sum % count != 0 && sum < 0) --mean;
+    mono[i] = static_cast<int16_t>(mean);
   }
 }
 

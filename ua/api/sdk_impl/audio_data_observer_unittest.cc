@@ -263,6 +263,35 @@ TEST(AudioDataObserverTest, MixesStereoDownAndFiltersWhatTheLowerRateCannotCarry
   }
 }
 
+// A block of another channel count and the same rate is only mixed down:
+// each frame's mean rounded down, as the shared remix of two and four
+// channels shifts the sum; three channels, which it leaves alone, are
+// averaged the same way.
+TEST(AudioDataObserverTest, MixesDownToTheFramesMeanRoundedDown) {
+  struct Case {
+    size_t channels;
+    std::vector<int16_t> frame;
+    int16_t mono;
+  } cases[] = {
+      {2, {-3, 0}, -2}, {2, {-1, -2}, -2}, {2, {3, 0}, 1},   {2, {-32768, -32768}, -32768},
+      {4, {-1, 0, 0, 0}, -1}, {4, {5, 1, 1, 0}, 1}, {3, {-1, 0, 0}, -1}, {3, {4, 1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    AudioDataObserver tap(1);
+    TapRecorder recorder;
+    ASSERT_EQ(0, tap.SetAudioConfig({16000, 1, 16}));
+    ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
+    std::vector<int16_t> in;
+    for (size_t i = 0; i < 160; ++i) in.insert(in.end(), c.frame.begin(), c.frame.end());
+    tap.OnRenderData(in.data(), 160, 2 * c.channels, c.channels, 16000);
+    ASSERT_EQ(1u, recorder.blocks.size());
+    ASSERT_EQ(160u, recorder.blocks[0].samples.size());
+    for (int16_t s : recorder.blocks[0].samples) {
+      ASSERT_EQ(c.mono, s) << c.channels << " channels, first " << c.frame[0];
+    }
+  }
+}
+
 // Blocks the tap cannot convert are dropped, with one line for a run of
 // them: larger than its buffers, or not 10 ms (the resampler takes only
 // 10 ms blocks and stops the process on others); a block in the asked

@@ -488,12 +488,16 @@ TEST_F(KivRtcLinuxEngineImplTest, WatermarkRequestsAreCheckedAgainstTheSlot) {
   marks->ring().CommitWrite();
   const LinuxWatermarkOptions options;
   struct Case { int type; int64_t marker; int length; } refused[] = {
-      {2, 1, 16}, {0, 0, 16}, {0, 1, 0}, {0, 1, static_cast<int>(kShmWatermarkCapacity) + 1}};
+      {2, 1, 16}, {-1, 1, 16}, {0, 0, 16}, {0, 1, 0},
+      {0, 1, static_cast<int>(kShmWatermarkCapacity) + 1}};
   for (const Case& c : refused) {
     EXPECT_EQ(-1, engine_->AddVideoWatermark(c.type, c.marker, c.length, options)) << c.length;
   }
   EXPECT_EQ(-1, engine_->AddVideoWatermark(0, std::string(), options));
+  // A source that is neither camera nor screen would reach the camera's mark.
+  EXPECT_EQ(-1, engine_->AddVideoWatermark(-1, std::string("file:///mark.png"), options));
   EXPECT_EQ(-1, engine_->ClearVideoWatermark(2));
+  EXPECT_EQ(-1, engine_->ClearVideoWatermark(-1));
   // The refusals left the image waiting; a valid request takes it.
   ASSERT_NE(nullptr, marks->ring().SlotToRead());
   engine_->AddVideoWatermark(0, 1, 16, options);
