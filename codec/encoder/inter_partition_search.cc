@@ -179,6 +179,16 @@ int32_t SearchSubShape(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMbCach
       AddCandidate(slice, block->sHintMv, false);
       AddCandidate(slice, md->sMe16x16.sBestMv, false);
       AddCandidate(slice, md->sMe8x8[b].sBestMv, false);
+      // A 4x4 block also starts from the 8x4 block of its row and the 4x8
+      // block of its column, which hold their last search's vectors (4x4 is
+      // searched first); a 4x8 block from the two 8x4 blocks just searched.
+      if (shape.uiSize == BLOCK_4x4) {
+        AddCandidate(slice, md->sMe8x4[b][i >> 1].sBestMv, false);
+        AddCandidate(slice, md->sMe4x8[b][i & 1].sBestMv, false);
+      } else if (shape.uiSize == BLOCK_4x8) {
+        AddCandidate(slice, md->sMe8x4[b][0].sBestMv, false);
+        AddCandidate(slice, md->sMe8x4[b][1].sBestMv, false);
+      }
     } else if (!param->bThoroughMe) {
       AddCandidate(slice, block->sHintMv, false);
     }
