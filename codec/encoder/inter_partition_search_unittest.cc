@@ -246,6 +246,46 @@ TEST_F(PartitionChoiceTest, ScreenSubBlocksStartFromTheOtherShapes) {
   }
 }
 
+// The threshold each search of a block size was handed; the 16x16 search
+// then leaves its SATD in the record, as the final-cost slot does.
+int32_t g_threshold_of_size[BLOCK_SIZE_ALL];
+
+void ThresholdRecordingSearch(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                              SSlice* slice) {
+  ScriptedSearch(context, funcs, layer, block, slice);
+  g_threshold_of_size[block->eBlockSize] = block->iSearchThreshold;
+  if (block->eBlockSize == BLOCK_16x16) block->iSearchThreshold = 1000;
+}
+
+void NoQuarterSads(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t* sads) {
+  for (int i = 0; i < 4; ++i) sads[i] = 0;
+}
+
+// The partitions halve (16x8, 8x16) or quarter (8x8 and smaller) the
+// macroblock's threshold, the one its 16x16 search started from, not the
+// SATD that search left in its record.
+TEST_F(PartitionChoiceTest, PartitionThresholdsComeFromTheMacroblocks) {
+  for (PMotionSearchFunc& f : funcs_.pfMotionSearch) f = ThresholdRecordingSearch;
+  funcs_.sDistortionFuncs.pfSadQuarters16x16 = NoQuarterSads;
+  param_.bEnableSubMbPartition = true;
+  SMVUnitXY mv_list[1] = {};
+  SPicture coded = {};
+  coded.sMvList = mv_list;
+  context_.pDecPic = &coded;
+  for (int32_t& t : g_threshold_of_size) t = -1;
+  g_cost_of_size[BLOCK_16x16] = 1000;
+  g_cost_of_size[BLOCK_8x8] = 45;  // P8x8, and 4x4 above 1.1 x 40
+  g_cost_of_size[BLOCK_4x4] = 10;
+  md_.sMe16x16.iSearchThreshold = 400;  // the predicted SAD
+  md_.iCostLuma = MdP16x16(&context_, &md_, slice_, &mb_, cache_);
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  EXPECT_EQ(400, g_threshold_of_size[BLOCK_16x16]);
+  EXPECT_EQ(200, g_threshold_of_size[BLOCK_16x8]);
+  EXPECT_EQ(200, g_threshold_of_size[BLOCK_8x16]);
+  for (uint8_t size : {BLOCK_8x8, BLOCK_4x4, BLOCK_8x4, BLOCK_4x8})
+    EXPECT_EQ(100, g_threshold_of_size[size]) << "block size " << int(size);
+}
+
 // Screen content: nothing is tried for a uniform quadrant pattern; equal
 // 8x8 vectors in rows merge into P16x8, in columns into P8x16, all four
 // equal stay P8x8.
