@@ -74,7 +74,10 @@ int32_t MdP16x16(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbC
   const SWelsSvcCodingParam* param = context->pSvcParam;
   const SDqLayer* layer = context->pCurDqLayer;
   SMeBlock* block = &md->sMe16x16;
-  InitMeBlock(context, md, cache, block, BLOCK_16x16, 0, 0, block->iSearchThreshold);
+  // The search leaves a SATD in the record's threshold; the partitions take
+  // theirs from the macroblock's.
+  md->iMbSearchThreshold = block->iSearchThreshold;
+  InitMeBlock(context, md, cache, block, BLOCK_16x16, 0, 0, md->iMbSearchThreshold);
 
   slice->uiMvCandidateNum = 0;
   if (!param->bThoroughMe) AddCandidate(slice, block->sHintMv, false);
@@ -104,7 +107,7 @@ int32_t MdP16x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache
   int32_t cost = 0;
   for (int32_t i = 0; i < 2; ++i) {
     SMeBlock* block = &md->sMe16x8[i];
-    InitMeBlock(context, md, cache, block, BLOCK_16x8, 0, 8 * i, md->sMe16x16.iSearchThreshold >> 1);
+    InitMeBlock(context, md, cache, block, BLOCK_16x8, 0, 8 * i, md->iMbSearchThreshold >> 1);
     ResetToHint(slice, context->pSvcParam, block);
     PredictMv16x8(&cache->sMvComponents, 8 * i, md->iRefIndex, &block->sPredMv, PredictionSlice(context, slice));
     context->pFuncList->pfMotionSearch[0](context, context->pFuncList, context->pCurDqLayer, block, slice);
@@ -118,7 +121,7 @@ int32_t MdP8x16(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache
   int32_t cost = 0;
   for (int32_t i = 0; i < 2; ++i) {
     SMeBlock* block = &md->sMe8x16[i];
-    InitMeBlock(context, md, cache, block, BLOCK_8x16, 8 * i, 0, md->sMe16x16.iSearchThreshold >> 1);
+    InitMeBlock(context, md, cache, block, BLOCK_8x16, 8 * i, 0, md->iMbSearchThreshold >> 1);
     ResetToHint(slice, context->pSvcParam, block);
     PredictMv8x16(&cache->sMvComponents, 4 * i, md->iRefIndex, &block->sPredMv, PredictionSlice(context, slice));
     context->pFuncList->pfMotionSearch[0](context, context->pFuncList, context->pCurDqLayer, block, slice);
@@ -133,7 +136,7 @@ int32_t MdP8x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache*
   int32_t cost = 0;
   for (int32_t i = 0; i < 4; ++i) {
     SMeBlock* block = &md->sMe8x8[i];
-    InitMeBlock(context, md, cache, block, BLOCK_8x8, 8 * (i & 1), 8 * (i >> 1), md->sMe16x16.iSearchThreshold >> 2);
+    InitMeBlock(context, md, cache, block, BLOCK_8x8, 8 * (i & 1), 8 * (i >> 1), md->iMbSearchThreshold >> 2);
     slice->uiMvCandidateNum = 0;
     if (param->SCCOpt) {
       AddCandidate(slice, block->sHintMv, false);
@@ -173,12 +176,22 @@ int32_t SearchSubShape(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMbCach
     const int32_t raster = g_kuiRasterIndexOfBlock[k];
     SMeBlock* block = &blocks[i];
     InitMeBlock(context, md, cache, block, shape.uiSize, 4 * (raster & 3), 4 * (raster >> 2),
-                md->sMe16x16.iSearchThreshold >> 2);
+                md->iMbSearchThreshold >> 2);
     slice->uiMvCandidateNum = 0;
     if (param->SCCOpt) {
       AddCandidate(slice, block->sHintMv, false);
       AddCandidate(slice, md->sMe16x16.sBestMv, false);
       AddCandidate(slice, md->sMe8x8[b].sBestMv, false);
+      // A 4x4 block also starts from the 8x4 block of its row and the 4x8
+      // block of its column, which hold their last search's vectors (4x4 is
+      // searched first); a 4x8 block from the two 8x4 blocks just searched.
+      if (shape.uiSize == BLOCK_4x4) {
+        AddCandidate(slice, md->sMe8x4[b][i >> 1].sBestMv, false);
+        AddCandidate(slice, md->sMe4x8[b][i & 1].sBestMv, false);
+      } else if (shape.uiSize == BLOCK_4x8) {
+        AddCandidate(slice, md->sMe8x4[b][0].sBestMv, false);
+        AddCandidate(slice, md->sMe8x4[b][1].sBestMv, false);
+      }
     } else if (!param->bThoroughMe) {
       AddCandidate(slice, block->sHintMv, false);
     }

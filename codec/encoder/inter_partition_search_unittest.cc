@@ -185,6 +185,107 @@ TEST_F(PartitionChoiceTest, SubPartitionsAboveOnePointOneTimesTheirCost) {
   EXPECT_EQ(160, md_.iCostLuma);
 }
 
+// The start vectors each search of a sub-8x8 shape was handed, in order of
+// the searches; its result names its size and its 4x4 block.
+std::vector<std::vector<SMVUnitXY>> g_sub_block_candidates[BLOCK_SIZE_ALL];
+
+void CandidateRecordingSearch(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                              SSlice* slice) {
+  ScriptedSearch(context, funcs, layer, block, slice);
+  if (block->eBlockSize < BLOCK_4x4) return;
+  g_sub_block_candidates[block->eBlockSize].emplace_back(slice->sMvCandidates,
+                                                         slice->sMvCandidates + slice->uiMvCandidateNum);
+  block->sBestMv = SMVUnitXY{static_cast<int16_t>(10 * block->eBlockSize), static_cast<int16_t>(
+                                                                             4 * (block->iBlockY / 4) + block->iBlockX / 4)};
+}
+
+// Screen-content options: a 4x4 block starts from the hint, the 16x16 and
+// its 8x8 block's results and the vectors the 8x4 block of its row and the
+// 4x8 block of its column still hold from their last search; a 4x8 block
+// from the hint, the 16x16 and 8x8 results and the two 8x4 results of its
+// 8x8 block.
+TEST_F(PartitionChoiceTest, ScreenSubBlocksStartFromTheOtherShapes) {
+  param_.SCCOpt = true;
+  param_.bEnableSubMbPartition = true;
+  for (PMotionSearchFunc& f : funcs_.pfMotionSearch) f = CandidateRecordingSearch;
+  for (auto& list : g_sub_block_candidates) list.clear();
+  g_cost_of_size[BLOCK_8x8] = 45;  // above 1.1 x the four 4x4 blocks' 40
+  g_cost_of_size[BLOCK_4x4] = 10;
+  md_.iCostLuma = 1000;
+  md_.sMe16x16.sBestMv = SMVUnitXY{7, 7};
+  for (int16_t q = 0; q < 4; ++q) g_mv_of_quadrant[q] = SMVUnitXY{static_cast<int16_t>(100 + q), 0};
+  for (int16_t b = 0; b < 4; ++b)
+    for (int16_t i = 0; i < 2; ++i) {
+      md_.sMe8x4[b][i].sBestMv = SMVUnitXY{static_cast<int16_t>(-10 - b), i};
+      md_.sMe4x8[b][i].sBestMv = SMVUnitXY{static_cast<int16_t>(-20 - b), i};
+    }
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  ASSERT_EQ(MB_TYPE_8x8, mb_.uiMbType);
+
+  const auto mvs = [](std::vector<SMVUnitXY> list) {
+    std::vector<std::pair<int, int>> out;
+    for (const SMVUnitXY& mv : list) out.emplace_back(mv.iMvX, mv.iMvY);
+    return out;
+  };
+  using V = std::vector<std::pair<int, int>>;
+  ASSERT_EQ(16u, g_sub_block_candidates[BLOCK_4x4].size());
+  ASSERT_EQ(8u, g_sub_block_candidates[BLOCK_4x8].size());
+  for (int b = 0; b < 4; ++b) {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ((V{{0, 0}, {7, 7}, {100 + b, 0}, {-10 - b, i >> 1}, {-20 - b, i & 1}}),
+                mvs(g_sub_block_candidates[BLOCK_4x4][4 * b + i]))
+          << "4x4 block " << i << " of 8x8 block " << b;
+    }
+    // The 8x4 results of this 8x8 block: 4x4 rows 2 (b >> 1) + 0 and + 1.
+    const int top = 4 * (2 * (b >> 1)) + 2 * (b & 1);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ((V{{0, 0}, {7, 7}, {100 + b, 0}, {50, top}, {50, top + 4}}),
+                mvs(g_sub_block_candidates[BLOCK_4x8][2 * b + i]))
+          << "4x8 block " << i << " of 8x8 block " << b;
+    }
+  }
+}
+
+// The threshold each search of a block size was handed; the 16x16 search
+// then leaves its SATD in the record, as the final-cost slot does.
+int32_t g_threshold_of_size[BLOCK_SIZE_ALL];
+
+void ThresholdRecordingSearch(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                              SSlice* slice) {
+  ScriptedSearch(context, funcs, layer, block, slice);
+  g_threshold_of_size[block->eBlockSize] = block->iSearchThreshold;
+  if (block->eBlockSize == BLOCK_16x16) block->iSearchThreshold = 1000;
+}
+
+void NoQuarterSads(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t* sads) {
+  for (int i = 0; i < 4; ++i) sads[i] = 0;
+}
+
+// The partitions halve (16x8, 8x16) or quarter (8x8 and smaller) the
+// macroblock's threshold, the one its 16x16 search started from, not the
+// SATD that search left in its record.
+TEST_F(PartitionChoiceTest, PartitionThresholdsComeFromTheMacroblocks) {
+  for (PMotionSearchFunc& f : funcs_.pfMotionSearch) f = ThresholdRecordingSearch;
+  funcs_.sDistortionFuncs.pfSadQuarters16x16 = NoQuarterSads;
+  param_.bEnableSubMbPartition = true;
+  SMVUnitXY mv_list[1] = {};
+  SPicture coded = {};
+  coded.sMvList = mv_list;
+  context_.pDecPic = &coded;
+  for (int32_t& t : g_threshold_of_size) t = -1;
+  g_cost_of_size[BLOCK_16x16] = 1000;
+  g_cost_of_size[BLOCK_8x8] = 45;  // P8x8, and 4x4 above 1.1 x 40
+  g_cost_of_size[BLOCK_4x4] = 10;
+  md_.sMe16x16.iSearchThreshold = 400;  // the predicted SAD
+  md_.iCostLuma = MdP16x16(&context_, &md_, slice_, &mb_, cache_);
+  MdP8x8AndSub(&context_, &md_, slice_, &mb_, cache_);
+  EXPECT_EQ(400, g_threshold_of_size[BLOCK_16x16]);
+  EXPECT_EQ(200, g_threshold_of_size[BLOCK_16x8]);
+  EXPECT_EQ(200, g_threshold_of_size[BLOCK_8x16]);
+  for (uint8_t size : {BLOCK_8x8, BLOCK_4x4, BLOCK_8x4, BLOCK_4x8})
+    EXPECT_EQ(100, g_threshold_of_size[size]) << "block size " << int(size);
+}
+
 // Screen content: nothing is tried for a uniform quadrant pattern; equal
 // 8x8 vectors in rows merge into P16x8, in columns into P8x16, all four
 // equal stay P8x8.

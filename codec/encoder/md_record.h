@@ -31,6 +31,7 @@ struct SWelsMD {
   int32_t iCostSkipMb;     // P_Skip: luma SAD + both chroma SADs
   int32_t iSkipLumaCost;   // P_Skip luma SAD or SATD, -1 when not computed
   int32_t iPredSkipCost;   // the skip cost guessed from the neighbours
+  int32_t iMbSearchThreshold;  // the 16x16 search's threshold, which the partitions' halve or quarter
   int32_t iSadQuarters[4];      // the 16x16 result's 8x8 SADs, raster order
   uint8_t uiBlockStaticIdc[4];  // static class of each 8x8 block (screen content)
   SMVUnitXY sMvBase;            // the base layer's vector there, doubled (inter-layer decision)
