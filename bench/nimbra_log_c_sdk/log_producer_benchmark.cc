@@ -64,7 +64,7 @@ void BM_AddLogArrays(benchmark::State& state) {
   log_producer* producer = create_log_producer(BenchConfig(), nullptr, nullptr);
   log_producer_client* client = get_log_producer_client(producer);
   for (auto _ : state) {
-    if (log_producer_client_add_log_with_array(
+    if (log_producer_client_add_log_arrays(
             client, kPairs, record.keys.data(), record.key_lengths.data(),
             record.values.data(), record.value_lengths.data(), 0) != 0) {
       state.SkipWithError("add refused");

@@ -171,7 +171,7 @@ int LogManagerImp::addRecord(int level, Record record, int flush) {
     values.push_back(pair.second.c_str());
     value_lengths.push_back(strlen(pair.second.c_str()));
   }
-  const int result = log_producer_client_add_log_with_array(
+  const int result = log_producer_client_add_log_arrays(
       client, static_cast<int>(keys.size()), keys.data(),
       key_lengths.data(), values.data(), value_lengths.data(), flush);
   if (result != LOG_PRODUCER_OK) {

@@ -192,6 +192,16 @@ TEST_F(BrixMultipartTest, CollectFollowsThePagesAndSorts) {
                                              &parts, &count));
   EXPECT_EQ(unknown->code, 404);
   EXPECT_EQ(Text(unknown->error_code), "NoSuchUpload");
+
+  // A page that says truncated but names no next marker ends the listing.
+  ASSERT_TRUE(standin_.Command("fault no_marker 1"));
+  standin_.Journal();
+  Status endless(brix_collect_uploaded_parts(options_.get(), "b", "k",
+                                             id.c_str(), &parts, &count));
+  ASSERT_TRUE(standin_.Command("clear"));
+  EXPECT_EQ(endless->code, 200);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(standin_.Journal().size(), 1u);
 }
 
 TEST_F(BrixMultipartTest, InitiationWithoutUploadIdAndAbort) {

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_http_io.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_file.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_status.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
 
@@ -183,6 +186,117 @@ TEST(BrxStatus, Retryable) {
     EXPECT_EQ(brx_status_is_retryable(s), c.retryable) << c.code;
   }
   brx_status_free(s);
+}
+
+std::vector<std::string> g_file_lines;
+void CollectFileLine(const char*, const char* line) {
+  g_file_lines.push_back(line);
+}
+
+std::string Contents(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "<missing>";
+  char chunk[64];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  fclose(f);
+  return text;
+}
+
+// Each file helper on a good and a bad argument; "want" is the answer.
+TEST(BrxFile, HelpersAnswerAsListed) {
+  kiv_test::ScopedTempDir dir;
+  const std::string path = dir.File("log.txt");
+  const std::string missing = dir.File("missing/none.txt");
+  FILE* f = nullptr;
+  ASSERT_EQ(brx_file_open(path.c_str(), "wb", &f), BRX_OK);
+  ASSERT_EQ(brx_file_write(f, "0123456789", 10), BRX_OK);
+  EXPECT_EQ(brx_file_close(f), 0);
+
+  brx_file_buf* fb = brx_file_buf_create();
+  ASSERT_EQ(brx_open_file_for_append(path.c_str(), fb), BRX_OK);
+  EXPECT_EQ(fb->owner & kBrxFileOwner, kBrxFileOwner);
+  EXPECT_EQ(fb->file_pos, 0);
+  EXPECT_EQ(fb->file_last, 0);
+  EXPECT_EQ(brx_file_write(fb->file, "ab", 2), BRX_OK);
+  EXPECT_EQ(brx_file_buf_free(fb), 0);
+  EXPECT_EQ(Contents(path), "0123456789ab");  // "ab+" keeps what was there
+
+  ASSERT_EQ(brx_file_open(path.c_str(), "rb", &f), BRX_OK);
+  char bytes[32] = {};
+  int64_t read = -1;
+  struct ReadCase {
+    int64_t seek, count;
+    int whence;
+    int want_seek;
+    int64_t want_read;
+    const char* want_bytes;
+  };
+  const ReadCase kReads[] = {
+      {4, 3, SEEK_SET, BRX_OK, 3, "456"},
+      {-2, 5, SEEK_END, BRX_OK, 2, "ab"},  // short at the end
+      {0, 4, SEEK_END, BRX_OK, 0, ""},
+      {-100, 1, SEEK_SET, BRX_ERR_FILE_INFO, 1, "0"},  // failed seek
+  };
+  for (const ReadCase& c : kReads) {
+    if (c.want_seek == BRX_ERR_FILE_INFO) rewind(f);
+    EXPECT_EQ(brx_file_seek(f, c.seek, c.whence), c.want_seek) << c.seek;
+    memset(bytes, 0, sizeof bytes);
+    EXPECT_EQ(brx_file_read(f, bytes, c.count, &read), BRX_OK);
+    EXPECT_EQ(read, c.want_read) << c.seek;
+    EXPECT_STREQ(bytes, c.want_bytes) << c.seek;
+  }
+  EXPECT_EQ(brx_file_close(f), 0);
+
+  int64_t size = -1, mtime_us = -1;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(brx_file_stat(path.c_str(), &size, &mtime_us), BRX_OK);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(mtime_us, static_cast<int64_t>(st.st_mtime) * 1000000);
+  EXPECT_EQ(brx_file_truncate(path.c_str(), 5), BRX_OK);
+  EXPECT_EQ(Contents(path), "01234");
+
+  struct BadCase {
+    const char* what;
+    int got, want;
+  };
+  FILE* none = nullptr;
+  const BadCase kBad[] = {
+      {"open missing dir", brx_file_open(missing.c_str(), "rb", &none),
+       BRX_ERR_FILE_OPEN},
+      {"open no path", brx_file_open(nullptr, "rb", &none), BRX_ERR_FILE_OPEN},
+      {"append missing dir",
+       brx_open_file_for_append(missing.c_str(), fb = brx_file_buf_create()),
+       BRX_ERR_FILE_OPEN},
+      {"close no handle", brx_file_close(nullptr), BRX_ERR_FILE_INFO},
+      {"seek no handle", brx_file_seek(nullptr, 0, SEEK_SET), BRX_ERR_FILE_INFO},
+      {"read no handle", brx_file_read(nullptr, bytes, 4, &read), BRX_OK},
+      {"stat missing", brx_file_stat(missing.c_str(), &size, &mtime_us),
+       BRX_ERR_FILE_INFO},
+      {"truncate missing", brx_file_truncate(missing.c_str(), 0),
+       BRX_ERR_FILE_WRITE},
+      {"truncate no path", brx_file_truncate(nullptr, 0), BRX_ERR_BAD_ARGUMENT},
+  };
+  for (const BadCase& c : kBad) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(read, 0);  // a read without a handle reports nothing read
+  brx_file_buf_free(fb);
+
+  // Opening a window logs its size and the window it narrowed to.
+  g_file_lines.clear();
+  brx_log_set_output(CollectFileLine);
+  fb = brx_file_buf_create();
+  ASSERT_EQ(brx_open_file_range_for_read(path.c_str(), 1, 3, fb), BRX_OK);
+  brx_file_buf_free(fb);
+  brx_log_set_output(nullptr);
+  std::string all;
+  for (const std::string& line : g_file_lines) all += line;
+  EXPECT_NE(all.find("brx_file_size, size is 5\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("brx_open_file_for_read, file size: 5\n"),
+            std::string::npos);
+  EXPECT_NE(all.find("brx_file_size, file pos: 1, file last: 3\n"),
+            std::string::npos)
+      << all;
 }
 
 }  // namespace

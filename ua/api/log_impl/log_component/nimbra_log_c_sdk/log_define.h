@@ -24,7 +24,7 @@ int log_producer_result_is_ok(log_producer_result result);
 // result, raw and packed length, the answer's "x-log-" header lines, the
 // answer body or error text, the packed bytes (each null when absent), and
 // the user data. The texts and bytes live only during the call.
-typedef void (*on_log_producer_send_done_function)(
+typedef void (*log_producer_send_done_callback)(
     const char* config_name, log_producer_result result, size_t log_bytes,
     size_t compressed_bytes, const char* req_id, const char* error_message,
     const unsigned char* raw_buffer, void* user_param);

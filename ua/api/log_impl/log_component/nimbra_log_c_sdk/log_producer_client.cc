@@ -33,7 +33,7 @@ int log_producer_result_is_ok(log_producer_result result) {
 }
 
 log_producer* create_log_producer(log_producer_config* config,
-                                  on_log_producer_send_done_function callback,
+                                  log_producer_send_done_callback callback,
                                   void* user_param) {
   if (!log_producer_config_is_valid(config)) return nullptr;
   auto* client = new log_producer_client;
@@ -72,7 +72,7 @@ log_producer_client* get_log_producer_client(log_producer* producer) {
   return producer ? producer->root_client : nullptr;
 }
 
-log_producer_result log_producer_client_add_log_with_array(
+log_producer_result log_producer_client_add_log_arrays(
     log_producer_client* client, int pair_count, const char* const* keys,
     const size_t* key_lengths, const char* const* values,
     const size_t* value_lengths, int flush) {
@@ -86,7 +86,8 @@ log_producer_result log_producer_client_add_log_with_array(
 
 log_producer_result log_producer_client_add_log(log_producer_client* client,
                                                 int count, ...) {
-  int pairs = count / 2;
+  // A negative count names no text: the log is added without pairs.
+  const int pairs = count > 0 ? count / 2 : 0;
   std::vector<const char*> keys(pairs), values(pairs);
   std::vector<size_t> key_lengths(pairs), value_lengths(pairs);
   va_list args;
@@ -98,7 +99,7 @@ log_producer_result log_producer_client_add_log(log_producer_client* client,
     value_lengths[i] = strlen(values[i]);
   }
   va_end(args);
-  return log_producer_client_add_log_with_array(
+  return log_producer_client_add_log_arrays(
       client, pairs, keys.data(), key_lengths.data(), values.data(),
       value_lengths.data(), 0);
 }

@@ -30,7 +30,7 @@ struct log_producer {
 
 // Takes `config` (freed with the producer); no producer for an invalid one.
 log_producer* create_log_producer(log_producer_config* config,
-                                  on_log_producer_send_done_function callback,
+                                  log_producer_send_done_callback callback,
                                   void* user_param);
 // Drains within the configured wait; what is left is reported with
 // `send_exit_buffered`.
@@ -41,7 +41,7 @@ log_producer_client* get_log_producer_client(log_producer* producer);
 // log.
 log_producer_result log_producer_client_add_log(log_producer_client* client,
                                                 int count, ...);
-log_producer_result log_producer_client_add_log_with_array(
+log_producer_result log_producer_client_add_log_arrays(
     log_producer_client* client, int pair_count, const char* const* keys,
     const size_t* key_lengths, const char* const* values,
     const size_t* value_lengths, int flush);

@@ -186,6 +186,9 @@ TEST_F(LogProducerClientTest, AddLogTakesWholePairsOnly) {
   EXPECT_EQ(log["contents"][0][1].asString(), "1");
   ASSERT_TRUE(sends_.WaitForResult(LOG_PRODUCER_OK));
   EXPECT_EQ(sends_.All()[0].store, "events");
+  EXPECT_EQ(log_producer_client_add_log(client, -3), LOG_PRODUCER_OK);
+  ASSERT_TRUE(standin_.WaitForGroups(2));
+  EXPECT_EQ(standin_.Groups()[1]["logs"][0]["contents"].size(), 0u);
   destroy_log_producer(producer);
   EXPECT_EQ(log_producer_client_add_log(nullptr, 2, "a", "b"),
             LOG_PRODUCER_INVALID);
@@ -223,7 +226,7 @@ TEST_F(LogProducerClientTest, AddDuringDestructionIsInvalid) {
   size_t one = 1;
   // One group in flight and two queued keep the drain waiting its 2 s.
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(log_producer_client_add_log_with_array(client, 1, &key, &one,
+    ASSERT_EQ(log_producer_client_add_log_arrays(client, 1, &key, &one,
                                                      &key, &one, 1),
               LOG_PRODUCER_OK);
   }

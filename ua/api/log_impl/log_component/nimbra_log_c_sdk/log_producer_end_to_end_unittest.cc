@@ -74,7 +74,7 @@ TEST_P(LogProducerEndToEndTest, EveryRecordArrivesOnceInNumberedGroups) {
         const char* values[] = {seq.c_str(), "some event text"};
         size_t key_lengths[] = {3, 7};
         size_t value_lengths[] = {seq.size(), 15};
-        while (log_producer_client_add_log_with_array(
+        while (log_producer_client_add_log_arrays(
                    client, 2, keys, key_lengths, values, value_lengths, 0) !=
                LOG_PRODUCER_OK) {
           std::this_thread::yield();

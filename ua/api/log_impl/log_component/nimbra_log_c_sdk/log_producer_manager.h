@@ -46,7 +46,7 @@ struct log_producer_manager {
   std::string source;
   std::string pack_prefix;
   uint64_t pack_index = 0;  // flusher thread only
-  on_log_producer_send_done_function send_done = nullptr;
+  log_producer_send_done_callback send_done = nullptr;
   void* user_param = nullptr;
 };
 

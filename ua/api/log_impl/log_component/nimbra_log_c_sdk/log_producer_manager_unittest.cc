@@ -66,7 +66,7 @@ class LogProducerManagerStandinTest : public ::testing::Test {
     const char* key = "seq";
     const char* text = value.c_str();
     size_t key_length = 3, value_length = value.size();
-    return log_producer_client_add_log_with_array(
+    return log_producer_client_add_log_arrays(
         client_, 1, &key, &key_length, &text, &value_length, flush);
   }
   bool GroupOpen() {

@@ -168,14 +168,14 @@ TEST_F(LogProducerSenderTest, ALastingClockErrorFailsTheGroupNotTheNext) {
   const char* first = "first";
   const char* second = "second";
   size_t key_length = 3, first_length = 5, second_length = 6;
-  ASSERT_EQ(log_producer_client_add_log_with_array(
+  ASSERT_EQ(log_producer_client_add_log_arrays(
                 client_, 1, &key, &key_length, &first, &first_length, 1),
             LOG_PRODUCER_OK);
   ASSERT_TRUE(sends_.WaitForResult(LOG_PRODUCER_DROP_ERROR, 1, 60000));
   std::vector<SendRecord> records = sends_.All();
   EXPECT_GT(records.back().time_ms - records.front().time_ms, 30000);
   EXPECT_LE(records.back().time_ms - records.front().time_ms, 30500);
-  ASSERT_EQ(log_producer_client_add_log_with_array(
+  ASSERT_EQ(log_producer_client_add_log_arrays(
                 client_, 1, &key, &key_length, &second, &second_length, 1),
             LOG_PRODUCER_OK);
   ASSERT_TRUE(kiv_test::PollUntil(
@@ -192,7 +192,7 @@ TEST_F(LogProducerSenderTest, DestructionEndsABackOffWithExitBuffered) {
   ASSERT_TRUE(standin_.Command("mode 503"));
   const char* key = "seq";
   size_t length = 3;
-  ASSERT_EQ(log_producer_client_add_log_with_array(client_, 1, &key, &length,
+  ASSERT_EQ(log_producer_client_add_log_arrays(client_, 1, &key, &length,
                                                    &key, &length, 1),
             LOG_PRODUCER_OK);
   ASSERT_TRUE(sends_.WaitForResult(LOG_PRODUCER_SEND_SERVER_ERROR));

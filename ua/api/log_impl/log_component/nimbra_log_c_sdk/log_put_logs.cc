@@ -5,6 +5,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_util.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_md5.h"
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_clock.h"
@@ -21,16 +23,29 @@ constexpr char kContentType[] = "application/x-protobuf";
 constexpr char kTokenHeader[] = "x-zcs-security-token:";
 constexpr int kDefaultSendTimeoutSec = 15;
 
+// The answer comes from outside: of its body and of its "x-log-" header
+// lines only the first kMaxAnswerBytes each are kept, the rest is read and
+// dropped.
+constexpr size_t kMaxAnswerBytes = 64 * 1024;
+
+void AppendBounded(std::string* out, const char* bytes, size_t length) {
+  if (out->size() >= kMaxAnswerBytes) return;
+  out->append(bytes, std::min(length, kMaxAnswerBytes - out->size()));
+}
+
 size_t CollectBody(void* bytes, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(static_cast<char*>(bytes),
-                                         size * count);
+  AppendBounded(static_cast<std::string*>(out), static_cast<char*>(bytes),
+                size * count);
   return size * count;
 }
 
 size_t CollectLogHeader(void* bytes, size_t size, size_t count, void* out) {
   size_t length = size * count;
-  if (length > 6 && memcmp(bytes, "x-log-", 6) == 0) {
-    static_cast<std::string*>(out)->append(static_cast<char*>(bytes), length);
+  auto* headers = static_cast<std::string*>(out);
+  // Whole lines only: a line that does not fit any more is dropped.
+  if (length > 6 && memcmp(bytes, "x-log-", 6) == 0 &&
+      headers->size() + length <= kMaxAnswerBytes) {
+    headers->append(static_cast<char*>(bytes), length);
   }
   return length;
 }
@@ -174,7 +189,7 @@ log_post_result post_logs_from_lz4buf(const log_put_target& target,
 int vesk_log_init() {
   CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
   if (code != CURLE_OK) {
-    aos_fatal_log("curl_global_init failure, code:%d %s.\n", code,
+    aos_error_log("curl_global_init failure, code:%d %s.\n", code,
                   curl_easy_strerror(code));
     return -1;
   }

@@ -173,6 +173,17 @@ TEST_F(LogPutLogsStandinTest, KeepsExactlyTheAnswersLogHeaderLines) {
   EXPECT_EQ(bare.status, 400);
   EXPECT_EQ(bare.log_headers, "");
   EXPECT_NE(bare.body.find("Gateway"), std::string::npos);
+  // A flooding answer: 64 KiB of its body and of its whole "x-log-" lines.
+  ASSERT_TRUE(standin_.Command("push flood"));
+  log_post_result flood = post_logs_from_lz4buf(
+      Target(), {kKeyId, kSecret, kToken}, *buffer, log_put_settings());
+  EXPECT_EQ(flood.status, 500);
+  EXPECT_EQ(flood.body.size(), 64u * 1024);
+  EXPECT_EQ(flood.body.find_first_not_of('e'), std::string::npos);
+  EXPECT_LE(flood.log_headers.size(), 64u * 1024);
+  EXPECT_GT(flood.log_headers.size(), 60u * 1024);
+  EXPECT_EQ(flood.log_headers.substr(0, 13), "x-log-flood-0");
+  EXPECT_EQ(flood.log_headers.substr(flood.log_headers.size() - 2), "\r\n");
 }
 
 TEST_F(LogPutLogsStandinTest, TransferFailuresGiveNegativeCodesAndText) {
