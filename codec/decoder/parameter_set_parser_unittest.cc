@@ -465,6 +465,9 @@ TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
       {"qp 52", [](PpsText* p) { p->qp = 26; }, true, ERR_PIC_INIT_QP},
       {"qp -1", [](PpsText* p) { p->qp = -27; }, true, ERR_PIC_INIT_QP},
       {"qs 52", [](PpsText* p) { p->qs = 26; }, true, ERR_PIC_INIT_QS},
+      // The largest se(v) a stream can code: the printed sum leaves 32 bits.
+      {"qp delta 2^31 - 1", [](PpsText* p) { p->qp = INT32_MAX; }, true, ERR_PIC_INIT_QP},
+      {"qs delta 2^31 - 1", [](PpsText* p) { p->qs = INT32_MAX; }, true, ERR_PIC_INIT_QS},
       {"chroma offset 13", [](PpsText* p) { p->chroma = 13; }, true, ERR_CHROMA_QP_OFFSET},
       {"chroma offset -12", [](PpsText* p) { p->chroma = -12; }, true, 0},
       {"second chroma offset -13", [](PpsText* p) { p->second_chroma = -13; }, true, ERR_CHROMA_QP_OFFSET},
@@ -477,6 +480,8 @@ TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
       {"qp 52", "Error:invalid syntax pic_init_qp_minus26 + 26 52"},
       {"qp -1", "Error:invalid syntax pic_init_qp_minus26 + 26 -1"},
       {"qs 52", "Error:invalid syntax pic_init_qs_minus26 + 26 52"},
+      {"qp delta 2^31 - 1", "Error:invalid syntax pic_init_qp_minus26 + 26 2147483673"},
+      {"qs delta 2^31 - 1", "Error:invalid syntax pic_init_qs_minus26 + 26 2147483673"},
       {"chroma offset 13", "Error:invalid syntax chroma_qp_index_offset 13"},
       {"second chroma offset -13", "Error:invalid syntax chroma_qp_index_offset -13"},
       {"scaling without its SPS",

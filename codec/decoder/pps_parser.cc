@@ -85,16 +85,19 @@ int32_t ParsePpsFields(SLogContext* log, PBitStringAux bs, const SSps* const sps
   out->uiNumRefIdxL1Active = v + 1;
   WELS_READ_FIELD(bs, 1, out->bWeightedPredFlag);
   WELS_READ_FIELD(bs, 2, out->uiWeightedBipredIdc);
+  // The sums are printed in 64 bits: a hostile delta is any 32-bit value.
   int32_t delta = 0;
   WELS_READ_SE(bs, delta);
   if (delta < -26 || delta > 25) {
-    WelsLogPrint(log, WELS_LOG_ERROR, "invalid syntax pic_init_qp_minus26 + 26 %d", delta + 26);
+    WelsLogPrint(log, WELS_LOG_ERROR, "invalid syntax pic_init_qp_minus26 + 26 %lld",
+                 static_cast<long long>(delta) + 26);
     return ERR_PIC_INIT_QP;
   }
   out->iPicInitQp = delta + 26;
   WELS_READ_SE(bs, delta);
   if (delta < -26 || delta > 25) {
-    WelsLogPrint(log, WELS_LOG_ERROR, "invalid syntax pic_init_qs_minus26 + 26 %d", delta + 26);
+    WelsLogPrint(log, WELS_LOG_ERROR, "invalid syntax pic_init_qs_minus26 + 26 %lld",
+                 static_cast<long long>(delta) + 26);
     return ERR_PIC_INIT_QS;
   }
   out->iPicInitQs = delta + 26;
