@@ -59,7 +59,7 @@ WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel(WebRtcVoiceEngine* engine,
       call_(call),
       enable_dscp_(config.enable_dscp),
       recv_transport_cc_enabled_(engine->AudioBandwidthAdaptation()) {
-  RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel";
+  RTC_LOG(LS_VERBOSE) << "WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel";
   engine_->RegisterChannel(this);
   SetOptions(options);
 }
@@ -452,8 +452,8 @@ void WebRtcVoiceMediaChannel::OnUnsignaledPacket(rtc::CopyOnWriteBuffer* packet,
     return;
   }
   unsignaled_recv_ssrcs_.push_back(ssrc);
-  RTC_HISTOGRAM_ENUMERATION("WebRTC.Audio.NumOfUnsignaledStreams",
-                            static_cast<int>(unsignaled_recv_ssrcs_.size()), 101);
+  RTC_HISTOGRAM_COUNTS("WebRTC.Audio.NumOfUnsignaledStreams",
+                       static_cast<int>(unsignaled_recv_ssrcs_.size()), 1, 100, 101);
   if (unsignaled_recv_ssrcs_.size() > kMaxUnsignaledRecvStreams) {
     const uint32_t oldest = unsignaled_recv_ssrcs_.front();
     RTC_LOG(LS_INFO) << "Removing unsignaled receive stream with SSRC=" << oldest;

@@ -385,5 +385,17 @@ TEST_F(WebRtcVoiceMediaChannelTest, RemovingTheLastSendStreamStopsSending) {
   EXPECT_TRUE(log.Contains("Try to remove stream with ssrc 9 which doesn't exist."));
 }
 
+// The channel's birth and death lines are verbose: an info log of a call
+// that opens and closes channels carries neither.
+TEST_F(WebRtcVoiceMediaChannelTest, ConstructionAndDestructionLogVerbose) {
+  for (const rtc::LoggingSeverity severity : {rtc::LS_VERBOSE, rtc::LS_INFO}) {
+    kiv_test::CapturingLogSink log(severity);
+    engine_.CreateChannel(&call_, MediaConfig(), AudioOptions()).reset();
+    const int expected = severity == rtc::LS_VERBOSE ? 1 : 0;
+    EXPECT_EQ(expected, log.CountExact("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
+    EXPECT_EQ(expected, log.CountExact("WebRtcVoiceMediaChannel::~WebRtcVoiceMediaChannel"));
+  }
+}
+
 }  // namespace
 }  // namespace cricket
