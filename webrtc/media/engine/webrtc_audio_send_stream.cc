@@ -55,12 +55,12 @@ WebRtcAudioSendStream::WebRtcAudioSendStream(
     : voe_audio_transport_(voe_audio_transport),
       call_(call),
       encoder_factory_(encoder_factory),
-      audio_network_adaptor_config_(audio_network_adaptor_config),
       send_side_bwe_with_overhead_(TrialEnabled("WebRTC-SendSideBwe-WithOverhead")),
       max_send_bitrate_bps_(max_send_bitrate_bps) {
   config_.rtp.ssrc = ssrc;
   config_.rtp.c_name = c_name;
   config_.rtp.extensions = extensions;
+  config_.audio_network_adaptor_config = audio_network_adaptor_config;
   config_.voe_channel_id = channel;
   config_.send_transport = send_transport;
   // The stream makes its encoder from the negotiated format with this factory.
@@ -102,8 +102,8 @@ void WebRtcAudioSendStream::SetRtpExtensions(const std::vector<webrtc::RtpExtens
 
 void WebRtcAudioSendStream::SetAudioNetworkAdaptorConfig(
     const std::optional<std::string>& config) {
-  if (audio_network_adaptor_config_ == config) return;
-  audio_network_adaptor_config_ = config;
+  if (config_.audio_network_adaptor_config == config) return;
+  config_.audio_network_adaptor_config = config;
   UpdateAllowedBitrateRange();
   ReconfigureStream();
 }

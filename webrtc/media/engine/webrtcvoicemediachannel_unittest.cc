@@ -303,6 +303,26 @@ TEST_F(WebRtcVoiceMediaChannelTest, SendStreamRunsWithSendSourceAndActiveEncodin
   EXPECT_EQ(nullptr, call_.SendStreamFor(1));
 }
 
+// The adaptor configuration of the channel's options reaches the call-level
+// send stream, at creation and when the options change.
+TEST_F(WebRtcVoiceMediaChannelTest, AdaptorConfigurationReachesTheSendStream) {
+  AudioSendParameters params = OpusParameters();
+  params.options.audio_network_adaptor = true;
+  params.options.audio_network_adaptor_config = std::string("adaptor one");
+  ASSERT_TRUE(channel_->SetSendParameters(params));
+  ASSERT_TRUE(channel_->AddSendStream(Stream(1)));
+  FakeVoiceCall::SendStream* stream = call_.SendStreamFor(1);
+  EXPECT_EQ(std::optional<std::string>("adaptor one"), stream->config.audio_network_adaptor_config);
+
+  AudioOptions change;
+  change.audio_network_adaptor_config = std::string("adaptor two");
+  ASSERT_TRUE(channel_->SetOptions(change));
+  EXPECT_EQ(std::optional<std::string>("adaptor two"), stream->config.audio_network_adaptor_config);
+  change.audio_network_adaptor = false;
+  ASSERT_TRUE(channel_->SetOptions(change));
+  EXPECT_EQ(std::nullopt, stream->config.audio_network_adaptor_config);
+}
+
 // A track source's PCM goes to the voice engine's audio transport for the
 // stream's own voice engine channel, as the source gave it.
 TEST_F(WebRtcVoiceMediaChannelTest, SourcePcmReachesTheVoiceEngineChannel) {
