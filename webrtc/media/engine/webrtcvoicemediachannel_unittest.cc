@@ -47,6 +47,11 @@ std::vector<uint8_t> RtpPacketOf(uint32_t ssrc) {
           static_cast<uint8_t>(ssrc), 0xAA, 0xBB};
 }
 
+class NullSink : public webrtc::AudioSinkInterface {
+ public:
+  void OnData(const int16_t*, size_t, int, size_t, uint32_t) override {}
+};
+
 // Like the sender's real source, it tells its sink when it goes away.
 class NullSource : public AudioSource {
  public:
@@ -197,6 +202,25 @@ TEST_F(WebRtcVoiceMediaChannelTest, TheFifthUnsignaledSsrcEvictsTheFirst) {
   ASSERT_TRUE(channel_->AddRecvStream(Stream(3)));
   EXPECT_EQ(created, call_.receive_streams_created);
   EXPECT_EQ((std::vector<uint32_t>{2, 4, 5}), channel_->unsignaled_recv_ssrcs());
+}
+
+// Signalling an unsignaled SSRC with a sync label makes its call-level
+// stream again with the label; the new stream keeps playout and the
+// application's raw-audio sink.
+TEST_F(WebRtcVoiceMediaChannelTest, ASyncLabelRecreatesTheSignalledStream) {
+  channel_->SetPlayout(true);
+  OnPacket(5);
+  ASSERT_NE(nullptr, call_.ReceiveStreamFor(5));
+  channel_->SetRawAudioSink(0, std::make_unique<NullSink>());
+  const int created = call_.receive_streams_created;
+  StreamParams labelled = Stream(5);
+  labelled.sync_label = "stream label";
+  ASSERT_TRUE(channel_->AddRecvStream(labelled));
+  EXPECT_EQ(created + 1, call_.receive_streams_created);
+  FakeVoiceCall::ReceiveStream* stream = call_.ReceiveStreamFor(5);
+  EXPECT_EQ("stream label", stream->config.sync_group);
+  EXPECT_TRUE(stream->playing);
+  EXPECT_NE(nullptr, stream->sink);
 }
 
 // A peer making up an SSRC a packet opens one stream an interval; the rest
