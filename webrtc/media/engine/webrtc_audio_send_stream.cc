@@ -19,10 +19,6 @@ constexpr int kOpusMinBitrateBps = 6000;
 constexpr int kOpusDefaultMaxBitrateBps = 32000;
 constexpr int kOverheadBps = 6666;
 
-bool TrialEnabled(const char* name) {
-  return webrtc::field_trial::FindFullName(name).compare(0, 7, "Enabled") == 0;
-}
-
 }  // namespace
 
 std::optional<int> WebRtcAudioSendStream::ComputeSendBitrate(
@@ -55,7 +51,8 @@ WebRtcAudioSendStream::WebRtcAudioSendStream(
     : voe_audio_transport_(voe_audio_transport),
       call_(call),
       encoder_factory_(encoder_factory),
-      send_side_bwe_with_overhead_(TrialEnabled("WebRTC-SendSideBwe-WithOverhead")),
+      send_side_bwe_with_overhead_(
+          webrtc::field_trial::IsEnabled("WebRTC-SendSideBwe-WithOverhead")),
       max_send_bitrate_bps_(max_send_bitrate_bps) {
   config_.rtp.ssrc = ssrc;
   config_.rtp.c_name = c_name;
@@ -206,7 +203,7 @@ void WebRtcAudioSendStream::UpdateSendState() {
 
 void WebRtcAudioSendStream::UpdateAllowedBitrateRange() {
   if (!config_.send_codec_spec || !CodecNamesEq(config_.send_codec_spec->format.name, "opus") ||
-      !TrialEnabled("WebRTC-Audio-SendSideBwe"))
+      !webrtc::field_trial::IsEnabled("WebRTC-Audio-SendSideBwe"))
     return;
   config_.min_bitrate_bps = kOpusMinBitrateBps;
   config_.max_bitrate_bps = EncodingMaxBitrate().value_or(kOpusDefaultMaxBitrateBps);
