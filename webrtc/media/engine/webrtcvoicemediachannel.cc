@@ -10,6 +10,7 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
 namespace cricket {
@@ -18,6 +19,13 @@ namespace {
 constexpr int kMaxPacketBytes = 2048;
 constexpr int kNetworkUp = 0;
 constexpr int kNetworkDown = 1;
+
+// The category "webrtc" of the channel's trace points, looked up once.
+const rtc::tracing::TraceCategory& TraceCategory() {
+  static const rtc::tracing::TraceCategory* const category =
+      new rtc::tracing::TraceCategory("webrtc");
+  return *category;
+}
 
 bool IsCodec(const AudioCodec& codec, const char* name) { return CodecNamesEq(codec.name, name); }
 
@@ -111,6 +119,7 @@ std::optional<std::string> WebRtcVoiceMediaChannel::AudioNetworkAdaptorConfig() 
 }
 
 bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& params) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetSendParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetSendParameters: " << params.ToString();
   if (!SetSendCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -125,6 +134,7 @@ bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& param
 }
 
 bool WebRtcVoiceMediaChannel::SetRecvParameters(const AudioRecvParameters& params) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetRecvParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetRecvParameters: " << params.ToString();
   if (!SetRecvCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -279,12 +289,14 @@ void WebRtcVoiceMediaChannel::SetPlayout(bool playout) {
 }
 
 void WebRtcVoiceMediaChannel::ChangePlayout(bool playout) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::ChangePlayout");
   if (playout_ == playout) return;
   for (auto& stream : recv_streams_) stream.second->SetPlayout(playout);
   playout_ = playout;
 }
 
 void WebRtcVoiceMediaChannel::SetSend(bool send) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetSend");
   if (send_ == send) return;
   if (send) {
     engine_->ApplyOptions(options_);
@@ -317,6 +329,7 @@ bool WebRtcVoiceMediaChannel::DeleteVoEChannel(int channel) {
 }
 
 bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::AddSendStream");
   RTC_LOG(LS_INFO) << "AddSendStream: " << sp.ToString();
   const uint32_t ssrc = sp.first_ssrc();
   if (send_streams_.count(ssrc)) {
@@ -341,6 +354,7 @@ bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::RemoveSendStream");
   RTC_LOG(LS_INFO) << "RemoveSendStream: " << ssrc;
   auto it = send_streams_.find(ssrc);
   if (it == send_streams_.end()) {
@@ -358,6 +372,7 @@ bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
 }
 
 bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::AddRecvStream");
   RTC_LOG(LS_INFO) << "AddRecvStream: " << sp.ToString();
   if (sp.ssrcs.empty()) {
     RTC_LOG(LS_ERROR) << "No SSRCs in stream parameters: " << sp.ToString();
@@ -395,6 +410,7 @@ bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveRecvStream(uint32_t ssrc) {
+  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::RemoveRecvStream");
   RTC_LOG(LS_INFO) << "RemoveRecvStream: " << ssrc;
   auto it = recv_streams_.find(ssrc);
   if (it == recv_streams_.end()) {
