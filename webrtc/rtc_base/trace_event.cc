@@ -35,6 +35,12 @@ ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* na
 }
 
 ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
+                                   const TraceValue& value)
+    : category_(category), name_(name) {
+  AddEvent(category_, kPhaseBegin, name_, 1, &value);
+}
+
+ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
                                    const TraceValue& first, const TraceValue& second)
     : category_(category), name_(name) {
   const TraceValue values[2] = {first, second};
@@ -44,6 +50,10 @@ ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* na
 ScopedTraceEvent::~ScopedTraceEvent() { AddEvent(category_, kPhaseEnd, name_, 0, nullptr); }
 
 TraceValue TraceValue::Int(const char* name, int32_t value) {
+  return {name, kTraceValueInt, static_cast<unsigned long long>(static_cast<long long>(value))};
+}
+
+TraceValue TraceValue::Int64(const char* name, int64_t value) {
   return {name, kTraceValueInt, static_cast<unsigned long long>(static_cast<long long>(value))};
 }
 

@@ -28,17 +28,19 @@ class TraceCategory {
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);
   static TraceValue Uint(const char* name, uint32_t value);
+  static TraceValue Int64(const char* name, int64_t value);
 
   const char* name;
   unsigned char type;
   unsigned long long value;
 };
 
-// Opens an event (phase 'B'), with no value or two, for its lifetime and
+// Opens an event (phase 'B'), with no value, one or two, for its lifetime and
 // closes it ('E') when it goes, both only while the category is enabled.
 class ScopedTraceEvent {
  public:
   ScopedTraceEvent(const TraceCategory& category, const char* name);
+  ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& value);
   ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first,
                    const TraceValue& second);
   ~ScopedTraceEvent();

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/opened_trace_events.h"
 #include "webrtc/media/engine/fake_voice_call_for_test.h"
 #include "webrtc/media/engine/webrtc_audio_send_stream.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
-#include "webrtc/rtc_base/event_tracer.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace cricket {
@@ -56,46 +55,8 @@ class NullSink : public webrtc::AudioSinkInterface {
   void OnData(const int16_t*, size_t, int, size_t, uint32_t) override {}
 };
 
-// The names of the trace events that open ('B') while a test records. The
-// hooks go in before any trace point of this binary looks up its category
-// (each does so once), so every "webrtc" point is enabled here.
-class OpenedTraceEvents {
- public:
-  static OpenedTraceEvents& Get() {
-    static OpenedTraceEvents* const events = new OpenedTraceEvents();
-    return *events;
-  }
-  void Start() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    names_.clear();
-    recording_ = true;
-  }
-  std::vector<std::string> Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    recording_ = false;
-    return names_;
-  }
-
- private:
-  static const unsigned char* CategoryEnabled(const char* name) {
-    static const unsigned char kEnabled = 1;
-    static const unsigned char kDisabled = 0;
-    return std::string(name) == "webrtc" ? &kEnabled : &kDisabled;
-  }
-  static void Add(char phase, const unsigned char*, const char* name, unsigned long long, int,
-                  const char**, const unsigned char*, const unsigned long long*, unsigned char) {
-    OpenedTraceEvents& events = Get();
-    std::lock_guard<std::mutex> lock(events.mutex_);
-    if (events.recording_ && phase == 'B') events.names_.push_back(name);
-  }
-
-  OpenedTraceEvents() { webrtc::SetTraceHooks(&CategoryEnabled, &Add); }
-
-  std::mutex mutex_;
-  bool recording_ = false;
-  std::vector<std::string> names_;
-};
-OpenedTraceEvents& g_opened_trace_events = OpenedTraceEvents::Get();
+// Every "webrtc" trace point of this binary is enabled.
+kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
 
 // Like the sender's real source, it tells its sink when it goes away.
 class NullSource : public AudioSource {
@@ -488,7 +449,8 @@ TEST_F(WebRtcVoiceMediaChannelTest, OperationsAreTraceEvents) {
   channel_->SetPlayout(true);
   ASSERT_TRUE(channel_->RemoveRecvStream(2));
   ASSERT_TRUE(channel_->RemoveSendStream(1));
-  const std::vector<std::string> names = g_opened_trace_events.Stop();
+  const std::vector<std::string> names =
+      kiv_test::OpenedTraceEvents::Names(g_opened_trace_events.Stop());
   for (const char* name :
        {"WebRtcVoiceMediaChannel::SetRecvParameters", "WebRtcVoiceMediaChannel::SetSendParameters",
         "WebRtcVoiceMediaChannel::AddSendStream", "WebRtcVoiceMediaChannel::AddRecvStream",

@@ -5,6 +5,7 @@
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace {
@@ -21,6 +22,13 @@ VideoCaptureCapability DefaultCapability() {
 void LogConversionFailure(int32_t video_type) {
   RTC_LOG(LS_ERROR) << "Failed to convert capture frame from type " << video_type
                     << "to I420.";
+}
+
+// The category "webrtc" of the module's trace point, looked up once.
+const rtc::tracing::TraceCategory& TraceCategory() {
+  static const rtc::tracing::TraceCategory* const category =
+      new rtc::tracing::TraceCategory("webrtc");
+  return *category;
 }
 
 VideoRotation ToVideoRotation(int32_t degrees) {
@@ -103,6 +111,9 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* data, size_t length,
                                         const VideoCaptureCapability& capability,
                                         int64_t capture_time_ms) {
   rtc::MutexLock lock(&frame_lock_);
+  rtc::tracing::ScopedTraceEvent trace(
+      TraceCategory(), "VC::IncomingFrame",
+      rtc::tracing::TraceValue::Int64("capture_time", capture_time_ms));
   // The caller's description is outside input: an application's frame may
   // claim any geometry, and a wrong one would make the converter read
   // outside `data`.
