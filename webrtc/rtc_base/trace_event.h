@@ -24,6 +24,9 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
+// The category "webrtc", looked up once for every site that takes it here.
+const TraceCategory& WebRtcTraceCategory();
+
 // A named value of an event; signed or unsigned 32-bit.
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);

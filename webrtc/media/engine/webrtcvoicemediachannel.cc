@@ -20,12 +20,6 @@ constexpr int kMaxPacketBytes = 2048;
 constexpr int kNetworkUp = 0;
 constexpr int kNetworkDown = 1;
 
-// The category "webrtc" of the channel's trace points, looked up once.
-const rtc::tracing::TraceCategory& TraceCategory() {
-  static const rtc::tracing::TraceCategory* const category =
-      new rtc::tracing::TraceCategory("webrtc");
-  return *category;
-}
 
 bool IsCodec(const AudioCodec& codec, const char* name) { return CodecNamesEq(codec.name, name); }
 
@@ -119,7 +113,8 @@ std::optional<std::string> WebRtcVoiceMediaChannel::AudioNetworkAdaptorConfig() 
 }
 
 bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& params) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetSendParameters");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetSendParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetSendParameters: " << params.ToString();
   if (!SetSendCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -134,7 +129,8 @@ bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& param
 }
 
 bool WebRtcVoiceMediaChannel::SetRecvParameters(const AudioRecvParameters& params) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetRecvParameters");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetRecvParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetRecvParameters: " << params.ToString();
   if (!SetRecvCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -289,14 +285,16 @@ void WebRtcVoiceMediaChannel::SetPlayout(bool playout) {
 }
 
 void WebRtcVoiceMediaChannel::ChangePlayout(bool playout) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::ChangePlayout");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::ChangePlayout");
   if (playout_ == playout) return;
   for (auto& stream : recv_streams_) stream.second->SetPlayout(playout);
   playout_ = playout;
 }
 
 void WebRtcVoiceMediaChannel::SetSend(bool send) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::SetSend");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetSend");
   if (send_ == send) return;
   if (send) {
     engine_->ApplyOptions(options_);
@@ -329,7 +327,8 @@ bool WebRtcVoiceMediaChannel::DeleteVoEChannel(int channel) {
 }
 
 bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::AddSendStream");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::AddSendStream");
   RTC_LOG(LS_INFO) << "AddSendStream: " << sp.ToString();
   const uint32_t ssrc = sp.first_ssrc();
   if (send_streams_.count(ssrc)) {
@@ -354,7 +353,8 @@ bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::RemoveSendStream");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::RemoveSendStream");
   RTC_LOG(LS_INFO) << "RemoveSendStream: " << ssrc;
   auto it = send_streams_.find(ssrc);
   if (it == send_streams_.end()) {
@@ -372,7 +372,8 @@ bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
 }
 
 bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::AddRecvStream");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::AddRecvStream");
   RTC_LOG(LS_INFO) << "AddRecvStream: " << sp.ToString();
   if (sp.ssrcs.empty()) {
     RTC_LOG(LS_ERROR) << "No SSRCs in stream parameters: " << sp.ToString();
@@ -410,7 +411,8 @@ bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveRecvStream(uint32_t ssrc) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "WebRtcVoiceMediaChannel::RemoveRecvStream");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::RemoveRecvStream");
   RTC_LOG(LS_INFO) << "RemoveRecvStream: " << ssrc;
   auto it = recv_streams_.find(ssrc);
   if (it == recv_streams_.end()) {

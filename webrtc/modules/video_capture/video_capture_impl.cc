@@ -24,12 +24,6 @@ void LogConversionFailure(int32_t video_type) {
                     << "to I420.";
 }
 
-// The category "webrtc" of the module's trace point, looked up once.
-const rtc::tracing::TraceCategory& TraceCategory() {
-  static const rtc::tracing::TraceCategory* const category =
-      new rtc::tracing::TraceCategory("webrtc");
-  return *category;
-}
 
 VideoRotation ToVideoRotation(int32_t degrees) {
   VideoRotation rotation = kVideoRotation_0;
@@ -112,7 +106,7 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* data, size_t length,
                                         int64_t capture_time_ms) {
   rtc::MutexLock lock(&frame_lock_);
   rtc::tracing::ScopedTraceEvent trace(
-      TraceCategory(), "VC::IncomingFrame",
+      rtc::tracing::WebRtcTraceCategory(), "VC::IncomingFrame",
       rtc::tracing::TraceValue::Int64("capture_time", capture_time_ms));
   // The caller's description is outside input: an application's frame may
   // claim any geometry, and a wrong one would make the converter read
