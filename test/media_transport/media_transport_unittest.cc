@@ -423,7 +423,8 @@ TEST(MediaTransportProductionTest, PlainServiceAnswersWithAVoiceChannelAndCarrie
   ASSERT_NO_FATAL_FAILURE(ConnectTheStandinsAudio(&rig));
   const std::string call = rig.subscribe_call();
   ASSERT_TRUE(rig.WaitForStandinSent(call, 2 * kFlowPackets, kConnectMs)) << rig.Diagnosis();
-  EXPECT_TRUE(rig.ServiceLogHas("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
+  // The voice media channel's first info line, written as it is made.
+  EXPECT_TRUE(rig.ServiceLogHas("Setting voice channel options: "));
   const std::string offer = rig.SubscribeOffer();
   const std::string answer = rig.SubscribeAnswer();
   const std::set<std::string> their_ssrcs = SsrcsOf(offer);

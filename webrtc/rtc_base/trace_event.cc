@@ -31,9 +31,20 @@ void AddEvent(const TraceCategory& category, char phase, const char* name, int n
 
 }  // namespace
 
+const TraceCategory& WebRtcTraceCategory() {
+  static const TraceCategory* const category = new TraceCategory("webrtc");
+  return *category;
+}
+
 ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name)
     : category_(category), name_(name) {
   AddEvent(category_, kPhaseBegin, name_, 0, nullptr);
+}
+
+ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
+                                   const TraceValue& value)
+    : category_(category), name_(name) {
+  AddEvent(category_, kPhaseBegin, name_, 1, &value);
 }
 
 ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
@@ -46,6 +57,10 @@ ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* na
 ScopedTraceEvent::~ScopedTraceEvent() { AddEvent(category_, kPhaseEnd, name_, 0, nullptr); }
 
 TraceValue TraceValue::Int(const char* name, int32_t value) {
+  return {name, kTraceValueInt, static_cast<unsigned long long>(static_cast<long long>(value))};
+}
+
+TraceValue TraceValue::Int64(const char* name, int64_t value) {
   return {name, kTraceValueInt, static_cast<unsigned long long>(static_cast<long long>(value))};
 }
 

@@ -24,10 +24,15 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
-// A named value of an event: signed or unsigned 32-bit, or a lasting text.
+// The category "webrtc", looked up once for every site that takes it here.
+const TraceCategory& WebRtcTraceCategory();
+
+// A named value of an event: signed or unsigned 32-bit, signed 64-bit, or a
+// lasting text.
 struct TraceValue {
   static TraceValue Int(const char* name, int32_t value);
   static TraceValue Uint(const char* name, uint32_t value);
+  static TraceValue Int64(const char* name, int64_t value);
   // A text that outlives the trace (a literal): it is read when written.
   static TraceValue String(const char* name, const char* value);
 
@@ -36,11 +41,12 @@ struct TraceValue {
   unsigned long long value;
 };
 
-// Opens an event (phase 'B'), with no value or two, for its lifetime and
+// Opens an event (phase 'B'), with no value, one or two, for its lifetime and
 // closes it ('E') when it goes, both only while the category is enabled.
 class ScopedTraceEvent {
  public:
   ScopedTraceEvent(const TraceCategory& category, const char* name);
+  ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& value);
   ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first,
                    const TraceValue& second);
   ~ScopedTraceEvent();

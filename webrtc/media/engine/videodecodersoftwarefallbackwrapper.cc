@@ -5,6 +5,7 @@
 #include "webrtc/media/engine/internaldecoderfactory.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace cricket {
 
@@ -136,6 +137,8 @@ int32_t VideoDecoderSoftwareFallbackWrapper::Decode(
     const webrtc::EncodedVideoImage& input_image, bool missing_frames,
     const webrtc::RTPFragmentationHeader* fragmentation,
     const webrtc::CodecSpecificFrameInfo* codec_specific_info, int64_t render_time_ms) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "VideoDecoderSoftwareFallbackWrapper::Decode");
   if (fallback_decoder_ && (failed_ || input_image.frame_type != webrtc::VideoFrameType::kKey)) {
     return DecodeOnFallback(input_image, missing_frames, fragmentation, codec_specific_info,
                             render_time_ms);

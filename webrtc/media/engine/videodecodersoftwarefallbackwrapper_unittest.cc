@@ -1,11 +1,14 @@
 #include "webrtc/media/engine/videodecodersoftwarefallbackwrapper.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/opened_trace_events.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/media/engine/scripted_internal_codecs_for_test.h"
 
@@ -44,6 +47,9 @@ class ExternalDecoder : public webrtc::FakeVideoDecoder {
   const char* ImplementationName() const override { return "ExternalDecoder"; }
   bool picture_without_pixels = false;
 };
+
+// Every "webrtc" trace point of this binary is enabled.
+kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
 
 class DecoderFallbackTest : public ::testing::Test {
  protected:
@@ -93,6 +99,18 @@ TEST_F(DecoderFallbackTest, RefusedInitDecodeHandsOverToTheInternalDecoder) {
   EXPECT_EQ(0, counts_.calls);
   EXPECT_EQ(3, counts_.inits);  // InitDecode and one per key frame
   EXPECT_EQ(3, internal_->counts.calls);
+}
+
+// Every decode, direct or on the fallback, is a trace event.
+TEST_F(DecoderFallbackTest, EachDecodeIsATraceEvent) {
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+  g_opened_trace_events.Start();
+  Decode(VideoFrameType::kKey);
+  StartFallingBack();
+  Decode(VideoFrameType::kDelta);
+  const std::vector<std::string> names =
+      kiv_test::OpenedTraceEvents::Names(g_opened_trace_events.Stop());
+  EXPECT_EQ(2, std::count(names.begin(), names.end(), "VideoDecoderSoftwareFallbackWrapper::Decode"));
 }
 
 TEST_F(DecoderFallbackTest, DeltaFramesStayWithTheFallbackKeyFramesTryTheExternalDecoder) {

@@ -19,10 +19,6 @@ constexpr int kOpusMinBitrateBps = 6000;
 constexpr int kOpusDefaultMaxBitrateBps = 32000;
 constexpr int kOverheadBps = 6666;
 
-bool TrialEnabled(const char* name) {
-  return webrtc::field_trial::FindFullName(name).compare(0, 7, "Enabled") == 0;
-}
-
 }  // namespace
 
 std::optional<int> WebRtcAudioSendStream::ComputeSendBitrate(
@@ -55,12 +51,13 @@ WebRtcAudioSendStream::WebRtcAudioSendStream(
     : voe_audio_transport_(voe_audio_transport),
       call_(call),
       encoder_factory_(encoder_factory),
-      audio_network_adaptor_config_(audio_network_adaptor_config),
-      send_side_bwe_with_overhead_(TrialEnabled("WebRTC-SendSideBwe-WithOverhead")),
+      send_side_bwe_with_overhead_(
+          webrtc::field_trial::IsEnabled("WebRTC-SendSideBwe-WithOverhead")),
       max_send_bitrate_bps_(max_send_bitrate_bps) {
   config_.rtp.ssrc = ssrc;
   config_.rtp.c_name = c_name;
   config_.rtp.extensions = extensions;
+  config_.audio_network_adaptor_config = audio_network_adaptor_config;
   config_.voe_channel_id = channel;
   config_.send_transport = send_transport;
   // The stream makes its encoder from the negotiated format with this factory.
@@ -102,8 +99,8 @@ void WebRtcAudioSendStream::SetRtpExtensions(const std::vector<webrtc::RtpExtens
 
 void WebRtcAudioSendStream::SetAudioNetworkAdaptorConfig(
     const std::optional<std::string>& config) {
-  if (audio_network_adaptor_config_ == config) return;
-  audio_network_adaptor_config_ = config;
+  if (config_.audio_network_adaptor_config == config) return;
+  config_.audio_network_adaptor_config = config;
   UpdateAllowedBitrateRange();
   ReconfigureStream();
 }
@@ -206,7 +203,7 @@ void WebRtcAudioSendStream::UpdateSendState() {
 
 void WebRtcAudioSendStream::UpdateAllowedBitrateRange() {
   if (!config_.send_codec_spec || !CodecNamesEq(config_.send_codec_spec->format.name, "opus") ||
-      !TrialEnabled("WebRTC-Audio-SendSideBwe"))
+      !webrtc::field_trial::IsEnabled("WebRTC-Audio-SendSideBwe"))
     return;
   config_.min_bitrate_bps = kOpusMinBitrateBps;
   config_.max_bitrate_bps = EncodingMaxBitrate().value_or(kOpusDefaultMaxBitrateBps);

@@ -84,7 +84,6 @@ class WebRtcAudioSendStream : public AudioSource::Sink {
   webrtc::Call* const call_;
   webrtc::AudioEncoderFactory* const encoder_factory_;
   webrtc::AudioSendStream::Config config_;
-  std::optional<std::string> audio_network_adaptor_config_;
   const bool send_side_bwe_with_overhead_;
   webrtc::AudioSendStream* stream_ = nullptr;
   AudioSource* source_ = nullptr;

@@ -10,6 +10,7 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
 namespace cricket {
@@ -18,6 +19,7 @@ namespace {
 constexpr int kMaxPacketBytes = 2048;
 constexpr int kNetworkUp = 0;
 constexpr int kNetworkDown = 1;
+
 
 bool IsCodec(const AudioCodec& codec, const char* name) { return CodecNamesEq(codec.name, name); }
 
@@ -59,7 +61,7 @@ WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel(WebRtcVoiceEngine* engine,
       call_(call),
       enable_dscp_(config.enable_dscp),
       recv_transport_cc_enabled_(engine->AudioBandwidthAdaptation()) {
-  RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel";
+  RTC_LOG(LS_VERBOSE) << "WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel";
   engine_->RegisterChannel(this);
   SetOptions(options);
 }
@@ -111,6 +113,8 @@ std::optional<std::string> WebRtcVoiceMediaChannel::AudioNetworkAdaptorConfig() 
 }
 
 bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& params) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetSendParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetSendParameters: " << params.ToString();
   if (!SetSendCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -125,6 +129,8 @@ bool WebRtcVoiceMediaChannel::SetSendParameters(const AudioSendParameters& param
 }
 
 bool WebRtcVoiceMediaChannel::SetRecvParameters(const AudioRecvParameters& params) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetRecvParameters");
   RTC_LOG(LS_INFO) << "WebRtcVoiceMediaChannel::SetRecvParameters: " << params.ToString();
   if (!SetRecvCodecs(params.codecs)) return false;
   if (!ValidateRtpExtensions(params.extensions)) return false;
@@ -279,12 +285,16 @@ void WebRtcVoiceMediaChannel::SetPlayout(bool playout) {
 }
 
 void WebRtcVoiceMediaChannel::ChangePlayout(bool playout) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::ChangePlayout");
   if (playout_ == playout) return;
   for (auto& stream : recv_streams_) stream.second->SetPlayout(playout);
   playout_ = playout;
 }
 
 void WebRtcVoiceMediaChannel::SetSend(bool send) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::SetSend");
   if (send_ == send) return;
   if (send) {
     engine_->ApplyOptions(options_);
@@ -317,6 +327,8 @@ bool WebRtcVoiceMediaChannel::DeleteVoEChannel(int channel) {
 }
 
 bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::AddSendStream");
   RTC_LOG(LS_INFO) << "AddSendStream: " << sp.ToString();
   const uint32_t ssrc = sp.first_ssrc();
   if (send_streams_.count(ssrc)) {
@@ -341,6 +353,8 @@ bool WebRtcVoiceMediaChannel::AddSendStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::RemoveSendStream");
   RTC_LOG(LS_INFO) << "RemoveSendStream: " << ssrc;
   auto it = send_streams_.find(ssrc);
   if (it == send_streams_.end()) {
@@ -358,6 +372,8 @@ bool WebRtcVoiceMediaChannel::RemoveSendStream(uint32_t ssrc) {
 }
 
 bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::AddRecvStream");
   RTC_LOG(LS_INFO) << "AddRecvStream: " << sp.ToString();
   if (sp.ssrcs.empty()) {
     RTC_LOG(LS_ERROR) << "No SSRCs in stream parameters: " << sp.ToString();
@@ -395,6 +411,8 @@ bool WebRtcVoiceMediaChannel::AddRecvStream(const StreamParams& sp) {
 }
 
 bool WebRtcVoiceMediaChannel::RemoveRecvStream(uint32_t ssrc) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
+                                       "WebRtcVoiceMediaChannel::RemoveRecvStream");
   RTC_LOG(LS_INFO) << "RemoveRecvStream: " << ssrc;
   auto it = recv_streams_.find(ssrc);
   if (it == recv_streams_.end()) {
@@ -452,8 +470,8 @@ void WebRtcVoiceMediaChannel::OnUnsignaledPacket(rtc::CopyOnWriteBuffer* packet,
     return;
   }
   unsignaled_recv_ssrcs_.push_back(ssrc);
-  RTC_HISTOGRAM_ENUMERATION("WebRTC.Audio.NumOfUnsignaledStreams",
-                            static_cast<int>(unsignaled_recv_ssrcs_.size()), 101);
+  RTC_HISTOGRAM_COUNTS("WebRTC.Audio.NumOfUnsignaledStreams",
+                       static_cast<int>(unsignaled_recv_ssrcs_.size()), 1, 100, 101);
   if (unsignaled_recv_ssrcs_.size() > kMaxUnsignaledRecvStreams) {
     const uint32_t oldest = unsignaled_recv_ssrcs_.front();
     RTC_LOG(LS_INFO) << "Removing unsignaled receive stream with SSRC=" << oldest;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test/support/capturing_log_sink.h"
+#include "test/support/opened_trace_events.h"
 #include "webrtc/media/engine/fake_voice_call_for_test.h"
 #include "webrtc/media/engine/webrtc_audio_send_stream.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
@@ -46,6 +49,14 @@ std::vector<uint8_t> RtpPacketOf(uint32_t ssrc) {
           static_cast<uint8_t>(ssrc >> 16), static_cast<uint8_t>(ssrc >> 8),
           static_cast<uint8_t>(ssrc), 0xAA, 0xBB};
 }
+
+class NullSink : public webrtc::AudioSinkInterface {
+ public:
+  void OnData(const int16_t*, size_t, int, size_t, uint32_t) override {}
+};
+
+// Every "webrtc" trace point of this binary is enabled.
+kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
 
 // Like the sender's real source, it tells its sink when it goes away.
 class NullSource : public AudioSource {
@@ -199,6 +210,25 @@ TEST_F(WebRtcVoiceMediaChannelTest, TheFifthUnsignaledSsrcEvictsTheFirst) {
   EXPECT_EQ((std::vector<uint32_t>{2, 4, 5}), channel_->unsignaled_recv_ssrcs());
 }
 
+// Signalling an unsignaled SSRC with a sync label makes its call-level
+// stream again with the label; the new stream keeps playout and the
+// application's raw-audio sink.
+TEST_F(WebRtcVoiceMediaChannelTest, ASyncLabelRecreatesTheSignalledStream) {
+  channel_->SetPlayout(true);
+  OnPacket(5);
+  ASSERT_NE(nullptr, call_.ReceiveStreamFor(5));
+  channel_->SetRawAudioSink(0, std::make_unique<NullSink>());
+  const int created = call_.receive_streams_created;
+  StreamParams labelled = Stream(5);
+  labelled.sync_label = "stream label";
+  ASSERT_TRUE(channel_->AddRecvStream(labelled));
+  EXPECT_EQ(created + 1, call_.receive_streams_created);
+  FakeVoiceCall::ReceiveStream* stream = call_.ReceiveStreamFor(5);
+  EXPECT_EQ("stream label", stream->config.sync_group);
+  EXPECT_TRUE(stream->playing);
+  EXPECT_NE(nullptr, stream->sink);
+}
+
 // A peer making up an SSRC a packet opens one stream an interval; the rest
 // are dropped with one line an interval, and a known SSRC still arrives.
 TEST_F(WebRtcVoiceMediaChannelTest, AFloodOfNewSsrcsOpensOneStreamAnInterval) {
@@ -303,6 +333,26 @@ TEST_F(WebRtcVoiceMediaChannelTest, SendStreamRunsWithSendSourceAndActiveEncodin
   EXPECT_EQ(nullptr, call_.SendStreamFor(1));
 }
 
+// The adaptor configuration of the channel's options reaches the call-level
+// send stream, at creation and when the options change.
+TEST_F(WebRtcVoiceMediaChannelTest, AdaptorConfigurationReachesTheSendStream) {
+  AudioSendParameters params = OpusParameters();
+  params.options.audio_network_adaptor = true;
+  params.options.audio_network_adaptor_config = std::string("adaptor one");
+  ASSERT_TRUE(channel_->SetSendParameters(params));
+  ASSERT_TRUE(channel_->AddSendStream(Stream(1)));
+  FakeVoiceCall::SendStream* stream = call_.SendStreamFor(1);
+  EXPECT_EQ(std::optional<std::string>("adaptor one"), stream->config.audio_network_adaptor_config);
+
+  AudioOptions change;
+  change.audio_network_adaptor_config = std::string("adaptor two");
+  ASSERT_TRUE(channel_->SetOptions(change));
+  EXPECT_EQ(std::optional<std::string>("adaptor two"), stream->config.audio_network_adaptor_config);
+  change.audio_network_adaptor = false;
+  ASSERT_TRUE(channel_->SetOptions(change));
+  EXPECT_EQ(std::nullopt, stream->config.audio_network_adaptor_config);
+}
+
 // A track source's PCM goes to the voice engine's audio transport for the
 // stream's own voice engine channel, as the source gave it.
 TEST_F(WebRtcVoiceMediaChannelTest, SourcePcmReachesTheVoiceEngineChannel) {
@@ -383,6 +433,42 @@ TEST_F(WebRtcVoiceMediaChannelTest, RemovingTheLastSendStreamStopsSending) {
   kiv_test::CapturingLogSink log;
   EXPECT_FALSE(channel_->RemoveSendStream(9));
   EXPECT_TRUE(log.Contains("Try to remove stream with ssrc 9 which doesn't exist."));
+}
+
+// The channel's operations on its streams and parameters are trace events
+// of the category "webrtc", each named after its operation.
+TEST_F(WebRtcVoiceMediaChannelTest, OperationsAreTraceEvents) {
+  g_opened_trace_events.Start();
+  AudioRecvParameters recv;
+  recv.codecs.push_back(AudioCodec(111, "opus", 48000, 0, 2));
+  ASSERT_TRUE(channel_->SetRecvParameters(recv));
+  ASSERT_TRUE(channel_->SetSendParameters(OpusParameters()));
+  ASSERT_TRUE(channel_->AddSendStream(Stream(1)));
+  ASSERT_TRUE(channel_->AddRecvStream(Stream(2)));
+  channel_->SetSend(true);
+  channel_->SetPlayout(true);
+  ASSERT_TRUE(channel_->RemoveRecvStream(2));
+  ASSERT_TRUE(channel_->RemoveSendStream(1));
+  const std::vector<std::string> names =
+      kiv_test::OpenedTraceEvents::Names(g_opened_trace_events.Stop());
+  for (const char* name :
+       {"WebRtcVoiceMediaChannel::SetRecvParameters", "WebRtcVoiceMediaChannel::SetSendParameters",
+        "WebRtcVoiceMediaChannel::AddSendStream", "WebRtcVoiceMediaChannel::AddRecvStream",
+        "WebRtcVoiceMediaChannel::SetSend", "WebRtcVoiceMediaChannel::ChangePlayout",
+        "WebRtcVoiceMediaChannel::RemoveRecvStream", "WebRtcVoiceMediaChannel::RemoveSendStream"})
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+}
+
+// The channel's birth and death lines are verbose: an info log of a call
+// that opens and closes channels carries neither.
+TEST_F(WebRtcVoiceMediaChannelTest, ConstructionAndDestructionLogVerbose) {
+  for (const rtc::LoggingSeverity severity : {rtc::LS_VERBOSE, rtc::LS_INFO}) {
+    kiv_test::CapturingLogSink log(severity);
+    engine_.CreateChannel(&call_, MediaConfig(), AudioOptions()).reset();
+    const int expected = severity == rtc::LS_VERBOSE ? 1 : 0;
+    EXPECT_EQ(expected, log.CountExact("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
+    EXPECT_EQ(expected, log.CountExact("WebRtcVoiceMediaChannel::~WebRtcVoiceMediaChannel"));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace {
@@ -22,6 +23,7 @@ void LogConversionFailure(int32_t video_type) {
   RTC_LOG(LS_ERROR) << "Failed to convert capture frame from type " << video_type
                     << "to I420.";
 }
+
 
 VideoRotation ToVideoRotation(int32_t degrees) {
   VideoRotation rotation = kVideoRotation_0;
@@ -103,6 +105,9 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* data, size_t length,
                                         const VideoCaptureCapability& capability,
                                         int64_t capture_time_ms) {
   rtc::MutexLock lock(&frame_lock_);
+  rtc::tracing::ScopedTraceEvent trace(
+      rtc::tracing::WebRtcTraceCategory(), "VC::IncomingFrame",
+      rtc::tracing::TraceValue::Int64("capture_time", capture_time_ms));
   // The caller's description is outside input: an application's frame may
   // claim any geometry, and a wrong one would make the converter read
   // outside `data`.
