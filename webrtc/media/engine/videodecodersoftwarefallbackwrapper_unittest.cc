@@ -8,7 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "test/support/opened_trace_events.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/media/engine/scripted_internal_codecs_for_test.h"
 
@@ -49,7 +49,7 @@ class ExternalDecoder : public webrtc::FakeVideoDecoder {
 };
 
 // Every "webrtc" trace point of this binary is enabled.
-kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
+const bool kDecoderFallbackTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class DecoderFallbackTest : public ::testing::Test {
  protected:
@@ -104,13 +104,14 @@ TEST_F(DecoderFallbackTest, RefusedInitDecodeHandsOverToTheInternalDecoder) {
 // Every decode, direct or on the fallback, is a trace event.
 TEST_F(DecoderFallbackTest, EachDecodeIsATraceEvent) {
   ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
-  g_opened_trace_events.Start();
+  ASSERT_TRUE(kDecoderFallbackTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   Decode(VideoFrameType::kKey);
   StartFallingBack();
   Decode(VideoFrameType::kDelta);
-  const std::vector<std::string> names =
-      kiv_test::OpenedTraceEvents::Names(g_opened_trace_events.Stop());
-  EXPECT_EQ(2, std::count(names.begin(), names.end(), "VideoDecoderSoftwareFallbackWrapper::Decode"));
+  const std::vector<std::string> texts = events.TextsNamed("VideoDecoderSoftwareFallbackWrapper::Decode");
+  EXPECT_EQ(2, std::count(texts.begin(), texts.end(),
+                          "B webrtc VideoDecoderSoftwareFallbackWrapper::Decode"));
 }
 
 TEST_F(DecoderFallbackTest, DeltaFramesStayWithTheFallbackKeyFramesTryTheExternalDecoder) {

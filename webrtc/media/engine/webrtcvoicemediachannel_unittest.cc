@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "test/support/capturing_log_sink.h"
-#include "test/support/opened_trace_events.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/media/engine/fake_voice_call_for_test.h"
 #include "webrtc/media/engine/webrtc_audio_send_stream.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
@@ -56,7 +56,7 @@ class NullSink : public webrtc::AudioSinkInterface {
 };
 
 // Every "webrtc" trace point of this binary is enabled.
-kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
+const bool kVoiceChannelTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // Like the sender's real source, it tells its sink when it goes away.
 class NullSource : public AudioSource {
@@ -438,7 +438,8 @@ TEST_F(WebRtcVoiceMediaChannelTest, RemovingTheLastSendStreamStopsSending) {
 // The channel's operations on its streams and parameters are trace events
 // of the category "webrtc", each named after its operation.
 TEST_F(WebRtcVoiceMediaChannelTest, OperationsAreTraceEvents) {
-  g_opened_trace_events.Start();
+  ASSERT_TRUE(kVoiceChannelTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   AudioRecvParameters recv;
   recv.codecs.push_back(AudioCodec(111, "opus", 48000, 0, 2));
   ASSERT_TRUE(channel_->SetRecvParameters(recv));
@@ -449,14 +450,14 @@ TEST_F(WebRtcVoiceMediaChannelTest, OperationsAreTraceEvents) {
   channel_->SetPlayout(true);
   ASSERT_TRUE(channel_->RemoveRecvStream(2));
   ASSERT_TRUE(channel_->RemoveSendStream(1));
-  const std::vector<std::string> names =
-      kiv_test::OpenedTraceEvents::Names(g_opened_trace_events.Stop());
+  const std::vector<std::string> texts = events.TextsNamed("WebRtcVoiceMediaChannel::");
   for (const char* name :
        {"WebRtcVoiceMediaChannel::SetRecvParameters", "WebRtcVoiceMediaChannel::SetSendParameters",
         "WebRtcVoiceMediaChannel::AddSendStream", "WebRtcVoiceMediaChannel::AddRecvStream",
         "WebRtcVoiceMediaChannel::SetSend", "WebRtcVoiceMediaChannel::ChangePlayout",
         "WebRtcVoiceMediaChannel::RemoveRecvStream", "WebRtcVoiceMediaChannel::RemoveSendStream"})
-    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), std::string("B webrtc ") + name))
+        << name;
 }
 
 // The channel's birth and death lines are verbose: an info log of a call

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
-#include "test/support/opened_trace_events.h"
+#include "test/support/recorded_trace_events.h"
 #include "test/support/recording_frame_sink.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -19,7 +19,7 @@ namespace webrtc {
 namespace {
 
 // Every "webrtc" trace point of this binary is enabled.
-kiv_test::OpenedTraceEvents& g_opened_trace_events = kiv_test::OpenedTraceEvents::Get();
+const bool kVideoCaptureTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // The base with no device, as the provider's modules are.
 class PlainCaptureModule : public VideoCaptureImpl {};
@@ -100,13 +100,15 @@ TEST(VideoCaptureImplTest, EachFrameIsATraceEventWithItsCaptureTime) {
   rtc::scoped_refptr<VideoCaptureImpl> module = MakeModule();
   std::string frame = Noise(460800, 1);
   const VideoCaptureCapability vga = Capability(VideoType::kI420, 640, 480, 640);
-  g_opened_trace_events.Start();
+  ASSERT_TRUE(kVideoCaptureTraceHooks);
+  kiv_test::RecordedTraceEvents events;
   EXPECT_EQ(0, module->IncomingFrame(Bytes(frame), 460800, vga, 5000000000LL));
   EXPECT_EQ(-1, module->IncomingFrame(Bytes(frame), 460799, vga, 78));
-  using Event = kiv_test::OpenedTraceEvents::Event;
-  EXPECT_EQ((std::vector<Event>{{"VC::IncomingFrame", "capture_time", 5000000000LL},
-                                {"VC::IncomingFrame", "capture_time", 78}}),
-            g_opened_trace_events.Stop());
+  EXPECT_EQ((std::vector<std::string>{"B webrtc VC::IncomingFrame capture_time:i=5000000000",
+                                      "E webrtc VC::IncomingFrame",
+                                      "B webrtc VC::IncomingFrame capture_time:i=78",
+                                      "E webrtc VC::IncomingFrame"}),
+            events.TextsNamed("VC::IncomingFrame"));
 }
 
 TEST(VideoCaptureImplTest, NarrowerWidthKeepsTheLeftColumnsOfEachRow) {
