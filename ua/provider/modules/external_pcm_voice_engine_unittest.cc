@@ -30,6 +30,7 @@
 #include "ua/provider/modules/audio_detect_out_stream.h"
 #include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/modules/audio_raw_data_recorder.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
@@ -393,6 +394,30 @@ TEST(ExternalPcmVoiceEngineTest, APublishThatStartsLateCarriesNoStandingDelay) {
   ASSERT_TRUE(sender.input()->WaitForFrames(50));
   // The pumps' jitter may hold a few frames; a full FIFO is 64.
   EXPECT_LE(fifo->Length(), full / 8);
+}
+
+// The publish feed's start refusals and an idle stop, as the recorder
+// answers them: no voice engine -2, a rate without a PCM file format -6.
+TEST(ExternalPcmVoiceEngineTest, PublishFeedRefusesWhatItCannotPlay) {
+  kiv_test::CapturingLogSink log;
+  TestSharedVoiceEngine without_engine(false);
+  audioRawDataRecorder idle(&without_engine);
+  EXPECT_EQ(-2, idle.Start(16000, 1));
+  EXPECT_TRUE(log.Contains(" audioInputStreamImpl failed to create VoiceEngine!"));
+  log.Clear();
+  EXPECT_EQ(0, idle.Stop());
+  EXPECT_TRUE(log.Contains(" audioRawDataRecorder::close begin "));
+  EXPECT_FALSE(log.Contains(" audioRawDataRecorder::close succ"));
+
+  SendingEngine sender;
+  audioRawDataRecorder recorder(sender.access());
+  EXPECT_EQ(-6, recorder.Start(44100, 1));
+  EXPECT_TRUE(log.Contains("sample rate is not supported"));
+  EXPECT_FALSE(recorder.Started());
+  ASSERT_EQ(0, recorder.Start(48000, 1));
+  EXPECT_TRUE(log.Contains(" audioRawDataRecorder::start success: sampleRate:48000 channels:1"));
+  EXPECT_EQ(0, recorder.Stop());
+  EXPECT_TRUE(log.Contains(" audioRawDataRecorder::close succ"));
 }
 
 // The transmit mixer has one file player: the publish feed and the file

@@ -7,6 +7,7 @@
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
+#include "webrtc/modules/video_coding/include/codec_specific_frame_info.h"
 #include "webrtc/rtc_base/logging.h"
 
 VideoDecoderSinkImpl::VideoDecoderSinkImpl() {
@@ -74,11 +75,10 @@ int32_t VideoDecoderProxy::InitDecode(const webrtc::VideoCodecSettings* settings
   return webrtc::kVideoCodecOk;
 }
 
-// The codec-specific record carries no codec type this proxy reads: the
-// factory gives proxies to H.264 streams only.
 int32_t VideoDecoderProxy::Decode(const webrtc::EncodedVideoImage& input_image, bool,
                                   const webrtc::RTPFragmentationHeader*,
-                                  const webrtc::CodecSpecificFrameInfo*, int64_t) {
+                                  const webrtc::CodecSpecificFrameInfo* codec_specific_info,
+                                  int64_t) {
   if (!decoder_) {
     RTC_LOG(LS_ERROR) << "VideoDecoderProxy::Decode no decoder_";
     return webrtc::kVideoCodecError;
@@ -88,6 +88,11 @@ int32_t VideoDecoderProxy::Decode(const webrtc::EncodedVideoImage& input_image, 
     return webrtc::kVideoCodecUninitialized;
   }
   if (!input_image.buffer || input_image.length == 0) return webrtc::kVideoCodecErrParameter;
+  // The application decoder is an H.264 decoder: a frame of another codec is
+  // not handed to it.
+  if (codec_specific_info && codec_specific_info->codec_type != webrtc::kVideoCodecH264) {
+    return webrtc::kVideoCodecErrParameter;
+  }
   ExternalEncodedFrame frame;
   frame.data = input_image.buffer.get();
   frame.length = input_image.length;

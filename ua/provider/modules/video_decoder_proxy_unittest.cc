@@ -8,6 +8,7 @@
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
+#include "webrtc/modules/video_coding/include/codec_specific_frame_info.h"
 
 namespace {
 
@@ -159,7 +160,14 @@ TEST(VideoDecoderProxyTest, RefusesBeforeTheCallbackAndEmptyImages) {
   webrtc::EncodedVideoImage no_buffer;
   no_buffer.length = 4;
   EXPECT_EQ(proxy.Decode(no_buffer, false, nullptr, nullptr, 0), webrtc::kVideoCodecErrParameter);
+  webrtc::CodecSpecificFrameInfo vp8;
+  vp8.codec_type = webrtc::kVideoCodecVP8;
+  EXPECT_EQ(proxy.Decode(Image(4, 1), false, nullptr, &vp8, 0), webrtc::kVideoCodecErrParameter);
   EXPECT_EQ(decoder.decodes, 0);
+  webrtc::CodecSpecificFrameInfo h264;
+  h264.codec_type = webrtc::kVideoCodecH264;
+  EXPECT_EQ(proxy.Decode(Image(4, 1), false, nullptr, &h264, 0), webrtc::kVideoCodecOk);
+  EXPECT_EQ(decoder.decodes, 1);
 }
 
 TEST(VideoDecoderProxyTest, PicturesReachTheCallbackWithRotationAndRtpTimestamp) {
