@@ -176,8 +176,7 @@ std::string DumpStats(const KivRtcStats& stats) {
        << stats.rcvd_kbitrate << ", sent_bytes " << stats.sent_bytes << ", rcvd_bytes "
        << stats.rcvd_bytes << ", video_rcvd_bytes " << stats.video_rcvd_bytes
        << ", video_rcvd_kbitrate " << stats.video_rcvd_kbitrate << ", video_sent_bytes "
-       << stats.video_sent_bytes << ", video_sent_kbitrate " << stats.video_sent_kbitrate
-       << ", call_duration " << stats.call_duration;
+       << stats.video_sent_bytes << ", video_sent_kbitrate " << stats.video_sent_kbitrate;
   return text.str();
 }
 

@@ -153,7 +153,7 @@ TEST(StatsCache, TheDumpsNameTheirFigures) {
   call.call_duration = 16;
   EXPECT_EQ("KivRtcStats: sent_kbitrate -1, rcvd_kbitrate 2, sent_bytes 3, rcvd_bytes 4, "
             "video_rcvd_bytes 6, video_rcvd_kbitrate 8, video_sent_bytes 10, "
-            "video_sent_kbitrate 12, call_duration 16",
+            "video_sent_kbitrate 12",
             DumpStats(call));
   EXPECT_EQ("LocalVideoState: sent_bitrate 1, sent_fps 2, encode_fps 3, track label t, call id c",
             DumpStats(LocalVideoState{"c", "t", 1, 2, 3}));
