@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/pc/channeltestutil.h"
 
 namespace cricket {
 namespace {
+
+const bool kChannelManagerTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class ChannelManagerTest : public testing::Test {
  protected:
@@ -101,6 +108,54 @@ TEST_F(ChannelManagerTest, ChannelsAreMadeAndDestroyedOnTheWorker) {
   manager_->DestroyVoiceChannel(voice);
   manager_->DestroyVideoChannel(video);
   manager_->DestroyRtpDataChannel(data);
+}
+
+// Each destroy step is a span around its worker half, and that around the
+// channel's own destruction.
+TEST_F(ChannelManagerTest, DestroyingAChannelIsATraceSpan) {
+  ASSERT_TRUE(manager_->Init());
+  struct Case {
+    std::string kind;
+    std::function<void()> destroy;
+  } cases[] = {
+      {"Voice",
+       [&] {
+         manager_->DestroyVoiceChannel(manager_->CreateVoiceChannel(
+             nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
+             "audio", true, AudioOptions()));
+       }},
+      {"Video",
+       [&] {
+         manager_->DestroyVideoChannel(manager_->CreateVideoChannel(
+             nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
+             "video", true, VideoOptions()));
+       }},
+      {"RtpData",
+       [&] {
+         manager_->DestroyRtpDataChannel(manager_->CreateRtpDataChannel(
+             MediaConfig(), &rtp_, nullptr, threads_.signaling.get(), "data",
+             true));
+       }},
+  };
+  for (const Case& c : cases) {
+    kiv_test::RecordedTraceEvents events;
+    c.destroy();
+    threads_.FlushAll();
+    const std::string destroy = "webrtc ChannelManager::Destroy" + c.kind + "Channel";
+    const std::string destructor = "webrtc " + c.kind + "Channel::~" + c.kind + "Channel";
+    EXPECT_EQ(std::vector<std::string>({"B " + destroy, "B " + destroy + "_w",
+                                        "B " + destructor, "E " + destructor,
+                                        "B webrtc BaseChannel::~BaseChannel",
+                                        "E webrtc BaseChannel::~BaseChannel",
+                                        "E " + destroy + "_w", "E " + destroy}),
+              events.TextsNamed("Channel")) << c.kind;
+  }
+  // None to destroy: the outer span alone.
+  kiv_test::RecordedTraceEvents events;
+  manager_->DestroyVoiceChannel(nullptr);
+  EXPECT_EQ(std::vector<std::string>({"B webrtc ChannelManager::DestroyVoiceChannel",
+                                      "E webrtc ChannelManager::DestroyVoiceChannel"}),
+            events.TextsNamed("Channel"));
 }
 
 TEST_F(ChannelManagerTest, CreationFailuresAnswerNull) {
