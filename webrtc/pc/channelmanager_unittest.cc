@@ -110,39 +110,70 @@ TEST_F(ChannelManagerTest, ChannelsAreMadeAndDestroyedOnTheWorker) {
   manager_->DestroyRtpDataChannel(data);
 }
 
-// Each destroy step is a span around its worker half, and that around the
-// channel's own destruction.
-TEST_F(ChannelManagerTest, DestroyingAChannelIsATraceSpan) {
+// A channel's content steps are spans; each destroy step is a span around
+// its worker half, and that around the channel's own destruction.
+TEST_F(ChannelManagerTest, ContentAndDestructionOfEachChannelAreTraceSpans) {
   ASSERT_TRUE(manager_->Init());
   struct Case {
     std::string kind;
-    std::function<void()> destroy;
+    std::function<BaseChannel*()> create;
+    std::unique_ptr<MediaContentDescription> content;
+    std::function<void(BaseChannel*)> destroy;
   } cases[] = {
       {"Voice",
        [&] {
-         manager_->DestroyVoiceChannel(manager_->CreateVoiceChannel(
+         return manager_->CreateVoiceChannel(
              nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
-             "audio", true, AudioOptions()));
+             "audio", true, AudioOptions());
+       },
+       std::make_unique<AudioContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyVoiceChannel(static_cast<VoiceChannel*>(c));
        }},
       {"Video",
        [&] {
-         manager_->DestroyVideoChannel(manager_->CreateVideoChannel(
+         return manager_->CreateVideoChannel(
              nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
-             "video", true, VideoOptions()));
+             "video", true, VideoOptions());
+       },
+       std::make_unique<VideoContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyVideoChannel(static_cast<VideoChannel*>(c));
        }},
       {"RtpData",
        [&] {
-         manager_->DestroyRtpDataChannel(manager_->CreateRtpDataChannel(
+         return manager_->CreateRtpDataChannel(
              MediaConfig(), &rtp_, nullptr, threads_.signaling.get(), "data",
-             true));
+             true);
+       },
+       std::make_unique<DataContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyRtpDataChannel(static_cast<RtpDataChannel*>(c));
        }},
   };
   for (const Case& c : cases) {
+    BaseChannel* channel = c.create();
+    ASSERT_NE(nullptr, channel) << c.kind;
+    threads_.FlushAll();
+    const std::string name = c.kind + "Channel::";
+    {
+      // Whether the content is taken is for the channel tests; the step is
+      // a span either way.
+      kiv_test::RecordedTraceEvents events;
+      channel->SetLocalContent(c.content.get(), CA_OFFER, nullptr);
+      channel->SetRemoteContent(c.content.get(), CA_ANSWER, nullptr);
+      EXPECT_EQ(std::vector<std::string>({"B webrtc " + name + "SetLocalContent_w",
+                                          "E webrtc " + name + "SetLocalContent_w",
+                                          "B webrtc " + name + "SetRemoteContent_w",
+                                          "E webrtc " + name + "SetRemoteContent_w"}),
+                events.TextsNamed(name + "Set"))
+          << c.kind;
+    }
     kiv_test::RecordedTraceEvents events;
-    c.destroy();
+    c.destroy(channel);
     threads_.FlushAll();
     const std::string destroy = "webrtc ChannelManager::Destroy" + c.kind + "Channel";
-    const std::string destructor = "webrtc " + c.kind + "Channel::~" + c.kind + "Channel";
+    const std::string destructor = "webrtc " + name + "~" + c.kind + "Channel";
     EXPECT_EQ(std::vector<std::string>({"B " + destroy, "B " + destroy + "_w",
                                         "B " + destructor, "E " + destructor,
                                         "B webrtc BaseChannel::~BaseChannel",
