@@ -37,6 +37,12 @@ ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* na
 }
 
 ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
+                                   const TraceValue& first)
+    : category_(category), name_(name) {
+  AddEvent(category_, kPhaseBegin, name_, 1, &first);
+}
+
+ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name,
                                    const TraceValue& first, const TraceValue& second)
     : category_(category), name_(name) {
   const TraceValue values[2] = {first, second};

@@ -36,11 +36,12 @@ struct TraceValue {
   unsigned long long value;
 };
 
-// Opens an event (phase 'B'), with no value or two, for its lifetime and
+// Opens an event (phase 'B'), with no value, one or two, for its lifetime and
 // closes it ('E') when it goes, both only while the category is enabled.
 class ScopedTraceEvent {
  public:
   ScopedTraceEvent(const TraceCategory& category, const char* name);
+  ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first);
   ScopedTraceEvent(const TraceCategory& category, const char* name, const TraceValue& first,
                    const TraceValue& second);
   ~ScopedTraceEvent();

@@ -115,7 +115,8 @@ int32_t VCMGenericEncoder::InitEncode(const VideoCodecSettings* settings,
 int32_t VCMGenericEncoder::Encode(const VideoFrame& frame,
                                   const CodecSpecificFrameInfo* codec_specific_info,
                                   const std::vector<VideoFrameType>& frame_types) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VCMGenericEncoder::Encode");
+  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VCMGenericEncoder::Encode",
+                                       rtc::tracing::TraceValue::Uint("timestamp", frame.timestamp()));
   for (size_t i = 0; i < streams_or_svc_num_; ++i) {
     encoded_frame_callback_->OnEncodeStarted(frame.render_time_ms(), i);
   }
