@@ -31,6 +31,11 @@ void AddEvent(const TraceCategory& category, char phase, const char* name, int n
 
 }  // namespace
 
+const TraceCategory& WebRtcTraceCategory() {
+  static const TraceCategory* const category = new TraceCategory("webrtc");
+  return *category;
+}
+
 ScopedTraceEvent::ScopedTraceEvent(const TraceCategory& category, const char* name)
     : category_(category), name_(name) {
   AddEvent(category_, kPhaseBegin, name_, 0, nullptr);
