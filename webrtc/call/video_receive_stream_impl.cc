@@ -351,9 +351,7 @@ bool VideoReceiveStream::KeyFrameWanted(int64_t now_ms, std::optional<int64_t> l
 }
 
 bool VideoReceiveStream::Decode() {
-  static const rtc::tracing::TraceCategory* const trace_category =
-      new rtc::tracing::TraceCategory("webrtc");
-  rtc::tracing::ScopedTraceEvent trace(*trace_category, "VideoReceiveStream::Decode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "VideoReceiveStream::Decode");
   const int64_t wait_ms = DecodeWaitMs(first_frame_pending_);
   std::unique_ptr<FrameObject> frame;
   const FrameBuffer::FrameWaitResult result = frame_buffer_.NextFrame(wait_ms, &frame);

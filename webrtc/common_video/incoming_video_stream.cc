@@ -8,13 +8,6 @@
 namespace webrtc {
 namespace {
 
-// The category "webrtc" of the render queue's trace points, looked up once.
-const rtc::tracing::TraceCategory& TraceCategory() {
-  static const rtc::tracing::TraceCategory* const category =
-      new rtc::tracing::TraceCategory("webrtc");
-  return *category;
-}
-
 }  // namespace
 
 // Hands one frame to the queue; a frame the queue drops unrun (at its
@@ -48,7 +41,7 @@ IncomingVideoStream::IncomingVideoStream(int32_t delay_ms,
 IncomingVideoStream::~IncomingVideoStream() = default;
 
 void IncomingVideoStream::OnFrame(const VideoFrame& video_frame) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "IncomingVideoStream::OnFrame");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "IncomingVideoStream::OnFrame");
   RTC_CHECK_RUNS_SERIALIZED(&decoder_race_checker_);
   incoming_render_queue_.PostTask(std::make_unique<FrameTask>(this, video_frame));
 }
@@ -64,7 +57,7 @@ void IncomingVideoStream::Enqueue(const VideoFrame& frame) {
 }
 
 void IncomingVideoStream::Dequeue() {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "IncomingVideoStream::Dequeue");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "IncomingVideoStream::Dequeue");
   std::optional<VideoFrame> frame = render_buffers_.NextFrameToRender();
   if (frame) {
     while (std::optional<VideoFrame> ignored =

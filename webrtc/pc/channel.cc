@@ -3,6 +3,7 @@
 // content negotiation in channel_content.cc.
 
 #include "webrtc/pc/channel.h"
+#include "webrtc/pc/tracescope.h"
 
 #include <sys/socket.h>
 
@@ -54,6 +55,7 @@ BaseChannel::BaseChannel(rtc::Thread* worker_thread,
 }
 
 BaseChannel::~BaseChannel() {
+  PC_TRACE_SCOPE("BaseChannel::~BaseChannel");
   RTC_DCHECK(worker_thread_->IsCurrent());
   Deinit();
   worker_thread_->Clear(&invoker_);

@@ -7,6 +7,7 @@
 #include "webrtc/media/base/streamparams.h"
 #include "webrtc/pc/channel.h"
 #include "webrtc/pc/dtlssrtpkeys.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/srtpcryptosuite.h"
 
@@ -24,6 +25,7 @@ void SetError(const std::string& text, std::string* error_desc) {
 bool BaseChannel::SetLocalContent(const MediaContentDescription* content,
                                   ContentAction action,
                                   std::string* error_desc) {
+  PC_TRACE_SCOPE("BaseChannel::SetLocalContent");
   return worker_thread_->Invoke<bool>(
       RTC_FROM_HERE_WITH_FUNCTION("SetLocalContent"),
       [&] { return SetLocalContent_w(content, action, error_desc); });
@@ -32,6 +34,7 @@ bool BaseChannel::SetLocalContent(const MediaContentDescription* content,
 bool BaseChannel::SetRemoteContent(const MediaContentDescription* content,
                                    ContentAction action,
                                    std::string* error_desc) {
+  PC_TRACE_SCOPE("BaseChannel::SetRemoteContent");
   return worker_thread_->Invoke<bool>(
       RTC_FROM_HERE_WITH_FUNCTION("SetRemoteContent"),
       [&] { return SetRemoteContent_w(content, action, error_desc); });
@@ -121,6 +124,7 @@ bool BaseChannel::SetSrtp_n(const std::vector<CryptoParams>& cryptos,
                             ContentAction action, ContentSource source,
                             const std::vector<int>& encrypted_ids,
                             std::string* error_desc) {
+  PC_TRACE_SCOPE("BaseChannel::SetSrtp_w");
   if (action == CA_UPDATE)
     return true;
   const bool dtls = ShouldSetupDtlsSrtp_n();

@@ -3,6 +3,7 @@
 
 #include "webrtc/media/base/rtputils.h"
 #include "webrtc/pc/channel.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -87,6 +88,7 @@ bool BaseChannel::SendPacket(bool rtcp, rtc::CopyOnWriteBuffer* packet,
                           data);
     return true;
   }
+  PC_TRACE_SCOPE("BaseChannel::SendPacket");
   const uint32_t ssrc = SsrcOf(*packet);
   // Before any check: a first packet counts even when it is dropped.
   if (!rtcp && sent_packet_tracker_->IsFirstPacket(ssrc)) {
@@ -116,6 +118,7 @@ bool BaseChannel::SendPacket(bool rtcp, rtc::CopyOnWriteBuffer* packet,
     // the sender's buffer to have it.
     packet->EnsureCapacity(packet->size() + kMaxSrtpTagLength +
                            kSrtcpIndexLength);
+    PC_TRACE_SCOPE("SRTP Encode");
     uint8_t* data = packet->data();
     const int capacity = static_cast<int>(packet->capacity());
     int protected_length = 0;
@@ -158,6 +161,7 @@ void BaseChannel::OnPacketReceived(bool rtcp, rtc::CopyOnWriteBuffer* packet,
     PostSsrcMessage(MSG_FIRSTPACKETRECEIVED, ssrc);
   }
   if (srtp_filter_.IsActive()) {
+    PC_TRACE_SCOPE("SRTP Decode");
     const int length = static_cast<int>(packet->size());
     uint8_t* data = packet->data();
     int unprotected_length = 0;
@@ -233,6 +237,7 @@ void BaseChannel::PostSsrcMessage(MessageId id, uint32_t ssrc) {
 }
 
 void BaseChannel::OnMessage(rtc::Message* message) {
+  PC_TRACE_SCOPE("BaseChannel::OnMessage");
   switch (message->message_id) {
     case MSG_SEND_RTP_PACKET:
     case MSG_SEND_RTCP_PACKET: {

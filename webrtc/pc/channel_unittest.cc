@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/dtlssrtpkeys.h"
 #include "webrtc/pc/voicechannel.h"
@@ -18,6 +20,8 @@ namespace {
 
 const uint32_t kLocalSsrc = 1111;
 const uint32_t kRemoteSsrc = 2222;
+
+const bool kChannelTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 // Records the notices a channel delivers and the thread they came on.
 class NoticeRecorder : public sigslot::has_slots<> {
@@ -582,6 +586,92 @@ TEST_F(ChannelTest, ReplayedPacketIsDroppedAndAuthFailuresSummarised) {
   // The replay and the fifty forgeries were passed over.
   EXPECT_EQ(1, log.Count("srtp unprotect err count:51"));
   EXPECT_EQ(1u, media_->rtp_packets().size());
+}
+
+// The channel's own spans, without the threads' invoke and dispatch spans.
+// With |part|, only those whose name holds it.
+std::vector<std::string> ChannelSpans(const kiv_test::RecordedTraceEvents& events,
+                                      const std::string& part) {
+  std::vector<std::string> spans;
+  for (const kiv_test::RecordedTraceEvent& event : events.All()) {
+    if (event.name.rfind("Thread::", 0) != 0 &&
+        event.name.rfind("MessageQueue::", 0) != 0 &&
+        event.name.find(part) != std::string::npos)
+      spans.push_back(event.ToString());
+  }
+  return spans;
+}
+
+TEST_F(ChannelTest, ContentPacketsAndDestructionAreTraceSpans) {
+  CreateChannel(true, true);
+  SetWritable(&rtp_, true);
+  threads_.FlushAll();
+  struct Case {
+    const char* step;
+    std::function<void()> run;
+    // The part of the names looked at: a notice to the signalling thread
+    // runs beside the network thread's spans.
+    std::string part;
+    std::vector<std::string> spans;
+  } cases[] = {
+      {"content",
+       [&] { NegotiateSdes(); },
+       "",
+       {"B webrtc BaseChannel::SetLocalContent",
+        "B webrtc VoiceChannel::SetLocalContent_w",
+        "B webrtc BaseChannel::SetSrtp_w", "E webrtc BaseChannel::SetSrtp_w",
+        "E webrtc VoiceChannel::SetLocalContent_w",
+        "E webrtc BaseChannel::SetLocalContent",
+        "B webrtc BaseChannel::SetRemoteContent",
+        "B webrtc VoiceChannel::SetRemoteContent_w",
+        "B webrtc BaseChannel::SetSrtp_w", "E webrtc BaseChannel::SetSrtp_w",
+        "E webrtc VoiceChannel::SetRemoteContent_w",
+        "E webrtc BaseChannel::SetRemoteContent"}},
+      {"send on the network thread",
+       [&] { EXPECT_TRUE(SendOnNetwork(true, RtcpBuffer(kLocalSsrc))); },
+       "",
+       {"B webrtc BaseChannel::SendPacket", "B webrtc SRTP Encode",
+        "E webrtc SRTP Encode", "E webrtc BaseChannel::SendPacket"}},
+      {"first packet notice",
+       [&] { EXPECT_TRUE(SendOnNetwork(false, RtpBuffer(1, kLocalSsrc, 10))); },
+       "OnMessage",
+       {"B webrtc BaseChannel::OnMessage", "E webrtc BaseChannel::OnMessage"}},
+      {"send from the worker",
+       [&] {
+         threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] {
+           rtc::CopyOnWriteBuffer packet = RtcpBuffer(kLocalSsrc);
+           EXPECT_TRUE(channel_->SendRtcp(&packet, rtc::PacketOptions()));
+         });
+       },
+       "",
+       {"B webrtc BaseChannel::OnMessage", "B webrtc BaseChannel::SendPacket",
+        "B webrtc SRTP Encode", "E webrtc SRTP Encode",
+        "E webrtc BaseChannel::SendPacket", "E webrtc BaseChannel::OnMessage"}},
+      {"receive",
+       [&] {
+         const rtc::CopyOnWriteBuffer in = RtcpBuffer(kRemoteSsrc);
+         OnNetwork([&] {
+           rtp_.InjectPacket(reinterpret_cast<const char*>(in.cdata()),
+                             in.size());
+         });
+       },
+       "",
+       {"B webrtc RtpTransport::OnReadPacket", "B webrtc SRTP Decode",
+        "E webrtc SRTP Decode", "E webrtc RtpTransport::OnReadPacket"}},
+      {"destruction",
+       [&] { DestroyChannel(); },
+       "",
+       {"B webrtc VoiceChannel::~VoiceChannel",
+        "E webrtc VoiceChannel::~VoiceChannel",
+        "B webrtc BaseChannel::~BaseChannel",
+        "E webrtc BaseChannel::~BaseChannel"}},
+  };
+  for (const Case& c : cases) {
+    kiv_test::RecordedTraceEvents events;
+    c.run();
+    threads_.FlushAll();
+    EXPECT_EQ(c.spans, ChannelSpans(events, c.part)) << c.step;
+  }
 }
 
 TEST_F(ChannelTest, ContentNegotiationRefusals) {

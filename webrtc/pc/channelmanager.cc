@@ -4,6 +4,7 @@
 
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/pc/srtpsession.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -243,27 +244,36 @@ RtpDataChannel* ChannelManager::CreateRtpDataChannel(
 }
 
 void ChannelManager::DestroyVoiceChannel(VoiceChannel* channel) {
+  PC_TRACE_SCOPE("ChannelManager::DestroyVoiceChannel");
   if (!channel)
     return;
   worker_thread_->Invoke<void>(
-      RTC_FROM_HERE_WITH_FUNCTION("DestroyVoiceChannel"),
-      [&] { DestroyListedChannel(&voice_channels_, channel); });
+      RTC_FROM_HERE_WITH_FUNCTION("DestroyVoiceChannel"), [&] {
+        PC_TRACE_SCOPE("ChannelManager::DestroyVoiceChannel_w");
+        DestroyListedChannel(&voice_channels_, channel);
+      });
 }
 
 void ChannelManager::DestroyVideoChannel(VideoChannel* channel) {
+  PC_TRACE_SCOPE("ChannelManager::DestroyVideoChannel");
   if (!channel)
     return;
   worker_thread_->Invoke<void>(
-      RTC_FROM_HERE_WITH_FUNCTION("DestroyVideoChannel"),
-      [&] { DestroyListedChannel(&video_channels_, channel); });
+      RTC_FROM_HERE_WITH_FUNCTION("DestroyVideoChannel"), [&] {
+        PC_TRACE_SCOPE("ChannelManager::DestroyVideoChannel_w");
+        DestroyListedChannel(&video_channels_, channel);
+      });
 }
 
 void ChannelManager::DestroyRtpDataChannel(RtpDataChannel* channel) {
+  PC_TRACE_SCOPE("ChannelManager::DestroyRtpDataChannel");
   if (!channel)
     return;
   worker_thread_->Invoke<void>(
-      RTC_FROM_HERE_WITH_FUNCTION("DestroyRtpDataChannel"),
-      [&] { DestroyListedChannel(&data_channels_, channel); });
+      RTC_FROM_HERE_WITH_FUNCTION("DestroyRtpDataChannel"), [&] {
+        PC_TRACE_SCOPE("ChannelManager::DestroyRtpDataChannel_w");
+        DestroyListedChannel(&data_channels_, channel);
+      });
 }
 
 bool ChannelManager::StartAecDump(rtc::PlatformFile file,

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/pc/channeltestutil.h"
 
 namespace cricket {
 namespace {
+
+const bool kChannelManagerTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 class ChannelManagerTest : public testing::Test {
  protected:
@@ -101,6 +108,85 @@ TEST_F(ChannelManagerTest, ChannelsAreMadeAndDestroyedOnTheWorker) {
   manager_->DestroyVoiceChannel(voice);
   manager_->DestroyVideoChannel(video);
   manager_->DestroyRtpDataChannel(data);
+}
+
+// A channel's content steps are spans; each destroy step is a span around
+// its worker half, and that around the channel's own destruction.
+TEST_F(ChannelManagerTest, ContentAndDestructionOfEachChannelAreTraceSpans) {
+  ASSERT_TRUE(manager_->Init());
+  struct Case {
+    std::string kind;
+    std::function<BaseChannel*()> create;
+    std::unique_ptr<MediaContentDescription> content;
+    std::function<void(BaseChannel*)> destroy;
+  } cases[] = {
+      {"Voice",
+       [&] {
+         return manager_->CreateVoiceChannel(
+             nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
+             "audio", true, AudioOptions());
+       },
+       std::make_unique<AudioContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyVoiceChannel(static_cast<VoiceChannel*>(c));
+       }},
+      {"Video",
+       [&] {
+         return manager_->CreateVideoChannel(
+             nullptr, MediaConfig(), &rtp_, nullptr, threads_.signaling.get(),
+             "video", true, VideoOptions());
+       },
+       std::make_unique<VideoContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyVideoChannel(static_cast<VideoChannel*>(c));
+       }},
+      {"RtpData",
+       [&] {
+         return manager_->CreateRtpDataChannel(
+             MediaConfig(), &rtp_, nullptr, threads_.signaling.get(), "data",
+             true);
+       },
+       std::make_unique<DataContentDescription>(),
+       [&](BaseChannel* c) {
+         manager_->DestroyRtpDataChannel(static_cast<RtpDataChannel*>(c));
+       }},
+  };
+  for (const Case& c : cases) {
+    BaseChannel* channel = c.create();
+    ASSERT_NE(nullptr, channel) << c.kind;
+    threads_.FlushAll();
+    const std::string name = c.kind + "Channel::";
+    {
+      // Whether the content is taken is for the channel tests; the step is
+      // a span either way.
+      kiv_test::RecordedTraceEvents events;
+      channel->SetLocalContent(c.content.get(), CA_OFFER, nullptr);
+      channel->SetRemoteContent(c.content.get(), CA_ANSWER, nullptr);
+      EXPECT_EQ(std::vector<std::string>({"B webrtc " + name + "SetLocalContent_w",
+                                          "E webrtc " + name + "SetLocalContent_w",
+                                          "B webrtc " + name + "SetRemoteContent_w",
+                                          "E webrtc " + name + "SetRemoteContent_w"}),
+                events.TextsNamed(name + "Set"))
+          << c.kind;
+    }
+    kiv_test::RecordedTraceEvents events;
+    c.destroy(channel);
+    threads_.FlushAll();
+    const std::string destroy = "webrtc ChannelManager::Destroy" + c.kind + "Channel";
+    const std::string destructor = "webrtc " + name + "~" + c.kind + "Channel";
+    EXPECT_EQ(std::vector<std::string>({"B " + destroy, "B " + destroy + "_w",
+                                        "B " + destructor, "E " + destructor,
+                                        "B webrtc BaseChannel::~BaseChannel",
+                                        "E webrtc BaseChannel::~BaseChannel",
+                                        "E " + destroy + "_w", "E " + destroy}),
+              events.TextsNamed("Channel")) << c.kind;
+  }
+  // None to destroy: the outer span alone.
+  kiv_test::RecordedTraceEvents events;
+  manager_->DestroyVoiceChannel(nullptr);
+  EXPECT_EQ(std::vector<std::string>({"B webrtc ChannelManager::DestroyVoiceChannel",
+                                      "E webrtc ChannelManager::DestroyVoiceChannel"}),
+            events.TextsNamed("Channel"));
 }
 
 TEST_F(ChannelManagerTest, CreationFailuresAnswerNull) {

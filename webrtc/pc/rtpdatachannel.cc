@@ -2,6 +2,7 @@
 
 #include "webrtc/pc/channelparameters.h"
 #include "webrtc/pc/mediasession.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -45,6 +46,7 @@ RtpDataChannel::RtpDataChannel(rtc::Thread* worker_thread,
                   srtp_required) {}
 
 RtpDataChannel::~RtpDataChannel() {
+  PC_TRACE_SCOPE("RtpDataChannel::~RtpDataChannel");
   // Both use this class's operations, which are gone once the base
   // destructor runs. The last ready-to-send message this posts is removed
   // with the channel's other pending messages.
@@ -82,6 +84,7 @@ const SessionContent* RtpDataChannel::GetFirstContent(
 bool RtpDataChannel::SetLocalContent_w(const MediaContentDescription* content,
                                        ContentAction action,
                                        std::string* error_desc) {
+  PC_TRACE_SCOPE("RtpDataChannel::SetLocalContent_w");
   RTC_LOG(LS_INFO) << "Setting local data description";
   if (!content) {
     if (error_desc)
@@ -118,6 +121,7 @@ bool RtpDataChannel::SetLocalContent_w(const MediaContentDescription* content,
 bool RtpDataChannel::SetRemoteContent_w(const MediaContentDescription* content,
                                         ContentAction action,
                                         std::string* error_desc) {
+  PC_TRACE_SCOPE("RtpDataChannel::SetRemoteContent_w");
   if (!content) {
     if (error_desc)
       *error_desc = "Can't find data content in remote description.";

@@ -1,4 +1,5 @@
 #include "webrtc/pc/rtptransport.h"
+#include "webrtc/pc/tracescope.h"
 
 #include <string>
 
@@ -98,6 +99,7 @@ void RtpTransport::OnReadPacket(rtc::PacketTransportInternal* transport,
                                 const char* data, size_t length,
                                 const rtc::PacketTime& packet_time,
                                 int /*flags*/) {
+  PC_TRACE_SCOPE("RtpTransport::OnReadPacket");
   const bool rtcp =
       transport == rtcp_packet_transport_ || LooksLikeRtcp(data, length);
   if (!cricket::IsValidRtpRtcpPacketSize(rtcp, length)) {

@@ -2,6 +2,7 @@
 
 #include "webrtc/pc/channelparameters.h"
 #include "webrtc/pc/mediasession.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -17,6 +18,7 @@ VideoChannel::VideoChannel(rtc::Thread* worker_thread,
                   srtp_required) {}
 
 VideoChannel::~VideoChannel() {
+  PC_TRACE_SCOPE("VideoChannel::~VideoChannel");
   // Both use this class's operations, which are gone once the base
   // destructor runs.
   DisableMedia_w();
@@ -87,6 +89,7 @@ const SessionContent* VideoChannel::GetFirstContent(
 bool VideoChannel::SetLocalContent_w(const MediaContentDescription* content,
                                      ContentAction action,
                                      std::string* error_desc) {
+  PC_TRACE_SCOPE("VideoChannel::SetLocalContent_w");
   RTC_LOG(LS_INFO) << "Setting local video description";
   if (!content) {
     if (error_desc)
@@ -121,6 +124,7 @@ bool VideoChannel::SetLocalContent_w(const MediaContentDescription* content,
 bool VideoChannel::SetRemoteContent_w(const MediaContentDescription* content,
                                       ContentAction action,
                                       std::string* error_desc) {
+  PC_TRACE_SCOPE("VideoChannel::SetRemoteContent_w");
   RTC_LOG(LS_INFO) << "Setting remote video description";
   if (!content) {
     if (error_desc)

@@ -2,6 +2,7 @@
 
 #include "webrtc/pc/channelparameters.h"
 #include "webrtc/pc/mediasession.h"
+#include "webrtc/pc/tracescope.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -17,6 +18,7 @@ VoiceChannel::VoiceChannel(rtc::Thread* worker_thread,
                   srtp_required) {}
 
 VoiceChannel::~VoiceChannel() {
+  PC_TRACE_SCOPE("VoiceChannel::~VoiceChannel");
   // Both use this class's operations, which are gone once the base
   // destructor runs.
   DisableMedia_w();
@@ -113,6 +115,7 @@ const SessionContent* VoiceChannel::GetFirstContent(
 bool VoiceChannel::SetLocalContent_w(const MediaContentDescription* content,
                                      ContentAction action,
                                      std::string* error_desc) {
+  PC_TRACE_SCOPE("VoiceChannel::SetLocalContent_w");
   RTC_LOG(LS_INFO) << "Setting local voice description, this=0x"
                    << static_cast<const void*>(this);
   if (!content) {
@@ -148,6 +151,7 @@ bool VoiceChannel::SetLocalContent_w(const MediaContentDescription* content,
 bool VoiceChannel::SetRemoteContent_w(const MediaContentDescription* content,
                                       ContentAction action,
                                       std::string* error_desc) {
+  PC_TRACE_SCOPE("VoiceChannel::SetRemoteContent_w");
   RTC_LOG(LS_INFO) << "Setting remote voice description, this=0x"
                    << static_cast<const void*>(this);
   if (!content) {

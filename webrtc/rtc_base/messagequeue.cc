@@ -301,10 +301,8 @@ void MessageQueue::Clear(MessageHandler* handler,
 
 void MessageQueue::Dispatch(Message* msg) {
   RTC_DCHECK(msg->handler);
-  static const tracing::TraceCategory* const trace_category =
-      new tracing::TraceCategory("webrtc");
   tracing::ScopedTraceEvent trace(
-      *trace_category, "MessageQueue::Dispatch",
+      tracing::WebRtcTraceCategory(), "MessageQueue::Dispatch",
       tracing::TraceValue::String("src_file_and_line", msg->posted_from.file_and_line()),
       tracing::TraceValue::String("src_func", msg->posted_from.function_name()));
   const int64_t start = TimeMillis();

@@ -8,8 +8,9 @@
 namespace rtc {
 namespace tracing {
 
-// A trace site's category: looked up once (keep one static instance per
-// site), after which a disabled category costs one byte test.
+// A trace site's category: looked up once (the category "webrtc" is
+// WebRtcTraceCategory(); another is one static instance per site), after
+// which a disabled category costs one byte test.
 class TraceCategory {
  public:
   explicit TraceCategory(const char* name)
@@ -24,7 +25,8 @@ class TraceCategory {
   const unsigned char* const enabled_;
 };
 
-// The category "webrtc", looked up once for every site that takes it here.
+// The category of the system's own trace events, "webrtc": looked up at the
+// first call and kept for the process's life, so every site shares it.
 const TraceCategory& WebRtcTraceCategory();
 
 // A named value of an event: signed or unsigned 32-bit, signed 64-bit, or a

@@ -90,13 +90,11 @@ bool RtpStreamsSynchronizer::ComputeTargets(const SyncableStream::Info& audio_in
       audio_measurement_, video_measurement_, &relative_delay_ms);
   if (!relative_delay_known && !avsync_opt)
     return false;
-  static const rtc::tracing::TraceCategory* const trace_category =
-      new rtc::tracing::TraceCategory("webrtc");
-  rtc::tracing::AddCounterEvent(*trace_category, "SyncCurrentVideoDelay",
+  rtc::tracing::AddCounterEvent(rtc::tracing::WebRtcTraceCategory(), "SyncCurrentVideoDelay",
                                 video_info->current_delay_ms);
-  rtc::tracing::AddCounterEvent(*trace_category, "SyncCurrentAudioDelay",
+  rtc::tracing::AddCounterEvent(rtc::tracing::WebRtcTraceCategory(), "SyncCurrentAudioDelay",
                                 audio_info.current_delay_ms);
-  rtc::tracing::AddCounterEvent(*trace_category, "SyncRelativeDelay", relative_delay_ms);
+  rtc::tracing::AddCounterEvent(rtc::tracing::WebRtcTraceCategory(), "SyncRelativeDelay", relative_delay_ms);
   // With the switch on, rounds run before both clocks are known: until then
   // only the two current delays are balanced. Once the sender reports give
   // both clocks, the relative delay counts: it carries what each stream

@@ -28,18 +28,11 @@ bool OutputFits(int duration, size_t channels, size_t max_decoded_bytes) {
          static_cast<size_t>(duration) * channels * sizeof(int16_t) <= max_decoded_bytes;
 }
 
-// The decoding's trace category, looked up once.
-const rtc::tracing::TraceCategory& TraceCategory() {
-  static const rtc::tracing::TraceCategory* const category =
-      new rtc::tracing::TraceCategory("webrtc");
-  return *category;
-}
-
 }  // namespace
 
 int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                          size_t max_decoded_bytes, int16_t* decoded, SpeechType* speech_type) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "AudioDecoder::Decode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "AudioDecoder::Decode");
   if (!OutputFits(PacketDuration(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }
@@ -49,7 +42,7 @@ int AudioDecoder::Decode(const uint8_t* encoded, size_t encoded_len, int sample_
 int AudioDecoder::DecodeRedundant(const uint8_t* encoded, size_t encoded_len, int sample_rate_hz,
                                   size_t max_decoded_bytes, int16_t* decoded,
                                   SpeechType* speech_type) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(), "AudioDecoder::DecodeRedundant");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "AudioDecoder::DecodeRedundant");
   if (!OutputFits(PacketDurationRedundant(encoded, encoded_len), Channels(), max_decoded_bytes)) {
     return -1;
   }

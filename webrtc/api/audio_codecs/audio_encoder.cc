@@ -45,9 +45,7 @@ void AudioEncoder::SetReceiverFrameLengthRange(int, int) {}
 
 AudioEncodedInfo AudioEncoder::Encode(uint32_t rtp_timestamp, const int16_t* audio,
                                       size_t audio_samples, rtc::Buffer* encoded) {
-  static const rtc::tracing::TraceCategory* const trace_category =
-      new rtc::tracing::TraceCategory("webrtc");
-  rtc::tracing::ScopedTraceEvent trace(*trace_category, "AudioEncoder::Encode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "AudioEncoder::Encode");
   // The texts name the checks as the callers know them.
   if (audio_samples != static_cast<size_t>(NumChannels() * SampleRateHz() / 100)) {
     RTC_FATAL() << "Check failed: audio.size() == static_cast<size_t>(NumChannels() * "

@@ -47,13 +47,6 @@ CountsHistogram& Histogram(int index) {
   return histograms[index];
 }
 
-// The frame operations' trace category, looked up once.
-const rtc::tracing::TraceCategory& TraceCategory() {
-  static const rtc::tracing::TraceCategory* const category =
-      new rtc::tracing::TraceCategory("webrtc");
-  return *category;
-}
-
 bool IsNativeRate(int rate) {
   return rate == 8000 || rate == 16000 || rate == 32000 || rate == 48000;
 }
@@ -483,7 +476,7 @@ void AudioProcessingImpl::set_output_will_be_muted(bool muted) {
 }
 
 int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::ProcessStream_AudioFrame");
   ProcessingConfig config;
   bool states_changed;
@@ -529,7 +522,7 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
                                        int input_sample_rate_hz, ChannelLayout input_layout,
                                        int output_sample_rate_hz, ChannelLayout output_layout,
                                        float* const* dest) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::ProcessStream_ChannelLayout");
   const StreamConfig input = StreamForLayout(input_sample_rate_hz, input_layout);
   if (samples_per_channel != input.num_frames()) return kBadDataLengthError;
@@ -538,7 +531,7 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, size_t samples_p
 
 int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConfig& input_config,
                                        const StreamConfig& output_config, float* const* dest) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::ProcessStream_StreamConfig");
   ProcessingConfig config;
   bool states_changed;
@@ -679,7 +672,7 @@ int AudioProcessingImpl::MaybeInitializeRender(const ProcessingConfig& config) {
 }
 
 int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::ProcessReverseStream_AudioFrame");
   rtc::CritScope render(&render_lock_);
   if (!frame) return kNullPointerError;
@@ -703,7 +696,7 @@ int AudioProcessingImpl::ProcessReverseStream(AudioFrame* frame) {
 int AudioProcessingImpl::AnalyzeReverseStream(const float* const* data,
                                               size_t samples_per_channel, int sample_rate_hz,
                                               ChannelLayout layout) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::AnalyzeReverseStream_ChannelLayout");
   rtc::CritScope render(&render_lock_);
   const StreamConfig stream = StreamForLayout(sample_rate_hz, layout);
@@ -726,7 +719,7 @@ int AudioProcessingImpl::ProcessReverseStream(const float* const* src,
                                               const StreamConfig& input_config,
                                               const StreamConfig& output_config,
                                               float* const* dest) {
-  rtc::tracing::ScopedTraceEvent trace(TraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "AudioProcessing::ProcessReverseStream_StreamConfig");
   rtc::CritScope render(&render_lock_);
   // A null destination is refused like a null source rather than written to.

@@ -6,7 +6,7 @@
 #include <queue>
 #include <utility>
 
-#include "webrtc/modules/video_coding/video_coding_trace.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/system_wrappers/include/option_map.h"
@@ -50,7 +50,7 @@ FrameBuffer::FrameBuffer(Clock* clock, VCMFrameJitterEstimator* jitter_estimator
 FrameBuffer::~FrameBuffer() { rtc::RemoveTimeAdvancedListener(&clock_watch_); }
 
 int FrameBuffer::InsertFrame(std::unique_ptr<FrameObject> frame) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "FrameBuffer::InsertFrame");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "FrameBuffer::InsertFrame");
   if (stats_callback_) {
     stats_callback_->OnFrameCompleted(frame->num_references == 0, frame->size(),
                                       frame->newest_arrival_time_ms);
@@ -146,7 +146,7 @@ int FrameBuffer::InsertFrame(std::unique_ptr<FrameObject> frame) {
 
 FrameBuffer::FrameWaitResult FrameBuffer::NextFrame(int64_t max_wait_ms,
                                                     std::unique_ptr<FrameObject>* frame_out) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "FrameBuffer::NextFrame");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "FrameBuffer::NextFrame");
   const int64_t latest_return_time_ms = clock_->TimeInMilliseconds() + max_wait_ms;
   for (;;) {
     int64_t wait_ms = max_wait_ms;
@@ -231,7 +231,7 @@ FrameBuffer::FrameWaitResult FrameBuffer::NextFrame(int64_t max_wait_ms,
 }
 
 void FrameBuffer::SetProtectionMode(int mode) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::SetProtectionMode");
   rtc::MutexLock lock(&mutex_);
   protection_mode_ = mode;
@@ -239,13 +239,13 @@ void FrameBuffer::SetProtectionMode(int mode) {
 }
 
 void FrameBuffer::Start() {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "FrameBuffer::Start");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "FrameBuffer::Start");
   rtc::MutexLock lock(&mutex_);
   stopped_ = false;
 }
 
 void FrameBuffer::Stop() {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "FrameBuffer::Stop");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "FrameBuffer::Stop");
   rtc::MutexLock lock(&mutex_);
   stopped_ = true;
   new_continuous_frame_event_.Set();
@@ -286,7 +286,7 @@ void FrameBuffer::ClearBuffer() {
 
 bool FrameBuffer::UpdateFrameInfoWithIncomingFrame(const FrameObject& frame,
                                                    FrameMap::iterator info) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::UpdateFrameInfoWithIncomingFrame");
   const PictureKey key = info->first;
   FrameEntry& entry = info->second;
@@ -333,7 +333,7 @@ bool FrameBuffer::UpdateFrameInfoWithIncomingFrame(const FrameObject& frame,
 }
 
 void FrameBuffer::PropagateContinuity(FrameMap::iterator start) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::PropagateContinuity");
   if (last_continuous_frame_it_ == frames_.end()) last_continuous_frame_it_ = start;
   std::queue<FrameMap::iterator> continuous_frames;
@@ -355,7 +355,7 @@ void FrameBuffer::PropagateContinuity(FrameMap::iterator start) {
 }
 
 void FrameBuffer::PropagateDecodability(const FrameEntry& entry) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::PropagateDecodability");
   for (const PictureKey& dependent_key : entry.dependents) {
     FrameMap::iterator dependent = frames_.find(dependent_key);
@@ -364,7 +364,7 @@ void FrameBuffer::PropagateDecodability(const FrameEntry& entry) {
 }
 
 void FrameBuffer::AdvanceLastDecodedFrame(FrameMap::iterator decoded) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::AdvanceLastDecodedFrame");
   FrameMap::iterator it =
       last_decoded_frame_it_ == frames_.end() ? frames_.begin() : std::next(last_decoded_frame_it_);
@@ -382,7 +382,7 @@ void FrameBuffer::AdvanceLastDecodedFrame(FrameMap::iterator decoded) {
 }
 
 void FrameBuffer::UpdatePlayoutDelays(const FrameObject& frame) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::UpdatePlayoutDelays");
   if (frame.image.playout_delay_min_ms >= 0)
     timing_->SetMinPlayoutDelay(frame.image.playout_delay_min_ms);
@@ -455,7 +455,7 @@ void FrameBuffer::UpdateStreamJitter(const FrameObject& frame) {
 }
 
 void FrameBuffer::UpdateJitterDelay() {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(),
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(),
                                        "FrameBuffer::UpdateJitterDelay");
   if (!stats_callback_) return;
   TimingFigures figures;

@@ -6,7 +6,7 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/include/codec_specific_frame_info.h"
 #include "webrtc/modules/video_coding/render_timing.h"
-#include "webrtc/modules/video_coding/video_coding_trace.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -66,7 +66,7 @@ void VCMDecodedFrameCallback::Decoded(VideoFrame& decoded_image,
     return;
   }
   rtc::tracing::AddInstantEvent(
-      VideoCodingTraceCategory(), "VCMDecodedFrameCallback::Decoded",
+      rtc::tracing::WebRtcTraceCategory(), "VCMDecodedFrameCallback::Decoded",
       rtc::tracing::TraceValue::Uint("timestamp", decoded_image.timestamp()));
   DecodeFrameInfo* info = Pop(decoded_image.timestamp());
   if (!info) {

@@ -6,7 +6,7 @@
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/modules/video_coding/codec_database/layer_bitrate_allocator.h"
 #include "webrtc/modules/video_coding/utility/media_optimizer.h"
-#include "webrtc/modules/video_coding/video_coding_trace.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -43,7 +43,7 @@ void VCMEncodedFrameCallback::OnEncodeStarted(int64_t capture_time_ms, size_t st
 EncodeCompleteCallback::Result VCMEncodedFrameCallback::Encoded(
     const EncodedVideoImage& image, const CodecSpecificFrameInfo* codec_specific_info,
     const RTPFragmentationHeader* fragmentation) {
-  rtc::tracing::AddInstantEvent(VideoCodingTraceCategory(), "VCMEncodedFrameCallback::Encoded",
+  rtc::tracing::AddInstantEvent(rtc::tracing::WebRtcTraceCategory(), "VCMEncodedFrameCallback::Encoded",
                                 rtc::tracing::TraceValue::Uint("timestamp", image.timestamp));
   // Only single-stream codecs carry frame information here: stream 0.
   const size_t stream_index = 0;
@@ -95,7 +95,7 @@ VCMGenericEncoder::VCMGenericEncoder(VideoEncoder* encoder,
 
 int32_t VCMGenericEncoder::InitEncode(const VideoCodecSettings* settings,
                                       int32_t number_of_cores, size_t max_payload_size) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VCMGenericEncoder::InitEncode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "VCMGenericEncoder::InitEncode");
   is_screenshare_ = settings->mode == kScreensharing;
   streams_or_svc_num_ = settings->codec_type == kVideoCodecVP9
                             ? settings->codec_specific.VP9.number_of_spatial_layers
@@ -115,7 +115,8 @@ int32_t VCMGenericEncoder::InitEncode(const VideoCodecSettings* settings,
 int32_t VCMGenericEncoder::Encode(const VideoFrame& frame,
                                   const CodecSpecificFrameInfo* codec_specific_info,
                                   const std::vector<VideoFrameType>& frame_types) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VCMGenericEncoder::Encode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "VCMGenericEncoder::Encode",
+                                       rtc::tracing::TraceValue::Uint("timestamp", frame.timestamp()));
   for (size_t i = 0; i < streams_or_svc_num_; ++i) {
     encoded_frame_callback_->OnEncodeStarted(frame.render_time_ms(), i);
   }
@@ -165,7 +166,7 @@ void VCMGenericEncoder::SetEncoderParameters(const EncoderParameters& params) {
 }
 
 int32_t VCMGenericEncoder::Release() {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VCMGenericEncoder::Release");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "VCMGenericEncoder::Release");
   return encoder_->Release();
 }
 

@@ -1,6 +1,6 @@
 #include "webrtc/modules/video_coding/coding_module/legacy_receiver.h"
 
-#include "webrtc/modules/video_coding/video_coding_trace.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 
@@ -84,7 +84,7 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
   if (nack_mode_ == kNoNack) return {};
   // Nothing was decoded and no frame is held: the search for a key frame to
   // restart from finds none and starts over with nothing missing.
-  rtc::tracing::AddInstantEvent(VideoCodingTraceCategory(), "JB::RecycleFramesUntilKeyFrame");
+  rtc::tracing::AddInstantEvent(rtc::tracing::WebRtcTraceCategory(), "JB::RecycleFramesUntilKeyFrame");
   missing_sequence_numbers_.clear();
   return {};
 }

@@ -11,7 +11,7 @@
 #include "webrtc/modules/video_coding/render_timing.h"
 #include "webrtc/modules/video_coding/utility/vp8_header_parser.h"
 #include "webrtc/modules/video_coding/utility/vp9_uncompressed_header_parser.h"
-#include "webrtc/modules/video_coding/video_coding_trace.h"
+#include "webrtc/rtc_base/trace_event.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -84,7 +84,7 @@ int32_t VideoReceiver::DecodeFrame(const EncodedFrameRecord& frame) {
 }
 
 int32_t VideoReceiver::Decode(const EncodedFrameRecord& frame) {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "VideoReceiver::Decode");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "VideoReceiver::Decode");
   VCMGenericDecoder* decoder = codec_database_.GetDecoder(frame, &decoded_frame_callback_);
   if (!decoder) {
     RTC_LOG(LS_WARNING) << "decoder is nullptr";
@@ -124,7 +124,7 @@ bool VideoReceiver::key_request_scheduled() {
 }
 
 int32_t VideoReceiver::RequestKeyFrame() {
-  rtc::tracing::ScopedTraceEvent trace(VideoCodingTraceCategory(), "RequestKeyFrame");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "RequestKeyFrame");
   rtc::CritScope lock(&process_lock_);
   if (!frame_type_callback_) return 1;
   const int32_t result = frame_type_callback_->RequestKeyFrame();

@@ -127,11 +127,13 @@ class VideoSenderTest : public ::testing::Test {
 TEST_F(VideoSenderTest, TheGenericEncodersOperationsAndItsOutputAreTraced) {
   kiv_test::RecordedTraceEvents events;
   Register();
-  ASSERT_EQ(0, sender_->AddVideoFrame(Picture(320, 240), nullptr));
+  VideoFrame frame = Picture(320, 240);
+  frame.set_timestamp(0xFFFFFFF0u);
+  ASSERT_EQ(0, sender_->AddVideoFrame(frame, nullptr));
   sender_->RegisterExternalEncoder(nullptr, kSendPayloadType, false);
   EXPECT_EQ((std::vector<std::string>{"B webrtc VCMGenericEncoder::InitEncode",
                                       "E webrtc VCMGenericEncoder::InitEncode",
-                                      "B webrtc VCMGenericEncoder::Encode",
+                                      "B webrtc VCMGenericEncoder::Encode timestamp:u=4294967280",
                                       "I webrtc VCMEncodedFrameCallback::Encoded timestamp:u=0",
                                       "E webrtc VCMGenericEncoder::Encode",
                                       "B webrtc VCMGenericEncoder::Release",

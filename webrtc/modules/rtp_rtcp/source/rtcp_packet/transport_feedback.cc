@@ -271,9 +271,7 @@ void TransportFeedback::Clear() {
 //  |         packet chunk          |  recv delta   |  recv delta   |
 //  .                                                               .
 bool TransportFeedback::Parse(const CommonHeader& packet) {
-  static const rtc::tracing::TraceCategory* const trace_category =
-      new rtc::tracing::TraceCategory("webrtc");
-  rtc::tracing::ScopedTraceEvent trace(*trace_category, "TransportFeedback::Parse");
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "TransportFeedback::Parse");
   if (packet.payload_size_bytes() < kMinPayloadSizeBytes) {
     RTC_LOG(LS_WARNING) << "Buffer too small (" << packet.payload_size_bytes()
                         << " bytes) to fit a FeedbackPacket. Minimum size = " << kMinPayloadSizeBytes;
