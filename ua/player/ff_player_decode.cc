@@ -109,8 +109,10 @@ int FFPlayer::StreamComponentOpen(VideoState* is, int stream_index) {
       is->audio_stream = stream_index;
       RTC_LOG(LS_INFO) << OPEN_LOG "audio decoder init";
       DecoderInit(&is->auddec, avctx, &is->audioq);
-      if ((ic->iformat->flags & (AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK)) &&
-          !ic->iformat->read_seek) {
+      // A format that can seek in none of FFmpeg's ways restarts its audio
+      // at the stream's start time after a flush.
+      constexpr int kNoSeek = AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK;
+      if ((ic->iformat->flags & kNoSeek) == kNoSeek && !ic->iformat->read_seek) {
         is->auddec.start_pts = st->start_time;
         is->auddec.start_pts_tb = st->time_base;
       }

@@ -19,6 +19,7 @@ std::unique_ptr<VideoRenderDataObserverProxy> SinkFactory::CreatDataObserverSink
 
 std::unique_ptr<SdkVideoSink> SinkFactory::CreatPublishSink(int stream_type) {
   std::unique_ptr<SdkVideoSink> sink = PublishSink::Create(sources_, stream_type == 1);
-  SINK_FACTORY_LOG(LS_INFO) << "CreatPublishSink---sink=" << sink.get();
+  // A sink without a source is no sink: nothing was made to log.
+  if (sink) SINK_FACTORY_LOG(LS_INFO) << "CreatPublishSink---sink=" << sink.get();
   return sink;
 }

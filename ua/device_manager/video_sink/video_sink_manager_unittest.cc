@@ -103,6 +103,28 @@ TEST(VideoSinkManagerTest, PublishSinksAreMadeOncePerNameAndDieWithTheirLastRefe
   EXPECT_EQ(4, log.Count("Destroy PubSinkDestroy:"));
 }
 
+// A provider that gives no local source.
+class NoSourceFactory : public VideoSourceFactory {
+ public:
+  LocalVideoSource* CreateLocalVideoSource(bool) override { return nullptr; }
+};
+
+TEST(VideoSinkManagerTest, PublishSinkWithoutSourceIsNoneAndLogsNothing) {
+  kiv_test::CapturingLogSink log;
+  NoSourceFactory sources;
+  SinkFactory factory(&sources);
+  KivSDKVideoSinkManager manager(&factory);
+  for (bool screen : {false, true}) {
+    RenderEntry entry = PublishRequest(screen ? "SCREEN_SINK" : "CAMERA_LARGE_SINK",
+                                       RenderEntryKind::kPublishSink, screen);
+    EXPECT_EQ(nullptr, factory.CreatPublishSink(screen ? 1 : 0)) << screen;
+    EXPECT_EQ(nullptr, manager.GetOrCreatePublishProxy(&entry)) << screen;
+    EXPECT_EQ(nullptr, entry.publish_sink) << screen;
+  }
+  EXPECT_EQ(0u, manager.entry_count());
+  EXPECT_EQ(0, log.Count("CreatPublishSink---sink="));
+}
+
 TEST(VideoSinkManagerTest, ScreenSinkIsScreencastWhicheverCallerMakesItFirst) {
   SinkFactory factory(VideoSourceFactory::GetInstance());
   KivSDKVideoSinkManager manager(&factory);
