@@ -12,6 +12,7 @@
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
+#include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/fir.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/nack.h"
@@ -81,6 +82,16 @@ class RecordingTransport : public Transport {
 
   bool accept = true;
   std::vector<std::vector<uint8_t>> datagrams;
+};
+
+// Keeps every RTCP packet it is told about.
+class RecordingRtcpEventLog : public RtpPacketEventLog {
+ public:
+  void LogOutgoingRtpHeader(const uint8_t*, size_t, int) override {}
+  void LogOutgoingRtcpPacket(const uint8_t* packet, size_t length) override {
+    packets.emplace_back(packet, packet + length);
+  }
+  std::vector<std::vector<uint8_t>> packets;
 };
 
 class MockModuleRtcp : public RTCPSender::ModuleRtcp {
@@ -416,6 +427,38 @@ TEST_F(RtcpSenderTest, RefusedDatagramsFailTheSend) {
   sender->SetLastRtpTime(1, -1, 100);
   transport_.accept = false;
   EXPECT_EQ(sender->SendRTCP(feedback_state_, kRtcpPli), -1);
+}
+
+TEST_F(RtcpSenderTest, EventLogGetsEveryPacketTheTransportTook) {
+  RecordingRtcpEventLog event_log;
+  RTCPSender sender(false, &clock_, nullptr, nullptr, &transport_, &event_log);
+  sender.SetSSRC(kSenderSsrc);
+  sender.SetRemoteSSRC(kRemoteSsrc);
+  sender.SetRTCPStatus(RtcpMode::kReducedSize);
+  sender.SetLastRtpTime(1, -1, 100);
+  rtcp::TransportFeedback feedback;
+  feedback.SetBase(0, 1000);
+  ASSERT_TRUE(feedback.AddReceivedPacket(0, 1000));
+
+  // Refused datagrams are not logged.
+  transport_.accept = false;
+  EXPECT_EQ(sender.SendRTCP(feedback_state_, kRtcpPli), -1);
+  EXPECT_FALSE(sender.SendFeedbackPacket(feedback));
+  EXPECT_TRUE(event_log.packets.empty());
+
+  // Taken ones are, byte for byte: a compound packet split at the maximum
+  // packet size, and a feedback packet.
+  transport_.accept = true;
+  transport_.datagrams.clear();
+  sender.SetMaxRtpPacketSize(60);
+  std::vector<uint16_t> nack_list;
+  for (uint16_t n = 0; n < 600; n += 20) nack_list.push_back(n);
+  EXPECT_EQ(sender.SendCompoundRTCP(feedback_state_, {kRtcpPli, kRtcpNack}, static_cast<int32_t>(nack_list.size()),
+                                    nack_list.data(), 0),
+            0);
+  EXPECT_TRUE(sender.SendFeedbackPacket(feedback));
+  ASSERT_GE(transport_.datagrams.size(), 3u);
+  EXPECT_EQ(event_log.packets, transport_.datagrams);
 }
 
 }  // namespace

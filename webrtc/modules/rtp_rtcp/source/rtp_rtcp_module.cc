@@ -55,7 +55,7 @@ RtpRtcpModule::RtpRtcpModule(const RtpRtcpModuleConfig& config)
       audio_(config.audio),
       rtp_sender_(config.receiver_only ? nullptr : new RTPSender(SenderConfig(config))),
       rtcp_sender_(config.audio, config.clock, config.receive_statistics,
-                   config.rtcp_packet_type_counter_observer, config.outgoing_transport),
+                   config.rtcp_packet_type_counter_observer, config.outgoing_transport, config.event_log),
       rtcp_receiver_(config.clock, config.receiver_only, config.rtcp_packet_type_counter_observer,
                      config.bandwidth_callback, config.intra_frame_callback,
                      config.transport_feedback_callback, config.bitrate_allocation_observer, this),

@@ -79,6 +79,7 @@ class RtpRtcpModuleTest : public ::testing::Test {
     config.outgoing_transport = &transport_;
     config.video_sender_factory = &video_factory_;
     config.send_bitrate_observer = &observers_;
+    config.event_log = &observers_;
     config.remote_bitrate_estimator = &remote_estimator_;
     config.flags.h5_compatible = &h5_compatible_;
     module_ = RtpRtcpModule::Create(config);
@@ -410,6 +411,16 @@ TEST_F(RtpRtcpModuleTest, SendNackSendsTheFirst253EachTime) {
   RtcpPacketLossStats sent;
   module_->GetRtcpPacketLossStats(true, kSsrc, &sent);
   EXPECT_EQ(0, sent.multiple_packet_loss_packet_count);
+}
+
+TEST_F(RtpRtcpModuleTest, SentRtcpReachesTheEventLog) {
+  CreateModule(false);
+  ASSERT_EQ(0, module_->RequestKeyFrame());
+  const uint16_t nack_list[] = {5, 9};
+  ASSERT_EQ(0, module_->SendNACK(nack_list, 2));
+  ASSERT_EQ(2u, transport_.rtcp.size());
+  EXPECT_EQ(observers_.logged_rtcp_lengths,
+            (std::vector<size_t>{transport_.rtcp[0].size(), transport_.rtcp[1].size()}));
 }
 
 TEST_F(RtpRtcpModuleTest, RequestKeyFrameFollowsTheMethod) {
