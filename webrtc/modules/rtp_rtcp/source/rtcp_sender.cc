@@ -568,9 +568,11 @@ std::unique_ptr<rtcp::RtcpPacket> RTCPSender::BuildSR(const RtcpContext& ctx) {
   // The RTP timestamp of now, extrapolated from the last media sent.
   uint32_t rtp_rate_khz = 90;
   if (audio_) {
+    // The rate registered for the last payload type (static type 0 too),
+    // else 16 kHz.
     rtp_rate_khz = 16;
     auto rate = rtp_clock_rates_khz_.find(last_payload_type_);
-    if (last_payload_type_ > 0 && rate != rtp_clock_rates_khz_.end() && rate->second > 0)
+    if (rate != rtp_clock_rates_khz_.end() && rate->second > 0)
       rtp_rate_khz = static_cast<uint32_t>(rate->second);
   }
   uint32_t rtp_timestamp = timestamp_offset_ + last_rtp_timestamp_ +

@@ -205,17 +205,20 @@ TEST_F(RtcpSenderTest, CompoundReportRequestsBeforeMedia) {
 TEST_F(RtcpSenderTest, SenderReportTimestampAdvancesWithTheClockRate) {
   struct Case {
     bool audio;
-    int clock_rate_hz;  // Registered for the last payload type; 0 for none.
+    int8_t registered_type;
+    int clock_rate_hz;  // Registered for `registered_type`; 0 for none.
     int8_t payload_type;
     uint32_t per_ms;
   };
-  const Case kCases[] = {{false, 0, 100, 90}, {true, 0, 111, 16}, {true, 48000, 111, 48}, {true, 48000, -1, 16}};
+  // Static payload type 0 (PCMU) takes its registered 8 kHz like any other.
+  const Case kCases[] = {{false, 111, 0, 100, 90},   {true, 111, 0, 111, 16}, {true, 111, 48000, 111, 48},
+                         {true, 111, 48000, -1, 16}, {true, 0, 8000, 0, 8}};
   for (const Case& c : kCases) {
     transport_.datagrams.clear();
     auto sender = MakeSender(c.audio);
     sender->SetSendingStatus(feedback_state_, true);
     if (c.clock_rate_hz)
-      sender->SetRtpClockRate(111, c.clock_rate_hz);
+      sender->SetRtpClockRate(c.registered_type, c.clock_rate_hz);
     sender->SetTimestampOffset(1000);
     sender->SetLastRtpTime(5000, clock_.TimeInMilliseconds(), c.payload_type);
     clock_.AdvanceTimeMilliseconds(10);
