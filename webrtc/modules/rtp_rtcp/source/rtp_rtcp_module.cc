@@ -149,8 +149,8 @@ void RtpRtcpModule::Process() {
   }
   ProcessRtt(now_ms, process_rtt);
   if (rtcp_sender_.TimeToSendRTCPReport()) rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpReport);
-  // The receiver sends the new bounding set itself when its timers drop one.
-  if (rtcp_sender_.TMMBR()) rtcp_receiver_.UpdateTmmbrTimers();
+  // Requests that expired leave a new bounding set to announce.
+  if (rtcp_sender_.TMMBR() && rtcp_receiver_.UpdateTmmbrTimers()) rtcp_receiver_.NotifyTmmbrUpdated();
 }
 
 void RtpRtcpModule::CheckReceiverReportTimeouts() {

@@ -13,6 +13,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rpsi.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sdes.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbn.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbr.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
@@ -32,6 +33,7 @@ struct SentRtcp {
   std::vector<std::vector<uint16_t>> nacks;
   std::vector<uint64_t> rpsi_picture_ids;
   std::vector<uint64_t> tmmbr_bitrates;
+  std::vector<size_t> tmmbn_sizes;  // Items of each TMMBN.
 };
 
 SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
@@ -49,6 +51,10 @@ SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
       rtcp::Tmmbr tmmbr;
       if (header.type() == kRtcpRtpFeedback && header.fmt() == 3 && tmmbr.Parse(header)) {
         sent.tmmbr_bitrates.push_back(tmmbr.requests()[0].bitrate_bps());
+      }
+      rtcp::Tmmbn tmmbn;
+      if (header.type() == kRtcpRtpFeedback && header.fmt() == 4 && tmmbn.Parse(header)) {
+        sent.tmmbn_sizes.push_back(tmmbn.items().size());
       }
       rtcp::Rpsi rpsi;
       if (header.type() == kRtcpPayloadFeedback && header.fmt() == 3 && rpsi.Parse(header)) {
@@ -599,6 +605,39 @@ TEST_F(RtpRtcpModuleTest, TmmbrTargetIsTheRemoteEstimatePerStream) {
   transport_.rtcp.clear();
   ASSERT_EQ(0, module_->SendRTCP(kRtcpTmmbr));
   EXPECT_EQ(std::vector<uint64_t>{300000}, ReadRtcp(transport_).tmmbr_bitrates);
+}
+
+// A remote's request bounds us until it has been silent for 25 s; then the
+// next report announces the bound lifted (an empty TMMBN).
+TEST_F(RtpRtcpModuleTest, ExpiredTmmbrRequestRenewsTheBoundingSet) {
+  CreateModule(false);
+  module_->SetTMMBRStatus(true);
+  module_->SetSendingStatus(true);
+  remote_estimator_.ssrcs = {1};
+  remote_estimator_.bitrate_bps = 300000;
+  module_->RegisterVideoSendPayload(100, "VP8");
+  const uint8_t frame[100] = {};
+  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  clock_.AdvanceTimeMilliseconds(5);
+  module_->Process();
+
+  rtcp::Tmmbr request;
+  request.SetSenderSsrc(kRemoteSsrc);
+  request.AddTmmbr(rtcp::TmmbItem(kSsrc, 500000, 40));
+  Receive(request);
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_EQ(std::vector<size_t>{1}, ReadRtcp(transport_).tmmbn_sizes);
+
+  clock_.AdvanceTimeMilliseconds(25001);
+  module_->Process();
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_EQ(std::vector<size_t>{0}, ReadRtcp(transport_).tmmbn_sizes);
+  // Announced once.
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_TRUE(ReadRtcp(transport_).tmmbn_sizes.empty());
 }
 
 TEST_F(RtpRtcpModuleTest, RemoteSenderReportCnameAndReferencePicture) {
