@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -117,6 +118,22 @@ class RtpRtcpModuleTest : public ::testing::Test {
       return nullptr;
     }
     return module;
+  }
+
+  // A sending video module with TMMBR on whose remote estimate is
+  // `bitrate_bps` over `ssrcs`, past its first frame and process pass (a
+  // sending compound sender reports only once it has media).
+  void StartSendingVideoWithTmmbr(std::vector<uint32_t> ssrcs, uint32_t bitrate_bps) {
+    CreateModule(false);
+    module_->SetTMMBRStatus(true);
+    module_->SetSendingStatus(true);
+    remote_estimator_.ssrcs = std::move(ssrcs);
+    remote_estimator_.bitrate_bps = bitrate_bps;
+    module_->RegisterVideoSendPayload(100, "VP8");
+    const uint8_t frame[100] = {};
+    ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+    clock_.AdvanceTimeMilliseconds(5);
+    module_->Process();
   }
 
   void Receive(const rtcp::RtcpPacket& packet) {
@@ -591,17 +608,7 @@ TEST_F(RtpRtcpModuleTest, ProcessReportsBitratesEveryTenMilliseconds) {
 }
 
 TEST_F(RtpRtcpModuleTest, TmmbrTargetIsTheRemoteEstimatePerStream) {
-  CreateModule(false);
-  module_->SetTMMBRStatus(true);
-  module_->SetSendingStatus(true);
-  remote_estimator_.ssrcs = {1, 2, 3};
-  remote_estimator_.bitrate_bps = 900000;
-  // A sending compound sender reports only once it has media.
-  module_->RegisterVideoSendPayload(100, "VP8");
-  const uint8_t frame[100] = {};
-  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
-  clock_.AdvanceTimeMilliseconds(5);
-  module_->Process();
+  StartSendingVideoWithTmmbr({1, 2, 3}, 900000);
   transport_.rtcp.clear();
   ASSERT_EQ(0, module_->SendRTCP(kRtcpTmmbr));
   EXPECT_EQ(std::vector<uint64_t>{300000}, ReadRtcp(transport_).tmmbr_bitrates);
@@ -610,17 +617,7 @@ TEST_F(RtpRtcpModuleTest, TmmbrTargetIsTheRemoteEstimatePerStream) {
 // A remote's request bounds us until it has been silent for 25 s; then the
 // next report announces the bound lifted (an empty TMMBN).
 TEST_F(RtpRtcpModuleTest, ExpiredTmmbrRequestRenewsTheBoundingSet) {
-  CreateModule(false);
-  module_->SetTMMBRStatus(true);
-  module_->SetSendingStatus(true);
-  remote_estimator_.ssrcs = {1};
-  remote_estimator_.bitrate_bps = 300000;
-  module_->RegisterVideoSendPayload(100, "VP8");
-  const uint8_t frame[100] = {};
-  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
-  clock_.AdvanceTimeMilliseconds(5);
-  module_->Process();
-
+  StartSendingVideoWithTmmbr({1}, 300000);
   rtcp::Tmmbr request;
   request.SetSenderSsrc(kRemoteSsrc);
   request.AddTmmbr(rtcp::TmmbItem(kSsrc, 500000, 40));
