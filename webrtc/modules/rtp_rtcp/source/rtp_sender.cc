@@ -832,7 +832,7 @@ void RTPSender::LogFailedResend(uint16_t sequence_number, int64_t rtt_ms) {
   const int64_t now_ms = clock_->TimeInMilliseconds();
   if (now_ms - last_failed_resend_log_ms_ < kFailedResendLogIntervalMs) return;
   RTC_LOG(LS_WARNING) << "Failed resending RTP packet sn " << last_failed_resend_seq_
-                      << " av_rtt " << rtt_ms << "Failed resending RTP count "
+                      << " av_rtt " << rtt_ms << "Failed resending RTP count"
                       << failed_resend_count_;
   failed_resend_count_ = 0;
   last_failed_resend_log_ms_ = now_ms;

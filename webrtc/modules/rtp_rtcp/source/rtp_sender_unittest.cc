@@ -291,7 +291,7 @@ TEST_F(RtpSenderTest, FailedResendsAreLoggedOncePerMinuteWithTheirCount) {
     clock_.AdvanceTimeMilliseconds(20000);
     sender_->OnReceivedNACK({100}, 10);
   }
-  EXPECT_EQ(1, log.Count("Failed resending RTP packet sn 100 av_rtt 10Failed resending RTP count 3"));
+  EXPECT_EQ(1, log.Count("Failed resending RTP packet sn 100 av_rtt 10Failed resending RTP count3"));
 }
 
 TEST_F(RtpSenderTest, RtxPacketCarriesTheOriginalNumberBeforeThePayload) {
