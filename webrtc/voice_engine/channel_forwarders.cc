@@ -25,6 +25,11 @@ void ChannelEventLogForwarder::LogOutgoingRtpHeader(const uint8_t* header, size_
   if (event_log_) event_log_->LogOutgoingRtpHeader(header, header_length, probe_cluster_id);
 }
 
+void ChannelEventLogForwarder::LogOutgoingRtcpPacket(const uint8_t* packet, size_t length) {
+  rtc::CritScope lock(&lock_);
+  if (event_log_) event_log_->LogOutgoingRtcpPacket(packet, length);
+}
+
 void ChannelEventLogForwarder::LogAudioPlayout(uint32_t ssrc) {
   rtc::CritScope lock(&lock_);
   if (event_log_) event_log_->LogAudioPlayout(ssrc);

@@ -37,6 +37,7 @@ class ChannelEventLogForwarder : public RtcEventLog {
   void LogAudioNetworkAdaptation(const EncoderRuntimeConfig& config) override;
   void LogOutgoingRtpHeader(const uint8_t* header, size_t header_length,
                             int probe_cluster_id) override;
+  void LogOutgoingRtcpPacket(const uint8_t* packet, size_t length) override;
   void LogAudioPlayout(uint32_t ssrc) override;
 
  private:

@@ -84,16 +84,19 @@ TEST(ChannelEventLogForwarderTest, RecordsReachTheTargetAndLoggingNeverStarts) {
   EXPECT_FALSE(forwarder.StartLogging(rtc::kInvalidPlatformFileValue, 1000));
   forwarder.StopLogging();
   forwarder.LogOutgoingRtpHeader(header, sizeof(header), 3);
+  forwarder.LogOutgoingRtcpPacket(header, 8);
   forwarder.LogAudioPlayout(0x11);
   forwarder.LogAudioNetworkAdaptation(EncoderRuntimeConfig());
   forwarder.SetEventLog(nullptr);
   forwarder.LogOutgoingRtpHeader(header, sizeof(header), -1);
+  forwarder.LogOutgoingRtcpPacket(header, 4);
   forwarder.LogAudioPlayout(2);
   forwarder.LogAudioNetworkAdaptation(EncoderRuntimeConfig());
   EXPECT_EQ(0, log.starts);
   EXPECT_EQ(0, log.stops);
   EXPECT_EQ(std::vector<size_t>{12}, log.header_lengths);
   EXPECT_EQ(std::vector<int>{3}, log.probe_cluster_ids);
+  EXPECT_EQ(std::vector<size_t>{8}, log.rtcp_lengths);
   EXPECT_EQ(std::vector<uint32_t>{0x11}, log.playout_ssrcs);
   EXPECT_EQ(1, log.adaptations);
 }

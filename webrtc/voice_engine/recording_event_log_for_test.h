@@ -23,6 +23,7 @@ class RecordingEventLog : public RtcEventLog {
     header_lengths.push_back(header_length);
     probe_cluster_ids.push_back(probe_cluster_id);
   }
+  void LogOutgoingRtcpPacket(const uint8_t*, size_t length) override { rtcp_lengths.push_back(length); }
   void LogAudioPlayout(uint32_t ssrc) override { playout_ssrcs.push_back(ssrc); }
 
   int starts = 0;
@@ -30,6 +31,7 @@ class RecordingEventLog : public RtcEventLog {
   int adaptations = 0;
   std::vector<size_t> header_lengths;
   std::vector<int> probe_cluster_ids;
+  std::vector<size_t> rtcp_lengths;
   std::vector<uint32_t> playout_ssrcs;
 };
 

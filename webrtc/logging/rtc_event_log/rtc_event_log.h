@@ -27,6 +27,8 @@ class RtcEventLog : public RtpPacketEventLog {
   // The header of an RTP packet the transport took; probe cluster -1: none.
   void LogOutgoingRtpHeader(const uint8_t* /*header*/, size_t /*header_length*/,
                             int /*probe_cluster_id*/) override {}
+  // An RTCP packet the transport took.
+  void LogOutgoingRtcpPacket(const uint8_t* /*packet*/, size_t /*length*/) override {}
   // A received audio stream gave the playout 10 ms.
   virtual void LogAudioPlayout(uint32_t /*ssrc*/) {}
 };

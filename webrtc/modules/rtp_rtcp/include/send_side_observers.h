@@ -62,11 +62,13 @@ class OverheadObserver {
   virtual ~OverheadObserver() = default;
 };
 
-// The event log's face for outgoing RTP: the header of each packet the
-// transport took, with its probe cluster (-1 for none).
+// The event log's face for outgoing RTP and RTCP: the header of each RTP
+// packet the transport took, with its probe cluster (-1 for none), and each
+// RTCP packet the transport took.
 class RtpPacketEventLog {
  public:
   virtual void LogOutgoingRtpHeader(const uint8_t* header, size_t header_length, int probe_cluster_id) = 0;
+  virtual void LogOutgoingRtcpPacket(const uint8_t* packet, size_t length) = 0;
 
  protected:
   virtual ~RtpPacketEventLog() = default;

@@ -794,7 +794,7 @@ void RTCPReceiver::HandleTransportFeedback(const rtcp::CommonHeader& rtcp_block,
   packet_information->transport_feedback = std::move(transport_feedback);
 }
 
-void RTCPReceiver::UpdateTmmbr() {
+void RTCPReceiver::NotifyTmmbrUpdated() {
   std::vector<rtcp::TmmbItem> bounding = TMMBRHelp::FindBoundingSet(TmmbrReceived());
   if (!bounding.empty() && rtcp_bandwidth_observer_) {
     uint64_t bitrate_bps = TMMBRHelp::CalcMinBitrateBps(bounding);
@@ -806,7 +806,7 @@ void RTCPReceiver::UpdateTmmbr() {
 
 void RTCPReceiver::TriggerCallbacksFromRtcpPacket(const PacketInformation& packet_information) {
   if (packet_information.packet_type_flags & kRtcpTmmbr)
-    UpdateTmmbr();
+    NotifyTmmbrUpdated();
 
   uint32_t local_ssrc;
   std::set<uint32_t> registered_ssrcs;

@@ -117,6 +117,10 @@ class RTCPReceiver {
   std::vector<rtcp::TmmbItem> TmmbrReceived();
   // True when some remote's requests expired just now.
   bool UpdateTmmbrTimers();
+  // Renews the bounding set from the requests still valid and hands it to
+  // the module (and its minimum to the bandwidth observer); called without
+  // the receiver's lock.
+  void NotifyTmmbrUpdated();
   // The bounding set the remote announced, and whether we own it.
   std::vector<rtcp::TmmbItem> BoundingSet(bool* tmmbr_owner);
 
@@ -137,7 +141,6 @@ class RTCPReceiver {
   bool ParseCompoundPacket(const uint8_t* packet_begin, const uint8_t* packet_end,
                            PacketInformation* packet_information);
   void TriggerCallbacksFromRtcpPacket(const PacketInformation& packet_information);
-  void UpdateTmmbr();
 
   // Whether a table keyed by remote SSRC may take `ssrc`; counts a skipped
   // block when it is full.

@@ -7,6 +7,7 @@
 
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
+#include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/app.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/bye.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/compound_packet.h"
@@ -39,11 +40,22 @@ constexpr int64_t kReportAdvanceMs = 100;
 constexpr size_t kDefaultMaxPacketSize = 1500 - 28;  // IP and UDP headers.
 constexpr size_t kMaxCnameLength = 255;
 
+// Hands one finished datagram to the transport; a datagram the transport
+// took goes to the event log too. True when the transport took it.
+bool SendAndLog(Transport* transport, RtpPacketEventLog* event_log, const uint8_t* data, size_t length) {
+  if (!transport->SendRtcp(data, length))
+    return false;
+  if (event_log)
+    event_log->LogOutgoingRtcpPacket(data, length);
+  return true;
+}
+
 // A compound packet that owns its members and hands each finished datagram
 // to the transport, counting the bytes the transport took.
 class PacketContainer : public rtcp::CompoundPacket, public rtcp::PacketReadyCallback {
  public:
-  explicit PacketContainer(Transport* transport) : transport_(transport), bytes_sent_(0) {}
+  PacketContainer(Transport* transport, RtpPacketEventLog* event_log)
+      : transport_(transport), event_log_(event_log), bytes_sent_(0) {}
   PacketContainer(const PacketContainer&) = delete;
   PacketContainer& operator=(const PacketContainer&) = delete;
 
@@ -53,7 +65,7 @@ class PacketContainer : public rtcp::CompoundPacket, public rtcp::PacketReadyCal
   }
 
   void OnPacketReady(uint8_t* data, size_t length) override {
-    if (transport_->SendRtcp(data, length))
+    if (SendAndLog(transport_, event_log_, data, length))
       bytes_sent_ += length;
   }
 
@@ -66,6 +78,7 @@ class PacketContainer : public rtcp::CompoundPacket, public rtcp::PacketReadyCal
 
  private:
   Transport* const transport_;
+  RtpPacketEventLog* const event_log_;
   size_t bytes_sent_;
   std::vector<std::unique_ptr<rtcp::RtcpPacket>> owned_packets_;
 };
@@ -73,15 +86,17 @@ class PacketContainer : public rtcp::CompoundPacket, public rtcp::PacketReadyCal
 // Sends single packets, remembering whether the transport refused one.
 class FeedbackSender : public rtcp::PacketReadyCallback {
  public:
-  explicit FeedbackSender(Transport* transport) : transport_(transport) {}
+  FeedbackSender(Transport* transport, RtpPacketEventLog* event_log)
+      : transport_(transport), event_log_(event_log) {}
   void OnPacketReady(uint8_t* data, size_t length) override {
-    if (!transport_->SendRtcp(data, length))
+    if (!SendAndLog(transport_, event_log_, data, length))
       send_failure_ = true;
   }
   bool send_failure() const { return send_failure_; }
 
  private:
   Transport* const transport_;
+  RtpPacketEventLog* const event_log_;
   bool send_failure_ = false;
 };
 
@@ -118,12 +133,13 @@ class RTCPSender::RtcpContext {
 
 RTCPSender::RTCPSender(bool audio, Clock* clock, RtpReceiveStatistics* receive_statistics,
                        RtcpPacketTypeCounterObserver* packet_type_counter_observer,
-                       Transport* outgoing_transport)
+                       Transport* outgoing_transport, RtpPacketEventLog* event_log)
     : audio_(audio),
       clock_(clock),
       random_(RandomSeed(clock)),
       method_(RtcpMode::kOff),
       transport_(outgoing_transport),
+      event_log_(event_log),
       sending_(false),
       remb_enabled_(false),
       next_time_to_send_rtcp_(0),
@@ -397,7 +413,7 @@ int32_t RTCPSender::SendRTCP(const FeedbackState& feedback_state, RtcpPacketType
 int32_t RTCPSender::SendCompoundRTCP(const FeedbackState& feedback_state,
                                      const std::set<RtcpPacketType>& packet_types, int32_t nack_size,
                                      const uint16_t* nack_list, uint64_t picture_id) {
-  PacketContainer container(transport_);
+  PacketContainer container(transport_, event_log_);
   size_t max_packet_size;
   {
     rtc::CritScope lock(&critical_section_rtcp_sender_);
@@ -474,7 +490,7 @@ bool RTCPSender::SendFeedbackPacket(const rtcp::TransportFeedback& packet) {
     max_packet_size = max_packet_size_;
   }
   uint8_t buffer[kMaxPacketSize];
-  FeedbackSender sender(transport_);
+  FeedbackSender sender(transport_, event_log_);
   return packet.BuildExternalBuffer(buffer, max_packet_size, &sender) && !sender.send_failure();
 }
 
@@ -552,9 +568,11 @@ std::unique_ptr<rtcp::RtcpPacket> RTCPSender::BuildSR(const RtcpContext& ctx) {
   // The RTP timestamp of now, extrapolated from the last media sent.
   uint32_t rtp_rate_khz = 90;
   if (audio_) {
+    // The rate registered for the last payload type (static type 0 too),
+    // else 16 kHz.
     rtp_rate_khz = 16;
     auto rate = rtp_clock_rates_khz_.find(last_payload_type_);
-    if (last_payload_type_ > 0 && rate != rtp_clock_rates_khz_.end() && rate->second > 0)
+    if (rate != rtp_clock_rates_khz_.end() && rate->second > 0)
       rtp_rate_khz = static_cast<uint32_t>(rate->second);
   }
   uint32_t rtp_timestamp = timestamp_offset_ + last_rtp_timestamp_ +

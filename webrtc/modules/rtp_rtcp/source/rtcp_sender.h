@@ -30,6 +30,7 @@ namespace webrtc {
 class Clock;
 class RtpReceiveStatistics;
 class StreamStatistician;
+class RtpPacketEventLog;
 class Transport;
 namespace rtcp {
 class RtcpPacket;
@@ -75,10 +76,12 @@ class RTCPSender {
   static constexpr size_t kMaxMixedCnames = 30;
   static constexpr size_t kMaxPacketSize = 1500;
 
-  // `receive_statistics` and `packet_type_counter_observer` may be null;
-  // `clock` and `outgoing_transport` outlive the sender.
+  // `receive_statistics`, `packet_type_counter_observer` and `event_log`
+  // may be null; `clock`, `outgoing_transport` and `event_log` outlive the
+  // sender. The event log gets every RTCP packet the transport took.
   RTCPSender(bool audio, Clock* clock, RtpReceiveStatistics* receive_statistics,
-             RtcpPacketTypeCounterObserver* packet_type_counter_observer, Transport* outgoing_transport);
+             RtcpPacketTypeCounterObserver* packet_type_counter_observer, Transport* outgoing_transport,
+             RtpPacketEventLog* event_log = nullptr);
   ~RTCPSender();
   RTCPSender(const RTCPSender&) = delete;
   RTCPSender& operator=(const RTCPSender&) = delete;
@@ -199,6 +202,7 @@ class RTCPSender {
   Random random_ RTC_GUARDED_BY(critical_section_rtcp_sender_);
   RtcpMode method_ RTC_GUARDED_BY(critical_section_rtcp_sender_);
   Transport* const transport_;
+  RtpPacketEventLog* const event_log_;
 
   rtc::CriticalSection critical_section_rtcp_sender_;
   bool sending_ RTC_GUARDED_BY(critical_section_rtcp_sender_);

@@ -12,6 +12,7 @@
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
+#include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/fir.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/nack.h"
@@ -81,6 +82,16 @@ class RecordingTransport : public Transport {
 
   bool accept = true;
   std::vector<std::vector<uint8_t>> datagrams;
+};
+
+// Keeps every RTCP packet it is told about.
+class RecordingRtcpEventLog : public RtpPacketEventLog {
+ public:
+  void LogOutgoingRtpHeader(const uint8_t*, size_t, int) override {}
+  void LogOutgoingRtcpPacket(const uint8_t* packet, size_t length) override {
+    packets.emplace_back(packet, packet + length);
+  }
+  std::vector<std::vector<uint8_t>> packets;
 };
 
 class MockModuleRtcp : public RTCPSender::ModuleRtcp {
@@ -194,17 +205,20 @@ TEST_F(RtcpSenderTest, CompoundReportRequestsBeforeMedia) {
 TEST_F(RtcpSenderTest, SenderReportTimestampAdvancesWithTheClockRate) {
   struct Case {
     bool audio;
-    int clock_rate_hz;  // Registered for the last payload type; 0 for none.
+    int8_t registered_type;
+    int clock_rate_hz;  // Registered for `registered_type`; 0 for none.
     int8_t payload_type;
     uint32_t per_ms;
   };
-  const Case kCases[] = {{false, 0, 100, 90}, {true, 0, 111, 16}, {true, 48000, 111, 48}, {true, 48000, -1, 16}};
+  // Static payload type 0 (PCMU) takes its registered 8 kHz like any other.
+  const Case kCases[] = {{false, 111, 0, 100, 90},   {true, 111, 0, 111, 16}, {true, 111, 48000, 111, 48},
+                         {true, 111, 48000, -1, 16}, {true, 0, 8000, 0, 8}};
   for (const Case& c : kCases) {
     transport_.datagrams.clear();
     auto sender = MakeSender(c.audio);
     sender->SetSendingStatus(feedback_state_, true);
     if (c.clock_rate_hz)
-      sender->SetRtpClockRate(111, c.clock_rate_hz);
+      sender->SetRtpClockRate(c.registered_type, c.clock_rate_hz);
     sender->SetTimestampOffset(1000);
     sender->SetLastRtpTime(5000, clock_.TimeInMilliseconds(), c.payload_type);
     clock_.AdvanceTimeMilliseconds(10);
@@ -416,6 +430,38 @@ TEST_F(RtcpSenderTest, RefusedDatagramsFailTheSend) {
   sender->SetLastRtpTime(1, -1, 100);
   transport_.accept = false;
   EXPECT_EQ(sender->SendRTCP(feedback_state_, kRtcpPli), -1);
+}
+
+TEST_F(RtcpSenderTest, EventLogGetsEveryPacketTheTransportTook) {
+  RecordingRtcpEventLog event_log;
+  RTCPSender sender(false, &clock_, nullptr, nullptr, &transport_, &event_log);
+  sender.SetSSRC(kSenderSsrc);
+  sender.SetRemoteSSRC(kRemoteSsrc);
+  sender.SetRTCPStatus(RtcpMode::kReducedSize);
+  sender.SetLastRtpTime(1, -1, 100);
+  rtcp::TransportFeedback feedback;
+  feedback.SetBase(0, 1000);
+  ASSERT_TRUE(feedback.AddReceivedPacket(0, 1000));
+
+  // Refused datagrams are not logged.
+  transport_.accept = false;
+  EXPECT_EQ(sender.SendRTCP(feedback_state_, kRtcpPli), -1);
+  EXPECT_FALSE(sender.SendFeedbackPacket(feedback));
+  EXPECT_TRUE(event_log.packets.empty());
+
+  // Taken ones are, byte for byte: a compound packet split at the maximum
+  // packet size, and a feedback packet.
+  transport_.accept = true;
+  transport_.datagrams.clear();
+  sender.SetMaxRtpPacketSize(60);
+  std::vector<uint16_t> nack_list;
+  for (uint16_t n = 0; n < 600; n += 20) nack_list.push_back(n);
+  EXPECT_EQ(sender.SendCompoundRTCP(feedback_state_, {kRtcpPli, kRtcpNack}, static_cast<int32_t>(nack_list.size()),
+                                    nack_list.data(), 0),
+            0);
+  EXPECT_TRUE(sender.SendFeedbackPacket(feedback));
+  ASSERT_GE(transport_.datagrams.size(), 3u);
+  EXPECT_EQ(event_log.packets, transport_.datagrams);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ RtpRtcpModule::RtpRtcpModule(const RtpRtcpModuleConfig& config)
       audio_(config.audio),
       rtp_sender_(config.receiver_only ? nullptr : new RTPSender(SenderConfig(config))),
       rtcp_sender_(config.audio, config.clock, config.receive_statistics,
-                   config.rtcp_packet_type_counter_observer, config.outgoing_transport),
+                   config.rtcp_packet_type_counter_observer, config.outgoing_transport, config.event_log),
       rtcp_receiver_(config.clock, config.receiver_only, config.rtcp_packet_type_counter_observer,
                      config.bandwidth_callback, config.intra_frame_callback,
                      config.transport_feedback_callback, config.bitrate_allocation_observer, this),
@@ -149,8 +149,8 @@ void RtpRtcpModule::Process() {
   }
   ProcessRtt(now_ms, process_rtt);
   if (rtcp_sender_.TimeToSendRTCPReport()) rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpReport);
-  // The receiver sends the new bounding set itself when its timers drop one.
-  if (rtcp_sender_.TMMBR()) rtcp_receiver_.UpdateTmmbrTimers();
+  // Requests that expired leave a new bounding set to announce.
+  if (rtcp_sender_.TMMBR() && rtcp_receiver_.UpdateTmmbrTimers()) rtcp_receiver_.NotifyTmmbrUpdated();
 }
 
 void RtpRtcpModule::CheckReceiverReportTimeouts() {

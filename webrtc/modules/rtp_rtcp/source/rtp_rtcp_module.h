@@ -48,7 +48,7 @@ struct RtpRtcpModuleConfig {
   BitrateStatisticsObserver* send_bitrate_observer = nullptr;
   FrameCountObserver* send_frame_count_observer = nullptr;
   SendSideDelayObserver* send_side_delay_observer = nullptr;
-  RtpPacketEventLog* event_log = nullptr;
+  RtpPacketEventLog* event_log = nullptr;  // Outgoing RTP headers and RTCP packets.
   SendPacketObserver* send_packet_observer = nullptr;
   RateLimiter* retransmission_rate_limiter = nullptr;
   OverheadObserver* overhead_observer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -13,6 +14,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rpsi.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sdes.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbn.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbr.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/system_wrappers/include/recording_process_thread_for_test.h"
@@ -32,6 +34,7 @@ struct SentRtcp {
   std::vector<std::vector<uint16_t>> nacks;
   std::vector<uint64_t> rpsi_picture_ids;
   std::vector<uint64_t> tmmbr_bitrates;
+  std::vector<size_t> tmmbn_sizes;  // Items of each TMMBN.
 };
 
 SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
@@ -49,6 +52,10 @@ SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
       rtcp::Tmmbr tmmbr;
       if (header.type() == kRtcpRtpFeedback && header.fmt() == 3 && tmmbr.Parse(header)) {
         sent.tmmbr_bitrates.push_back(tmmbr.requests()[0].bitrate_bps());
+      }
+      rtcp::Tmmbn tmmbn;
+      if (header.type() == kRtcpRtpFeedback && header.fmt() == 4 && tmmbn.Parse(header)) {
+        sent.tmmbn_sizes.push_back(tmmbn.items().size());
       }
       rtcp::Rpsi rpsi;
       if (header.type() == kRtcpPayloadFeedback && header.fmt() == 3 && rpsi.Parse(header)) {
@@ -79,6 +86,7 @@ class RtpRtcpModuleTest : public ::testing::Test {
     config.outgoing_transport = &transport_;
     config.video_sender_factory = &video_factory_;
     config.send_bitrate_observer = &observers_;
+    config.event_log = &observers_;
     config.remote_bitrate_estimator = &remote_estimator_;
     config.flags.h5_compatible = &h5_compatible_;
     module_ = RtpRtcpModule::Create(config);
@@ -110,6 +118,22 @@ class RtpRtcpModuleTest : public ::testing::Test {
       return nullptr;
     }
     return module;
+  }
+
+  // A sending video module with TMMBR on whose remote estimate is
+  // `bitrate_bps` over `ssrcs`, past its first frame and process pass (a
+  // sending compound sender reports only once it has media).
+  void StartSendingVideoWithTmmbr(std::vector<uint32_t> ssrcs, uint32_t bitrate_bps) {
+    CreateModule(false);
+    module_->SetTMMBRStatus(true);
+    module_->SetSendingStatus(true);
+    remote_estimator_.ssrcs = std::move(ssrcs);
+    remote_estimator_.bitrate_bps = bitrate_bps;
+    module_->RegisterVideoSendPayload(100, "VP8");
+    const uint8_t frame[100] = {};
+    ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+    clock_.AdvanceTimeMilliseconds(5);
+    module_->Process();
   }
 
   void Receive(const rtcp::RtcpPacket& packet) {
@@ -412,6 +436,16 @@ TEST_F(RtpRtcpModuleTest, SendNackSendsTheFirst253EachTime) {
   EXPECT_EQ(0, sent.multiple_packet_loss_packet_count);
 }
 
+TEST_F(RtpRtcpModuleTest, SentRtcpReachesTheEventLog) {
+  CreateModule(false);
+  ASSERT_EQ(0, module_->RequestKeyFrame());
+  const uint16_t nack_list[] = {5, 9};
+  ASSERT_EQ(0, module_->SendNACK(nack_list, 2));
+  ASSERT_EQ(2u, transport_.rtcp.size());
+  EXPECT_EQ(observers_.logged_rtcp_lengths,
+            (std::vector<size_t>{transport_.rtcp[0].size(), transport_.rtcp[1].size()}));
+}
+
 TEST_F(RtpRtcpModuleTest, RequestKeyFrameFollowsTheMethod) {
   CreateModule(false);
   EXPECT_EQ(0, module_->RequestKeyFrame());
@@ -574,20 +608,33 @@ TEST_F(RtpRtcpModuleTest, ProcessReportsBitratesEveryTenMilliseconds) {
 }
 
 TEST_F(RtpRtcpModuleTest, TmmbrTargetIsTheRemoteEstimatePerStream) {
-  CreateModule(false);
-  module_->SetTMMBRStatus(true);
-  module_->SetSendingStatus(true);
-  remote_estimator_.ssrcs = {1, 2, 3};
-  remote_estimator_.bitrate_bps = 900000;
-  // A sending compound sender reports only once it has media.
-  module_->RegisterVideoSendPayload(100, "VP8");
-  const uint8_t frame[100] = {};
-  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
-  clock_.AdvanceTimeMilliseconds(5);
-  module_->Process();
+  StartSendingVideoWithTmmbr({1, 2, 3}, 900000);
   transport_.rtcp.clear();
   ASSERT_EQ(0, module_->SendRTCP(kRtcpTmmbr));
   EXPECT_EQ(std::vector<uint64_t>{300000}, ReadRtcp(transport_).tmmbr_bitrates);
+}
+
+// A remote's request bounds us until it has been silent for 25 s; then the
+// next report announces the bound lifted (an empty TMMBN).
+TEST_F(RtpRtcpModuleTest, ExpiredTmmbrRequestRenewsTheBoundingSet) {
+  StartSendingVideoWithTmmbr({1}, 300000);
+  rtcp::Tmmbr request;
+  request.SetSenderSsrc(kRemoteSsrc);
+  request.AddTmmbr(rtcp::TmmbItem(kSsrc, 500000, 40));
+  Receive(request);
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_EQ(std::vector<size_t>{1}, ReadRtcp(transport_).tmmbn_sizes);
+
+  clock_.AdvanceTimeMilliseconds(25001);
+  module_->Process();
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_EQ(std::vector<size_t>{0}, ReadRtcp(transport_).tmmbn_sizes);
+  // Announced once.
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpReport));
+  EXPECT_TRUE(ReadRtcp(transport_).tmmbn_sizes.empty());
 }
 
 TEST_F(RtpRtcpModuleTest, RemoteSenderReportCnameAndReferencePicture) {

@@ -252,6 +252,7 @@ class RecordingSendObservers : public BitrateStatisticsObserver,
   void LogOutgoingRtpHeader(const uint8_t*, size_t header_length, int probe_cluster_id) override {
     logged_headers.emplace_back(header_length, probe_cluster_id);
   }
+  void LogOutgoingRtcpPacket(const uint8_t*, size_t length) override { logged_rtcp_lengths.push_back(length); }
   void DataCountersUpdated(const StreamDataCounters& counters, uint32_t) override { last_counters = counters; }
 
   std::vector<Bitrates> bitrates;
@@ -260,6 +261,7 @@ class RecordingSendObservers : public BitrateStatisticsObserver,
   std::vector<SentPacket> sent_packets;
   std::vector<size_t> overheads;
   std::vector<std::pair<size_t, int>> logged_headers;
+  std::vector<size_t> logged_rtcp_lengths;
   StreamDataCounters last_counters;
 };
 

@@ -340,6 +340,11 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
     return false;
   }
   if (size == 0) return true;
+  if (video_header != nullptr) {
+    playout_delay_oracle_.UpdateRequest(
+        SSRC(), PlayoutDelay{video_header->playout_delay_min_ms, video_header->playout_delay_max_ms},
+        SequenceNumber());
+  }
   const bool sent = video_->SendVideo(video_->VideoCodecType(), frame_type, payload_type,
                                       timestamp_offset + capture_timestamp, capture_time_ms, payload, size,
                                       fragmentation, video_header);
@@ -455,8 +460,17 @@ void RTPSender::UpdateSendTimeExtensions(rtp::PacketToSend* packet, int64_t now_
   if (packet->capture_time_ms() > 0) {
     packet->SetExtension<TransmissionOffset>(
         static_cast<int32_t>(90 * (now_ms - packet->capture_time_ms())));
+    SetPacerExitDelta(packet, now_ms);
   }
   packet->SetExtension<AbsoluteSendTime>(AbsoluteSendTimeOf(now_ms));
+}
+
+void RTPSender::SetPacerExitDelta(rtp::PacketToSend* packet, int64_t now_ms) {
+  VideoSendTiming timing;
+  if (!packet->GetExtension<VideoTimingExtension>(&timing)) return;
+  const int64_t delta_ms = now_ms - packet->capture_time_ms();
+  timing.pacer_exit_delta_ms = static_cast<uint16_t>(std::min<int64_t>(std::max<int64_t>(delta_ms, 0), 0xFFFF));
+  packet->SetExtension<VideoTimingExtension>(timing);
 }
 
 bool RTPSender::SendToNetwork(std::unique_ptr<rtp::PacketToSend> packet, int storage,
@@ -541,6 +555,7 @@ bool RTPSender::PrepareAndSendPacket(std::unique_ptr<rtp::PacketToSend> packet,
   packet->SetExtension<TransmissionOffset>(
       static_cast<int32_t>(90 * (now_ms - packet->capture_time_ms())));
   packet->SetExtension<AbsoluteSendTime>(AbsoluteSendTimeOf(now_ms));
+  SetPacerExitDelta(packet.get(), now_ms);
 
   uint16_t packet_id = 0;
   const bool has_packet_id = UpdateTransportSequenceNumber(packet.get(), &packet_id);
@@ -817,7 +832,7 @@ void RTPSender::LogFailedResend(uint16_t sequence_number, int64_t rtt_ms) {
   const int64_t now_ms = clock_->TimeInMilliseconds();
   if (now_ms - last_failed_resend_log_ms_ < kFailedResendLogIntervalMs) return;
   RTC_LOG(LS_WARNING) << "Failed resending RTP packet sn " << last_failed_resend_seq_
-                      << " av_rtt " << rtt_ms << "Failed resending RTP count "
+                      << " av_rtt " << rtt_ms << "Failed resending RTP count"
                       << failed_resend_count_;
   failed_resend_count_ = 0;
   last_failed_resend_log_ms_ = now_ms;

@@ -210,6 +210,8 @@ class RTPSender {
   void ReportToLossBasedEstimator(uint16_t packet_id, const rtp::PacketToSend& packet,
                                   bool redundant);
   void UpdateSendTimeExtensions(rtp::PacketToSend* packet, int64_t now_ms) const;
+  // A timing frame's packet records when it left for the network.
+  static void SetPacerExitDelta(rtp::PacketToSend* packet, int64_t now_ms);
   void UpdateRtpStats(const rtp::PacketToSend& packet, bool is_rtx, bool is_retransmit);
   size_t TrySendRedundantPayloads(size_t bytes, const PacedPacketInfo& pacing_info);
   size_t SendPadData(size_t bytes, const PacedPacketInfo& pacing_info);

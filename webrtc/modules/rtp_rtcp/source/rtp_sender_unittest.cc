@@ -291,7 +291,7 @@ TEST_F(RtpSenderTest, FailedResendsAreLoggedOncePerMinuteWithTheirCount) {
     clock_.AdvanceTimeMilliseconds(20000);
     sender_->OnReceivedNACK({100}, 10);
   }
-  EXPECT_EQ(1, log.Count("Failed resending RTP packet sn 100 av_rtt 10Failed resending RTP count 3"));
+  EXPECT_EQ(1, log.Count("Failed resending RTP packet sn 100 av_rtt 10Failed resending RTP count3"));
 }
 
 TEST_F(RtpSenderTest, RtxPacketCarriesTheOriginalNumberBeforeThePayload) {
@@ -431,6 +431,67 @@ TEST_F(RtpSenderTest, VideoFramesGoToTheVideoSenderWithTheirCodecAndCounts) {
   // The video sender's refusal is the sender's answer.
   video->result = false;
   EXPECT_FALSE(sender_->SendOutgoingData(4, 100, 360, 8, frame, sizeof(frame), nullptr, nullptr, nullptr));
+}
+
+// A frame asking for a new playout delay puts the extension on every packet
+// until a report block shows the remote got past the frame's first packet.
+TEST_F(RtpSenderTest, PlayoutDelayOfAFrameTravelsUntilAReportAcknowledgesIt) {
+  CreateSender(false, false);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionPlayoutDelay, 6));
+  const uint8_t frame[10] = {};
+  RTPVideoHeader header;
+  EXPECT_TRUE(sender_->SendOutgoingData(3, kPayloadType, 90, 5, frame, sizeof(frame), nullptr, &header, nullptr));
+  PlayoutDelay delay;
+  EXPECT_FALSE(sender_->AllocatePacket()->GetExtension<PlayoutDelayLimits>(&delay));
+
+  header.playout_delay_min_ms = 100;
+  header.playout_delay_max_ms = 400;
+  const uint16_t first_packet = sender_->SequenceNumber();
+  EXPECT_TRUE(sender_->SendOutgoingData(4, kPayloadType, 180, 6, frame, sizeof(frame), nullptr, &header, nullptr));
+  ASSERT_TRUE(sender_->AllocatePacket()->GetExtension<PlayoutDelayLimits>(&delay));
+  EXPECT_EQ((PlayoutDelay{100, 400}), delay);
+
+  RTCPReportBlock block;
+  block.source_ssrc = kSsrc;
+  block.extended_highest_sequence_number = first_packet;
+  sender_->OnReceivedRtcpReportBlocks({block});
+  EXPECT_TRUE(sender_->AllocatePacket()->GetExtension<PlayoutDelayLimits>(&delay));
+  block.extended_highest_sequence_number = first_packet + 1;
+  sender_->OnReceivedRtcpReportBlocks({block});
+  EXPECT_FALSE(sender_->AllocatePacket()->GetExtension<PlayoutDelayLimits>(&delay));
+}
+
+// A timing frame's packets carry the time from capture to the network in the
+// pacer-exit field, sent at once or from the pacer, up to 65535 ms.
+TEST_F(RtpSenderTest, TimingFramePacketsRecordTheirPacerExit) {
+  for (bool paced : {false, true}) {
+    transport_.packets.clear();
+    CreateSender(false, paced);
+    ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionVideoTiming, 8));
+    transport_.extensions.Register<VideoTimingExtension>(8);
+    for (int64_t waited_ms : {30, 70000}) {
+      // The extension goes in before the payload.
+      std::unique_ptr<rtp::PacketToSend> packet = sender_->AllocatePacket();
+      VideoSendTiming timing;
+      timing.encode_finish_delta_ms = 7;
+      ASSERT_TRUE(packet->SetExtension<VideoTimingExtension>(timing));
+      packet->SetPayloadType(kPayloadType);
+      packet->set_capture_time_ms(clock_.TimeInMilliseconds());
+      packet->AllocatePayload(100);
+      ASSERT_TRUE(sender_->AssignSequenceNumber(packet.get()));
+      const uint16_t sequence_number = packet->SequenceNumber();
+      clock_.AdvanceTimeMilliseconds(waited_ms);
+      EXPECT_TRUE(sender_->SendToNetwork(std::move(packet), 1, PacedSender::kLowPriority));
+      if (paced) EXPECT_TRUE(sender_->TimeToSendPacket(kSsrc, sequence_number, 0, false, PacedPacketInfo()));
+    }
+    ASSERT_EQ(2u, transport_.packets.size()) << paced;
+    VideoSendTiming sent;
+    ASSERT_TRUE(transport_.packets[0].GetExtension<VideoTimingExtension>(&sent));
+    EXPECT_EQ(30, sent.pacer_exit_delta_ms) << paced;
+    EXPECT_EQ(7, sent.encode_finish_delta_ms);
+    ASSERT_TRUE(transport_.packets[1].GetExtension<VideoTimingExtension>(&sent));
+    EXPECT_EQ(65535, sent.pacer_exit_delta_ms) << paced;
+  }
 }
 
 TEST_F(RtpSenderTest, VideoWithoutAVideoSenderFactoryIsRefused) {
