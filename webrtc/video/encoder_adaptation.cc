@@ -131,14 +131,11 @@ bool EncoderAdaptation::AdaptUp(AdaptReason reason) {
     int64_t last_down_switch_ms;
     source_proxy_->GetLadderState(&last_resolution, &last_down_switch_ms);
     const int up = GetAdaptiveResolutionAndFramerate()->GetUpResolution(
-        AdaptiveResolutionAndFramerate::Table::kStandard,
         static_cast<int>(std::min<uint32_t>(current_bitrate_bps_, kNoLimit)), input.now_ms, &last_resolution,
         last_down_switch_ms);
     if (up <= 0) return true;
-    const int bitrate_per_frame = std::max(AdaptiveResolutionAndFramerate::MinBitrateForResolution(
-                                               AdaptiveResolutionAndFramerate::Table::kStandard,
-                                               std::min(up, max_resolution_cap_)),
-                                           1);
+    const int bitrate_per_frame = std::max(
+        AdaptiveResolutionAndFramerate::GetMinBitrateForResolution(std::min(up, max_resolution_cap_)), 1);
     const int limit = max_framerate_ == -1 ? source_proxy_->configured_max_framerate() : max_framerate_;
     SetOveruseTarget(static_cast<int>(std::min<int64_t>(current_bitrate_bps_ / bitrate_per_frame, limit)));
     return true;

@@ -14,7 +14,6 @@ constexpr int kMinFramerate = 2;
 // Maintain frame rate keeps at least this many frames per second. Its floor
 // is never assigned a value of its own, so the floor is this constant.
 constexpr int kMaintainFramerateMinFps = 10;
-using Table = AdaptiveResolutionAndFramerate::Table;
 
 int ClampToInt(int64_t value) { return static_cast<int>(std::min<int64_t>(value, kNoLimit)); }
 
@@ -130,7 +129,7 @@ bool FrameSourceProxy::AdaptDownByBitrate(uint32_t bitrate_bps, const LadderInpu
     resolution = down;
   }
   if (input.video_quality_mode == 2) resolution = max_resolution_cap_;
-  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table::kStandard, resolution);
+  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::GetMinBitrateForResolution(resolution);
   use_resolution_for_bitrate_ = false;
   ApplyLadderWants(resolution, bitrate_per_frame, bitrate_bps, input);
   return true;
@@ -148,7 +147,7 @@ bool FrameSourceProxy::AdaptUpByBitrate(uint32_t bitrate_bps, const LadderInput&
                         << "\t bitrate_bps \t " << bitrate_bps;
   } else {
     int current = last_resolution_;
-    up = ladder->GetUpResolution(Table::kStandard, bitrate, input.now_ms, &current, last_down_switch_ms_);
+    up = ladder->GetUpResolution(bitrate, input.now_ms, &current, last_down_switch_ms_);
     RTC_LOG(LS_VERBOSE) << " adaptUp rease 3 bitrate_bps \t" << bitrate_bps << " \t Resolution \t " << up
                         << "\t bitrate_bps \t " << bitrate_bps;
   }
@@ -159,7 +158,7 @@ bool FrameSourceProxy::AdaptUpByBitrate(uint32_t bitrate_bps, const LadderInput&
   RTC_LOG(LS_VERBOSE) << " adaptUp rease 7 Resolution \t" << up << " last_resolution_ \t" << last_resolution_;
   int resolution = up > 0 ? up : last_resolution_;
   if (input.video_quality_mode == 2) resolution = max_resolution_cap_;
-  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table::kStandard, resolution);
+  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::GetMinBitrateForResolution(resolution);
   if (up > 0) {
     RTC_LOG(LS_VERBOSE) << " adaptUp rease 9 BitratePerFrame " << bitrate_per_frame;
   } else {
@@ -178,8 +177,8 @@ bool FrameSourceProxy::AdaptUpByBitrateCompact(uint32_t bitrate_bps, const Ladde
   if (source_ == nullptr) return false;
   AdaptiveResolutionAndFramerate* ladder = GetAdaptiveResolutionAndFramerate();
   int current = last_resolution_;
-  int up = ladder->GetUpResolution(Table::kCompact, ClampToInt(bitrate_bps), input.now_ms, &current,
-                                   last_down_switch_ms_);
+  int up = ladder->GetUpResolutionCompact(ClampToInt(bitrate_bps), input.now_ms, &current,
+                                          last_down_switch_ms_);
   if (up > 0) up = std::min(up, max_resolution_cap_);
   RTC_LOG(LS_VERBOSE) << " adaptUp rease 3 bitrate_bps \t" << bitrate_bps << " \t Resolution \t " << up
                       << "\t bitrate_bps \t " << bitrate_bps;
@@ -196,7 +195,7 @@ bool FrameSourceProxy::AdaptUpByBitrateCompact(uint32_t bitrate_bps, const Ladde
     resolution = up;
   }
   if (input.video_quality_mode == 2) resolution = max_resolution_cap_;
-  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table::kCompact, resolution);
+  const int bitrate_per_frame = AdaptiveResolutionAndFramerate::GetMinBitrateForResolutionCompact(resolution);
   if (up <= 0) {
     RTC_LOG(LS_VERBOSE) << " adaptUp rease 8 set  last_resolution_ \t" << last_resolution_ << "BitratePerFrame"
                         << bitrate_per_frame;

@@ -75,8 +75,8 @@ int AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table table, int pix
   return table == Table::kStandard ? kLadder[i].standard_needed : kLadder[i].compact_needed;
 }
 
-int AdaptiveResolutionAndFramerate::GetUpResolution(Table table, int bitrate_bps, int64_t now_ms,
-                                                    int* current_pixels, int64_t last_switch_ms) const {
+int AdaptiveResolutionAndFramerate::UpResolution(Table table, int bitrate_bps, int64_t now_ms,
+                                                 int* current_pixels, int64_t last_switch_ms) const {
   int target = ResolutionForBitrate(table, bitrate_bps, normal_up_frame_rate_);
   if (target <= *current_pixels || now_ms - last_switch_ms <= kMinUpSwitchIntervalMs) return -1;
   *current_pixels = target;

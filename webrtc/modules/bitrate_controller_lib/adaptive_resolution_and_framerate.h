@@ -31,13 +31,26 @@ class AdaptiveResolutionAndFramerate {
 
   // The ladder step for `bitrate_bps` at `fps`.
   static int ResolutionForBitrate(Table table, int bitrate_bps, int fps);
-  // Bits per second per frame per second that `pixels` needs.
-  static int MinBitrateForResolution(Table table, int pixels);
+  // Bits per second per frame per second that `pixels` needs, from the
+  // standard and the compact table.
+  static int GetMinBitrateForResolution(int pixels) {
+    return MinBitrateForResolution(Table::kStandard, pixels);
+  }
+  static int GetMinBitrateForResolutionCompact(int pixels) {
+    return MinBitrateForResolution(Table::kCompact, pixels);
+  }
 
-  // The larger step for the bitrate, stored in `current_pixels`; -1 when it
-  // is not larger or the last switch is at most 4000 ms old.
-  int GetUpResolution(Table table, int bitrate_bps, int64_t now_ms, int* current_pixels,
-                      int64_t last_switch_ms) const;
+  // The larger step for the bitrate (standard or compact table), stored in
+  // `current_pixels`; -1 when it is not larger or the last switch is at most
+  // 4000 ms old.
+  int GetUpResolution(int bitrate_bps, int64_t now_ms, int* current_pixels,
+                      int64_t last_switch_ms) const {
+    return UpResolution(Table::kStandard, bitrate_bps, now_ms, current_pixels, last_switch_ms);
+  }
+  int GetUpResolutionCompact(int bitrate_bps, int64_t now_ms, int* current_pixels,
+                             int64_t last_switch_ms) const {
+    return UpResolution(Table::kCompact, bitrate_bps, now_ms, current_pixels, last_switch_ms);
+  }
   // The smaller step (at least the lowest resolution), with the switch time
   // stored; -1 when it is not smaller.
   int GetDownResolution(int bitrate_bps, int64_t now_ms, int* current_pixels, int64_t* last_switch_ms) const;
@@ -46,6 +59,10 @@ class AdaptiveResolutionAndFramerate {
   }
 
  private:
+  static int MinBitrateForResolution(Table table, int pixels);
+  int UpResolution(Table table, int bitrate_bps, int64_t now_ms, int* current_pixels,
+                   int64_t last_switch_ms) const;
+
   int normal_up_frame_rate_ = 15;
   int normal_down_frame_rate_ = 10;
   int lowest_resolution_frame_rate_ = 10;

@@ -37,9 +37,9 @@ TEST(AdaptiveResolutionAndFramerateTest, BitrateNeededIsTheThresholdOfTheStepBel
                         {486400, 36000, 18000},    {2337280, 94000, 47000},   {2337281, 100000, 50000},
                         {8294400, 100000, 50000}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.standard, AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table::kStandard, c.pixels))
+    EXPECT_EQ(c.standard, AdaptiveResolutionAndFramerate::GetMinBitrateForResolution(c.pixels))
         << c.pixels;
-    EXPECT_EQ(c.compact, AdaptiveResolutionAndFramerate::MinBitrateForResolution(Table::kCompact, c.pixels))
+    EXPECT_EQ(c.compact, AdaptiveResolutionAndFramerate::GetMinBitrateForResolutionCompact(c.pixels))
         << c.pixels;
   }
 }
@@ -48,13 +48,13 @@ TEST(AdaptiveResolutionAndFramerateTest, UpSwitchWaitsMoreThanFourSecondsAfterTh
   AdaptiveResolutionAndFramerate ladder;
   const int64_t last_switch_ms = 10000;
   int current = 307200;
-  EXPECT_EQ(-1, ladder.GetUpResolution(Table::kStandard, 600000, 14000, &current, last_switch_ms));
+  EXPECT_EQ(-1, ladder.GetUpResolution(600000, 14000, &current, last_switch_ms));
   EXPECT_EQ(307200, current);
-  EXPECT_EQ(486400, ladder.GetUpResolution(Table::kStandard, 600000, 14001, &current, last_switch_ms));
+  EXPECT_EQ(486400, ladder.GetUpResolution(600000, 14001, &current, last_switch_ms));
   EXPECT_EQ(486400, current);
   // Not larger: refused whatever the time.
-  EXPECT_EQ(-1, ladder.GetUpResolution(Table::kStandard, 600000, 30000, &current, last_switch_ms));
-  EXPECT_EQ(1228800, ladder.GetUpResolution(Table::kCompact, 600000, 30000, &current, last_switch_ms));
+  EXPECT_EQ(-1, ladder.GetUpResolution(600000, 30000, &current, last_switch_ms));
+  EXPECT_EQ(1228800, ladder.GetUpResolutionCompact(600000, 30000, &current, last_switch_ms));
 }
 
 TEST(AdaptiveResolutionAndFramerateTest, DownSwitchStopsAtTheLowestResolutionAndRecordsTheTime) {

@@ -150,7 +150,7 @@ Histogram* HistogramFactoryGetEnumeration(const std::string& name,
                                           int boundary);
 std::string GetHistogramName(Histogram* histogram);
 // Counts `sample` once; a histogram holds at most 300 distinct values, and
-// drops values beyond those.
+// drops values beyond those. Nothing happens for a null histogram.
 void HistogramAdd(Histogram* histogram, int sample);
 
 // Test hooks. Enable switches metrics on for the rest of the process (sites

@@ -108,7 +108,8 @@ std::string GetHistogramName(Histogram* histogram) {
 }
 
 void HistogramAdd(Histogram* histogram, int sample) {
-  histogram->Add(sample);
+  if (histogram)
+    histogram->Add(sample);
 }
 
 void Enable() {

@@ -31,6 +31,9 @@ TEST(MetricsOffDeathTest, FactoriesAnswerNullAndNothingIsKept) {
             !metrics::HistogramFactoryGetEnumeration("Test.Off", 2);
         RecordCounts(10);
         RTC_HISTOGRAM_BOOLEAN("Test.OffBoolean", true);
+        // A caller that adds to the none it was given adds nothing.
+        metrics::HistogramAdd(
+            metrics::HistogramFactoryGetCounts("Test.Off", 1, 100, 50), 10);
         ok = ok && metrics::NumSamples("Test.Counts100") == 0 &&
              metrics::NumSamples("Test.OffBoolean") == 0 &&
              metrics::MinSample("Test.Counts100") == -1;

@@ -8,6 +8,8 @@
 #include "webrtc/api/audio_codecs/opus_speech_activity.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/audio_network_adaptor_impl.h"
+#include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/controller_manager_factory.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_dynamic_control.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
@@ -515,12 +517,21 @@ void AudioEncoderOpus::ApplyAudioNetworkAdaptor() {
 }
 
 std::unique_ptr<AudioNetworkAdaptor> AudioEncoderOpus::DefaultAudioNetworkAdaptorCreator(
-    const std::string& /*config_string*/, RtcEventLog* /*event_log*/) const {
+    const std::string& config_string, RtcEventLog* event_log) const {
+  std::unique_ptr<ControllerManager> controller_manager = ControllerManagerFactory::Create(
+      config_string, config_.num_channels, config_.supported_frame_lengths_ms, kMinBitrateBps,
+      num_channels_to_encode_, next_frame_length_ms_, GetTargetBitrate(), config_.fec_enabled,
+      config_.dtx_enabled);
   // The adaptor needs a controller manager, and this system's factory makes
   // none: no adaptor, rather than one that would call through a null manager.
-  RTC_LOG(LS_WARNING) << "AudioEncoderOpus: no controller manager, audio network adaptor not "
-                         "available";
-  return nullptr;
+  if (!controller_manager) {
+    RTC_LOG(LS_WARNING) << "AudioEncoderOpus: no controller manager, audio network adaptor not "
+                           "available";
+    return nullptr;
+  }
+  AudioNetworkAdaptorImpl::Config adaptor_config;
+  adaptor_config.event_log = event_log;
+  return std::make_unique<AudioNetworkAdaptorImpl>(adaptor_config, std::move(controller_manager));
 }
 
 void AudioEncoderOpus::MaybeUpdateUplinkBandwidth() {

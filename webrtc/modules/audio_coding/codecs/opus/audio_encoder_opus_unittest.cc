@@ -12,6 +12,7 @@
 #include "webrtc/api/audio_codecs/opus_speech_activity.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/controller_manager_factory.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_dynamic_control.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -345,6 +346,8 @@ TEST(AudioEncoderOpusTest, SettersAndRecreation) {
 }
 
 TEST(AudioEncoderOpusTest, NoControllerManagerMeansNoAdaptor) {
+  EXPECT_EQ(nullptr, ControllerManagerFactory::Create("cfg", 2, {20, 60}, 6000, 1, 20, 32000,
+                                                      true, false));
   AudioEncoderOpus encoder(MonoConfig(), 111);
   EXPECT_FALSE(encoder.EnableAudioNetworkAdaptor("", nullptr));
   encoder.OnReceivedRtt(100);  // nothing to forward to
