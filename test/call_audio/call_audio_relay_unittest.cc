@@ -33,7 +33,7 @@
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -95,7 +95,7 @@ class CallSide : public webrtc::Transport {
       return;
     webrtc::internal::AudioState::Config state;
     state.voice_engine = engine_;
-    state.audio_mixer = webrtc::AudioMixerImpl::Create();
+    state.audio_mixer = webrtc::AudioMixer::Create();
     webrtc::Call::Config config;
     config.audio_state = webrtc::internal::AudioState::Create(state);
     call_ = webrtc::CreateCallFactory(webrtc::CallFactoryServices())->CreateCall(config);

@@ -6,7 +6,7 @@
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voice_engine.h"
 
@@ -21,7 +21,7 @@ class AudioCallHookupTest : public ::testing::Test {
     EXPECT_EQ(0, base_->Init(nullptr, nullptr, decoder_factory_));
     internal::AudioState::Config state_config;
     state_config.voice_engine = engine_;
-    state_config.audio_mixer = AudioMixerImpl::Create();
+    state_config.audio_mixer = AudioMixer::Create();
     Call::Config call_config;
     call_config.audio_state = internal::AudioState::Create(state_config);
     call_ = CreateCallFactory(CallFactoryServices())->CreateCall(call_config);

@@ -2,7 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voice_engine.h"
 
@@ -14,7 +14,7 @@ class AudioStateTest : public ::testing::Test {
   AudioStateTest() : engine_(VoiceEngine::Create()), base_(VoEBase::GetInterface(engine_)) {
     EXPECT_EQ(0, base_->Init());
     config_.voice_engine = engine_;
-    config_.audio_mixer = AudioMixerImpl::Create();
+    config_.audio_mixer = AudioMixer::Create();
   }
   ~AudioStateTest() override {
     base_->Release();

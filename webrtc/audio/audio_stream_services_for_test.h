@@ -11,7 +11,7 @@
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/call/call_test_fakes.h"
 #include "webrtc/call/send_side/send_transport_controller.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/task_queue.h"
@@ -88,7 +88,7 @@ class AudioStreamServices {
         std::make_unique<RtpModuleRouter>(), std::move(gcc), std::move(bbr), use_bbr);
     internal::AudioState::Config config;
     config.voice_engine = engine_;
-    config.audio_mixer = AudioMixerImpl::Create();
+    config.audio_mixer = AudioMixer::Create();
     audio_state_ = internal::AudioState::Create(config);
     context_.audio_state = audio_state_.get();
     context_.worker_queue = &worker_queue_;

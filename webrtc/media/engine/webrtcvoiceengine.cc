@@ -9,7 +9,7 @@
 #include "webrtc/media/engine/adm_helpers.h"
 #include "webrtc/media/engine/payload_type_mapper.h"
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/audio_dynamic_control_impl.h"
 #include "webrtc/rtc_base/logging.h"
@@ -109,7 +109,7 @@ bool WebRtcVoiceEngine::Init() {
   webrtc::internal::AudioState::Config state_config;
   state_config.voice_engine = voice_engine();
   state_config.audio_mixer = audio_mixer_;
-  if (!state_config.audio_mixer) state_config.audio_mixer = webrtc::AudioMixerImpl::Create();
+  if (!state_config.audio_mixer) state_config.audio_mixer = webrtc::AudioMixer::Create();
   state_config.audio_processing = apm_;
   state_config.audio_dynamic_control = audio_dynamic_control_;
   audio_state_ = webrtc::internal::AudioState::Create(state_config);

@@ -11,7 +11,7 @@
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
 #include "webrtc/modules/audio_device/audio_config.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
@@ -303,7 +303,7 @@ struct VoiceCall {
 // processing module; a production call given it builds real audio streams
 // for the engine's voice channels, which drive the core's channels.
 TEST_F(WebRtcVoiceEngineTest, InitMakesTheAudioStateThatGivesCallsRealAudioStreams) {
-  rtc::scoped_refptr<webrtc::AudioMixer> mixer = webrtc::AudioMixerImpl::Create();
+  rtc::scoped_refptr<webrtc::AudioMixer> mixer = webrtc::AudioMixer::Create();
   WebRtcVoiceEngine engine(
       webrtc::AudioDeviceModuleImpl::Create(0, webrtc::AudioDeviceModuleImpl::kVirtualAudioLayer),
       webrtc::CreateAudioEncoderFactory(), webrtc::CreateAudioDecoderFactory(), mixer, apm_);

@@ -40,6 +40,10 @@ class AudioMixer : public rtc::RefCountInterface {
     virtual ~Source() = default;
   };
 
+  // The production mixer (an AudioMixerImpl): the limiter is on unless
+  // software 3A is forced. The caller holds the one reference.
+  static rtc::scoped_refptr<AudioMixer> Create();
+
   // Always true; a source is mixed from the next Mix on.
   virtual bool AddSource(Source* audio_source) = 0;
   // Removes a registered source.

@@ -51,8 +51,8 @@ AudioMixerImpl::SourceStatus::SourceStatus(Source* source) : source(source) {
   audio_frame.ntp_time_ms_ = -1;
 }
 
-rtc::scoped_refptr<AudioMixerImpl> AudioMixerImpl::Create() {
-  return rtc::scoped_refptr<AudioMixerImpl>(new rtc::RefCountedObject<AudioMixerImpl>(
+rtc::scoped_refptr<AudioMixer> AudioMixer::Create() {
+  return rtc::scoped_refptr<AudioMixer>(new rtc::RefCountedObject<AudioMixerImpl>(
       std::unique_ptr<FrameCombiner>(new FrameCombiner(!KivGlobalConfig::IsSoftware3AForced()))));
 }
 

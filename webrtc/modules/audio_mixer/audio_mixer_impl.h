@@ -40,8 +40,6 @@ class AudioMixerImpl : public AudioMixer {
     AudioFrame audio_frame;
   };
 
-  // The production mixer: the limiter is on unless software 3A is forced.
-  static rtc::scoped_refptr<AudioMixerImpl> Create();
   // A mixer over the given limiter (none: sums are saturated).
   static rtc::scoped_refptr<AudioMixerImpl> CreateWithLimiter(std::unique_ptr<MixLimiter> limiter);
 

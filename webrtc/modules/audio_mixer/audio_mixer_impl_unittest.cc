@@ -238,7 +238,7 @@ TEST_F(AudioMixerTest, SummaryLinesEveryFiveSeconds) {
 }
 
 TEST(AudioMixerCreateTest, ProductionMixerCarriesTheSumThroughItsLimiter) {
-  rtc::scoped_refptr<AudioMixerImpl> mixer = AudioMixerImpl::Create();
+  rtc::scoped_refptr<AudioMixer> mixer = AudioMixer::Create();
   EXPECT_TRUE(mixer->HasOneRef());
   ScriptedSource a(12000, 48000, 1);
   ScriptedSource b(8000, 48000, 2);

@@ -22,6 +22,26 @@ namespace {
 constexpr int kMaxDownloadThreads = 1024;
 constexpr int kResultWaitMs = 100;
 
+// Writes a part's answer into its window of the temporary file, from the
+// write position up to the part's end. The bytes after the window belong to
+// the next part, which may already be recorded complete with its own CRC-64:
+// an answer longer than its part is counted, the offending bytes are not
+// written, and the transfer stops.
+int64_t WritePartBody(brx_http_response* resp, const char* bytes,
+                      int64_t length) {
+  brx_file_buf* fb = resp->file_buf;
+  if (length > fb->file_last - fb->file_pos) {
+    resp->body_len += length;
+    return BRX_ERR_TOO_LARGE;
+  }
+  if (brx_file_write(fb->file, bytes, length) != BRX_OK) {
+    return BRX_ERR_FILE_WRITE;
+  }
+  fb->file_pos += length;
+  resp->body_len += length;
+  return length;
+}
+
 // One ranged GET into the part's place of the temporary file.
 brx_status* FetchPart(brix_part_job* job) {
   brx_file_buf* fb = brx_file_buf_create();
@@ -34,7 +54,7 @@ brx_status* FetchPart(brix_part_job* job) {
   fb->file = file;
   fb->owner = kBrxFileOwner;
   fb->file_pos = job->part->offset;
-  fb->file_last = job->part->offset;
+  fb->file_last = job->part->offset + job->part->size;
   fseeko(file, job->part->offset, SEEK_SET);
   brx_table* headers = brx_table_create(1);
   brix_set_range_header(headers, job->part->offset, job->part->size);
@@ -48,9 +68,14 @@ brx_status* FetchPart(brix_part_job* job) {
     s = brix_status_error(BRX_ERR_NO_MEMORY, "UnknownError");
   } else {
     brix_init_read_response_body_to_file_buf(fb, job->file_path, resp);
+    resp->write_body = WritePartBody;
     s = brix_process_request(job->options, req, resp);
-    // A service that ignores the range would write past the part.
-    if (brx_status_is_ok(s) && resp->body_len != job->part->size) {
+    // A service that ignores the range answers another length; a longer
+    // answer was stopped at the part's end.
+    const bool answered = resp->status >= 200 && resp->status <= 299;
+    const bool too_long = answered && resp->body_len > job->part->size;
+    if (too_long ||
+        (brx_status_is_ok(s) && resp->body_len != job->part->size)) {
       s->code = BRX_ERR_INTERNAL;
       brx_str_set(s->error_code, "ServerError");
       brx_str_set(s->error_msg, "Unexpected part length");

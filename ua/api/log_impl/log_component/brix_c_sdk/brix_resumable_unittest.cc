@@ -18,7 +18,9 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_object.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_testing.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_transfer_checkpoint.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_crc64.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_transport.h"
 
 namespace brix_resumable_test {
@@ -373,6 +375,51 @@ TEST_F(BrixResumableDownloadTest, WrongCombinedCrcOrMissingLengthLeavesNothing) 
   EXPECT_EQ(Text(no_length->error_code), "ServerError");
   EXPECT_EQ(Text(no_length->error_msg), "Unexpected response header");
   EXPECT_TRUE(RangeStarts().empty());
+}
+
+TEST_F(BrixResumableDownloadTest, LongerPartAnswerLeavesTheRecordedNextPart) {
+  constexpr int64_t kPart = 100000;
+  // An earlier run recorded part 1 complete: its bytes are in the temporary
+  // file, its CRC-64 in the checkpoint.
+  brx_table* head_headers = brx_table_create(8);
+  Status head(brix_head_object(options_.get(), "b", "obj", nullptr, head_headers));
+  ASSERT_EQ(head->code, 200);
+  const std::string etag = brx_table_get(head_headers, "ETag");
+  const std::string modified = brx_table_get(head_headers, "Last-Modified");
+  brx_table_free(head_headers);
+  std::unique_ptr<brix_checkpoint, void (*)(brix_checkpoint*)> cp(
+      brix_checkpoint_create(), brix_checkpoint_free);
+  brix_checkpoint_init_download(cp.get(), target_.c_str(), "obj", kFileSize,
+                                modified.c_str(), etag.c_str(), kPart);
+  const std::string part1 = data_.substr(kPart, kPart);
+  brix_checkpoint_mark_completed(cp.get(), 1, etag.c_str(),
+                                 brx_crc64(0, part1.data(), part1.size()));
+  FILE* cp_file = fopen((target_ + ".dcp").c_str(), "w+");
+  ASSERT_NE(cp_file, nullptr);
+  ASSERT_EQ(brix_checkpoint_dump(cp_file, cp.get()), BRX_OK);
+  fclose(cp_file);
+  std::string temp(kFileSize, '\0');
+  temp.replace(kPart, kPart, part1);
+  brix_testing::WriteFile(target_ + ".tmp", temp);
+  RangeStarts();
+
+  // Part 0 is answered with twice its range.
+  ASSERT_TRUE(standin_.Command("fault long_range 0"));
+  Status refused = Download();
+  EXPECT_EQ(refused->code, BRX_ERR_INTERNAL);
+  EXPECT_EQ(Text(refused->error_code), "ServerError");
+  EXPECT_EQ(Text(refused->error_msg), "Unexpected part length");
+  std::vector<int64_t> starts = RangeStarts();
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), kPart), 0);
+  EXPECT_TRUE(brix_testing::ReadFile(target_ + ".tmp").substr(kPart, kPart) == part1)
+      << "part 1 was overwritten";
+
+  ASSERT_TRUE(standin_.Command("clear"));
+  Status s = Download();
+  EXPECT_EQ(s->code, 200);
+  starts = RangeStarts();
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), kPart), 0);
+  EXPECT_TRUE(kiv_test::FilesEqualByCmp(target_, file_));
 }
 
 }  // namespace brix_resumable_test

@@ -13,10 +13,23 @@
 
 namespace {
 
-// The encoder's own search produced an index it cannot rebuild: a fault of
-// the encoder, never of its input.
-#define ILBC_CHECK_CONSTRUCT(call) \
-  if (!(call)) rtc_FatalMessage(__FILE__, __LINE__, "CHECK failed: " #call)
+// The fatal texts of the four construction sites: the encoder's own search
+// produced an index it cannot rebuild, a fault of the encoder, never of its
+// input.
+constexpr char kStartForwardCheck[] =
+    "CHECK failed: WebRtcIlbcfix_CbConstruct( &decresidual[start_pos + "
+    "iLBCenc_inst->state_short_len], iLBCbits_inst->cb_index, iLBCbits_inst->gain_index, mem + "
+    "CB_MEML - ST_MEM_L_TBL, ST_MEM_L_TBL, diff)";
+constexpr char kStartBackwardCheck[] =
+    "CHECK failed: WebRtcIlbcfix_CbConstruct( reversed_decoded, iLBCbits_inst->cb_index, "
+    "iLBCbits_inst->gain_index, mem + CB_MEML - ST_MEM_L_TBL, ST_MEM_L_TBL, diff)";
+constexpr char kLaterSubframeCheck[] =
+    "CHECK failed: WebRtcIlbcfix_CbConstruct( &decresidual[sub * 40], iLBCbits_inst->cb_index + "
+    "3 * subcount, iLBCbits_inst->gain_index + 3 * subcount, mem, CB_MEML, 40)";
+constexpr char kEarlierSubframeCheck[] =
+    "CHECK failed: WebRtcIlbcfix_CbConstruct( &reversed_decoded[sub * 40], "
+    "iLBCbits_inst->cb_index + 3 * subcount, iLBCbits_inst->gain_index + 3 * subcount, mem, "
+    "CB_MEML, 40)";
 
 // Residual `in` (mem_length memory then length target samples) through the
 // weighting filter 1/A_w(z) from rest: the codebook memory and target of the
@@ -28,10 +41,11 @@ void Weight(const int16_t* in, size_t total, const int16_t* weight_filter, int16
 }
 
 // Searches and builds one codebook vector of `length` samples: `target` the
-// residual to code, `mem` the decoded residual before it (residual domain).
+// residual to code, `mem` the decoded residual before it (residual domain);
+// `site_check` is the call site's fatal text.
 void CodeVector(int16_t* decoded, int16_t* index, int16_t* gain_index, const int16_t* target,
                 const int16_t* mem, size_t mem_length, size_t length, const int16_t* weight_filter,
-                bool first_block) {
+                bool first_block, const char* site_check) {
   int16_t joined[kIlbcCbMemory + kIlbcSubframeLength];
   memcpy(joined, mem, mem_length * sizeof(int16_t));
   memcpy(joined + mem_length, target, length * sizeof(int16_t));
@@ -39,7 +53,8 @@ void CodeVector(int16_t* decoded, int16_t* index, int16_t* gain_index, const int
   Weight(joined, mem_length + length, weight_filter, weighted);
   WebRtcIlbcfix_CbSearch(index, gain_index, weighted + mem_length, weighted, mem_length, length,
                          first_block);
-  ILBC_CHECK_CONSTRUCT(WebRtcIlbcfix_CbConstruct(decoded, index, gain_index, mem, mem_length, length));
+  if (!WebRtcIlbcfix_CbConstruct(decoded, index, gain_index, mem, mem_length, length))
+    rtc_FatalMessage(__FILE__, __LINE__, site_check);
 }
 
 // Quantises the start state (RFC 3951's phase-dispersed scalar coder): the
@@ -178,13 +193,14 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
     memcpy(mem + kIlbcCbMemory - short_len, decoded + start_pos, short_len * sizeof(int16_t));
     CodeVector(decoded + start_pos + short_len, bits.cb_index, bits.gain_index,
                residual + start_pos + short_len, mem + kIlbcCbMemory - kIlbcStartCbMemory,
-               kIlbcStartCbMemory, diff, weight + start * kIlbcLpcLength, false);
+               kIlbcStartCbMemory, diff, weight + start * kIlbcLpcLength, false,
+               kStartForwardCheck);
   } else {
     for (size_t k = 0; k < short_len; ++k) mem[kIlbcCbMemory - 1 - k] = decoded[start_pos + k];
     for (size_t k = 0; k < diff; ++k) reversed_target[k] = residual[start_pos - 1 - k];
     CodeVector(reversed_decoded, bits.cb_index, bits.gain_index, reversed_target,
                mem + kIlbcCbMemory - kIlbcStartCbMemory, kIlbcStartCbMemory, diff,
-               weight + (start - 1) * kIlbcLpcLength, false);
+               weight + (start - 1) * kIlbcLpcLength, false, kStartBackwardCheck);
     for (size_t k = 0; k < diff; ++k) decoded[start_pos - 1 - k] = reversed_decoded[k];
   }
 
@@ -195,7 +211,7 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
     int16_t* out = decoded + sub * kIlbcSubframeLength;
     CodeVector(out, bits.cb_index + 3 * subcount, bits.gain_index + 3 * subcount,
                residual + sub * kIlbcSubframeLength, mem, kIlbcCbMemory, kIlbcSubframeLength,
-               weight + sub * kIlbcLpcLength, subcount == 1);
+               weight + sub * kIlbcLpcLength, subcount == 1, kLaterSubframeCheck);
     WebRtcIlbcfix_PushCbMemory(mem, out);
   }
 
@@ -210,7 +226,7 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
       CodeVector(out, bits.cb_index + 3 * subcount, bits.gain_index + 3 * subcount,
                  reversed_target + sub * kIlbcSubframeLength, mem, kIlbcCbMemory,
                  kIlbcSubframeLength, weight + (backward - 1 - sub) * kIlbcLpcLength,
-                 subcount == 1);
+                 subcount == 1, kEarlierSubframeCheck);
       WebRtcIlbcfix_PushCbMemory(mem, out);
     }
   }

@@ -45,6 +45,8 @@ bool DigitalSilence(const int16_t* samples, size_t count) {
 // Reads the mode and pitch of the packet just produced. A packet coded from
 // digital silence behind a silent frame (longer than the encoder's 6.5 ms
 // look-ahead) holds no voiced frame, so its pitch is 0 without decoding it.
+// Entry 1 (the stereo side channel) stays 0: a stock decoder reports the
+// pitch of the mid channel only.
 void FollowPacket(OpusEncInst* inst, const uint8_t* packet, int length, bool silent) {
   const bool celt_only = (packet[0] & kTocCeltOnlyBit) != 0;
   inst->last_celt_only = celt_only ? 1 : 0;
