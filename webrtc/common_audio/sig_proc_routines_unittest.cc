@@ -111,6 +111,21 @@ TEST_F(SigProcTest, ScaleAndAddWithRoundRefusesBadArgumentsWithoutWriting) {
   EXPECT_EQ((-300 + 100 + 2) >> 2, out[1]);
 }
 
+// Each product shifted, the two added in 32 bits and the low 16 bits stored.
+// Two products of 2^30 wrap to -2^31 (a plain int sum overflows there, which
+// the sanitizer build stops at).
+TEST_F(SigProcTest, ScaleAndAddVectorsWrapsAndTruncates) {
+  const int16_t a[] = {-32768, 1000, 30000};
+  const int16_t b[] = {-32768, -3000, 30000};
+  int16_t out[3];
+  SigProcScaleAndAddVectors(a, -32768, 0, b, -32768, 0, out, 1);
+  EXPECT_EQ(0, out[0]);
+  SigProcScaleAndAddVectors(a + 1, 3, 2, b + 1, 5, 1, out + 1, 1);
+  EXPECT_EQ(750 - 7500, out[1]);
+  SigProcScaleAndAddVectors(a + 2, 2, 0, b + 2, 1, 0, out + 2, 1);
+  EXPECT_EQ(90000 - 65536, out[2]);
+}
+
 TEST_F(SigProcTest, ElementwiseRoutines) {
   const int16_t in[] = {1000, -2000, 30000};
   const int16_t win[] = {16384, 8192, -32768};

@@ -71,7 +71,7 @@ void SigProcScaleVectorSat(const int16_t* in, int16_t* out, int16_t gain, size_t
 void SigProcScaleAndAddVectors(const int16_t* a, int16_t gain_a, int shift_a, const int16_t* b,
                                int16_t gain_b, int shift_b, int16_t* out, size_t length) {
   for (size_t i = 0; i < length; ++i)
-    out[i] = SigProcLow16(((a[i] * gain_a) >> shift_a) + ((b[i] * gain_b) >> shift_b));
+    out[i] = SigProcLow16(SigProcWrapAdd32((a[i] * gain_a) >> shift_a, (b[i] * gain_b) >> shift_b));
 }
 
 int SigProcScaleAndAddVectorsWithRoundC(const int16_t* a, int16_t gain_a, const int16_t* b,

@@ -181,11 +181,12 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
 
     if (gained == 0) {
       h[i] = kUnityQ14;
-    } else if (near_filtered_[i] <= 0) {
+    } else if (near_filtered_[i] == 0) {
       h[i] = 0;
     } else {
-      const uint32_t quotient = SigProcDivU32ByU16(
-          gained + static_cast<uint32_t>(near_filtered_[i] >> 1), static_cast<uint16_t>(near_filtered_[i]));
+      // An unsigned division, rounded by half the divisor.
+      const uint16_t near = static_cast<uint16_t>(near_filtered_[i]);
+      const uint32_t quotient = SigProcDivU32ByU16(gained + (near >> 1), near);
       const int32_t ratio = SigProcShiftW32(static_cast<int32_t>(quotient), resolution);
       if (ratio > kUnityQ14) {
         h[i] = 0;

@@ -37,7 +37,8 @@ void VoiceActivityDetector::ProcessFrame(const int16_t* audio, size_t length,
   } else {
     for (double& p : chunkwise_voice_probabilities_) p = kNeutralProbability;
     RTC_CHECK(standalone_vad_->GetActivity(&chunkwise_voice_probabilities_[0], chunkwise_voice_probabilities_.size()) >= 0);
-    RTC_CHECK(pitch_based_vad_.VoicingProbability(features_, &chunkwise_voice_probabilities_[0]) >= 0);
+    RTC_CHECK(pitch_based_vad_.VoicingProbability(
+                  features_, &chunkwise_voice_probabilities_[0]) >= 0);
   }
   last_voice_probability_ = static_cast<float>(chunkwise_voice_probabilities_.back());
 }
