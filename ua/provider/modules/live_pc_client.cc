@@ -2,6 +2,7 @@
 
 #include "ua/provider/modules/create_sdp_listener.h"
 #include "ua/provider/modules/pc_event_listener.h"
+#include "webrtc/p2p/base/connection.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -14,6 +15,12 @@ void LivePCClient::OnStatus(int32_t code, const std::string& message) {
   last_status_code_ = code;
   last_status_ms_ = now;
   event_listener()->OnLiveStreamingError(call_id(), code, message);
+}
+
+void LivePCClient::OnZephrinRtcError(const cricket::ZephrinRtcError& error) {
+  if (Dying())
+    return;
+  OnStatus(error.error_code, error.error_message);
 }
 
 void LivePCClient::OnSetSessionSuccess(const std::string& invoke_id,

@@ -9,8 +9,8 @@
 
 // The PC client of a live pull call: its descriptions go to the SDP
 // listener's live entries, its remote video tracks are announced as live
-// tracks, and its status reports reach the event listener at most once per
-// code within 5000 ms.
+// tracks, and the RTC errors of its ICE transport reach the event listener
+// as status reports, at most once per code within 5000 ms.
 class LivePCClient : public PCClient {
  public:
   static constexpr int64_t kStatusRepeatMs = 5000;
@@ -20,6 +20,9 @@ class LivePCClient : public PCClient {
   // A status of the live stream; dropped when it repeats the last code
   // within kStatusRepeatMs.
   void OnStatus(int32_t code, const std::string& message);
+
+  // The ICE transport's RTC error: its code is the status.
+  void OnZephrinRtcError(const cricket::ZephrinRtcError& error) override;
 
   void OnSetSessionSuccess(const std::string& invoke_id,
                            const std::string& type,

@@ -12,6 +12,7 @@
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/test_support/provider_harness.h"
 #include "webrtc/media/base/videobroadcaster.h"
+#include "webrtc/p2p/base/connection.h"
 #include "webrtc/pc/mediastream.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
@@ -157,13 +158,20 @@ TEST_F(LivePullTest, AStopDuringTheRequestEndsItWithoutAReport) {
   EXPECT_EQ(std::to_string(kLiveNoAnswer), result.args[0]);
 }
 
-TEST(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
+// A live client of the call "live-call" reporting to `listener`, on a fake
+// clock well past its start.
+class LivePCClientTest : public ::testing::Test {
+ protected:
+  LivePCClientTest() { clock.AdvanceTimeMillis(100000); }
+
   rtc::ScopedFakeClock clock;
-  clock.AdvanceTimeMillis(100000);
   RecordingListener listener;
   rtc::scoped_refptr<PCEventListener> events =
       new rtc::RefCountedObject<PCEventListener>(&listener, nullptr, nullptr);
-  LivePCClient client(nullptr, "live-call", events, nullptr);
+  LivePCClient client{nullptr, "live-call", events, nullptr};
+};
+
+TEST_F(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
   client.OnStatus(403, "no");
   client.OnStatus(403, "no");
   clock.AdvanceTimeMillis(4999);
@@ -183,13 +191,25 @@ TEST(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
             codes);
 }
 
+// An RTC error of the live call's ICE transport, as the peer connection
+// hands it to its observer, is the live stream's status: it reaches the SDK
+// core as the live error code with the response's reason.
+TEST_F(LivePCClientTest, IceTransportRtcErrorIsReportedAsLiveError) {
+  webrtc::PeerConnectionObserver* observer = &client;
+  cricket::ZephrinRtcError error;
+  error.rtc_type = 2;
+  error.error_code = 611;
+  error.error_message = "stream gone";
+  observer->OnZephrinRtcError(error);
+  observer->OnZephrinRtcError(error);  // the same status again within 5000 ms
+  ASSERT_EQ(1u, listener.Count("OnError"));
+  EXPECT_EQ(std::to_string(kLiveStreamLimit), listener.events()[0].args[1]);
+  EXPECT_EQ("stream gone", listener.events()[0].args[2]);
+}
+
 // The live client names its tracks and its call in its lines; a failed
 // description is logged by its type alone, the SDP left out.
-TEST(LivePCClientTest, TrackAndDescriptionLinesNameTheLiveCall) {
-  RecordingListener listener;
-  rtc::scoped_refptr<PCEventListener> events =
-      new rtc::RefCountedObject<PCEventListener>(&listener, nullptr, nullptr);
-  LivePCClient client(nullptr, "live-call", events, nullptr);
+TEST_F(LivePCClientTest, TrackAndDescriptionLinesNameTheLiveCall) {
   rtc::VideoBroadcaster frames;
   rtc::scoped_refptr<webrtc::VideoTrackSource> source(
       new rtc::RefCountedObject<webrtc::VideoTrackSource>(&frames, true));
