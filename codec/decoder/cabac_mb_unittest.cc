@@ -4,6 +4,7 @@
 
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/cavlc_mb.h"
+#include "codec/decoder/mv_pred.h"
 #include "codec/decoder/test_cabac_writer.h"
 #include "codec/decoder/test_mb_layer.h"
 #include "gtest/gtest.h"
@@ -169,6 +170,24 @@ TEST(CabacMbLayer, SkipOnAnIncompleteReferenceIsMarked) {
     EXPECT_EQ(MB_TYPE_SKIP, m.h().layer().pMbType[0]);
     EXPECT_EQ(!complete, m.h().ctx()->bCurMbRefConcealed) << complete;
   }
+}
+
+// A scalable slice whose motion is by default predicted from its base layer
+// is refused at its first inter macroblock, as under CAVLC: read as spatial
+// predictions, its vectors would be wrong.
+TEST(CabacMbLayer, DefaultMotionPredictionFromTheBaseLayerIsRefused) {
+  CabacMb m;
+  Picture ref = {};
+  ref.bComplete = true;
+  m.h().ctx()->pRefList[0][0] = &ref;
+  m.h().ext().bDefaultMotionPredFlag = true;
+  m.Bin(11, 0);  // not skipped
+  m.Bin(14, 0);  // P_L0_16x16: 0 0 0
+  m.Bin(15, 0);
+  m.Bin(16, 0);
+  bool end = false;
+  EXPECT_EQ(ERR_INTER_LAYER_PRED, m.Decode(kSliceP, &end));
+  EXPECT_TRUE(m.h().trace().Has("Warning:inter parse: iMotionPredFlag = 1 not supported. "));
 }
 
 // P_8x8 with one reference: the transform-size flag is read only when no

@@ -234,6 +234,34 @@ TEST(CavlcMbTest, ReferenceIndexReadingAndValidation) {
   EXPECT_EQ(ERR_SUB_MB_TYPE, sub.Mb());
 }
 
+// Screen-content mode adds no reference to CAVLC: index N is refused, and
+// reference 1 is a list-0 picture predicted from its neighbours' vectors.
+TEST(CavlcMbTest, ScreenContentAddsNoReference) {
+  Picture refs[3] = {};
+  refs[0].bComplete = refs[1].bComplete = refs[2].bComplete = true;
+  MbHarness extra(1, 1);
+  extra.ctx()->pParam->bScreenContentMode = true;
+  for (int32_t i = 0; i < 3; ++i) extra.ctx()->pRefList[0][i] = &refs[i];
+  extra.slice().iRefCount = 3;
+  extra.Start(kSliceP, Ue(0) + Ue(0) + Ue(3) + Se(0) + Se(0) + Ue(0));
+  EXPECT_EQ(ERR_REF_INDEX, extra.Mb());
+  EXPECT_TRUE(extra.ctx()->bCurMbRefConcealed);
+
+  MbHarness second(1, 1);
+  second.ctx()->pParam->bScreenContentMode = true;
+  second.ctx()->pRefList[0][0] = &refs[0];
+  refs[1].bComplete = false;
+  second.ctx()->pRefList[0][1] = &refs[1];
+  second.slice().iRefCount = 2;
+  second.Start(kSliceP, Ue(0) + Ue(0) + "0" + Se(0) + Se(0) + Ue(0));
+  ASSERT_EQ(0, second.Mb());
+  EXPECT_EQ(1, second.layer().pRefIndex[0][0][0]);
+  // No neighbour: the median of three zero vectors, no (-64, -64) stand-in.
+  EXPECT_EQ(0, second.layer().pMv[0][0][0][0]);
+  EXPECT_EQ(0, second.layer().pMv[0][0][0][1]);
+  EXPECT_TRUE(second.ctx()->bCurMbRefConcealed);  // reference 1 is incomplete
+}
+
 TEST(CavlcMbTest, VerticalVectorBeyondTheLevelIsLoggedAndUsed) {
   Picture ref = {};
   ref.bComplete = true;

@@ -73,11 +73,12 @@ void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t
   }
 }
 
-// A reference index read as `value`, validated against list 0. Screen
-// content adds the picture being decoded as index `count`, and takes every
-// index of an I slice as that picture.
-int32_t CheckRefIndex(SDecoderContext* ctx, uint32_t value, int32_t count, int8_t* ref) {
-  if (ctx->pParam->bScreenContentMode && (ctx->eSliceType == kSliceI || value == static_cast<uint32_t>(count))) {
+// A reference index read as `value`, validated against list 0. With
+// `screen_reference` (screen content under CABAC) the picture being decoded
+// is the extra index `count`, and every index of an I slice names it.
+int32_t CheckRefIndex(SDecoderContext* ctx, uint32_t value, int32_t count, bool screen_reference, int8_t* ref) {
+  if (screen_reference && ctx->pParam->bScreenContentMode &&
+      (ctx->eSliceType == kSliceI || value == static_cast<uint32_t>(count))) {
     *ref = static_cast<int8_t>(value);
     return 0;
   }
@@ -88,7 +89,11 @@ int32_t CheckRefIndex(SDecoderContext* ctx, uint32_t value, int32_t count, int8_
     ctx->iErrorCode |= DecodeStatusBitstreamError;
   }
   *ref = static_cast<int8_t>(value);
-  NoteReferenceTrouble(ctx, value);
+  if (screen_reference) {
+    NoteReferenceTrouble(ctx, value);
+  } else {
+    NoteListReferenceTrouble(ctx, value);
+  }
   return 0;
 }
 
@@ -134,8 +139,11 @@ class CavlcInterReader {
     } else if (count > 2) {
       WELS_READ_UE(bs_, value);
     }
-    return CheckRefIndex(ctx_, value, count, ref);
+    return CheckRefIndex(ctx_, value, count, false, ref);
   }
+
+  // CAVLC knows no copy from the picture being decoded.
+  bool BlockCopy(int8_t /*ref*/) const { return false; }
 
   int32_t Mvd(const int8_t* /*ref_cache*/, int32_t /*block*/, bool /*block_copy*/, int32_t* d) {
     WELS_READ_SE(bs_, d[0]);
@@ -168,8 +176,10 @@ class CabacInterReader {
     int8_t value = 0;
     const int32_t ret = CabacParseRefIdx(ctx_, n_, ref_cache, block, count, &value);
     if (ret != 0) return ret;
-    return CheckRefIndex(ctx_, static_cast<uint32_t>(value), count, ref);
+    return CheckRefIndex(ctx_, static_cast<uint32_t>(value), count, true, ref);
   }
+
+  bool BlockCopy(int8_t ref) const { return IsBlockCopy(ctx_, ref); }
 
   int32_t Mvd(const int8_t* ref_cache, int32_t block, bool block_copy, int32_t* d) {
     int16_t v[2] = {0, 0};
@@ -213,7 +223,7 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
   int8_t refs[4] = {0, 0, 0, 0};
   // A partition copying from the picture itself predicts and codes its
   // vector in whole samples.
-  const auto copy = [ctx](int8_t ref) { return IsBlockCopy(ctx, ref); };
+  const auto copy = [reader](int8_t ref) { return reader->BlockCopy(ref); };
   switch (type) {
     case MB_TYPE_16x16: {
       if ((ret = reader->MotionPredFlag()) != 0) return ret;

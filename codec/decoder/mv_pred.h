@@ -100,10 +100,15 @@ int32_t ParseInterInfoCabac(SDecoderContext* ctx, const SMbNeighbours* neighbour
 
 // Marks the current macroblock as predicted from trouble when list 0 has no
 // complete picture at `ref` or the slice's list failed.
-inline void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
-  if (IsBlockCopy(ctx, static_cast<int8_t>(ref))) return;  // the picture being decoded
+inline void NoteListReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
   const PPicture pic = ctx->pRefList[0][ref];
   if (ctx->bRefListError || pic == nullptr || !pic->bComplete) ctx->bCurMbRefConcealed = true;
+}
+
+// The same, where a block copy from the picture being decoded is no trouble.
+inline void NoteReferenceTrouble(SDecoderContext* ctx, int32_t ref) {
+  if (IsBlockCopy(ctx, static_cast<int8_t>(ref))) return;
+  NoteListReferenceTrouble(ctx, ref);
 }
 
 }  // namespace wels

@@ -340,6 +340,25 @@ TEST_F(SendStatisticsProxyTest, RtxWithFewIntervalsReportsZero) {
   EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.RtxBitrateSentInKbps"));
 }
 
+// The media share is the transmitted payload less the retransmitted and
+// the FEC payload, as the counters give them, with no floor: counters that
+// booked 30 kB of retransmissions before their transmissions still measure
+// the media rate from the changes of the difference.
+TEST_F(SendStatisticsProxyTest, MediaBitrateIsThePayloadLessRetransmissionsAndFec) {
+  Create();
+  StreamDataCounters counters;
+  counters.first_packet_time_ms = clock_.TimeInMilliseconds();
+  counters.retransmitted.payload_bytes = 30000;
+  for (int t = 0; t <= 40000; t += 100) {
+    counters.transmitted.payload_bytes += 1100;
+    counters.fec.payload_bytes += 100;
+    proxy_->DataCountersUpdated(counters, kSsrc1);
+    clock_.AdvanceTimeMilliseconds(100);
+  }
+  Report();
+  EXPECT_EQ(80, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateSentInKbps"));
+}
+
 TEST_F(SendStatisticsProxyTest, ExtendedSnapshotRestartsItsIntervals) {
   Create();
   proxy_->OnIncomingFrame(64, 48);

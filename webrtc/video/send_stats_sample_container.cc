@@ -82,11 +82,9 @@ void SendStatsSampleContainer::SetByteTotals(const SubstreamStats& substream, ui
   if (substream.is_rtx) {
     set(&rtx_byte_counter, TransmittedTotal(c));
   } else {
-    // A peer-independent figure, but kept from going negative all the same.
-    const int64_t media = static_cast<int64_t>(c.transmitted.payload_bytes) -
-                          static_cast<int64_t>(c.retransmitted.payload_bytes) -
-                          static_cast<int64_t>(c.fec.payload_bytes);
-    set(&media_byte_counter, media > 0 ? media : 0);
+    set(&media_byte_counter, static_cast<int64_t>(c.transmitted.payload_bytes) -
+                                 static_cast<int64_t>(c.retransmitted.payload_bytes) -
+                                 static_cast<int64_t>(c.fec.payload_bytes));
   }
 }
 

@@ -10,14 +10,11 @@ namespace webrtc {
 
 namespace {
 
-// Eight slice groups are the most any profile allows; a larger count would
-// let the stream size the map loops.
-constexpr uint32_t kMaxSliceGroupsMinus1 = 7;
-
-// Bits of one slice group id: ceil(log2(groups)).
-size_t SliceGroupIdBits(uint32_t groups) {
+// Bits of one slice group id: ceil(log2(groups)), 1 to 32 for the 2 to
+// 2^32 - 1 groups a ue(v) count can name.
+size_t SliceGroupIdBits(uint64_t groups) {
   size_t bits = 0;
-  while ((1u << bits) < groups) ++bits;
+  while ((uint64_t{1} << bits) < groups) ++bits;
   return bits;
 }
 
@@ -47,7 +44,7 @@ bool SkipSliceGroupMap(rtc::BitBuffer* reader, uint32_t num_slice_groups_minus1)
       if (!reader->ReadExponentialGolomb(&pic_size_in_map_units_minus1)) return false;
       // At least one bit per map unit, so a forged size stops at the first
       // read past the end.
-      const size_t id_bits = SliceGroupIdBits(num_slice_groups_minus1 + 1);
+      const size_t id_bits = SliceGroupIdBits(uint64_t{num_slice_groups_minus1} + 1);
       for (uint64_t unit = 0; unit <= pic_size_in_map_units_minus1; ++unit) {
         if (!reader->ConsumeBits(id_bits)) return false;
       }
@@ -77,11 +74,6 @@ std::optional<PpsIdParser::PpsState> PpsIdParser::ParsePps(const uint8_t* data, 
 
   uint32_t num_slice_groups_minus1 = 0;
   if (!reader.ReadExponentialGolomb(&num_slice_groups_minus1)) return std::nullopt;
-  if (num_slice_groups_minus1 > kMaxSliceGroupsMinus1) {
-    RTC_LOG(LS_WARNING) << "PPS with " << num_slice_groups_minus1 + 1ull
-                        << " slice groups refused.";
-    return std::nullopt;
-  }
   if (num_slice_groups_minus1 > 0 && !SkipSliceGroupMap(&reader, num_slice_groups_minus1)) {
     return std::nullopt;
   }

@@ -13,14 +13,18 @@ using h264_test::PpsFields;
 using h264_test::PpsPayload;
 using h264_test::TestBitWriter;
 
+// Any count of slice groups is taken: eight and nine (more than a profile
+// allows), and 300 with ids of nine bits.
 TEST(PpsIdParserTest, KeepsTheFieldsOverEverySliceGroupMap) {
+  for (uint32_t groups_minus1 : {7u, 8u, 299u})
   for (uint32_t map_type = 0; map_type <= 6; ++map_type) {
+    SCOPED_TRACE(groups_minus1);
     PpsFields f;
     f.id = 200;
     f.sps_id = 31;
     f.entropy_coding_mode_flag = true;
     f.bottom_field_pic_order_in_frame_present_flag = true;
-    f.num_slice_groups_minus1 = 7;
+    f.num_slice_groups_minus1 = groups_minus1;
     f.slice_group_map_type = map_type;
     f.pic_size_in_map_units_minus1 = 98;
     f.num_ref_idx_l0_default_active_minus1 = 3;
@@ -45,14 +49,14 @@ TEST(PpsIdParserTest, KeepsTheFieldsOverEverySliceGroupMap) {
   }
 }
 
-TEST(PpsIdParserTest, RefusesInitialQpOutsideTheRangeAndTooManySliceGroups) {
+TEST(PpsIdParserTest, RefusesInitialQpOutsideTheRangeAndForgedSliceGroupMaps) {
   struct Case {
     int32_t pic_init_qp_minus26;
     uint32_t num_slice_groups_minus1;
     bool parsed;
   };
   const Case cases[] = {{25, 0, true}, {26, 0, false}, {-26, 0, true}, {-27, 0, false},
-                        {0, 7, true},  {0, 8, false},  {0, 4000000000u, false}};
+                        {0, 7, true},  {0, 8, true},   {0, 4000000000u, false}, {0, 0xfffffffeu, false}};
   for (const Case& c : cases) {
     PpsFields f;
     f.pic_init_qp_minus26 = c.pic_init_qp_minus26;

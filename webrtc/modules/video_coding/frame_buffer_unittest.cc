@@ -184,6 +184,23 @@ TEST_F(FrameBufferTest, HistoryKeepsTheLatestFiftyDecodedFrames) {
   EXPECT_EQ((std::vector<uint16_t>{52, 53, 54, 55, 60}), DecodeAll());
 }
 
+// A frame refused for a reference older than the last decoded frame is not
+// left among the dependents of its other references: when it comes again,
+// it counts once and still waits for every reference it names.
+TEST_F(FrameBufferTest, RefusedFrameLeavesNoDependentBehind) {
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  Insert(1);
+  Insert(2, {1});
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), DecodeAll());
+  Insert(10, {5, 0});
+  EXPECT_TRUE(log.Contains("Frame with (picture_id:spatial_id) (10:0 depends on a non-decoded frame"));
+  Insert(10, {5, 7});
+  EXPECT_EQ(5, Insert(5, {2}));
+  EXPECT_EQ((std::vector<uint16_t>{5}), DecodeAll());  // 10 waits for 7.
+  EXPECT_EQ(10, Insert(7, {5}));
+  EXPECT_EQ((std::vector<uint16_t>{7, 10}), DecodeAll());
+}
+
 TEST_F(FrameBufferTest, FrameFarFromItsRenderTimeGetsAFreshOne) {
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   std::unique_ptr<FrameObject> frame = Frame(1, {});
