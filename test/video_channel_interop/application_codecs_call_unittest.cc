@@ -136,7 +136,6 @@ class CountingEncoder : public webrtc::VideoEncoder {
   }
   ScalingSettings GetScalingSettings() const override { return encoder_->GetScalingSettings(); }
   bool SupportsNativeHandle() const override { return encoder_->SupportsNativeHandle(); }
-  int32_t NativeHandleCount() const override { return encoder_->NativeHandleCount(); }
   const char* ImplementationName() const override { return "ApplicationEncoder"; }
 
  private:

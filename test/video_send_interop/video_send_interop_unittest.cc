@@ -122,7 +122,6 @@ class WatchedEncoder : public VideoEncoder {
   }
   ScalingSettings GetScalingSettings() const override { return encoder_->GetScalingSettings(); }
   bool SupportsNativeHandle() const override { return false; }
-  int32_t NativeHandleCount() const override { return 0; }
   const char* ImplementationName() const override { return encoder_->ImplementationName(); }
 
   int key_requests() {

@@ -66,7 +66,6 @@ class VideoEncoderProxy : public webrtc::VideoEncoder {
                             uint32_t framerate) override;
   ScalingSettings GetScalingSettings() const override { return {}; }
   bool SupportsNativeHandle() const override { return false; }
-  int32_t NativeHandleCount() const override { return 0; }
   const char* ImplementationName() const override { return "unknown"; }
 
  private:

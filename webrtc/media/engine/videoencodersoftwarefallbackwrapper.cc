@@ -186,11 +186,6 @@ int32_t VideoEncoderSoftwareFallbackWrapper::SetChannelParameters(uint32_t packe
   return result;
 }
 
-int32_t VideoEncoderSoftwareFallbackWrapper::SetRates(uint32_t /*bitrate_kbps*/,
-                                                      uint32_t /*framerate*/) {
-  return webrtc::kVideoCodecError;
-}
-
 int32_t VideoEncoderSoftwareFallbackWrapper::SetRateAllocation(
     const webrtc::VideoBitrateAllocation& allocation, uint32_t framerate) {
   rates_set_ = true;
@@ -208,10 +203,6 @@ webrtc::VideoEncoder::ScalingSettings VideoEncoderSoftwareFallbackWrapper::GetSc
 
 bool VideoEncoderSoftwareFallbackWrapper::SupportsNativeHandle() const {
   return active_encoder()->SupportsNativeHandle();
-}
-
-int32_t VideoEncoderSoftwareFallbackWrapper::NativeHandleCount() const {
-  return active_encoder()->NativeHandleCount();
 }
 
 const char* VideoEncoderSoftwareFallbackWrapper::ImplementationName() const {

@@ -53,14 +53,13 @@ class VideoEncoderSoftwareFallbackWrapper : public webrtc::VideoEncoder {
                  const std::vector<webrtc::VideoFrameType>* frame_types) override;
   // Both encoders get the values; the active one answers.
   int32_t SetChannelParameters(uint32_t packet_loss, int64_t rtt_ms) override;
-  // Not supported: -1.
-  int32_t SetRates(uint32_t bitrate_kbps, uint32_t framerate) override;
+  // Both encoders get the allocation; the active one answers. SetRates
+  // keeps the interface's answer, -1.
   int32_t SetRateAllocation(const webrtc::VideoBitrateAllocation& allocation,
                             uint32_t framerate) override;
   // The external encoder's, also while the stand-in codes.
   ScalingSettings GetScalingSettings() const override;
   bool SupportsNativeHandle() const override;
-  int32_t NativeHandleCount() const override;
   // The active encoder's own name.
   const char* ImplementationName() const override;
 

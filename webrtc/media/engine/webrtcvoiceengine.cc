@@ -259,10 +259,7 @@ bool WebRtcVoiceEngine::StartAecDump(rtc::PlatformFile /* file */, int64_t /* ma
   return false;
 }
 
-void WebRtcVoiceEngine::StopAecDump() {
-  if (is_dumping_aec_) apm_->StopDebugRecording();
-  is_dumping_aec_ = false;
-}
+void WebRtcVoiceEngine::StopAecDump() { apm_->DetachAecDump(); }
 
 int WebRtcVoiceEngine::ResetRoutingMode() { return apm_->echo_control_mobile()->ReapplyConfig(); }
 

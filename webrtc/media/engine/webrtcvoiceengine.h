@@ -101,6 +101,7 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   RtpCapabilities GetCapabilities() const;
   // This system has no echo-canceller dump writer: always false.
   bool StartAecDump(rtc::PlatformFile file, int64_t max_size_bytes);
+  // Detaches whatever dump writer the audio processing module holds.
   void StopAecDump();
   // The mobile echo controller's configuration applied again; its result.
   int ResetRoutingMode();
@@ -173,7 +174,6 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   std::vector<AudioCodec> recv_codecs_ RTC_GUARDED_BY(codecs_mutex_);
   std::vector<WebRtcVoiceMediaChannel*> channels_;
   webrtc::ChannelConfig channel_config_;
-  bool is_dumping_aec_ = false;
   bool initialized_ = false;
   bool trace_installed_ = false;
   webrtc::CallSwitches switches_;

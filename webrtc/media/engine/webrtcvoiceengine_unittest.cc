@@ -12,6 +12,7 @@
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
 #include "webrtc/modules/audio_device/audio_config.h"
 #include "webrtc/modules/audio_mixer/audio_mixer.h"
+#include "webrtc/modules/audio_processing/aec_dump.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
@@ -249,6 +250,36 @@ TEST_F(WebRtcVoiceEngineTest, TraceLinesLoseTheirHeader) {
   engine->Print(webrtc::kTraceError, header.c_str(), static_cast<int>(header.size() + 1));
   EXPECT_TRUE(log.Contains("Malformed webrtc log message: "));
   EXPECT_FALSE(engine->StartAecDump(rtc::kInvalidPlatformFileValue, 0));
+}
+
+// A dump writer that only notes its own destruction.
+class DestructionNotingAecDump : public webrtc::AecDump {
+ public:
+  explicit DestructionNotingAecDump(bool* destroyed) : destroyed_(destroyed) {}
+  ~DestructionNotingAecDump() override { *destroyed_ = true; }
+  void WriteSettings(const webrtc::ApmConfigRecord&) override {}
+  void WriteFormats(const Formats&) override {}
+  void AddCaptureInput(const webrtc::AudioFrame&) override {}
+  void AddCaptureInput(const float* const*, size_t, size_t) override {}
+  void AddCaptureState(const CaptureState&) override {}
+  void AddCaptureOutput(const webrtc::AudioFrame&) override {}
+  void AddCaptureOutput(const float* const*, size_t, size_t) override {}
+  void WriteCaptureMessage() override {}
+  void WriteRenderFrame(const webrtc::AudioFrame&) override {}
+  void WriteRenderFrame(const float* const*, size_t, size_t) override {}
+
+ private:
+  bool* const destroyed_;
+};
+
+TEST_F(WebRtcVoiceEngineTest, StopAecDumpDetachesTheModulesDumpWriter) {
+  auto engine = MakeEngine();
+  bool destroyed = false;
+  apm_->AttachAecDump(std::unique_ptr<webrtc::AecDump>(new DestructionNotingAecDump(&destroyed)));
+  engine->StopAecDump();
+  EXPECT_TRUE(destroyed);
+  // Nothing attached: harmless.
+  engine->StopAecDump();
 }
 
 class SilentSource : public AudioSource {

@@ -66,15 +66,19 @@ class VideoEncoder {
                          const std::vector<VideoFrameType>* frame_types) = 0;
   // `packet_loss` is a fraction of 255.
   virtual int32_t SetChannelParameters(uint32_t packet_loss, int64_t rtt_ms) = 0;
-  virtual int32_t SetRates(uint32_t bitrate_kbps, uint32_t framerate) = 0;
+  // Not supported unless an encoder says otherwise: rates come through
+  // SetRateAllocation.
+  virtual int32_t SetRates(uint32_t /*bitrate_kbps*/, uint32_t /*framerate*/) {
+    return kVideoCodecError;
+  }
   virtual int32_t SetRateAllocation(const VideoBitrateAllocation& allocation,
                                     uint32_t framerate) = 0;
   virtual ScalingSettings GetScalingSettings() const = 0;
   // Key frames at the encoder's own period: not supported unless an
   // encoder says otherwise (none of the system's does).
   virtual int32_t SetPeriodicKeyFrames(bool /*enable*/) { return kVideoCodecError; }
-  virtual bool SupportsNativeHandle() const = 0;
-  virtual int32_t NativeHandleCount() const = 0;
+  // Frames of native (non-memory) buffers: not taken unless an encoder says so.
+  virtual bool SupportsNativeHandle() const { return false; }
   virtual const char* ImplementationName() const = 0;
 };
 

@@ -124,7 +124,6 @@ class FakeVideoEncoder : public VideoEncoder {
   }
   ScalingSettings GetScalingSettings() const override { return {}; }
   bool SupportsNativeHandle() const override { return false; }
-  int32_t NativeHandleCount() const override { return 0; }
   const char* ImplementationName() const override { return "fake"; }
 
   int32_t init_result = 0;

@@ -63,7 +63,6 @@ class H264EncoderImpl : public VideoEncoder {
                             uint32_t framerate) override;
   ScalingSettings GetScalingSettings() const override;
   bool SupportsNativeHandle() const override { return false; }
-  int32_t NativeHandleCount() const override { return 0; }
   const char* ImplementationName() const override { return "OpenH264"; }
 
  private:
