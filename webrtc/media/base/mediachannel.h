@@ -209,6 +209,8 @@ struct VideoSenderInfo : public MediaSenderInfo {
 
 struct VideoReceiverInfo : public MediaReceiverInfo {
   std::string decoder_implementation_name;
+  // The groups of the remote stream's SSRCs, as signalled.
+  std::vector<SsrcGroup> ssrc_groups;
   std::optional<uint64_t> qp_sum;
   int64_t qp_average = 0;
   int received_frame_interval_min = 0;
@@ -247,6 +249,8 @@ struct VideoReceiverInfo : public MediaReceiverInfo {
   int target_delay_ms = 0;
   int current_delay_ms = 0;
   int64_t capture_start_ntp_time_ms = -1;
+  // 1 while the call-level stream counts as inactive: from five seconds
+  // without a packet until a frame decodes again.
   int suspended_received = 0;
   int64_t frame_process_avg_duration = 0;
 };
