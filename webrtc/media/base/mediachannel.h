@@ -176,6 +176,8 @@ struct VideoSenderInfo : public MediaSenderInfo {
   enum AdaptReason { ADAPTREASON_CPU = 1, ADAPTREASON_BANDWIDTH = 2 };
 
   std::string encoder_implementation_name;
+  // The groups of the stream's SSRCs, as signalled.
+  std::vector<SsrcGroup> ssrc_groups;
   int adapt_reason = 0;
   int adapt_changes = 0;
   int avg_encode_ms = 0;

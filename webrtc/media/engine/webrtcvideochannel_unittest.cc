@@ -959,6 +959,8 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   EXPECT_EQ(kSsrc, info.senders[0].ssrc());
   EXPECT_EQ("H264", info.senders[0].codec_name);
   EXPECT_EQ(150000, info.senders[0].bytes_sent);  // Media + RTX.
+  EXPECT_EQ((std::vector<SsrcGroup>{SsrcGroup("FID", {kSsrc, kRtxSsrc})}),
+            info.senders[0].ssrc_groups);
   ASSERT_EQ(1u, info.receivers.size());
   EXPECT_EQ("", info.receivers[0].codec_name);  // No decoder for 120.
   EXPECT_EQ(2u, info.send_codecs.size());
