@@ -66,9 +66,9 @@ class SessionDescriptionInterface {
   // The number of candidates removed.
   virtual size_t RemoveCandidates(
       const std::vector<cricket::Candidate>& candidates) = 0;
-  virtual size_t number_of_mediasections() const = 0;
+  virtual size_t MediaSectionCount() const = 0;
   // Null past the last media section.
-  virtual const IceCandidateCollection* candidates(
+  virtual const IceCandidateCollection* CandidatesOf(
       size_t mediasection_index) const = 0;
   // The SDP text; false when none was written.
   virtual bool ToString(std::string* out) const = 0;

@@ -27,8 +27,10 @@ bool RtpDemuxer::RemoveSink(const RtpPacketSink* sink) {
 }
 
 bool RtpDemuxer::OnRtpPacket(const rtp::ReceivedPacket& packet) {
-  RTC_LOG(LS_VERBOSE) << "RtpDemuxer::OnRtpPacket" << " seq_num " << packet.SequenceNumber()
-                      << " mb " << packet.Marker() << " ssrc " << packet.Ssrc();
+  RTC_LOG(LS_VERBOSE) << "RtpDemuxer::OnRtpPacket" << " capture_nt "
+                      << packet.capture_ntp_time().ToMs() << " seq_num "
+                      << packet.SequenceNumber() << " mb " << packet.Marker() << " ssrc "
+                      << packet.Ssrc();
   auto range = ssrc_sinks_.equal_range(packet.Ssrc());
   for (auto it = range.first; it != range.second; ++it) it->second->OnRtpPacket(packet);
   return range.first != range.second;

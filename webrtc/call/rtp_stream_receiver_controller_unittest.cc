@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "test/support/capturing_log_sink.h"
 
 namespace webrtc {
 namespace {
@@ -65,6 +68,47 @@ TEST(RtpDemuxerTest, OneSinkServesMediaAndProtectedSsrcs) {
   EXPECT_TRUE(demuxer.RemoveSink(&fec));
   EXPECT_FALSE(demuxer.OnRtpPacket(PacketOf(100, 7)));
   EXPECT_FALSE(demuxer.OnRtpPacket(PacketOf(200, 8)));
+}
+
+// The verbose line of each delivered packet: its capture time in NTP
+// milliseconds (fraction rounded half up), sequence number, marker, SSRC.
+TEST(RtpDemuxerTest, DeliveryLine) {
+  struct Row {
+    NtpTime capture;
+    uint16_t sequence_number;
+    bool marker;
+    uint32_t ssrc;
+    const char* line;
+  };
+  const Row rows[] = {
+      {NtpTime(), 7, false, 10, "RtpDemuxer::OnRtpPacket capture_nt 0 seq_num 7 mb 0 ssrc 10"},
+      {NtpTime(1, 0x80000000), 65535, true, 4294967295u,
+       "RtpDemuxer::OnRtpPacket capture_nt 1500 seq_num 65535 mb 1 ssrc 4294967295"},
+      // Just above and just below half a millisecond.
+      {NtpTime(2, 2147484), 1, false, 11,
+       "RtpDemuxer::OnRtpPacket capture_nt 2001 seq_num 1 mb 0 ssrc 11"},
+      {NtpTime(2, 2147483), 1, false, 11,
+       "RtpDemuxer::OnRtpPacket capture_nt 2000 seq_num 1 mb 0 ssrc 11"},
+  };
+  RtpDemuxer demuxer;
+  RecordingSink sink;
+  demuxer.AddSink(10, &sink);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    rtp::ReceivedPacket packet = PacketOf(row.ssrc, row.sequence_number);
+    packet.SetMarker(row.marker);
+    packet.set_capture_ntp_time(row.capture);
+    kiv_test::CapturingLogSink log;
+    demuxer.OnRtpPacket(packet);
+    EXPECT_EQ(1, log.CountExact(row.line));
+  }
+  // The receive path learns no capture time: a parsed packet says 0.
+  rtp::ReceivedPacket parsed;
+  const uint8_t bytes[] = {0x80, 0x60, 0x00, 0x05, 0, 0, 0, 1, 0, 0, 0, 10};
+  ASSERT_TRUE(parsed.Parse(bytes, sizeof(bytes)));
+  kiv_test::CapturingLogSink log;
+  EXPECT_TRUE(demuxer.OnRtpPacket(parsed));
+  EXPECT_EQ(1, log.CountExact("RtpDemuxer::OnRtpPacket capture_nt 0 seq_num 5 mb 0 ssrc 10"));
 }
 
 // Hands a rebuilt packet of another SSRC back to the controller it is

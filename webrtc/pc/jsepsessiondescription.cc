@@ -24,7 +24,7 @@ bool JsepSessionDescription::Initialize(
   session_id_ = session_id;
   session_version_ = session_version;
   description_ = std::move(description);
-  candidate_collection_.resize(number_of_mediasections());
+  candidate_collection_.resize(MediaSectionCount());
   return true;
 }
 
@@ -39,7 +39,7 @@ bool JsepSessionDescription::AddCandidate(
     if (i == contents.size()) return false;
     index = i;
   }
-  if (index >= number_of_mediasections()) return false;
+  if (index >= MediaSectionCount()) return false;
   cricket::SessionContent& content = description_->contents()[index];
   const cricket::TransportInfo* transport =
       description_->GetTransportInfoByName(content.name);
@@ -84,11 +84,11 @@ size_t JsepSessionDescription::RemoveCandidates(
   return removed;
 }
 
-size_t JsepSessionDescription::number_of_mediasections() const {
+size_t JsepSessionDescription::MediaSectionCount() const {
   return description_ ? description_->contents().size() : 0;
 }
 
-const IceCandidateCollection* JsepSessionDescription::candidates(
+const IceCandidateCollection* JsepSessionDescription::CandidatesOf(
     size_t mediasection_index) const {
   if (mediasection_index >= candidate_collection_.size()) return nullptr;
   return &candidate_collection_[mediasection_index];

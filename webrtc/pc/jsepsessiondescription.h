@@ -39,8 +39,8 @@ class JsepSessionDescription : public SessionDescriptionInterface {
   bool AddCandidate(const IceCandidateInterface* candidate) override;
   size_t RemoveCandidates(
       const std::vector<cricket::Candidate>& candidates) override;
-  size_t number_of_mediasections() const override;
-  const IceCandidateCollection* candidates(
+  size_t MediaSectionCount() const override;
+  const IceCandidateCollection* CandidatesOf(
       size_t mediasection_index) const override;
   // The SDP text; false without a description.
   bool ToString(std::string* out) const override;

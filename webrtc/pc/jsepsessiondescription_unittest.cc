@@ -38,15 +38,15 @@ TEST(JsepSessionDescriptionTest, ReinitializeKeepsSurvivingSections) {
   JsepSessionDescription jdesc("offer");
   EXPECT_FALSE(jdesc.Initialize(nullptr, "1", "1"));
   ASSERT_TRUE(jdesc.Initialize(Description({"a", "b", "c"}), "1", "1"));
-  EXPECT_EQ(3u, jdesc.number_of_mediasections());
+  EXPECT_EQ(3u, jdesc.MediaSectionCount());
   EXPECT_TRUE(Add(&jdesc, "", 0, Udp("10.0.0.1", 1, "local")));
   EXPECT_TRUE(Add(&jdesc, "", 2, Udp("10.0.0.3", 3, "local")));
   ASSERT_TRUE(jdesc.Initialize(Description({"a", "b"}), "2", "3"));
   EXPECT_EQ("2", jdesc.session_id());
   EXPECT_EQ("3", jdesc.session_version());
-  EXPECT_EQ(1u, jdesc.candidates(0)->count());
-  EXPECT_EQ(0u, jdesc.candidates(1)->count());
-  EXPECT_EQ(nullptr, jdesc.candidates(2));
+  EXPECT_EQ(1u, jdesc.CandidatesOf(0)->count());
+  EXPECT_EQ(0u, jdesc.CandidatesOf(1)->count());
+  EXPECT_EQ(nullptr, jdesc.CandidatesOf(2));
 }
 
 TEST(JsepSessionDescriptionTest, AddsByMidOrIndexOnceWithCredentials) {
@@ -54,17 +54,17 @@ TEST(JsepSessionDescriptionTest, AddsByMidOrIndexOnceWithCredentials) {
   jdesc.Initialize(Description({"audio", "video"}), "1", "1");
   const cricket::Candidate host = Udp("10.0.0.1", 1, "local");
   EXPECT_TRUE(Add(&jdesc, "video", 0, host));
-  ASSERT_EQ(1u, jdesc.candidates(1)->count());
-  const IceCandidateInterface* added = jdesc.candidates(1)->at(0);
+  ASSERT_EQ(1u, jdesc.CandidatesOf(1)->count());
+  const IceCandidateInterface* added = jdesc.CandidatesOf(1)->at(0);
   EXPECT_EQ(1, added->sdp_mline_index());
   EXPECT_EQ("video", added->sdp_mid());
   EXPECT_EQ("uf-video", added->candidate().username());
   EXPECT_EQ("pwd-video", added->candidate().password());
 
   EXPECT_TRUE(Add(&jdesc, "video", 0, host));
-  EXPECT_EQ(1u, jdesc.candidates(1)->count());
+  EXPECT_EQ(1u, jdesc.CandidatesOf(1)->count());
   EXPECT_TRUE(Add(&jdesc, "", 0, host));
-  EXPECT_EQ(1u, jdesc.candidates(0)->count());
+  EXPECT_EQ(1u, jdesc.CandidatesOf(0)->count());
 
   EXPECT_FALSE(Add(&jdesc, "data", 0, host));
   EXPECT_FALSE(Add(&jdesc, "", 2, host));
@@ -103,15 +103,15 @@ TEST(JsepSessionDescriptionTest, RemovesByTransportNameFirstMatchOnly) {
   b.set_foundation("other");
   Add(&jdesc, "", 0, a);
   Add(&jdesc, "", 0, b);
-  ASSERT_EQ(2u, jdesc.candidates(0)->count());
+  ASSERT_EQ(2u, jdesc.CandidatesOf(0)->count());
 
   cricket::Candidate gone = a;
   gone.set_transport_name("video");
   EXPECT_EQ(0u, jdesc.RemoveCandidates({gone}));
   gone.set_transport_name("audio");
   EXPECT_EQ(1u, jdesc.RemoveCandidates({gone}));
-  EXPECT_EQ(1u, jdesc.candidates(0)->count());
-  EXPECT_EQ("other", jdesc.candidates(0)->at(0)->candidate().foundation());
+  EXPECT_EQ(1u, jdesc.CandidatesOf(0)->count());
+  EXPECT_EQ("other", jdesc.CandidatesOf(0)->at(0)->candidate().foundation());
 
   JsepSessionDescription empty("offer");
   EXPECT_EQ(0u, empty.RemoveCandidates({gone}));

@@ -383,7 +383,7 @@ std::string WriteSdp(const JsepSessionDescription& jdesc) {
       continue;
     std::vector<cricket::Candidate> candidates;
     // A content added after the collections were made has none.
-    if (const IceCandidateCollection* collection = jdesc.candidates(i)) {
+    if (const IceCandidateCollection* collection = jdesc.CandidatesOf(i)) {
       for (size_t j = 0; j < collection->count(); ++j)
         candidates.push_back(collection->at(j)->candidate());
     }

@@ -111,7 +111,7 @@ TEST(SdpWriterTest, ContentBeyondTheCandidateCollectionsWritesNoCandidates) {
   video->set_protocol("RTP/AVPF");
   jdesc->description()->AddContent("video", cricket::NS_JINGLE_RTP,
                                     std::move(video));
-  EXPECT_EQ(nullptr, jdesc->candidates(1));
+  EXPECT_EQ(nullptr, jdesc->CandidatesOf(1));
   const std::string sdp = WriteSdp(*jdesc);
   EXPECT_NE(std::string::npos, sdp.find("a=mid:video\r\n")) << sdp;
   EXPECT_EQ(std::string::npos, sdp.find("a=candidate")) << sdp;

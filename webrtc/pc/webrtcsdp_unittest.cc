@@ -275,12 +275,12 @@ TEST(SdpReaderTest, UnknownMediaSkipsOnlyItsOwnSection) {
                     "a=ice-pwd:p\r\n" +
                     kCandidate);
   ASSERT_NE(nullptr, jdesc);
-  ASSERT_EQ(1u, jdesc->number_of_mediasections());
+  ASSERT_EQ(1u, jdesc->MediaSectionCount());
   EXPECT_EQ("a", jdesc->description()->contents()[0].name);
-  ASSERT_EQ(1u, jdesc->candidates(0)->count());
+  ASSERT_EQ(1u, jdesc->CandidatesOf(0)->count());
   // The index still counts the skipped section.
-  EXPECT_EQ(0, jdesc->candidates(0)->at(0)->sdp_mline_index());
-  EXPECT_EQ("a", jdesc->candidates(0)->at(0)->sdp_mid());
+  EXPECT_EQ(0, jdesc->CandidatesOf(0)->at(0)->sdp_mline_index());
+  EXPECT_EQ("a", jdesc->CandidatesOf(0)->at(0)->sdp_mid());
 }
 
 TEST(SdpReaderTest, ExtmapAllowMixedIsIgnoredAtEitherLevel) {
@@ -500,7 +500,7 @@ TEST(SdpReaderTest, PeerOffersAndAnswersReadWithoutLoss) {
       std::string role;
       cricket::ConnectionRoleToString(transport.connection_role, &role);
       EXPECT_EQ(peer[i].setup, role) << where;
-      EXPECT_EQ(peer[i].candidates, jdesc->candidates(i)->count()) << where;
+      EXPECT_EQ(peer[i].candidates, jdesc->CandidatesOf(i)->count()) << where;
     }
   }
 }

@@ -249,8 +249,8 @@ bool WebRtcSession::UseCandidatesInSessionDescription(
   if (!remote_desc)
     return true;
   bool ret = true;
-  for (size_t m = 0; m < remote_desc->number_of_mediasections(); ++m) {
-    const IceCandidateCollection* candidates = remote_desc->candidates(m);
+  for (size_t m = 0; m < remote_desc->MediaSectionCount(); ++m) {
+    const IceCandidateCollection* candidates = remote_desc->CandidatesOf(m);
     for (size_t n = 0; candidates && n < candidates->count(); ++n) {
       const IceCandidateInterface* candidate = candidates->at(n);
       bool valid = false;

@@ -76,7 +76,7 @@ TEST_F(WebRtcSessionCandidatesTest, EarlyCandidateWaitsForTheLocalDescription) {
   JsepIceCandidate candidate("audio", 0, MakeTestCandidate("audio", 5000));
   EXPECT_TRUE(session->ProcessIceMessage(&candidate));
   EXPECT_TRUE(log.Contains("ProcessIceMessage: Not ready to use candidate."));
-  EXPECT_EQ(1u, session->remote_description()->candidates(0)->count());
+  EXPECT_EQ(1u, session->remote_description()->CandidatesOf(0)->count());
   EXPECT_TRUE(RemoteCandidatesOf("audio").empty());
   EXPECT_EQ(PeerConnectionInterface::kIceConnectionNew,
             session->ice_connection_state());
@@ -192,26 +192,26 @@ TEST_F(WebRtcSessionCandidatesTest, GatheredCandidatesNeedTheirContent) {
   EXPECT_EQ("video", ice_observer.candidates[0]->sdp_mid());
   EXPECT_EQ(1, ice_observer.candidates[0]->sdp_mline_index());
   EXPECT_EQ(6001, ice_observer.candidates[0]->candidate().address().port());
-  EXPECT_EQ(1u, session->local_description()->candidates(1)->count());
-  EXPECT_EQ(0u, session->local_description()->candidates(0)->count());
+  EXPECT_EQ(1u, session->local_description()->CandidatesOf(1)->count());
+  EXPECT_EQ(0u, session->local_description()->CandidatesOf(0)->count());
 }
 
 TEST_F(WebRtcSessionCandidatesTest, RemovedLocalCandidates) {
   Negotiate();
   const cricket::Candidate gathered = MakeTestCandidate("audio", 6000);
   controller_->SignalCandidatesGathered("audio", {gathered});
-  ASSERT_EQ(1u, session->local_description()->candidates(0)->count());
+  ASSERT_EQ(1u, session->local_description()->CandidatesOf(0)->count());
 
   kiv_test::CapturingLogSink log;
   cricket::Candidate nameless = MakeTestCandidate("", 6000);
   controller_->SignalCandidatesRemoved({gathered, nameless});
   EXPECT_TRUE(log.Contains("OnTransportControllerCandidatesRemoved: empty "
                            "content name in candidate Cand["));
-  EXPECT_EQ(1u, session->local_description()->candidates(0)->count());
+  EXPECT_EQ(1u, session->local_description()->CandidatesOf(0)->count());
   EXPECT_TRUE(ice_observer.removed.empty());
 
   controller_->SignalCandidatesRemoved({gathered});
-  EXPECT_EQ(0u, session->local_description()->candidates(0)->count());
+  EXPECT_EQ(0u, session->local_description()->CandidatesOf(0)->count());
   ASSERT_EQ(1u, ice_observer.removed.size());
   EXPECT_EQ(6000, ice_observer.removed[0][0].address().port());
 }
@@ -240,8 +240,8 @@ TEST_F(WebRtcSessionCandidatesTest, RemovingRemoteCandidates) {
   EXPECT_TRUE(session->RemoveRemoteIceCandidates({a, b, unknown}));
   EXPECT_TRUE(log.Contains("RemoveRemoteIceCandidates: Failed to remove "
                            "candidates. Requested 3 but only 2 are removed."));
-  EXPECT_EQ(0u, session->remote_description()->candidates(0)->count());
-  EXPECT_EQ(0u, session->remote_description()->candidates(1)->count());
+  EXPECT_EQ(0u, session->remote_description()->CandidatesOf(0)->count());
+  EXPECT_EQ(0u, session->remote_description()->CandidatesOf(1)->count());
   cricket::ScriptedIceTransport* ice = controller_->ice("audio", 1);
   EXPECT_EQ(2u, threads_.network->Invoke<size_t>(RTC_FROM_HERE, [ice] {
               return ice->removed_candidates().size();

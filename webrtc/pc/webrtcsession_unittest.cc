@@ -372,14 +372,14 @@ TEST_F(WebRtcSessionTest, KeptCredentialsKeepTheRemoteCandidates) {
   auto reoffer = Remote("offer", {Audio()});
   reoffer->AddCandidate(&candidate);
   ASSERT_TRUE(SetRemote(std::move(reoffer)));
-  ASSERT_NE(nullptr, session->remote_description()->candidates(0));
-  EXPECT_EQ(1u, session->remote_description()->candidates(0)->count());
+  ASSERT_NE(nullptr, session->remote_description()->CandidatesOf(0));
+  EXPECT_EQ(1u, session->remote_description()->CandidatesOf(0)->count());
 
   TestContent restarted = Audio();
   restarted.ufrag = cricket::kTestUfrag2;
   ASSERT_TRUE(SetLocal(Local("answer", {Audio()})));
   ASSERT_TRUE(SetRemote(Remote("offer", {restarted})));
-  EXPECT_EQ(0u, session->remote_description()->candidates(0)->count());
+  EXPECT_EQ(0u, session->remote_description()->CandidatesOf(0)->count());
 }
 
 TEST_F(WebRtcSessionTest, RemoteAnswersStartChecking) {

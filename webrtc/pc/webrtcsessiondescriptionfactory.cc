@@ -321,8 +321,8 @@ void WebRtcSessionDescriptionFactory::CopyCandidatesFromSessionDescription(
     ++index;
   if (index == contents.size())
     return;
-  const IceCandidateCollection* source_candidates = source->candidates(index);
-  const IceCandidateCollection* dest_candidates = dest->candidates(index);
+  const IceCandidateCollection* source_candidates = source->CandidatesOf(index);
+  const IceCandidateCollection* dest_candidates = dest->CandidatesOf(index);
   if (!source_candidates || !dest_candidates)
     return;
   for (size_t i = 0; i < source_candidates->count(); ++i) {

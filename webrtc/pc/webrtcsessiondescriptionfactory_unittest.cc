@@ -332,7 +332,7 @@ TEST_F(WebRtcSessionDescriptionFactoryTest, OfferCopiesGatheredCandidatesExceptO
   CreateOffer(factory.get(), observer.get());
   ASSERT_TRUE(kiv_test::RunPosted());
   std::unique_ptr<SessionDescriptionInterface> local = std::move(observer->descriptions[0]);
-  ASSERT_EQ(2u, local->number_of_mediasections());
+  ASSERT_EQ(2u, local->MediaSectionCount());
   JsepIceCandidate audio_candidate("audio", 0, HostCandidate(1000));
   JsepIceCandidate video_candidate("video", 1, HostCandidate(2000));
   ASSERT_TRUE(local->AddCandidate(&audio_candidate));
@@ -345,12 +345,12 @@ TEST_F(WebRtcSessionDescriptionFactoryTest, OfferCopiesGatheredCandidatesExceptO
   ASSERT_TRUE(kiv_test::RunPosted());
 
   const SessionDescriptionInterface* renewal = observer->descriptions[1].get();
-  EXPECT_EQ(1u, renewal->candidates(0)->count());
-  EXPECT_EQ(1u, renewal->candidates(1)->count()) << "a candidate is copied once";
+  EXPECT_EQ(1u, renewal->CandidatesOf(0)->count());
+  EXPECT_EQ(1u, renewal->CandidatesOf(1)->count()) << "a candidate is copied once";
   const SessionDescriptionInterface* restart = observer->descriptions[2].get();
-  EXPECT_EQ(0u, restart->candidates(0)->count()) << "ICE restarts for audio";
-  ASSERT_EQ(1u, restart->candidates(1)->count());
-  EXPECT_EQ(2000, restart->candidates(1)->at(0)->candidate().address().port());
+  EXPECT_EQ(0u, restart->CandidatesOf(0)->count()) << "ICE restarts for audio";
+  ASSERT_EQ(1u, restart->CandidatesOf(1)->count());
+  EXPECT_EQ(2000, restart->CandidatesOf(1)->at(0)->candidate().address().port());
   EXPECT_NE(session_.current_local->description()->GetTransportInfoByName("audio")->description.ice_ufrag,
             restart->description()->GetTransportInfoByName("audio")->description.ice_ufrag);
 }

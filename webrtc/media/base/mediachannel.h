@@ -176,6 +176,8 @@ struct VideoSenderInfo : public MediaSenderInfo {
   enum AdaptReason { ADAPTREASON_CPU = 1, ADAPTREASON_BANDWIDTH = 2 };
 
   std::string encoder_implementation_name;
+  // The groups of the stream's SSRCs, as signalled.
+  std::vector<SsrcGroup> ssrc_groups;
   int adapt_reason = 0;
   int adapt_changes = 0;
   int avg_encode_ms = 0;
@@ -209,6 +211,8 @@ struct VideoSenderInfo : public MediaSenderInfo {
 
 struct VideoReceiverInfo : public MediaReceiverInfo {
   std::string decoder_implementation_name;
+  // The groups of the remote stream's SSRCs, as signalled.
+  std::vector<SsrcGroup> ssrc_groups;
   std::optional<uint64_t> qp_sum;
   int64_t qp_average = 0;
   int received_frame_interval_min = 0;
@@ -247,6 +251,8 @@ struct VideoReceiverInfo : public MediaReceiverInfo {
   int target_delay_ms = 0;
   int current_delay_ms = 0;
   int64_t capture_start_ntp_time_ms = -1;
+  // 1 while the call-level stream counts as inactive: from five seconds
+  // without a packet until a frame decodes again.
   int suspended_received = 0;
   int64_t frame_process_avg_duration = 0;
 };

@@ -117,5 +117,7 @@ void SetNsStatus(AudioProcessing* apm, bool enable, bool extended, int level) {
                    << ", level = " << level;
 }
 
+void SetTypingDetectionStatus(AudioProcessing*, bool) {}
+
 }  // namespace apm_helpers
 }  // namespace webrtc

@@ -32,6 +32,9 @@ void SetAecmMode(AudioProcessing* apm, bool comfort_noise);
 // any other the mobile echo controller; the other one is switched off first.
 void SetEcStatus(AudioProcessing* apm, bool enable, int delay_ms, int mode, int level);
 void SetNsStatus(AudioProcessing* apm, bool enable, bool extended, int level);
+// Does nothing: typing detection is not switched through the processing
+// module.
+void SetTypingDetectionStatus(AudioProcessing* apm, bool enable);
 
 }  // namespace apm_helpers
 }  // namespace webrtc

@@ -250,6 +250,7 @@ void WebRtcVideoReceiveStream::OnFrame(const webrtc::VideoFrame& frame) {
 
 VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats) {
   VideoReceiverInfo info;
+  info.ssrc_groups = stream_params_.ssrc_groups;
   info.add_ssrc(config_.rtp.remote_ssrc);
   if (!stream_) return info;
   // The extended read: the plain figures with the packet tracker's shares.
@@ -274,6 +275,7 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   info.framerate_output = stats.render_frame_rate;
   info.frame_width = stats.width;
   info.frame_height = stats.height;
+  info.suspended_received = stats.stream_inactive ? 1 : 0;
   info.frame_process_avg_duration = stats.decode_to_render_delay_avg_ms;
   info.received_frame_interval_min = stats.complete_frame_interval_min_ms;
   info.received_frame_interval_max = stats.complete_frame_interval_max_ms;

@@ -62,6 +62,7 @@ WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamPar
                                              const ChannelSettings& settings)
     : call_(call),
       ssrcs_(sp.ssrcs),
+      ssrc_groups_(sp.ssrc_groups),
       config_(std::move(config)),
       options_(settings.options),
       max_bitrate_bps_(settings.max_bitrate_bps),
@@ -341,6 +342,7 @@ VideoSenderInfo WebRtcVideoSendStream::GetVideoSenderInfo(bool log_stats) {
   info.adapt_reason = (stats.cpu_adapted_resolution ? VideoSenderInfo::ADAPTREASON_CPU : 0) |
                       (stats.bw_adapted ? VideoSenderInfo::ADAPTREASON_BANDWIDTH : 0);
   info.encoder_implementation_name = stats.encoder_name;
+  info.ssrc_groups = ssrc_groups_;
   info.framerate_input = stats.input_fps;
   info.framerate_sent = stats.encode_fps;
   info.avg_encode_ms = stats.encode_ms;

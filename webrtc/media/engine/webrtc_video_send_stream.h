@@ -126,6 +126,7 @@ class WebRtcVideoSendStream : public rtc::VideoSourceInterface<webrtc::VideoFram
 
   webrtc::Call* const call_;
   const std::vector<uint32_t> ssrcs_;
+  const std::vector<SsrcGroup> ssrc_groups_;
   webrtc::VideoSendStream::Config config_;
   VideoOptions options_;
   int max_bitrate_bps_;

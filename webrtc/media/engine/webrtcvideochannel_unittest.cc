@@ -959,6 +959,8 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   EXPECT_EQ(kSsrc, info.senders[0].ssrc());
   EXPECT_EQ("H264", info.senders[0].codec_name);
   EXPECT_EQ(150000, info.senders[0].bytes_sent);  // Media + RTX.
+  EXPECT_EQ((std::vector<SsrcGroup>{SsrcGroup("FID", {kSsrc, kRtxSsrc})}),
+            info.senders[0].ssrc_groups);
   ASSERT_EQ(1u, info.receivers.size());
   EXPECT_EQ("", info.receivers[0].codec_name);  // No decoder for 120.
   EXPECT_EQ(2u, info.send_codecs.size());
@@ -998,15 +1000,17 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
 }
 
 // Bitrates between two reads at least 501 ms apart; a closer read gives -1
-// and becomes the next read's baseline. Counts and deltas per read.
+// and becomes the next read's baseline. Counts and deltas per read; the
+// signalled SSRC groups and the inactive stream's suspended flag.
 TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   rtc::ScopedFakeClock clock;
   clock.AdvanceTimeMillis(5000);
   NegotiateH264();
-  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(5)));
+  ASSERT_TRUE(channel_.AddRecvStream(StreamWithRtx(5, 6)));
   FakeVideoCall::ReceiveStream* stream = call_.receive_stream(5);
   webrtc::VideoReceiveStream::Stats& stats = stream->stats;
   stats.current_payload_type = 96;
+  stats.stream_inactive = true;
   stats.rtp_stats.transmitted.header_bytes = 1200;
   stats.rtp_stats.transmitted.payload_bytes = 98000;
   stats.rtp_stats.transmitted.padding_bytes = 800;
@@ -1055,6 +1059,9 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
   EXPECT_EQ(2, receiver->base_min_interval_ms);
   EXPECT_EQ(180, receiver->base_max_interval_ms);
   EXPECT_EQ(600, receiver->statis_total_count);
+  EXPECT_EQ((std::vector<SsrcGroup>{SsrcGroup("FID", {5, 6})}), receiver->ssrc_groups);
+  EXPECT_EQ(1, receiver->suspended_received);
+  stats.stream_inactive = false;  // A frame decoded again.
 
   struct Read {
     int64_t advance_ms;
@@ -1077,6 +1084,7 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
     EXPECT_EQ(read.bitrate, receiver->bitrate_rcvd);
     EXPECT_EQ(static_cast<int>(read.more_packets), receiver->packets_rcvd_per_second);
     EXPECT_EQ(0, receiver->packets_lost_per_second);
+    EXPECT_EQ(0, receiver->suspended_received);
   }
 
   // Another receive codec makes a new call-level stream whose counters

@@ -16,6 +16,10 @@ class NtpTime {
 
   uint32_t seconds() const { return static_cast<uint32_t>(value_ >> 32); }
   uint32_t fractions() const { return static_cast<uint32_t>(value_); }
+  // Seconds x 1000 plus the fraction in milliseconds, rounded half up.
+  int64_t ToMs() const {
+    return int64_t{seconds()} * 1000 + static_cast<int64_t>(fractions() / 4294967.296 + 0.5);
+  }
   operator uint64_t() const { return value_; }
 
  private:

@@ -8,11 +8,6 @@ namespace {
 // Three invalid reports in a row: the third clears the measurements.
 constexpr int kMaxInvalidSamples = 2;
 
-int64_t NtpToMs(NtpTime ntp) {
-  return int64_t{ntp.seconds()} * 1000 +
-         static_cast<int64_t>(ntp.fractions() / 4294967.296 + 0.5);
-}
-
 // 1 for a forward wrap from `old_timestamp` to `new_timestamp`, -1 for a
 // backward one, 0 for none.
 int CheckForWrapArounds(uint32_t new_timestamp, uint32_t old_timestamp) {
@@ -61,11 +56,11 @@ bool RtpToNtpEstimator::UpdateMeasurements(uint32_t ntp_secs,
   if (ntp_secs == 0 && ntp_frac == 0)
     return false;
 
-  const int64_t ntp_ms_new = NtpToMs(measurement.ntp_time);
+  const int64_t ntp_ms_new = measurement.ntp_time.ToMs();
   bool invalid_sample = false;
   for (const RtcpMeasurement& stored : measurements_) {
     int64_t timestamp_new = 0;
-    if (ntp_ms_new <= NtpToMs(stored.ntp_time)) {
+    if (ntp_ms_new <= stored.ntp_time.ToMs()) {
       invalid_sample = true;
     } else if (!CompensateForWrapAround(rtp_timestamp, stored.rtp_timestamp,
                                         &timestamp_new)) {
@@ -105,8 +100,8 @@ void RtpToNtpEstimator::UpdateParameters() {
   if (!CompensateForWrapAround(newest.rtp_timestamp, oldest.rtp_timestamp,
                                &timestamp_new))
     return;
-  const int64_t ntp_ms_new = NtpToMs(newest.ntp_time);
-  const int64_t ntp_ms_old = NtpToMs(oldest.ntp_time);
+  const int64_t ntp_ms_new = newest.ntp_time.ToMs();
+  const int64_t ntp_ms_old = oldest.ntp_time.ToMs();
   if (ntp_ms_new <= ntp_ms_old)
     return;
   const uint32_t ticks = newest.rtp_timestamp - oldest.rtp_timestamp;

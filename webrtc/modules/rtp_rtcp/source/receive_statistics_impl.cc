@@ -21,11 +21,6 @@ uint32_t NtpToRtp(NtpTime time, uint32_t rate) {
          static_cast<uint32_t>((static_cast<uint64_t>(time.fractions()) * rate) >> 32);
 }
 
-int64_t NtpToMs(NtpTime time) {
-  return 1000 * static_cast<int64_t>(time.seconds()) +
-         static_cast<int64_t>(time.fractions() / 4294967.296 + 0.5);
-}
-
 }  // namespace
 
 StreamStatisticianImpl::StreamStatisticianImpl(Clock* clock,
@@ -271,7 +266,7 @@ StatisticianMap RtpReceiveStatisticsImpl::GetActiveStatisticians() const {
   for (const auto& entry : statisticians_) {
     uint32_t seconds, fractions;
     entry.second->LastReceiveTimeNtp(&seconds, &fractions);
-    if (now_ms - NtpToMs(NtpTime(seconds, fractions)) < kStatisticsTimeoutMs)
+    if (now_ms - NtpTime(seconds, fractions).ToMs() < kStatisticsTimeoutMs)
       active[entry.first] = entry.second.get();
   }
   return active;
