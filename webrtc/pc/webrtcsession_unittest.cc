@@ -16,6 +16,12 @@ namespace {
 
 using State = WebRtcSession::State;
 
+// Every state the session signals, in order.
+struct StateListener : public sigslot::has_slots<> {
+  void On(WebRtcSession*, State state) { states.push_back(state); }
+  std::vector<State> states;
+};
+
 class WebRtcSessionTest : public ::testing::Test, public SessionHarness {
  protected:
   // Delivers the certificate the description factory posts.
@@ -127,14 +133,9 @@ TEST_F(WebRtcSessionTest, StateNamesAndUnknownTypeCountsAsOffer) {
 }
 
 TEST_F(WebRtcSessionTest, StateChangesAreSignalledOnce) {
-  struct Listener : public sigslot::has_slots<> {
-    void On(WebRtcSession*, WebRtcSession::State state) {
-      states.push_back(state);
-    }
-    std::vector<WebRtcSession::State> states;
-  } listener;
+  StateListener listener;
   MakeReady();
-  session->SignalStateChanged.connect(&listener, &Listener::On);
+  session->SignalStateChanged.connect(&listener, &StateListener::On);
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));  // no change
@@ -324,18 +325,13 @@ TEST_F(WebRtcSessionTest, TransportErrorIsStickyWithTwoFullStops) {
 // stored, the state it reached stays (signalled once), and every later
 // description fails on the error, the type left out.
 TEST_F(WebRtcSessionTest, ContentRefusalIsAStickyContentError) {
-  struct Listener : public sigslot::has_slots<> {
-    void On(WebRtcSession*, WebRtcSession::State state) {
-      states.push_back(state);
-    }
-    std::vector<WebRtcSession::State> states;
-  } listener;
+  StateListener listener;
   MakeReady();
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));
   const SessionDescriptionInterface* offer = session->local_description();
   ASSERT_EQ(1u, engine_->voice_channels.size());
   engine_->voice_channels[0]->Refuse("SetSendParameters");
-  session->SignalStateChanged.connect(&listener, &Listener::On);
+  session->SignalStateChanged.connect(&listener, &StateListener::On);
 
   const std::string kError =
       "Session error code: ERROR_CONTENT. Session error description: "
