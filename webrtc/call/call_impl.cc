@@ -21,6 +21,7 @@
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/cpu_info.h"
 #include "webrtc/system_wrappers/include/metrics.h"
+#include "webrtc/system_wrappers/include/trace.h"
 
 namespace webrtc {
 namespace {
@@ -90,6 +91,8 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
   effective_bitrates_ = {config.bitrate_config.min_bitrate_bps,
                          config.bitrate_config.start_bitrate_bps,
                          config.bitrate_config.max_bitrate_bps};
+  // The engine trace lives at least as long as the call.
+  Trace::CreateTrace();
   controller_->RegisterNetworkObserver(this);
   controller_->SignalNetworkState(SendSideCongestionController::NetworkState::kDown);
   controller_->SetBweBitrates(config.bitrate_config.min_bitrate_bps,
@@ -130,6 +133,7 @@ CallImpl::~CallImpl() {
   UpdateReceiveHistograms();
   RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.LifetimeInSeconds",
                               (clock_->TimeInMilliseconds() - created_ms_) / 1000);
+  Trace::ReturnTrace();
 }
 
 void CallImpl::UpdateSendHistograms(int64_t first_sent_packet_ms) {

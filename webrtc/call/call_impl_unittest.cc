@@ -21,6 +21,7 @@
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
+#include "webrtc/system_wrappers/include/trace.h"
 
 namespace webrtc {
 namespace {
@@ -150,6 +151,16 @@ TEST_F(CallImplTest, ConstructionWiresTheControllerInCharge) {
   call_.reset();
   EXPECT_TRUE(process_modules_.empty());
   EXPECT_TRUE(pacer_modules_.empty());
+}
+
+// The engine trace exists while a call does: a trace callback can be
+// installed (nothing else holds the trace here).
+TEST_F(CallImplTest, TheCallHoldsTheEngineTraceForItsLifetime) {
+  ASSERT_EQ(-1, Trace::SetTraceCallback(nullptr));
+  MakeCall();
+  EXPECT_EQ(0, Trace::SetTraceCallback(nullptr));
+  call_.reset();
+  EXPECT_EQ(-1, Trace::SetTraceCallback(nullptr));
 }
 
 TEST_F(CallImplTest, TheBbrChoiceIsMadeOnceAtConstruction) {

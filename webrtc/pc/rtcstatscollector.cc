@@ -115,8 +115,9 @@ void RTCStatsCollector::GetStatsReport(
         // dropped on the signalling thread, after the merge, where the
         // collector's signal connections and reports belong.
         rtc::Thread* signaling_thread = self->signaling_thread_;
-        signaling_thread->PostTask(RTC_FROM_HERE,
-                                   [released = std::move(self)] {});
+        signaling_thread->PostTask(
+            RTC_FROM_HERE_WITH_FUNCTION("GetStatsReport"),
+            [released = std::move(self)] {});
       });
   GatherOnSignalingThread(timestamp_us);
 }

@@ -506,6 +506,31 @@ TEST_F(RTCStatsCollectorTest, WaitForPendingGatheringWaitsForTheNetworkPass) {
   collector_ = nullptr;
 }
 
+// What the network pass posts back to the signalling thread names the
+// operation it serves: the merge, then the release of the pass's reference.
+TEST_F(RTCStatsCollectorTest, PostsBackFromTheNetworkPassNameTheirOperation) {
+  rtc::Thread* signaling = rtc::Thread::Current();
+  signaling->ProcessMessages(0);  // What earlier tests left there.
+  auto callback = NewCallback();
+  collector_->GetStatsReport(callback);
+  // Posted after the pass, so it runs once the pass has posted back.
+  rtc::Event passed(false, false);
+  network_->PostTask(RTC_FROM_HERE, [&passed] { passed.Set(); });
+  ASSERT_TRUE(passed.Wait(10000));
+  rtc::MessageList posted;
+  signaling->Clear(nullptr, rtc::MQID_ANY, &posted);
+  std::vector<std::string> operations;
+  for (const rtc::Message& message : posted) {
+    operations.push_back(message.posted_from.function_name());
+    signaling->Post(message.posted_from, message.handler, message.message_id,
+                    message.data);
+  }
+  EXPECT_EQ(
+      (std::vector<std::string>{"AddPartialResults", "GetStatsReport"}),
+      operations);
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !callback->reports.empty(); }));
+}
+
 // Dropped by its owner while the network pass runs, the collector lives on
 // until the pass has merged and answered.
 TEST_F(RTCStatsCollectorTest, ReleasedDuringTheNetworkPassStaysUntilItMerged) {

@@ -73,9 +73,10 @@ const char* SourceText(cricket::ContentSource source) {
 
 }  // namespace
 
-// The four description slots as they were when a description began to be
-// applied. What the new description displaces is kept here, not deleted,
-// until this object goes, so that Restore can put every slot back.
+// The four description slots while a description is applied. What the new
+// description displaces is kept here, not deleted, until this object goes:
+// the ICE restart check and the candidate copy still read the old remote
+// description.
 class WebRtcSession::DescriptionSlots {
  public:
   using Slot = std::unique_ptr<SessionDescriptionInterface>;
@@ -84,10 +85,7 @@ class WebRtcSession::DescriptionSlots {
       : slots_{&session->current_local_description_,
                &session->pending_local_description_,
                &session->current_remote_description_,
-               &session->pending_remote_description_} {
-    for (size_t i = 0; i < slots_.size(); ++i)
-      before_[i] = slots_[i]->get();
-  }
+               &session->pending_remote_description_} {}
 
   // An answer becomes its side's current description and promotes the
   // other side's pending one; an offer or provisional answer is pending.
@@ -105,28 +103,14 @@ class WebRtcSession::DescriptionSlots {
       Replace(slots_[other], std::move(*slots_[other + 1]));
   }
 
+ private:
   void Replace(Slot* slot, Slot value) {
     if (*slot)
       retired_.push_back(std::move(*slot));
     *slot = std::move(value);
   }
 
-  void Restore() {
-    for (Slot* slot : slots_)
-      Replace(slot, nullptr);
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      for (Slot& retired : retired_) {
-        if (retired && retired.get() == before_[i]) {
-          *slots_[i] = std::move(retired);
-          break;
-        }
-      }
-    }
-  }
-
- private:
   std::array<Slot*, 4> slots_;
-  std::array<const SessionDescriptionInterface*, 4> before_{};
   std::vector<Slot> retired_;
 };
 
@@ -371,7 +355,6 @@ bool WebRtcSession::ApplyDescription(
     cricket::ContentSource source, std::string* err_desc) {
   const std::string type = new_desc->type();
   const cricket::ContentAction action = GetAction(type);
-  const State previous_state = state_;
   slots->Store(source, action, std::move(new_desc));
   const cricket::SessionDescription* desc =
       (source == cricket::CS_LOCAL ? local_description()
@@ -380,17 +363,9 @@ bool WebRtcSession::ApplyDescription(
   if (action == cricket::CA_OFFER && !CreateChannels(desc))
     return FailDescription(source, type, kCreateChannelFailed, err_desc);
   RemoveUnusedChannels(desc);
-  bool content_refused = false;
-  if (UpdateSessionState(action, source, err_desc, &content_refused))
-    return true;
-  // A description a channel refused leaves no trace in the descriptions
-  // and the state: keeping it would fail every later description on a
-  // sticky error while the channels still run the previous one.
-  if (content_refused) {
-    slots->Restore();
-    SetState(previous_state);
-  }
-  return false;
+  // A refusal from here on leaves the description stored and any state
+  // reached; nothing is taken back.
+  return UpdateSessionState(action, source, err_desc);
 }
 
 bool WebRtcSession::ValidateSessionDescription(
@@ -505,8 +480,7 @@ bool WebRtcSession::MlinesMatchOffer(const SessionDescriptionInterface* answer,
 
 bool WebRtcSession::UpdateSessionState(cricket::ContentAction action,
                                        cricket::ContentSource source,
-                                       std::string* err_desc,
-                                       bool* content_refused) {
+                                       std::string* err_desc) {
   const bool local = source == cricket::CS_LOCAL;
   std::string td_err;
   switch (action) {
@@ -517,8 +491,7 @@ bool WebRtcSession::UpdateSessionState(cricket::ContentAction action,
                                err_desc);
       SetState(local ? STATE_SENTOFFER : STATE_RECEIVEDOFFER);
       return CheckMediaPushdown(action, source,
-                                SessionDescriptionInterface::kOffer, err_desc,
-                                content_refused);
+                                SessionDescriptionInterface::kOffer, err_desc);
     case cricket::CA_PRANSWER:
       if (!PushdownTransportDescription(source, cricket::CA_PRANSWER, &td_err))
         return FailDescription(source, SessionDescriptionInterface::kPrAnswer,
@@ -527,8 +500,7 @@ bool WebRtcSession::UpdateSessionState(cricket::ContentAction action,
       EnableChannels();
       SetState(local ? STATE_SENTPRANSWER : STATE_RECEIVEDPRANSWER);
       return CheckMediaPushdown(
-          action, source, SessionDescriptionInterface::kPrAnswer, err_desc,
-          content_refused);
+          action, source, SessionDescriptionInterface::kPrAnswer, err_desc);
     case cricket::CA_ANSWER: {
       const cricket::ContentGroup* local_bundle =
           local_description()->description()->GetGroupByName(
@@ -549,8 +521,7 @@ bool WebRtcSession::UpdateSessionState(cricket::ContentAction action,
       EnableChannels();
       SetState(STATE_INPROGRESS);
       return CheckMediaPushdown(action, source,
-                                SessionDescriptionInterface::kAnswer, err_desc,
-                                content_refused);
+                                SessionDescriptionInterface::kAnswer, err_desc);
     }
     case cricket::CA_UPDATE:
       break;
@@ -561,16 +532,10 @@ bool WebRtcSession::UpdateSessionState(cricket::ContentAction action,
 bool WebRtcSession::CheckMediaPushdown(cricket::ContentAction action,
                                        cricket::ContentSource source,
                                        const std::string& type,
-                                       std::string* err_desc,
-                                       bool* content_refused) {
+                                       std::string* err_desc) {
   std::string media_err;
-  if (!PushdownMediaDescription(action, source, &media_err)) {
-    // Told like a session error, but not kept: the caller rolls back.
-    *content_refused = true;
-    return FailDescription(source, type,
-                           SessionErrorText(ERROR_CONTENT, media_err),
-                           err_desc);
-  }
+  if (!PushdownMediaDescription(action, source, &media_err))
+    SetError(ERROR_CONTENT, media_err);
   if (error_ != ERROR_NONE)
     return FailDescription(source, type, GetSessionErrorMsg(), err_desc);
   return true;
@@ -590,14 +555,9 @@ bool WebRtcSession::FailDescription(cricket::ContentSource source,
   return false;
 }
 
-std::string WebRtcSession::SessionErrorText(Error error,
-                                            const std::string& error_desc) {
-  return "Session error code: " + GetErrorString(error) + ". " +
-         "Session error description: " + error_desc + ".";
-}
-
 std::string WebRtcSession::GetSessionErrorMsg() const {
-  return SessionErrorText(error_, error_desc_);
+  return "Session error code: " + GetErrorString(error_) + ". " +
+         "Session error description: " + error_desc_ + ".";
 }
 
 void WebRtcSession::SetState(State state) {

@@ -301,19 +301,15 @@ class WebRtcSession : public DataChannelProviderInterface,
   bool ValidateIceCredentials(const cricket::SessionDescription* desc) const;
   bool MlinesMatchOffer(const SessionDescriptionInterface* answer,
                         cricket::ContentSource source) const;
-  // |content_refused| tells a refusal by a channel apart from the others.
   bool UpdateSessionState(cricket::ContentAction action,
-                          cricket::ContentSource source, std::string* err_desc,
-                          bool* content_refused);
+                          cricket::ContentSource source, std::string* err_desc);
+  // A channel's refusal becomes the session error ERROR_CONTENT.
   bool CheckMediaPushdown(cricket::ContentAction action,
                           cricket::ContentSource source,
-                          const std::string& type, std::string* err_desc,
-                          bool* content_refused);
+                          const std::string& type, std::string* err_desc);
   bool FailDescription(cricket::ContentSource source, const std::string& type,
                        const std::string& reason, std::string* err_desc);
   std::string GetSessionErrorMsg() const;
-  static std::string SessionErrorText(Error error,
-                                      const std::string& error_desc);
   class DescriptionSlots;
   // Stores a validated description in its slot and gives it to the
   // channels and transports; false, with the reason, when refused.

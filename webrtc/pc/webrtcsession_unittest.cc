@@ -16,6 +16,12 @@ namespace {
 
 using State = WebRtcSession::State;
 
+// Every state the session signals, in order.
+struct StateListener : public sigslot::has_slots<> {
+  void On(WebRtcSession*, State state) { states.push_back(state); }
+  std::vector<State> states;
+};
+
 class WebRtcSessionTest : public ::testing::Test, public SessionHarness {
  protected:
   // Delivers the certificate the description factory posts.
@@ -127,14 +133,9 @@ TEST_F(WebRtcSessionTest, StateNamesAndUnknownTypeCountsAsOffer) {
 }
 
 TEST_F(WebRtcSessionTest, StateChangesAreSignalledOnce) {
-  struct Listener : public sigslot::has_slots<> {
-    void On(WebRtcSession*, WebRtcSession::State state) {
-      states.push_back(state);
-    }
-    std::vector<WebRtcSession::State> states;
-  } listener;
+  StateListener listener;
   MakeReady();
-  session->SignalStateChanged.connect(&listener, &Listener::On);
+  session->SignalStateChanged.connect(&listener, &StateListener::On);
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));  // no change
@@ -320,30 +321,39 @@ TEST_F(WebRtcSessionTest, TransportErrorIsStickyWithTwoFullStops) {
       error);
 }
 
-// A description a channel refuses is taken back whole: the previous
-// descriptions and state return and no error is kept, so the next
-// description still applies.
-TEST_F(WebRtcSessionTest, ContentRefusalRollsBack) {
+// A description a channel refuses sets the sticky ERROR_CONTENT: it stays
+// stored, the state it reached stays (signalled once), and every later
+// description fails on the error, the type left out.
+TEST_F(WebRtcSessionTest, ContentRefusalIsAStickyContentError) {
+  StateListener listener;
   MakeReady();
   ASSERT_TRUE(SetLocal(Local("offer", {Audio()})));
   const SessionDescriptionInterface* offer = session->local_description();
   ASSERT_EQ(1u, engine_->voice_channels.size());
   engine_->voice_channels[0]->Refuse("SetSendParameters");
+  session->SignalStateChanged.connect(&listener, &StateListener::On);
 
+  const std::string kError =
+      "Session error code: ERROR_CONTENT. Session error description: "
+      "Failed to set remote audio description send parameters..";
   std::string error;
   EXPECT_FALSE(SetRemote(Remote("answer", {Audio()}), &error));
-  EXPECT_EQ(0u, error.find("Failed to set remote answer sdp: Session error "
-                           "code: ERROR_CONTENT. Session error description: "))
-      << error;
-  EXPECT_EQ(WebRtcSession::ERROR_NONE, session->error());
-  EXPECT_EQ(WebRtcSession::STATE_SENTOFFER, session->state());
-  EXPECT_EQ(offer, session->pending_local_description());
-  EXPECT_EQ(nullptr, session->current_local_description());
-  EXPECT_EQ(nullptr, session->remote_description());
+  EXPECT_EQ("Failed to set remote answer sdp: " + kError, error);
+  EXPECT_EQ(WebRtcSession::ERROR_CONTENT, session->error());
+  EXPECT_EQ(WebRtcSession::STATE_INPROGRESS, session->state());
+  EXPECT_EQ(std::vector<WebRtcSession::State>{WebRtcSession::STATE_INPROGRESS},
+            listener.states);
+  EXPECT_EQ(offer, session->current_local_description());
+  EXPECT_EQ(nullptr, session->pending_local_description());
+  ASSERT_NE(nullptr, session->current_remote_description());
+  EXPECT_EQ("answer", session->current_remote_description()->type());
 
   engine_->voice_channels[0]->Accept("SetSendParameters");
-  EXPECT_TRUE(SetRemote(Remote("answer", {Audio()}), &error)) << error;
-  EXPECT_EQ(WebRtcSession::STATE_INPROGRESS, session->state());
+  EXPECT_FALSE(SetRemote(Remote("offer", {Audio()}), &error));
+  EXPECT_EQ("Failed to set remote sdp: " + kError, error);
+  EXPECT_FALSE(SetLocal(Local("offer", {Audio()}), &error));
+  EXPECT_EQ("Failed to set local sdp: " + kError, error);
+  EXPECT_EQ(WebRtcSession::ERROR_CONTENT, session->error());
 }
 
 TEST_F(WebRtcSessionTest, RemoteIceRestartIsPendingUntilTheNextLocal) {

@@ -100,19 +100,24 @@ TEST(UlpfecHeaderTest, MaskSizeDecidesHeaderSizeAndLBit) {
   }
 }
 
-TEST(UlpfecHeaderTest, RefusesPacketsShorterThanTheirHeader) {
+// The reader takes any length (the rebuild refuses a packet shorter than its
+// header); the writer leaves such a packet alone.
+TEST(UlpfecHeaderTest, ShortPacketsAreReadButNotFinalized) {
   UlpfecHeaderParser parser;
-  ForwardErrorCorrection::ReceivedFecPacket received;
-  received.pkt = new ForwardErrorCorrection::Packet();
-  received.pkt->length = 13;
-  EXPECT_FALSE(parser.ReadFecHeader(&received));
-  received.pkt->length = 17;
-  received.pkt->data[0] = 0x40;
-  EXPECT_FALSE(parser.ReadFecHeader(&received));
-  received.pkt->length = 18;
-  EXPECT_TRUE(parser.ReadFecHeader(&received));
-  received.pkt->length = 0;
-  EXPECT_FALSE(parser.ReadFecHeader(&received));
+  struct Case {
+    size_t length;
+    uint8_t first_byte;
+    size_t header_size;
+  };
+  const Case cases[] = {{0, 0, 14}, {13, 0, 14}, {17, 0x40, 18}, {18, 0x40, 18}};
+  for (const Case& c : cases) {
+    ForwardErrorCorrection::ReceivedFecPacket received;
+    received.pkt = new ForwardErrorCorrection::Packet();
+    received.pkt->length = c.length;
+    received.pkt->data[0] = c.first_byte;
+    EXPECT_TRUE(parser.ReadFecHeader(&received)) << c.length;
+    EXPECT_EQ(c.header_size, received.fec_header_size) << c.length;
+  }
   UlpfecHeaderBuilder builder;
   ForwardErrorCorrection::Packet packet;
   packet.length = 13;

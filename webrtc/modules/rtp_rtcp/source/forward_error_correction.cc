@@ -206,37 +206,37 @@ void ForwardErrorCorrection::GenerateFecPayloads(const PacketList& media_packets
   const size_t num_mask_bits = packet_mask_size_ * 8;
   for (size_t row = 0; row < num_fec_packets; ++row) {
     const uint8_t* mask = packet_masks_ + row * packet_mask_size_;
-    const size_t fec_header_size = fec_header_builder_->FecHeaderSize(
+    // The payloads go behind the FEC header.
+    const size_t dst_offset = fec_header_builder_->FecHeaderSize(
         fec_header_builder_->MinPacketMaskSize(mask, packet_mask_size_));
-    Packet* fec_packet = &generated_fec_packets_[row];
-    uint8_t* fec = fec_packet->data;
+    Packet* dst = &generated_fec_packets_[row];
     bool first_protected = true;
     size_t bit = 0;
     uint16_t prev_seq = ParseSequenceNumber(media_packets.front()->data);
     for (const std::unique_ptr<Packet>& media_packet : media_packets) {
-      const uint16_t seq = ParseSequenceNumber(media_packet->data);
+      const Packet& src = *media_packet;
+      const uint16_t seq = ParseSequenceNumber(src.data);
       bit += static_cast<uint16_t>(seq - prev_seq);
       prev_seq = seq;
       if (bit >= num_mask_bits) break;
       if (!MaskBit(mask, bit)) continue;
-      const uint8_t* media = media_packet->data;
-      const size_t payload_length = media_packet->length - kRtpHeaderSize;
-      RTC_CHECK_LE(kRtpHeaderSize + payload_length, sizeof(media_packet->data));
-      RTC_CHECK_LE(fec_header_size + payload_length, sizeof(fec_packet->data));
-      fec_packet->length = std::max(fec_packet->length, fec_header_size + payload_length);
+      const size_t payload_length = src.length - kRtpHeaderSize;
+      RTC_CHECK_LE(kRtpHeaderSize + payload_length, sizeof(src.data));
+      RTC_CHECK_LE(dst_offset + payload_length, sizeof(dst->data));
+      dst->length = std::max(dst->length, dst_offset + payload_length);
       uint8_t length_bytes[2];
       ByteWriter<uint16_t>::WriteBigEndian(length_bytes, static_cast<uint16_t>(payload_length));
       if (first_protected) {
-        memcpy(fec, media, 2);
-        memcpy(fec + 2, length_bytes, 2);
-        memcpy(fec + 4, media + 4, 4);
-        memcpy(fec + fec_header_size, media + kRtpHeaderSize, payload_length);
+        memcpy(dst->data, src.data, 2);
+        memcpy(dst->data + 2, length_bytes, 2);
+        memcpy(dst->data + 4, src.data + 4, 4);
+        memcpy(dst->data + dst_offset, src.data + kRtpHeaderSize, payload_length);
         first_protected = false;
       } else {
-        XorBytes(fec, media, 2);
-        XorBytes(fec + 2, length_bytes, 2);
-        XorBytes(fec + 4, media + 4, 4);
-        XorBytes(fec + fec_header_size, media + kRtpHeaderSize, payload_length);
+        XorBytes(dst->data, src.data, 2);
+        XorBytes(dst->data + 2, length_bytes, 2);
+        XorBytes(dst->data + 4, src.data + 4, 4);
+        XorBytes(dst->data + dst_offset, src.data + kRtpHeaderSize, payload_length);
       }
     }
   }

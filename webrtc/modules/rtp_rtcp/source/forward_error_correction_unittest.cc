@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/rtp_rtcp/source/fec_test_helper.h"
+#include "webrtc/modules/rtp_rtcp/source/ulpfec_header_reader_writer.h"
 
 namespace webrtc {
 namespace {
@@ -408,22 +409,31 @@ TEST(ForwardErrorCorrectionTest, BadFecPacketsAreDroppedWithTheirLine) {
   }
 }
 
-TEST(ForwardErrorCorrectionTest, RebuildRefusesLengthsBeyondAnIpPacket) {
+// A ULPFEC packet is always read, whatever its length: one shorter than its
+// header is refused by the rebuild that needs it.
+TEST(ForwardErrorCorrectionTest, RebuildRefusesShortPacketsAndLengthsBeyondAnIpPacket) {
   FecPacketMaker maker(9);
   kiv_test::CapturingLogSink log;
   const auto block = maker.Block(kMediaSsrc, Consecutive(1, 2), 50, 50);
   auto encoder = Create(Form::kUlpfec);
-  std::vector<uint8_t> fec_packet = EncodeBlock(encoder.get(), block, 1)[0];
+  const std::vector<uint8_t> fec_packet = EncodeBlock(encoder.get(), block, 1)[0];
+  ASSERT_EQ(14u + 50, fec_packet.size());
   struct Case {
     const char* name;
+    size_t length;  // of the FEC packet as received
     size_t byte;
-    uint8_t value;
+    uint8_t value;  // XORed into `byte`
     const char* line;
   };
   const Case cases[] = {
-      {"protection length", 10, 0x06, "Incorrect protection length, dropping FEC packet."},
-      {"length recovery", 8, 0x06,
+      {"protection length", fec_packet.size(), 10, 0x06,
+       "Incorrect protection length, dropping FEC packet."},
+      {"length recovery", fec_packet.size(), 8, 0x06,
        "The recovered packet had a length larger than a typical IP packet, and is thus dropped."},
+      // The mask's second byte lies past the end: read as 0, as sent.
+      {"13 bytes", 13, 0, 0,
+       "The FEC packet is truncated: it does not contain enough room for its own header."},
+      {"empty", 0, 0, 0, "Received FEC packet has an all-zero packet mask."},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = fec_packet;
@@ -432,12 +442,40 @@ TEST(ForwardErrorCorrectionTest, RebuildRefusesLengthsBeyondAnIpPacket) {
     Fec::ReceivedPacketList received;
     Fec::RecoveredPacketList recovered;
     received.push_back(ReceivedMedia(*block.front()));
-    received.push_back(ReceivedBytes(Form::kUlpfec, bad, 3));
+    received.push_back(Received(kMediaSsrc, 3, true, bad.data(), c.length));
     log.Clear();
     decoder->DecodeFec(&received, &recovered);
     EXPECT_TRUE(RecoveredSeqs(recovered).empty()) << c.name;
     EXPECT_EQ(0u, decoder->NumReceivedFecPackets()) << c.name;
-    EXPECT_TRUE(log.Contains(c.line)) << c.name;
+    EXPECT_EQ(1, log.Count(c.line)) << c.name;
+  }
+}
+
+// The payload step alone, on blocks the encoder refuses before it.
+class PayloadStep : public Fec {
+ public:
+  PayloadStep()
+      : Fec(std::make_unique<UlpfecHeaderParser>(), std::make_unique<UlpfecHeaderBuilder>(),
+            kMediaSsrc) {}
+  using Fec::GenerateFecPayloads;
+};
+
+TEST(ForwardErrorCorrectionDeathTest, PayloadStepStopsOnPacketsBeyondTheBuffer) {
+  FecPacketMaker maker(10);
+  struct Case {
+    size_t length;  // of the first media packet
+    const char* check;
+  };
+  const Case cases[] = {
+      {1501, "kRtpHeaderSize \\+ payload_length <= sizeof\\(src.data\\)"},
+      {1500, "dst_offset \\+ payload_length <= sizeof\\(dst->data\\)"},
+  };
+  for (const Case& c : cases) {
+    PayloadStep fec;
+    const auto block = maker.Block(kMediaSsrc, Consecutive(1, 2));
+    EncodeBlock(&fec, block, 255);  // The masks of a two-packet block.
+    block.front()->length = c.length;
+    EXPECT_DEATH(fec.GenerateFecPayloads(block, 1), c.check) << c.length;
   }
 }
 

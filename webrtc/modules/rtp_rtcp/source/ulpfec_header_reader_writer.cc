@@ -20,16 +20,9 @@ UlpfecHeaderParser::UlpfecHeaderParser() : FecHeaderParser(kMaxMediaPackets, kMa
 bool UlpfecHeaderParser::ReadFecHeader(
     ForwardErrorCorrection::ReceivedFecPacket* fec_packet) const {
   uint8_t* d = fec_packet->pkt->data;
-  const size_t length = fec_packet->pkt->length;
-  if (length == 0)
-    return false;
   const bool long_mask = (d[0] & kLongMaskBit) != 0;
-  const size_t header_size =
+  fec_packet->fec_header_size =
       long_mask ? UlpfecHeaderBuilder::kLongHeaderSize : UlpfecHeaderBuilder::kShortHeaderSize;
-  // A peer's packet shorter than the header it announces is not read.
-  if (length < header_size)
-    return false;
-  fec_packet->fec_header_size = header_size;
   fec_packet->protected_ssrc = fec_packet->ssrc;
   fec_packet->seq_num_base = ByteReader<uint16_t>::ReadBigEndian(&d[2]);
   fec_packet->packet_mask_offset = kMaskOffset;

@@ -16,8 +16,9 @@ class UlpfecHeaderParser : public FecHeaderParser {
   ~UlpfecHeaderParser() override {}
 
   // Fills the header fields and moves the length recovery (bytes 8-9) over
-  // bytes 2-3, where the recovery code reads it; false (packet unchanged)
-  // when the packet is shorter than its header.
+  // bytes 2-3, where the recovery code reads it. Always true: a packet
+  // shorter than its header reads the zeroed rest of its buffer, and the
+  // rebuild that would need it drops it with its line.
   bool ReadFecHeader(ForwardErrorCorrection::ReceivedFecPacket* fec_packet) const override;
 };
 
