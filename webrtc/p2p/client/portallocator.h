@@ -104,6 +104,8 @@ class PortAllocatorSession : public sigslot::has_slots<> {
   virtual bool IsCleared() const { return false; }
   virtual bool IsStopped() const { return false; }
   virtual void RegatherOnFailedNetworks(bool /*regather_all*/) {}
+  // No session of this system regathers on every network.
+  virtual void RegatherOnAllNetworks() {}
   virtual std::vector<PortInterface*> ReadyPorts() const = 0;
   virtual std::vector<Candidate> ReadyCandidates() const = 0;
   virtual std::vector<PortServerReportRecord> GetRelayPortInfos() = 0;
