@@ -1,5 +1,6 @@
 #include "ua/provider/modules/pc_client.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,41 @@ TEST_F(PCClientFlowTest, AnUnparsableOrRefusedAnswerEndsThePublishWithItsCode) {
   EXPECT_EQ(std::to_string(kAnswerNotApplied), error.args[1]);
   EXPECT_EQ("Failed to set remote answer sdp", error.args[2]);
   EXPECT_TRUE(log_.Contains("OnFailure Failed to set remote answer sdp"));
+}
+
+// The unpublish result takes the streams out and drops the peer connection
+// without closing it, so the SDK core hears no closed ICE connection for
+// the call it has just unpublished. Closing every peer connection (the
+// lost signalling) does report it.
+TEST_F(PCClientFlowTest, UnpublishDropsThePeerConnectionUnclosedAndCloseAllReportsClosed) {
+  harness_.Join();
+  const std::string call_id = harness_.Publish(0, media_.script().answer_sdp);
+  ASSERT_FALSE(call_id.empty());
+  std::shared_ptr<FakePeerConnectionRecord> record = media_.factory()->last_record();
+  const size_t unpublishes = harness_.session()->CountCalls("unpublish");
+  ASSERT_EQ(0, harness_.provider()->Unpublish("sdk-unpub"));
+  SessionCall unpublish;
+  ASSERT_TRUE(harness_.session()->WaitForCall("unpublish", &unpublish, unpublishes));
+  harness_.session()->Answer([&](QuorixSignalSessionListener* l) {
+    l->onUnpublishResult(0, unpublish.invoke_id, "unpublish-tid");
+  });
+  ListenerEvent result;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnUnpublishResult", &result));
+  EXPECT_EQ("0", result.args[1]);
+  EXPECT_EQ(call_id, result.args[2]);
+  const std::vector<std::string>& operations = record->operations;
+  EXPECT_EQ(1, std::count(operations.begin(), operations.end(), "RemoveStream quorix_stream"));
+  EXPECT_EQ(0, std::count(operations.begin(), operations.end(), "Close"));
+  EXPECT_EQ(0u, harness_.listener().Count("OnConnectionChange"));
+
+  const std::string second = harness_.Publish(0, media_.script().answer_sdp);
+  ASSERT_FALSE(second.empty());
+  harness_.provider()->ClosePeerConnections();
+  ListenerEvent closed;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnConnectionChange", &closed));
+  EXPECT_EQ(second, closed.args[0]);
+  EXPECT_EQ(std::to_string(webrtc::PeerConnectionInterface::kIceConnectionClosed),
+            closed.args[1]);
 }
 
 TEST_F(PCClientFlowTest, SubscribeAnswersTheServersOfferRewritten) {

@@ -163,7 +163,7 @@ void SignalClient::UnpublishTask(int32_t code,
       stream_changed_notifier_->UpdatePublishTracks(unpublish->call_id,
                                                     PublishConfig(), &info);
       client->RemoveAllStreams();
-      client->ClosePeerConnection();
+      client->ReleasePeerConnection();
       pc_client_manager_->RemovePCClientByClient(client);
     }
     role_ = pc_client_manager_->GetPCClientCount() == 0 ? kRoleJoined

@@ -272,9 +272,13 @@ webrtc::RTCError FakePeerConnection::SetBitrate(const BitrateParameters&) {
   return webrtc::RTCError();
 }
 
+// As a real peer connection, closing reports the ICE connection closed to
+// the observer at once.
 void FakePeerConnection::Close() {
   Note("Close");
   closed_ = true;
+  if (observer_)
+    observer_->OnIceConnectionChange(kIceConnectionClosed);
 }
 
 FakePeerConnectionFactory::FakePeerConnectionFactory(
