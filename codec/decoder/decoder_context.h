@@ -229,6 +229,9 @@ struct SDecoderContext {
   SDeblockKernelTable sDeblockingFunc;
   PBlockMotionDiffersFunc pBlockMotionDiffers;  // the deblocking strengths' motion comparison
   SBorderExpandKernels sExpandPicFunc;
+  // The block function table: the non-zero-count normaliser and the two
+  // block-zeroing kernels.
+  PNonZeroCountToFlagsFunc pNonZeroCountToFlags;
   PBlockZeroFunc pBlockZero16x16;
   PBlockZeroFunc pBlockZero8x8;
 

@@ -246,6 +246,7 @@ void BlockZero16x16(int16_t* block, int32_t stride) { BlockSetRows(block, stride
 void BlockZero8x8(int16_t* block, int32_t stride) { BlockSetRows(block, stride, 8, 8); }
 
 void InitBlockFuncs(SDecoderContext* ctx, uint32_t cpu_features) {
+  WelsInitNonZeroCountToFlagsFunc(&ctx->pNonZeroCountToFlags, cpu_features);
   ctx->pBlockZero16x16 = BlockZero16x16;
   ctx->pBlockZero8x8 = BlockZero8x8;
   if (cpu_features & CPU_FEATURE_SSE2) {

@@ -173,8 +173,8 @@ void BlockZero16x16(int16_t* block, int32_t stride);
 void BlockZero8x8(int16_t* block, int32_t stride);
 void WelsBlockZero16x16_sse2(int16_t* block, int32_t stride);
 void WelsBlockZero8x8_sse2(int16_t* block, int32_t stride);
-// The two zeroing slots by the CPU word (the context keeps no non-zero-count
-// normaliser: its counts stay as decoded).
+// The block function table by the CPU word: the non-zero-count normaliser
+// and the two zeroing slots, each portable form replaced by its SSE2 form.
 void InitBlockFuncs(SDecoderContext* ctx, uint32_t cpu_features);
 
 }  // namespace wels

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "codec/common/cpu_features.h"
+#include "codec/decoder/test_decoder.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -260,6 +262,28 @@ TEST(MbNeighboursTest, BlockZeroFormsClearOnlyTheirBlock) {
     for (int r = 0; r < 9; ++r) {
       for (int c = 0; c < 12; ++c) EXPECT_EQ(r < 8 && c < 8 ? 0 : 7, buf[r * 12 + c]);
     }
+  }
+}
+
+// The three slots of the block function table: portable forms, all three
+// SSE2 forms with the SSE2 flag.
+TEST(MbNeighboursTest, BlockFunctionTableTakesItsSse2FormsWithTheSse2Flag) {
+  struct Case {
+    uint32_t word;
+    PNonZeroCountToFlagsFunc flags;
+    PBlockZeroFunc zero16, zero8;
+  };
+  const Case cases[] = {
+      {0, WelsNonZeroCountToFlags_c, BlockZero16x16, BlockZero8x8},
+      {CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX2, WelsNonZeroCountToFlags_c, BlockZero16x16, BlockZero8x8},
+      {CPU_FEATURE_SSE2, WelsNonZeroCountToFlags_sse2, WelsBlockZero16x16_sse2, WelsBlockZero8x8_sse2},
+  };
+  for (const Case& c : cases) {
+    wels_test::TestDecoder dec;
+    InitBlockFuncs(dec.ctx(), c.word);
+    EXPECT_EQ(c.flags, dec.ctx()->pNonZeroCountToFlags) << c.word;
+    EXPECT_EQ(c.zero16, dec.ctx()->pBlockZero16x16) << c.word;
+    EXPECT_EQ(c.zero8, dec.ctx()->pBlockZero8x8) << c.word;
   }
 }
 

@@ -149,6 +149,28 @@ TEST_F(InterMbTest, NoResidualKeepsThePredictionWhateverStaleCoefficientsSay) {
   EXPECT_EQ(1, h_.ctx()->iTotalNumMbRec);
 }
 
+// After its residual is added an inter macroblock's counts are flags, 1 for
+// every coded block, in every form of the table; without residual they stay.
+TEST_F(InterMbTest, CodedResidualTurnsTheCountsIntoFlags) {
+  const int8_t counts[24] = {3, 0, 16, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 9,
+                             1, 4, 0, 0, 0, 0, 15, 0};
+  h_.layer().sLayerSlice.iMbCountInSlice = 1;
+  h_.ext().sSliceHeader.uiDisableDeblockingFilterIdc = 1;
+  for (uint32_t word : {0u, static_cast<uint32_t>(CPU_FEATURE_SSE2)}) {
+    InitBlockFuncs(h_.ctx(), word);
+    for (uint8_t cbp : {0, 0x2f}) {
+      memcpy(h_.layer().pNzc[0], counts, sizeof(counts));
+      h_.layer().pCbp[0] = cbp;
+      h_.ctx()->iTotalNumMbRec = 0;
+      ASSERT_EQ(0, WelsTargetSliceConstruction(h_.ctx()));
+      for (int i = 0; i < 24; ++i) {
+        const int8_t expected = cbp == 0 ? counts[i] : counts[i] != 0;
+        EXPECT_EQ(expected, h_.layer().pNzc[0][i]) << word << " " << int(cbp) << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(InterMbTest, ReferenceOneIsAnOrdinaryReferenceOutsideScreenContent) {
   Picture other = *ref_;
   h_.ctx()->pRefList[0][1] = &other;

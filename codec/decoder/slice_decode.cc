@@ -57,9 +57,11 @@ int32_t WelsTargetMbConstruction(SDecoderContext* ctx, PDqLayer layer, int32_t m
   if (type & MB_TYPE_INTER) {
     SetMbPredPointers(ctx, true, layer);
     PredictInterMb(layer->pPred, ctx);
-    // The counts stay as they are: the deblocking reads only whether they
-    // are zero.
-    if (layer->pCbp[mb] != 0) AddInterResidual(ctx, layer, mb);
+    if (layer->pCbp[mb] != 0) {
+      AddInterResidual(ctx, layer, mb);
+      // From here on the counts are flags: the deblocking reads them so.
+      ctx->pNonZeroCountToFlags(reinterpret_cast<uint8_t*>(layer->pNzc[mb]));
+    }
     if (grey) FillGreyChroma(ctx, layer);
     return 0;
   }

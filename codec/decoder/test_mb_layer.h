@@ -74,6 +74,7 @@ class MbHarness {
     ctx_->pMapNxNNeighToSampleFunc = MapNxNAvail;
     ctx_->pMap16x16NeighToSampleFunc = Map16x16Avail;
     InitPredTables(ctx_, 0);
+    InitBlockFuncs(ctx_, 0);
     slice().iRefCount = 1;
   }
   ~MbHarness() {

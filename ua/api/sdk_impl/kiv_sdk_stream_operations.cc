@@ -482,12 +482,14 @@ int SdkStreamOperations::UnsubscribeInternal(const std::string& call_id) {
   int result = 0;
   std::shared_ptr<SdkSubscribeStream> stream = streams_->FindSubscribeStream(call_id);
   const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
-  if (!stream) {
-    SDK_LOG(LS_ERROR) << "Unsubscribe Fail. callid=" << call_id;
+  if (!stream || local_call_id.empty()) {
+    if (!stream) {
+      SDK_LOG(LS_ERROR) << "Unsubscribe Fail. callid=" << call_id;
+    } else {
+      SDK_LOG(LS_INFO) << "Unsubscribe---GetLocalCallID Fail.";
+    }
     result = SDK_RESULT_NO_SUBSCRIBE_STREAM;
-  } else if (local_call_id.empty()) {
-    SDK_LOG(LS_INFO) << "Unsubscribe---GetLocalCallID Fail.";
-    result = SDK_RESULT_NO_SUBSCRIBE_STREAM;
+    report_->CollectUnsubscribeResult("", call_id, result, "", invoke_id);
   } else {
     invoke_callid_context_->Add(invoke_id, call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---invoke_id=" << invoke_id
@@ -495,10 +497,9 @@ int SdkStreamOperations::UnsubscribeInternal(const std::string& call_id) {
     AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kUnsubscribe, SdkSubscribeConfig());
     result = provider_->Unsubscribe(invoke_id, local_call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---callid=" << call_id << ",ret=" << result;
+    // A refusal by the provider leaves the request open.
   }
   if (result != 0) {
-    // An unsubscribe that could not start is forgotten without a report.
-    report_->CollectUnsubscribeResult("", call_id, SDK_RESULT_NO_SUBSCRIBE_STREAM, "", invoke_id);
     ReportSubscribeSide(SubscribeSide::kUnsubscribe, result, call_id, SdkSubscribeConfig());
     RunWaitingSubscribeOperation(call_id);
   }

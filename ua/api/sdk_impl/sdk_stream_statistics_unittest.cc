@@ -219,6 +219,18 @@ TEST_F(SdkStreamStatisticsTest, LocalRefusalsCompleteTheirRequests) {
   EXPECT_NE(publish, unsubscribe);
 }
 
+// An unsubscribe the provider refuses keeps its request open: the refusal is
+// the provider's, and only the listener hears of it.
+TEST_F(SdkStreamStatisticsTest, AProviderRefusedUnsubscribeLeavesItsRequestOpen) {
+  CreateAndJoin();
+  Subscribed("remote-a", "sub-a");
+  Lines();
+  script_.SetCode("Unsubscribe", 9);
+  EXPECT_EQ(9, sdk_->Unsubscribe("remote-a"));
+  ASSERT_TRUE(listener_.WaitFor("OnUnsubscribeResult 9 remote-a"));
+  EXPECT_EQ((std::vector<std::string>{"UnsubscribeRequest " + InvokeOf("Unsubscribe")}), Lines());
+}
+
 // A subscribe side refused for the SDK state leaves its request open, as the
 // publish side does; the other refusals are its result.
 TEST_F(SdkStreamStatisticsTest, AWrongStateLeavesTheSubscribeRequestOpen) {
