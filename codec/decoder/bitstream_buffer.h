@@ -40,6 +40,12 @@ int32_t CheckAccessUnitSize(PWelsDecoderContext ctx, int32_t input_len);
 int32_t ExpandBsBuffer(PWelsDecoderContext ctx, int32_t input_len);
 // Parsing only: room for wanted NAL lengths; 0, 1 or 2 without an array.
 int32_t GrowNalLengthArray(PWelsDecoderContext ctx, int32_t wanted);
+// Parsing only: the slice that got the list's last record, src its received
+// bytes from the start code on, is kept for the parser output in the form it
+// is emitted: a 4-byte start code and its bytes without trailing zeros; a
+// slice of the scalable extension (type 20) becomes a plain one (type 5 for
+// an IDR, else 1, its nal_ref_idc kept) without the three extension bytes.
+void SaveSliceBytes(PWelsDecoderContext ctx, const uint8_t* src, int32_t src_len);
 
 // Slice-group maps. Results 0, 1 out of memory, 4 invalid argument, 1062
 // for a map type that is not built.

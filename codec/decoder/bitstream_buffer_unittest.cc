@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "codec/decoder/nal_unit_list.h"
 #include "codec/decoder/test_decoder.h"
 #include "gtest/gtest.h"
 
@@ -158,6 +159,36 @@ TEST(SliceGroupMapTest, DispersedAndInterleavedMapsAndUnbuiltTypes) {
   ReleaseSliceGroupMaps(&fmo, 1, &active, &memory);
   EXPECT_EQ(active, 0);
   EXPECT_EQ(memory.GetMemoryUsage(), 0u);
+}
+
+// Parsing only, each slice is kept as the parser output emits it.
+TEST(BitstreamBufferTest, ParseOnlySliceCopiesTakeALongStartCodeAndLoseTrailingZeros) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    uint8_t idr_flag;
+    std::vector<uint8_t> received;
+    std::vector<uint8_t> kept;
+  } cases[] = {
+      {"short start code", 1, 0, {0, 0, 1, 0x41, 0x9a, 0x00, 0x03, 0x01}, {0, 0, 0, 1, 0x41, 0x9a, 0x00, 0x03, 0x01}},
+      {"zero of the next long start code", 5, 0, {0, 0, 1, 0x65, 0x88, 0x80, 0x00}, {0, 0, 0, 1, 0x65, 0x88, 0x80}},
+      {"several trailing zeros", 1, 0, {0, 0, 1, 0x21, 0xe0, 0, 0, 0}, {0, 0, 0, 1, 0x21, 0xe0}},
+      {"extension slice, IDR", 20, 1, {0, 0, 1, 0x74, 0xc0, 0x80, 0x00, 0x88, 0x84, 0}, {0, 0, 0, 1, 0x65, 0x88, 0x84}},
+      {"extension slice, not IDR", 20, 0, {0, 0, 1, 0x34, 0x80, 0x80, 0x00, 0x9a}, {0, 0, 0, 1, 0x21, 0x9a}},
+  };
+  SDecodingParam param = OpenedDecoder::DefaultParam();
+  param.bParseOnly = true;
+  OpenedDecoder dec(param);
+  SDecoderContext* ctx = dec.ctx();
+  for (const Case& c : cases) {
+    PNalUnit unit = NextNalUnit(&ctx->pAccessUnitList, ctx->pAllocator);
+    ASSERT_NE(unit, nullptr);
+    unit->sNalHeaderExt.sNalUnitHeader.eNalUnitType = c.type;
+    unit->sNalHeaderExt.bIdrFlag = c.idr_flag;
+    SaveSliceBytes(ctx, c.received.data(), static_cast<int32_t>(c.received.size()));
+    const uint8_t* kept = ctx->sSavedData.pHead + unit->iStartPos;
+    EXPECT_EQ(std::vector<uint8_t>(kept, kept + unit->iNalLength), c.kept) << c.name;
+  }
 }
 
 }  // namespace

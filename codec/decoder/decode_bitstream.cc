@@ -15,18 +15,6 @@ void NoteParamSetsLost(PWelsDecoderContext ctx) {
   if (ctx->iErrorCode & (DecodeStatusOutOfMemory | DecodeStatusNoParamSets)) ctx->bParamSetsLost = true;
 }
 
-// Parsing only: the slice's received bytes are kept for the parser output.
-void SaveSliceBytes(PWelsDecoderContext ctx, const uint8_t* src, int32_t src_len) {
-  SBitstreamBuffer& saved = ctx->sSavedData;
-  NalUnitList* list = ctx->pAccessUnitList;
-  PNalUnit unit = list->ppUnits[list->uiHandedOut - 1];
-  if (saved.pLimit - saved.pCur < src_len) saved.pCur = saved.pHead;
-  memcpy(saved.pCur, src, src_len);
-  unit->iStartPos = static_cast<int32_t>(saved.pCur - saved.pHead);
-  unit->iNalLength = src_len;
-  saved.pCur += src_len;
-}
-
 // One complete NAL unit at raw (unescaped, len bytes; src: its received
 // bytes with the start code). False when the call must end here.
 bool HandleNal(PWelsDecoderContext ctx, uint8_t* raw, int32_t len, uint8_t* src, int32_t src_len, uint8_t** dst,
@@ -51,6 +39,37 @@ bool HandleNal(PWelsDecoderContext ctx, uint8_t* raw, int32_t len, uint8_t* src,
 }
 
 }  // namespace
+
+void SaveSliceBytes(PWelsDecoderContext ctx, const uint8_t* src, int32_t src_len) {
+  constexpr uint8_t kLongStartCode[4] = {0, 0, 0, 1};
+  constexpr int32_t kExtensionBytes = 3;
+  while (src_len > 0 && src[src_len - 1] == 0) --src_len;
+  const bool short_code = src_len >= kStartCodeBytes && src[0] == 0 && src[1] == 0 && src[2] == 1;
+  const uint8_t* body = short_code ? src + kStartCodeBytes : src;
+  int32_t body_len = short_code ? src_len - kStartCodeBytes : src_len;
+  SBitstreamBuffer& saved = ctx->sSavedData;
+  NalUnitList* list = ctx->pAccessUnitList;
+  PNalUnit unit = list->ppUnits[list->uiHandedOut - 1];
+  const int32_t room = static_cast<int32_t>(sizeof(kLongStartCode)) + body_len;
+  if (saved.pLimit - saved.pCur < room) saved.pCur = saved.pHead;
+  uint8_t* out = saved.pCur;
+  int32_t len = 0;
+  if (short_code) {
+    memcpy(out, kLongStartCode, sizeof(kLongStartCode));
+    len = static_cast<int32_t>(sizeof(kLongStartCode));
+  }
+  if (unit->sNalHeaderExt.sNalUnitHeader.eNalUnitType == 20 && body_len > kExtensionBytes) {
+    const bool idr = unit->sNalHeaderExt.bIdrFlag != 0;
+    out[len++] = static_cast<uint8_t>((body[0] & 0x60) | (idr ? 5 : 1));
+    body += 1 + kExtensionBytes;
+    body_len -= 1 + kExtensionBytes;
+  }
+  memcpy(out + len, body, body_len);
+  len += body_len;
+  unit->iStartPos = static_cast<int32_t>(out - saved.pHead);
+  unit->iNalLength = len;
+  saved.pCur = out + len;
+}
 
 int32_t DecodeBitstreamBuffer(PWelsDecoderContext ctx, const uint8_t* input, int32_t input_len, uint8_t** dst,
                               SWelsDecBufferInfo* info) {

@@ -339,7 +339,15 @@ TEST_F(WelsDecoderTest, ParseOnlyEmitsParameterSetsBeforeAnIdrAndSlicesAfter) {
     EXPECT_EQ(out.iSpsWidthInPixel, 96);
     EXPECT_EQ(out.iSpsHeightInPixel, 64);
     int total = 0;
-    for (int i = 0; i < out.iNalNum; ++i) total += out.pNalLenInByte[i];
+    for (int i = 0; i < out.iNalNum; ++i) {
+      // Every unit is emitted with a 4-byte start code and no trailing zero.
+      const unsigned char* nal = out.pDstBuff + total;
+      const int len = out.pNalLenInByte[i];
+      ASSERT_GT(len, 5);
+      EXPECT_EQ(Bytes(nal, nal + 4), (Bytes{0, 0, 0, 1})) << counts.size() << " " << i;
+      EXPECT_NE(nal[len - 1], 0) << counts.size() << " " << i;
+      total += len;
+    }
     composed.insert(composed.end(), out.pDstBuff, out.pDstBuff + total);
   }
   // IDR, P, P, IDR: sets and two slices, then two slices each.
