@@ -47,7 +47,7 @@ bool PerformGet(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
   const CURLcode result = curl_easy_perform(easy);
   if (result != CURLE_OK) {
-    RTC_LOG(LS_ERROR) << "Send web tracking failed, url: " << curl_transfer::LoggedUrl(url)
+    RTC_LOG(LS_ERROR) << "Send web tracking failed, url: " << url
                       << ", content: " << body << " error is: " << curl_easy_strerror(result)
                       << "!";
   }
@@ -145,8 +145,7 @@ void StatsWebTrackingSender::SendNow(const std::map<std::string, std::string>& f
     return;
   }
   const std::string url = TrackUrl(settings, fields);
-  RTC_LOG(LS_INFO) << "Send web tracking, url: " << curl_transfer::LoggedUrl(url)
-                   << " retry time: " << attempt;
+  RTC_LOG(LS_INFO) << "Send web tracking, url: " << url << " retry time: " << attempt;
   printf("[debug] Send Web Tracking Url: %s, retry time %d \n", url.c_str(), attempt);
   fflush(stdout);
   if (!PerformGet(url)) Send(fields, attempt + 1);

@@ -17,7 +17,9 @@ TEST(StatsWebTrackingSender, SendsOneTrackRequestWithEscapedFieldsInKeyOrder) {
   SetWebTrackingSettings({"", "127.0.0.1:" + std::to_string(port), "rtc_events"});
   const std::string query = "/logstores/rtc_events/track?APIVersion=0.6.0&a%26b=x%3Dy&evetid=1000002"
                             "&msg=Join%20Channel";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + query;
   {
+    kiv_test::CapturingLogSink log;
     kiv_test::StdoutLines out;
     StatsWebTrackingSender sender;
     sender.Start();
@@ -25,9 +27,9 @@ TEST(StatsWebTrackingSender, SendsOneTrackRequestWithEscapedFieldsInKeyOrder) {
     std::string request;
     ASSERT_TRUE(server.WaitForLine("REQ ", &request));
     EXPECT_EQ("GET " + query, request);
-    // The attempt's line on standard output, with the whole URL.
-    EXPECT_TRUE(out.lines().WaitFor("[debug] Send Web Tracking Url: http://127.0.0.1:" +
-                                    std::to_string(port) + query + ", retry time 0 "));
+    // The attempt's log line and its line on standard output, both with the whole URL.
+    EXPECT_TRUE(log.Contains("Send web tracking, url: " + url + " retry time: 0"));
+    EXPECT_TRUE(out.lines().WaitFor("[debug] Send Web Tracking Url: " + url + ", retry time 0 "));
   }
   SetWebTrackingSettings({});
 }
@@ -87,7 +89,9 @@ TEST(StatsWebTrackingSender, DestructionDropsAWaitingRetryUnsent) {
     StatsWebTrackingSender sender;
     ASSERT_TRUE(sender.Start());
     sender.Send({{"evetid", "70011"}}, 0);
-    ASSERT_TRUE(log.WaitFor("Send web tracking failed", 10000));
+    ASSERT_TRUE(log.WaitFor("Send web tracking failed, url: http://127.0.0.1:1/logstores/client/"
+                            "track?APIVersion=0.6.0&evetid=70011, content: ",
+                            10000));
   }
   clock.AdvanceTimeMillis(5000);
   EXPECT_FALSE(log.Contains("retry time: 1"));
