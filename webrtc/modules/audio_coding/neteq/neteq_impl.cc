@@ -6,7 +6,9 @@
 
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
+#include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 namespace {
@@ -139,6 +141,7 @@ void NetEqImpl::CreateDecisionLogic() {
 
 int NetEqImpl::InsertPacket(const RtpHeaderInfo& rtp_header, const uint8_t* payload, size_t length,
                             uint32_t receive_timestamp) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "NetEqImpl::InsertPacket");
   rtc::CritScope lock(&crit_sect_);
   const int64_t now_ms = clock_->TimeInMilliseconds();
   // Nobody pulls: keep the buffer small until the pulls resume.
@@ -437,7 +440,7 @@ int NetEqImpl::LeastRequiredDelayMs() const {
 int NetEqImpl::TargetDelay() {
   rtc::CritScope lock(&crit_sect_);
   const int64_t samples = static_cast<int64_t>(decoder_frame_length_) * delay_manager_->TargetLevel() >> 8;
-  return static_cast<int>(samples / (fs_hz_ / 1000));
+  return static_cast<int>(samples / rtc::CheckedDivExact(fs_hz_, 1000));
 }
 
 int NetEqImpl::CurrentDelayMs() const {
@@ -445,7 +448,7 @@ int NetEqImpl::CurrentDelayMs() const {
   if (fs_hz_ == 0)
     return 0;
   const size_t samples = packet_buffer_->NumSamplesInBuffer(decoder_frame_length_) + sync_buffer_->FutureLength();
-  return static_cast<int>(samples / static_cast<size_t>(fs_hz_ / 1000));
+  return static_cast<int>(samples / static_cast<size_t>(rtc::CheckedDivExact(fs_hz_, 1000)));
 }
 
 int NetEqImpl::FilteredCurrentDelayMs() const {
@@ -453,7 +456,7 @@ int NetEqImpl::FilteredCurrentDelayMs() const {
   const int64_t samples =
       static_cast<int64_t>(sync_buffer_->FutureLength()) +
       (static_cast<int64_t>(decoder_frame_length_) * buffer_level_filter_->filtered_current_level() >> 8);
-  return static_cast<int>(samples / (fs_hz_ / 1000));
+  return static_cast<int>(samples / rtc::CheckedDivExact(fs_hz_, 1000));
 }
 
 void NetEqImpl::SetPlayoutMode(int mode) {
@@ -603,7 +606,7 @@ std::vector<uint32_t> NetEqImpl::LastDecodedTimestamps() const {
 
 int NetEqImpl::SyncBufferSizeMs() const {
   rtc::CritScope lock(&crit_sect_);
-  return static_cast<int>(sync_buffer_->FutureLength() / static_cast<size_t>(fs_hz_ / 1000));
+  return static_cast<int>(sync_buffer_->FutureLength() / static_cast<size_t>(rtc::CheckedDivExact(fs_hz_, 1000)));
 }
 
 uint64_t NetEqImpl::decoder_error_pulls() const {

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace_events.h"
 #include "webrtc/api/audio_codecs/encoded_audio_frame.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/neteq/test/fake_audio_decoder.h"
@@ -16,6 +17,8 @@ namespace webrtc {
 namespace {
 
 constexpr int64_t kStartMs = 1000000;
+
+const bool kNetEqImplTraceHooks = kiv_test::InstallTraceRecordingHooks();
 
 RtpHeaderInfo Header(uint8_t payload_type, uint16_t sequence_number, uint32_t timestamp, uint32_t ssrc = 1) {
   RtpHeaderInfo header;
@@ -287,6 +290,28 @@ TEST(NetEqImplTest, MissingPacketsReachTheNackList) {
   EXPECT_EQ((std::vector<uint16_t>{20, 21}), f.neteq->GetNackList(0));
   f.neteq->DisableNack();
   EXPECT_TRUE(f.neteq->GetNackList(0).empty());
+}
+
+TEST(NetEqImplTest, InsertAndPullAreTraceEvents) {
+  ASSERT_TRUE(kNetEqImplTraceHooks);
+  NetEqFixture f;
+  kiv_test::RecordedTraceEvents events;
+  ASSERT_EQ(0, f.InsertPcmu(1, 0));
+  ASSERT_EQ(0, f.Pull());
+  EXPECT_EQ((std::vector<std::string>{"B webrtc NetEqImpl::InsertPacket", "E webrtc NetEqImpl::InsertPacket",
+                                      "B webrtc NetEqImpl::GetAudio", "E webrtc NetEqImpl::GetAudio"}),
+            events.TextsNamed("NetEqImpl::"));
+}
+
+TEST(NetEqImplTest, AnUnknownPlayoutModeKeepsTheStreamPlaying) {
+  NetEqFixture f;
+  kiv_test::CapturingLogSink log;
+  f.neteq->SetPlayoutMode(7);
+  EXPECT_EQ(1, log.CountExact("SetPlayoutMode: unknown playout mode 7"));
+  EXPECT_EQ(NetEqConfig::kPlayoutOn, f.neteq->PlayoutMode());
+  ASSERT_EQ(0, f.InsertPcmu(1, 0));
+  ASSERT_EQ(0, f.Pull());
+  EXPECT_EQ(80u, f.frame.samples_per_channel_);
 }
 
 }  // namespace

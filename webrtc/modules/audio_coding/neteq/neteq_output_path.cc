@@ -7,10 +7,12 @@
 
 #include "webrtc/modules/audio_coding/neteq/neteq_impl.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/trace_event.h"
 
 namespace webrtc {
 
 int NetEqImpl::GetAudio(AudioFrame* audio_frame, bool* muted) {
+  rtc::tracing::ScopedTraceEvent trace(rtc::tracing::WebRtcTraceCategory(), "NetEqImpl::GetAudio");
   rtc::CritScope lock(&crit_sect_);
   last_pull_ms_ = clock_->TimeInMilliseconds();
   const int result = GetAudioInternal(audio_frame, muted);
