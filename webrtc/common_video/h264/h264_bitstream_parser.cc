@@ -37,7 +37,8 @@ constexpr size_t kSliceHeaderPrefixBytes = 256;
 }  // namespace
 
 void H264BitstreamParser::ParseBitstream(const uint8_t* bitstream, size_t length) {
-  for (const H264NaluIndex& index : H264FindNaluIndices(bitstream, length)) {
+  H264FindNaluIndices(bitstream, length, &nalu_indices_);
+  for (const H264NaluIndex& index : nalu_indices_) {
     if (index.payload_size == 0) continue;
     const uint8_t* nalu = bitstream + index.payload_start_offset;
     switch (H264ParseNaluType(nalu[0])) {
@@ -85,13 +86,14 @@ H264BitstreamParser::Result H264BitstreamParser::ParseNonParameterSetNalu(const 
   bool read_failed = false;
   if (length > kSliceHeaderPrefixBytes) {
     // A read that reaches the prefix's end is done again over the whole unit.
-    const Result result = ReadSliceHeader(H264ParseRbsp(nalu, kSliceHeaderPrefixBytes), nalu_type,
-                                          /*log_failed_reads=*/false, &read_failed);
+    H264ParseRbsp(nalu, kSliceHeaderPrefixBytes, &unescaped_);
+    const Result result =
+        ReadSliceHeader(unescaped_, nalu_type, /*log_failed_reads=*/false, &read_failed);
     if (!read_failed) return result;
   }
-  const std::vector<uint8_t> unescaped = H264ParseRbsp(nalu, length);
-  if (unescaped.empty()) return Result::kInvalidStream;
-  return ReadSliceHeader(unescaped, nalu_type, /*log_failed_reads=*/true, &read_failed);
+  H264ParseRbsp(nalu, length, &unescaped_);
+  if (unescaped_.empty()) return Result::kInvalidStream;
+  return ReadSliceHeader(unescaped_, nalu_type, /*log_failed_reads=*/true, &read_failed);
 }
 
 H264BitstreamParser::Result H264BitstreamParser::ReadSliceHeader(

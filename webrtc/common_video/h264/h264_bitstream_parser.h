@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/h264/pps_id_parser.h"
 #include "webrtc/common_video/h264/sps_parser.h"
 
@@ -42,6 +43,10 @@ class H264BitstreamParser {
   std::optional<SpsParser::SpsState> sps_;
   std::optional<PpsIdParser::PpsState> pps_;
   std::optional<int32_t> last_slice_qp_delta_;
+  // Reused from frame to frame: a stream's steady run of slices allocates
+  // nothing once they hold its largest frame.
+  std::vector<H264NaluIndex> nalu_indices_;
+  std::vector<uint8_t> unescaped_;
 };
 
 }  // namespace webrtc

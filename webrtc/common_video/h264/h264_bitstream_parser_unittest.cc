@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/common_video/h264/h264_test_bits.h"
 
@@ -183,6 +184,41 @@ TEST(H264BitstreamParserTest, LastSliceQpIsInitialQpPlusSliceDelta) {
   parser.ParseBitstream(stream.data(), stream.size());
   ASSERT_TRUE(parser.GetLastSliceQp(&qp));
   EXPECT_EQ(28, qp);
+}
+
+// The encoder and the decoder read every frame's QP on the frame path: once
+// the parser has seen a stream's largest frame, its frames allocate nothing,
+// slices longer than the header prefix included.
+TEST(H264BitstreamParserTest, ASteadyRunOfFramesAllocatesNothing) {
+  H264BitstreamParser parser;
+  const std::vector<uint8_t> key = Stream(SpsFields(), PpsFields(), SliceFields());
+  parser.ParseBitstream(key.data(), key.size());
+  std::vector<std::vector<uint8_t>> frames;
+  for (int slices = 1; slices <= 3; ++slices) {
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < slices; ++i) {
+      SliceFields slice;
+      slice.header = 0x41;
+      slice.slice_type = 5;  // P.
+      slice.qp_delta = slices + i;
+      std::vector<uint8_t> unit = SliceUnit(SpsFields(), PpsFields(), slice);
+      unit.insert(unit.end(), 400, 0x55);  // Slice data.
+      Append(&frame, unit);
+    }
+    frames.push_back(frame);
+  }
+  for (const std::vector<uint8_t>& frame : frames) parser.ParseBitstream(frame.data(), frame.size());
+
+  kiv_test::ScopedAllocationCounter allocations;
+  int qps = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<uint8_t>& frame = frames[i % 3];
+    parser.ParseBitstream(frame.data(), frame.size());
+    int qp = -1;
+    if (parser.GetLastSliceQp(&qp) && qp == 25 + 2 * (i % 3 + 1)) ++qps;
+  }
+  EXPECT_EQ(0, allocations.count());
+  EXPECT_EQ(300, qps);  // The last of n slices has QP delta 2n - 1.
 }
 
 // Slices of every kind the reader walks through: P, B and field slices,

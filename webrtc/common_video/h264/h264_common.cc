@@ -10,7 +10,15 @@ constexpr size_t kStartCodeSize = 3;  // 00 00 01
 
 std::vector<H264NaluIndex> H264FindNaluIndices(const uint8_t* buffer, size_t length) {
   std::vector<H264NaluIndex> units;
-  if (length <= kStartCodeSize) return units;
+  H264FindNaluIndices(buffer, length, &units);
+  return units;
+}
+
+void H264FindNaluIndices(const uint8_t* buffer, size_t length,
+                         std::vector<H264NaluIndex>* found) {
+  std::vector<H264NaluIndex>& units = *found;
+  units.clear();
+  if (length <= kStartCodeSize) return;
   // Every 01 byte is found with memchr and the two bytes before it tested.
   // The search ends before the last byte: a start code whose 01 ends the
   // buffer opens no unit.
@@ -31,11 +39,17 @@ std::vector<H264NaluIndex> H264FindNaluIndices(const uint8_t* buffer, size_t len
     units.push_back(unit);
   }
   if (!units.empty()) units.back().payload_size = length - units.back().payload_start_offset;
-  return units;
 }
 
 std::vector<uint8_t> H264ParseRbsp(const uint8_t* data, size_t length) {
   std::vector<uint8_t> out;
+  H264ParseRbsp(data, length, &out);
+  return out;
+}
+
+void H264ParseRbsp(const uint8_t* data, size_t length, std::vector<uint8_t>* unescaped) {
+  std::vector<uint8_t>& out = *unescaped;
+  out.clear();
   out.reserve(length);
   // Bytes between emulation bytes are copied as runs.
   size_t run_start = 0;
@@ -52,7 +66,6 @@ std::vector<uint8_t> H264ParseRbsp(const uint8_t* data, size_t length) {
     }
   }
   out.insert(out.end(), data + run_start, data + length);
-  return out;
 }
 
 void H264WriteRbsp(const uint8_t* data, size_t length, std::vector<uint8_t>* destination) {

@@ -23,12 +23,17 @@ struct H264NaluIndex {
 // The NAL units of `buffer`, in buffer order. A start code whose 01 byte is
 // the buffer's last byte opens no unit; a buffer of 3 bytes or fewer has none.
 std::vector<H264NaluIndex> H264FindNaluIndices(const uint8_t* buffer, size_t length);
+// The same units written over `units`, whose memory a caller on the frame
+// path reuses from frame to frame.
+void H264FindNaluIndices(const uint8_t* buffer, size_t length, std::vector<H264NaluIndex>* units);
 
 // The type of the NAL unit whose first (header) byte is `header_byte`.
 inline uint8_t H264ParseNaluType(uint8_t header_byte) { return header_byte & 0x1f; }
 
 // The raw payload of the escaped bytes: every 00 00 03 becomes 00 00.
 std::vector<uint8_t> H264ParseRbsp(const uint8_t* data, size_t length);
+// The same payload written over `out`, reusing its memory.
+void H264ParseRbsp(const uint8_t* data, size_t length, std::vector<uint8_t>* out);
 
 // Appends the escaped form of the raw bytes to `destination`: a 03 goes in
 // before any byte 0..3 that follows two written zeros. Trailing zeros stay

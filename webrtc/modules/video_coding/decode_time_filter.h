@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include <deque>
-#include <utility>
+#include <stddef.h>
+
 #include <vector>
 
 namespace webrtc {
@@ -28,9 +28,21 @@ class VCMDecodeTimeFilter {
   int64_t RequiredDecodeTime() const;
 
  private:
+  struct Sample {
+    int64_t decode_time_ms;
+    int64_t sample_time_ms;
+  };
+
+  // Makes room for one more sample, keeping the arrival order.
+  void GrowHistory();
+
   int ignored_samples_ = 0;
   std::vector<int64_t> sorted_decode_times_;
-  std::deque<std::pair<int64_t, int64_t>> history_;  // (decode time, sample time), oldest first.
+  // The window's samples, oldest first, in a ring that grows only when full:
+  // a steady frame rate reuses its slots.
+  std::vector<Sample> history_;
+  size_t history_first_ = 0;
+  size_t history_count_ = 0;
 };
 
 }  // namespace webrtc

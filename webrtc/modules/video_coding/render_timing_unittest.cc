@@ -4,6 +4,7 @@
 #include "webrtc/modules/video_coding/render_timing.h"
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/scoped_field_trials.h"
 #include "webrtc/modules/video_coding/decode_time_filter.h"
 #include "webrtc/modules/video_coding/frame_delay_calculator.h"
@@ -137,6 +138,31 @@ TEST_F(RenderTimingTest, TargetDelayIsJitterPlusDecodePlusRenderAtLeastTheMinimu
   EXPECT_EQ(30, figures.jitter_buffer_ms);
   EXPECT_EQ(80, figures.min_playout_delay_ms);
   EXPECT_EQ(10, figures.render_delay_ms);
+}
+
+// A steady stream's timing reuses its memory once the decode-time window
+// has seen ten seconds: the decoding thread allocates nothing per frame.
+TEST_F(RenderTimingTest, ASteadyStreamAllocatesNothing) {
+  uint32_t timestamp = 0;
+  auto frame = [&](int i) {
+    clock_.AdvanceTimeMilliseconds(33);
+    timestamp += 3000;
+    const int64_t now = clock_.TimeInMilliseconds();
+    timing_.OnIncomingTimestamp(timestamp, now);
+    timing_.SetJitterDelayMs(20 + i % 3);
+    const int64_t render_ms = timing_.EstimateRenderTime(timestamp, now);
+    timing_.WaitTimeUntilDecode(render_ms, now);
+    timing_.AdvanceCurrentDelay(render_ms, now);
+    timing_.RecordDecodeTime(timestamp, 3 + i % 7, now, render_ms);
+  };
+  for (int i = 0; i < 600; ++i) frame(i);
+
+  kiv_test::ScopedAllocationCounter allocations;
+  for (int i = 600; i < 2400; ++i) frame(i);
+  EXPECT_EQ(0, allocations.count());
+  TimingFigures figures;
+  ASSERT_TRUE(timing_.GetTimingFigures(&figures));
+  EXPECT_EQ(9, figures.max_decode_ms);  // Decode times 3 .. 9 ms.
 }
 
 TEST_F(RenderTimingTest, NoFiguresBeforeTheFirstDecodedFrame) {

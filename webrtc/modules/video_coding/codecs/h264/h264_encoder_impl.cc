@@ -589,7 +589,12 @@ void H264EncoderImpl::AssembleOutput(const wels::SWelsFrameBsInfo& info, size_t 
     encoded_image_.buffer.reset(new uint8_t[capacity]);
     encoded_image_.capacity = capacity;
   }
-  fragmentation_.VerifyAndAllocateFragmentationHeader(static_cast<size_t>(fragments));
+  if (static_cast<size_t>(fragments) > fragment_capacity_) {
+    // The header grows from its count: give it the arrays' real size.
+    fragmentation_.fragmentation_count = static_cast<uint16_t>(fragment_capacity_);
+    fragmentation_.VerifyAndAllocateFragmentationHeader(static_cast<size_t>(fragments));
+    fragment_capacity_ = static_cast<size_t>(fragments);
+  }
   fragmentation_.fragmentation_count = static_cast<uint16_t>(fragments);
   size_t length = 0;
   int fragment = 0;

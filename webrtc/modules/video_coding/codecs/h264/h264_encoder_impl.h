@@ -97,6 +97,9 @@ class H264EncoderImpl : public VideoEncoder {
   int8_t stream_index_ = 0;
   EncodedVideoImage encoded_image_;
   RTPFragmentationHeader fragmentation_;
+  // Entries the fragmentation arrays hold: they keep their largest size, so
+  // a frame with fewer NAL units than an earlier one reuses them.
+  size_t fragment_capacity_ = 0;
   EncodeCompleteCallback* callback_ = nullptr;
   CodecEventReporter events_;
   uint16_t picture_id_;

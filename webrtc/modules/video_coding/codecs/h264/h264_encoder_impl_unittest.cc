@@ -72,10 +72,11 @@ class RecordingEncodeCallback : public EncodeCompleteCallback {
     CodecSpecificFrameInfo info;
     std::vector<std::vector<uint8_t>> fragments;
     std::vector<size_t> offsets;
+    const size_t* offset_array;  // Where the header keeps its offsets.
   };
   Result Encoded(const EncodedVideoImage& image, const CodecSpecificFrameInfo* info,
                  const RTPFragmentationHeader* fragmentation) override {
-    Output output{image.frame_type, *info, {}, {}};
+    Output output{image.frame_type, *info, {}, {}, fragmentation->fragmentation_offset.get()};
     for (int i = 0; i < fragmentation->fragmentation_count; ++i) {
       const uint8_t* start = image.buffer.get() + fragmentation->fragmentation_offset[i];
       output.fragments.emplace_back(start, start + fragmentation->fragmentation_length[i]);
@@ -485,6 +486,27 @@ TEST_F(H264EncoderImplTest, OneFragmentPerNalUnitPastItsStartCode) {
   EXPECT_EQ(kVideoCodecH264, out.info.codec_type);
   EXPECT_EQ(1, out.info.h264.packetization_mode);
   EXPECT_EQ(3, out.info.h264.tid);  // one temporal layer
+}
+
+// A frame with fewer NAL units than an earlier one reuses the fragment
+// arrays: the encoder thread makes no fragmentation per frame.
+TEST_F(H264EncoderImplTest, FramesWithFewerNalUnitsReuseTheFragmentArrays) {
+  std::unique_ptr<H264EncoderImpl> encoder = Started(Settings(640, 480));
+  ASSERT_EQ(0, EncodeStep(encoder.get(), Coded(wels::videoFrameTypeIDR,
+                                               {Nal(0x67, 3), Nal(0x68, 2), Nal(0x65, 9)})));
+  const std::vector<uint8_t> slice = Nal(0x41, 5);
+  const std::vector<size_t> counts = {1, 2, 1, 3, 2};
+  for (size_t count : counts) {
+    ASSERT_EQ(0, EncodeStep(encoder.get(), Coded(wels::videoFrameTypeP,
+                                                 std::vector<std::vector<uint8_t>>(count, slice))));
+  }
+  ASSERT_EQ(counts.size() + 1, callback_.outputs.size());
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const RecordingEncodeCallback::Output& out = callback_.outputs[i + 1];
+    ASSERT_EQ(counts[i], out.fragments.size());
+    EXPECT_EQ(std::vector<uint8_t>(slice.begin() + 4, slice.end()), out.fragments.back());
+    EXPECT_EQ(callback_.outputs[0].offset_array, out.offset_array) << "frame " << i + 1;
+  }
 }
 
 TEST_F(H264EncoderImplTest, OutputLargerThanThePictureGrowsTheBuffer) {
