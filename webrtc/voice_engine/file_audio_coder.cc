@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "webrtc/modules/audio_coding/codecs/format_conversion/audio_format_conversion.h"
+
 namespace webrtc {
 
 namespace {
@@ -27,7 +29,13 @@ int FileAudioCoder::SetEncodeCodec(const CodecInst& codec) {
 }
 
 int FileAudioCoder::SetDecodeCodec(const CodecInst& codec) {
-  if (!module_ || module_->RegisterReceiveCodec(codec) != 0) return -1;
+  // The record comes from the file or the caller: one that names no SDP
+  // format is refused here, before the conversion's checks could stop the
+  // process.
+  if (!module_ || !CanConvertCodecInst(codec) ||
+      !module_->RegisterReceiveCodec(codec.pltype, CodecInstToAudioSdpFormat(codec))) {
+    return -1;
+  }
   receive_codec_ = codec;
   return 0;
 }

@@ -12,7 +12,9 @@ namespace {
 // the receive road.
 class AcmFileCodingModule : public FileCodingModule, public PacketizationCallback {
  public:
-  explicit AcmFileCodingModule(int id) : module_(AudioCodingModule::Create(Config(id))) {
+  explicit AcmFileCodingModule(int id)
+      : decoder_factory_(CreateAudioDecoderFactory()),
+        module_(AudioCodingModule::Create(Config(id, decoder_factory_))) {
     module_->SetPacketizationCallback(this);
   }
 
@@ -24,8 +26,12 @@ class AcmFileCodingModule : public FileCodingModule, public PacketizationCallbac
   int Add10MsData(const AudioFrame& audio_frame) override {
     return module_->Add10MsData(audio_frame) < 0 ? -1 : 0;
   }
-  int RegisterReceiveCodec(const CodecInst& codec) override {
-    return module_->RegisterReceiveCodec(codec);
+  // A format no built-in decoder plays is refused here: the jitter buffer
+  // would take it and fail every packet, so the file would start and then
+  // fail every read.
+  bool RegisterReceiveCodec(int payload_type, const AudioSdpFormat& format) override {
+    return decoder_factory_->IsSupportedDecoder(format) &&
+           module_->RegisterReceiveCodec(payload_type, format);
   }
   int IncomingPayload(const uint8_t* payload, size_t payload_length, uint8_t payload_type,
                       uint32_t timestamp) override {
@@ -43,14 +49,15 @@ class AcmFileCodingModule : public FileCodingModule, public PacketizationCallbac
   }
 
  private:
-  static AcmConfig Config(int id) {
+  static AcmConfig Config(int id, const rtc::scoped_refptr<AudioDecoderFactory>& decoder_factory) {
     AcmConfig config;
     config.id = id;
     config.neteq_config.enable_muted_state = false;
-    config.decoder_factory = CreateAudioDecoderFactory();
+    config.decoder_factory = decoder_factory;
     return config;
   }
 
+  const rtc::scoped_refptr<AudioDecoderFactory> decoder_factory_;
   const std::unique_ptr<AudioCodingModule> module_;
   AudioPacketizationCallback* transport_ = nullptr;
 };

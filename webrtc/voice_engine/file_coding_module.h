@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "webrtc/api/audio/audio_frame.h"
+#include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 
 namespace webrtc {
@@ -34,8 +35,9 @@ class FileCodingModule {
   virtual int RegisterTransportCallback(AudioPacketizationCallback* transport) = 0;
   // 0 or -1; finished packets go to the transport callback.
   virtual int Add10MsData(const AudioFrame& audio_frame) = 0;
-  // 0 when the codec is registered as a receive codec under its payload type.
-  virtual int RegisterReceiveCodec(const CodecInst& codec) = 0;
+  // True when the format is registered as a receive codec under the payload
+  // type.
+  virtual bool RegisterReceiveCodec(int payload_type, const AudioSdpFormat& format) = 0;
   virtual int IncomingPayload(const uint8_t* payload, size_t payload_length, uint8_t payload_type,
                               uint32_t timestamp) = 0;
   // 10 ms at desired_freq_hz; 0 or -1.

@@ -206,6 +206,29 @@ TEST(FilePlayerTest, ProductionPlayerDecodesThroughTheAudioCodingModule) {
 
 }
 
+// A pre-encoded file played under a record that no decoder plays does not
+// start; under the same codec at its own rate it does.
+TEST(FilePlayerTest, PreEncodedFileUnderAnUndecodableRecordDoesNotStart) {
+  struct Case {
+    CodecInst codec;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {{0, "PCMU", 16000, 320, 1, 128000}, "SetUpAudioDecoder() codec PCMU not supported."},
+      {{0, "PCMU", 8000, 160, 1, 64000}, nullptr},
+  };
+  for (const Case& c : kCases) {
+    kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+    std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(5, kFileFormatPreencodedFile);
+    // Pre-encoded PCMU (id byte 8), one 20 ms frame.
+    MemoryInStream in(std::string("\x08", 1) + test::Le16(160) + std::string(160, '\x80'));
+    EXPECT_EQ(c.warning ? -1 : 0, player->StartPlayingFile(&in, 0, 1.0f, 0, 0, &c.codec))
+        << c.codec.plname;
+    EXPECT_EQ(c.warning != nullptr, !player->IsPlayingFile()) << c.codec.plname;
+    if (c.warning) EXPECT_TRUE(log.Contains(c.warning)) << c.codec.plname;
+  }
+}
+
 TEST(FilePlayerTest, RawPcmFileByName) {
   kiv_test::ScopedTempDir dir;
   std::vector<int16_t> samples(3200);

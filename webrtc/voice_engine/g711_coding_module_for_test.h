@@ -40,17 +40,20 @@ class G711CodingModule : public FileCodingModule {
     return transport_->SendData(static_cast<uint8_t>(encoder_.pltype), frame.timestamp_,
                                 payload.data(), payload.size());
   }
-  int RegisterReceiveCodec(const CodecInst& codec) override {
-    if (!IsG711(codec)) return -1;
-    decoder_ = codec;
-    return 0;
+  bool RegisterReceiveCodec(int /*payload_type*/, const AudioSdpFormat& format) override {
+    if (format.clockrate_hz != 8000 || (strcasecmp(format.name.c_str(), "PCMU") != 0 &&
+                                        strcasecmp(format.name.c_str(), "PCMA") != 0)) {
+      return false;
+    }
+    decoder_ = format;
+    return true;
   }
   int IncomingPayload(const uint8_t* payload, size_t length, uint8_t /*payload_type*/,
                       uint32_t /*timestamp*/) override {
     ++payloads_inserted;
     std::vector<int16_t> decoded(length);
     int16_t speech_type;
-    const bool mu_law = strcasecmp(decoder_.plname, "PCMU") == 0;
+    const bool mu_law = strcasecmp(decoder_.name.c_str(), "PCMU") == 0;
     (mu_law ? WebRtcG711_DecodeU : WebRtcG711_DecodeA)(payload, length, decoded.data(),
                                                        &speech_type);
     decoded_.insert(decoded_.end(), decoded.begin(), decoded.end());
@@ -81,7 +84,7 @@ class G711CodingModule : public FileCodingModule {
            (strcasecmp(codec.plname, "PCMU") == 0 || strcasecmp(codec.plname, "PCMA") == 0);
   }
   CodecInst encoder_ = {};
-  CodecInst decoder_ = {};
+  AudioSdpFormat decoder_{"", 0, 0};
   AudioPacketizationCallback* transport_ = nullptr;
   std::vector<int16_t> pending_;
   std::deque<int16_t> decoded_;
