@@ -90,6 +90,8 @@ std::string HttpClient::QueryHttpDns(const std::string& host,
       curl_easy_setopt(request.easy, CURLOPT_RESOLVE, request.resolve);
     }
     curl_transfer::SetCommonOptions(request.easy, request.url, &request.body);
+    // The queries carry no secret: their transfers are always traced.
+    curl_easy_setopt(request.easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(request.easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(request.easy, CURLOPT_TIMEOUT_MS, kQueryTimeoutMs);
     curl_easy_setopt(request.easy, CURLOPT_USERAGENT, curl_transfer::UserAgent());

@@ -48,6 +48,17 @@ TEST_F(HttpDnsTest, FirstReachableServiceAnswersWithoutWaitingForTheOthers) {
   EXPECT_EQ((std::vector<std::string>{"kept", "10.0.0.3", "10.0.1.3"}), addresses);
 }
 
+TEST_F(HttpDnsTest, QueriesTraceTheirTransfersOnStandardError) {
+  StartServers({"ok", "down", "down", "down"});
+  HttpDns dns;
+  std::vector<std::string> addresses;
+  testing::internal::CaptureStderr();
+  const bool resolved = dns.Resolve("gslb.example.test", &addresses);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(resolved);
+  EXPECT_NE(std::string::npos, trace.find("> GET /139450/d?host=gslb.example.test HTTP/1.1")) << trace;
+}
+
 TEST_F(HttpDnsTest, ErrorPagesDoNotWinOverALaterValidAnswer) {
   StartServers({"404", "notjson", "slow", "empty"});
   HttpDns dns;

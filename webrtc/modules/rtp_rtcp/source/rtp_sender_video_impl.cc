@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "webrtc/api/h5_compatible_flags.h"
@@ -54,6 +55,29 @@ std::string Counts(const uint32_t (&counts)[RTPSenderVideoImpl::kLayers]) {
   std::string text;
   for (uint32_t count : counts) text += " " + std::to_string(count);
   return text;
+}
+
+// The fields an FEC packet's log lines give after its sequence number, read
+// before the packet is handed on.
+struct FecPacketFields {
+  FecPacketFields(const rtp::PacketToSend& packet, const void* sender)
+      : payload_type(packet.PayloadType()),
+        timestamp(packet.Timestamp()),
+        header_size(packet.HeadersSize()),
+        payload_size(packet.PayloadSize()),
+        packet_size(packet.Size()),
+        sender(sender) {}
+  int payload_type;
+  uint32_t timestamp;
+  size_t header_size;
+  size_t payload_size;
+  size_t packet_size;
+  const void* sender;
+};
+
+std::ostream& operator<<(std::ostream& out, const FecPacketFields& f) {
+  return out << " pt " << f.payload_type << " tmstamp " << f.timestamp << " hdrsz " << f.header_size << " pldsz "
+             << f.payload_size << " pktsz " << f.packet_size << " handle_p " << f.sender;
 }
 
 }  // namespace
@@ -317,6 +341,7 @@ bool RTPSenderVideoImpl::SendVideo(RtpVideoCodecTypes video_type, int frame_type
       protect = false;
     }
     if (h264) AddPictureId(*video_header, packet.get());
+    RTC_LOG(LS_VERBOSE) << " sendvideopkt " << packet->SequenceNumber() << " handle_p " << this;
     RTC_LOG(LS_VERBOSE) << " tm " << clock_->TimeInMilliseconds() << " tosend seq_num " << packet->SequenceNumber()
                         << " ssrc " << packet->Ssrc() << " need_pro " << protect << " mark " << packet->Marker()
                         << " pt " << int{packet->PayloadType()} << " tstamp " << packet->Timestamp() << " ft "
@@ -404,15 +429,16 @@ void RTPSenderVideoImpl::SendMediaRedPacket(std::unique_ptr<rtp::PacketToSend> r
 }
 
 void RTPSenderVideoImpl::SendFecPackets(std::vector<std::unique_ptr<rtp::PacketToSend>> packets, int storage,
-                                        const char* failure) {
+                                        const char* failure, bool failure_with_fields) {
   for (std::unique_ptr<rtp::PacketToSend>& packet : packets) {
     const uint16_t seq = packet->SequenceNumber();
     const size_t bytes = packet->PayloadSize();
-    RTC_LOG(LS_VERBOSE) << " send fec pkt " << seq << " pt " << int{packet->PayloadType()} << " tmstamp "
-                        << packet->Timestamp() << " hdrsz " << packet->HeadersSize() << " pldsz " << bytes
-                        << " pktsz " << packet->Size();
+    const FecPacketFields fields{*packet, this};
+    RTC_LOG(LS_VERBOSE) << " send fec pkt " << seq << fields;
     if (rtp_sender_->SendToNetwork(std::move(packet), storage, PacedSender::kLowPriority)) {
       CountSent(bytes, true);
+    } else if (failure_with_fields) {
+      RTC_LOG(LS_WARNING) << failure << seq << fields;
     } else {
       RTC_LOG(LS_WARNING) << failure << seq;
     }
@@ -517,7 +543,7 @@ void RTPSenderVideoImpl::SendRsfecProtectedPacket(std::unique_ptr<rtp::PacketToS
     }
   }
   SendMediaRedPacket(std::move(red), storage, "Failed to send RED packet, sn ");
-  SendFecPackets(std::move(fec_packets), fec_storage, "Failed to send RSFEC packet sn ");
+  SendFecPackets(std::move(fec_packets), fec_storage, "Failed to send RSFEC packet sn ", true);
 }
 
 std::unique_ptr<RTPSenderVideo> RTPSenderVideoImplFactory::Create(RTPSender* sender, Clock* clock) {

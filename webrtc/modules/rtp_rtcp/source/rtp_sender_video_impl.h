@@ -113,7 +113,10 @@ class RTPSenderVideoImpl : public RTPSenderVideo {
       int temporal_layer) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
   // The RED packet that wraps a media packet (none when it did not fit).
   void SendMediaRedPacket(std::unique_ptr<rtp::PacketToSend> red, int storage, const char* failure);
-  void SendFecPackets(std::vector<std::unique_ptr<rtp::PacketToSend>> packets, int storage, const char* failure);
+  // `failure` begins the warning of a packet that could not be sent; with
+  // `failure_with_fields` the warning repeats the packet's logged fields.
+  void SendFecPackets(std::vector<std::unique_ptr<rtp::PacketToSend>> packets, int storage, const char* failure,
+                      bool failure_with_fields = false);
   void CountSent(size_t bytes, bool fec);
 
   Clock* const clock_;

@@ -626,6 +626,57 @@ TEST_F(RtpSenderVideoImplTest, FirstFrameLinesOnce) {
   EXPECT_EQ(1, log.CountExact("Sent last RTP packet of the first video frame (pre-pacer)"));
 }
 
+// The diagnostic lines of a frame, its packets and its FEC packets, sent
+// and failing.
+TEST_F(RtpSenderVideoImplTest, FramePacketAndFecLines) {
+  struct Case {
+    bool rsfec;
+    bool failing;
+    std::vector<std::pair<std::string, int>> counts;  // Text within a line, lines holding it.
+  } const kCases[] = {
+      {false, false,
+       {{"SendVideo  ft 3 pt 96 rtp_ts 9000 ", 1},
+        {" sendvideopkt 1000 handle_p 0x", 1},
+        {" sendvideopkt 1001 handle_p 0x", 1},
+        {" send normal pkt seq_num 1000 ts 9000 ", 1}}},
+      {true, false, {{" send fec pkt ", -1}, {" tmstamp 9000 hdrsz ", -1}}},
+      {true, true, {{"Failed to send RED packet, sn 1000", 1}, {"Failed to send RSFEC packet sn ", -1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "rsfec " << c.rsfec << " failing " << c.failing);
+    transport_.failing.clear();
+    transport_.attempts = 0;
+    CreateSender(false, {kRtpExtensionPictureId});
+    if (c.rsfec) {
+      video_->SetRsfecConfig(kRedType, kRsfecType);
+      LossyNetwork();
+    }
+    for (int attempt = 1; c.failing && attempt <= 100; ++attempt) transport_.failing.push_back(attempt);
+    kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
+    ASSERT_TRUE(Send(H264Frame({900, 800, 700}, true), kKey, H264Header()));
+    for (const auto& count : c.counts) {
+      if (count.second >= 0) {
+        EXPECT_EQ(count.second, log.Count(count.first)) << count.first;
+        continue;
+      }
+      // Every such line, at least one, ends with the sender's handle.
+      int lines = 0;
+      for (const std::string& line : log.lines()) {
+        if (line.find(count.first) == std::string::npos) continue;
+        ++lines;
+        EXPECT_NE(std::string::npos, line.find(" pktsz ")) << line;
+        EXPECT_NE(std::string::npos, line.find(" handle_p 0x")) << line;
+      }
+      EXPECT_GT(lines, 0) << count.first;
+    }
+    // One line pair per packet, and the key-frame line with each.
+    const int packets = log.Count(" sendvideopkt ");
+    EXPECT_GT(packets, 0);
+    EXPECT_EQ(packets, log.Count(" tosend seq_num "));
+    EXPECT_EQ(packets, log.Count("#BWE video frame_type 3"));
+  }
+}
+
 class RecordingRecoveredPackets : public RecoveredPacketReceiver {
  public:
   void OnRecoveredPacket(const uint8_t* packet, size_t length) override {
