@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <new>
 #include <string.h>
 #include <time.h>
 
@@ -11,14 +12,8 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
 
-namespace {
-
-constexpr char kUserAgent[] = "nimbra-sdk-c/3.6.0(Compatible Unknown)";
-// An error body is only parsed for its Code and Message; keeping more of a
-// hostile or broken server's stream would grow the process without bound.
-constexpr int64_t kMaxErrorBodyBytes = 64 * 1024;
-
-struct Transport {
+// One transfer's state; never reused.
+struct brx_http_transport {
   brx_http_controller* ctl;
   brx_http_request* req;
   brx_http_response* resp;
@@ -27,6 +22,15 @@ struct Transport {
   brx_cleanup_stack* cleanup;
   bool first_byte_seen;
 };
+
+namespace {
+
+using Transport = brx_http_transport;
+
+constexpr char kUserAgent[] = "nimbra-sdk-c/3.6.0(Compatible Unknown)";
+// An error body is only parsed for its Code and Message; keeping more of a
+// hostile or broken server's stream would grow the process without bound.
+constexpr int64_t kMaxErrorBodyBytes = 64 * 1024;
 
 bool IsSecretHeader(const char* name) {
   return brx_strcasecmp(name, "Authorization") == 0 ||
@@ -311,7 +315,9 @@ int CurlCodeToError(CURLcode code) {
   }
 }
 
-int Perform(Transport* t) {
+}  // namespace
+
+int brx_curl_http_transport_perform(brx_http_transport* t) {
   brx_str url = {0, nullptr};
   int result = Setup(t, &url);
   if (result != BRX_OK) {
@@ -339,7 +345,31 @@ int Perform(Transport* t) {
   return t->ctl->error_code;
 }
 
+namespace {
+
+// The libcurl transport: its own easy handle, released (with the request's
+// file windows) by the clean-up stack when the transfer ends.
+brx_http_transport* CreateCurlTransport() {
+  brx_http_transport* t = new (std::nothrow) brx_http_transport{};
+  if (!t) return nullptr;
+  t->cleanup = brx_cleanup_stack_create();
+  t->curl = curl_easy_init();
+  if (!t->cleanup || !t->curl) {
+    if (t->curl) curl_easy_cleanup(t->curl);
+    brx_cleanup_stack_free(t->cleanup);
+    delete t;
+    return nullptr;
+  }
+  brx_cleanup_stack_push(t->cleanup, t, ReleaseFileWindows, 1);
+  brx_cleanup_stack_push(t->cleanup, t->curl, ReleaseHandle, 1);
+  return t;
+}
+
 }  // namespace
+
+brx_http_transport* (*const brx_http_transport_create_hook)() = CreateCurlTransport;
+int (*const brx_http_transport_perform_hook)(brx_http_transport*) =
+    brx_curl_http_transport_perform;
 
 int brx_http_global_start() {
   return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK ? BRX_OK
@@ -349,17 +379,13 @@ int brx_http_global_start() {
 int brx_http_send_request(brx_http_controller* ctl, brx_http_request* request,
                           brx_http_response* response) {
   if (!ctl || !request || !response) return BRX_ERR_BAD_ARGUMENT;
-  Transport t = {ctl, request, response, nullptr, nullptr, nullptr, false};
-  t.cleanup = brx_cleanup_stack_create();
-  t.curl = curl_easy_init();
-  if (!t.cleanup || !t.curl) {
-    if (t.curl) curl_easy_cleanup(t.curl);
-    brx_cleanup_stack_free(t.cleanup);
-    return BRX_ERR_NO_MEMORY;
-  }
-  brx_cleanup_stack_push(t.cleanup, &t, ReleaseFileWindows, 1);
-  brx_cleanup_stack_push(t.cleanup, t.curl, ReleaseHandle, 1);
-  int result = Perform(&t);
-  brx_cleanup_stack_free(t.cleanup);
+  brx_http_transport* t = brx_http_transport_create_hook();
+  if (!t) return BRX_ERR_NO_MEMORY;
+  t->ctl = ctl;
+  t->req = request;
+  t->resp = response;
+  const int result = brx_http_transport_perform_hook(t);
+  brx_cleanup_stack_free(t->cleanup);
+  delete t;
   return result;
 }
