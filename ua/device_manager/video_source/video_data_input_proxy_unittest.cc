@@ -86,7 +86,7 @@ TEST(VideoDataInputProxyTest, ThreeFramesWaitWhileOneIsDeliveredAndEachIsDeliver
                          "lineSize[2]: 16"));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // its allocator aborts on such a size
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their allocators abort on such a size
 // A length no copy can be made for is refused; the input stays as it was.
 TEST(VideoDataInputProxyTest, AFrameThatCannotBeCopiedIsRefused) {
   kiv_test::CapturingLogSink log;
