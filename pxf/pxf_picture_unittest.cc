@@ -19,24 +19,44 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// testsrc2 at 64 x 48 in one of ffmpeg's pixel formats.
-Bytes FfmpegPicture(const kiv_test::ScopedTempDir& dir, const char* pix_fmt) {
-  const std::string out = dir.File(std::string(pix_fmt) + ".yuv");
-  std::string log;
-  EXPECT_EQ(0, kiv_test::RunCommand({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48",
-                                     "-frames:v", "1", "-pix_fmt", pix_fmt, "-f", "rawvideo", out},
-                                    &log))
-      << log;
-  const std::string bytes = kiv_test::ScopedTempDir::ReadFile(out);
-  return Bytes(bytes.begin(), bytes.end());
-}
+// testsrc2 at 64 x 48 in ffmpeg's yuv420p, nv12 and nv21, made before any
+// test runs: the CPU-model runs execute under an emulator, where a fork from
+// a process whose filter threads already run fails now and then.
+class FfmpegPictures : public ::testing::Environment {
+ public:
+  static const Bytes* pictures() { return made_ ? pictures_ : nullptr; }
+
+  void SetUp() override {
+    if (system("command -v ffmpeg >/dev/null 2>&1") != 0) return;
+    kiv_test::ScopedTempDir dir("pxf_copier");
+    const char* formats[3] = {"yuv420p", "nv12", "nv21"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string out = dir.File(std::string(formats[i]) + ".yuv");
+      std::string log;
+      EXPECT_EQ(0, kiv_test::RunCommand({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc2=size=64x48", "-frames:v", "1", "-pix_fmt", formats[i],
+                                         "-f", "rawvideo", out},
+                                        &log))
+          << log;
+      const std::string bytes = kiv_test::ScopedTempDir::ReadFile(out);
+      pictures_[i] = Bytes(bytes.begin(), bytes.end());
+    }
+    made_ = true;
+  }
+
+ private:
+  static Bytes pictures_[3];
+  static bool made_;
+};
+Bytes FfmpegPictures::pictures_[3];
+bool FfmpegPictures::made_ = false;
+::testing::Environment* const kFfmpegPictures = ::testing::AddGlobalTestEnvironment(new FfmpegPictures);
 
 TEST(PxfPlaneCopierTest, SixConversionsMatchFfmpegsPlanes) {
-  if (system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-  kiv_test::ScopedTempDir dir("pxf_copier");
-  const Bytes pictures[3] = {FfmpegPicture(dir, "yuv420p"), FfmpegPicture(dir, "nv12"), FfmpegPicture(dir, "nv21")};
+  const Bytes* pictures = FfmpegPictures::pictures();
+  if (pictures == nullptr) GTEST_SKIP() << "ffmpeg missing";
   const int luma = 64 * 48;
-  for (const Bytes& p : pictures) ASSERT_EQ(static_cast<size_t>(luma * 3 / 2), p.size());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(static_cast<size_t>(luma * 3 / 2), pictures[i].size());
   for (int from = 0; from < 3; ++from) {
     for (int to = 0; to < 3; ++to) {
       Bytes chroma(luma / 2, 0xee);
