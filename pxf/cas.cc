@@ -37,7 +37,7 @@ int Cas::config(int planes, int threads, float strength) {
   float now_strength;
   int now_threads;
   {
-    std::lock_guard<std::mutex> held(lock_);
+    rtc::MutexLock held(&lock_);
     if (StrengthInRange(strength)) strength_ = strength;
     threads_ = pxf_clamp_threads(threads);
     planes_ = 1;
@@ -51,12 +51,12 @@ int Cas::config(int planes, int threads, float strength) {
 }
 
 float Cas::strength() {
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   return strength_;
 }
 
 int Cas::threads() {
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   return threads_;
 }
 
@@ -122,7 +122,7 @@ int Cas::process(const uint8_t* src, int src_format, uint8_t* dst, int dst_forma
   int planes;
   float strength;
   {
-    std::lock_guard<std::mutex> held(lock_);
+    rtc::MutexLock held(&lock_);
     planes = planes_;
     strength = strength_;
   }

@@ -3,10 +3,9 @@
 
 #include <stdint.h>
 
-#include <mutex>
-
 #include "pxf/cas_kernels.h"
 #include "pxf/pal_thread_pool.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace pxf {
 
@@ -60,12 +59,12 @@ class Cas {
   // Makes the copy buffer fit the picture; false when it cannot be allocated.
   bool FitCopyBuffer(int width, int height, int stride);
 
-  int threads_;
+  rtc::Mutex lock_;
+  int threads_ RTC_GUARDED_BY(lock_);
   int64_t affinity_;
-  float strength_;
-  int planes_ = 1;
+  float strength_ RTC_GUARDED_BY(lock_);
+  int planes_ RTC_GUARDED_BY(lock_) = 1;
   CasKernel kernel_ = cas_sharpen_c;
-  std::mutex lock_;
   uint8_t* copy_ = nullptr;
   int copy_width_ = 0;
   int copy_height_ = 0;

@@ -38,24 +38,24 @@ Eq::Eq(int threads, double gain, double offset)
 
 int Eq::config(int threads, double gain, double offset) {
   (void)threads;
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   if (GainInRange(gain)) gain_ = gain;
   if (OffsetInRange(offset)) offset_ = offset;
   return kPxfOk;
 }
 
 double Eq::gain() {
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   return gain_;
 }
 
 double Eq::offset() {
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   return offset_;
 }
 
 void Eq::Settings(double* gain, double* offset) {
-  std::lock_guard<std::mutex> held(lock_);
+  rtc::MutexLock held(&lock_);
   *gain = gain_;
   *offset = offset_;
 }

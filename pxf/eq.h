@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include <mutex>
+#include "webrtc/rtc_base/mutex.h"
 
 // The contrast and brightness filter: every value goes through one linear
 // map, a gain around mid-grey and an offset, in Q12 fixed point.
@@ -37,9 +37,9 @@ class Eq {
  private:
   void Settings(double* gain, double* offset);
 
-  double gain_;
-  double offset_;
-  std::mutex lock_;
+  rtc::Mutex lock_;
+  double gain_ RTC_GUARDED_BY(lock_);
+  double offset_ RTC_GUARDED_BY(lock_);
 };
 
 }  // namespace pxf

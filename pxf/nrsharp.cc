@@ -67,7 +67,7 @@ int NrSharp::config(int threads, float sharp_str, float nr_strength) {
   float now_sharp, now_noise;
   int now_threads;
   {
-    std::lock_guard<std::mutex> held(mutex_);
+    rtc::MutexLock held(&mutex_);
     if (NrSharpStrengthInRange(sharp_str)) sharp_str_ = sharp_str;
     if (NrSharpStrengthInRange(nr_strength)) nr_strength_ = nr_strength;
     threads_ = pxf_clamp_threads(threads);
@@ -83,17 +83,17 @@ int NrSharp::config(int threads, float sharp_str, float nr_strength) {
 }
 
 float NrSharp::sharp_str() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   return sharp_str_;
 }
 
 float NrSharp::nr_strength() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   return nr_strength_;
 }
 
 int NrSharp::threads() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   return threads_;
 }
 
@@ -136,7 +136,7 @@ int NrSharp::nrsharp_process_luma(const uint8_t* src, int src_stride, uint8_t* d
   int threads;
   float sharp_str, nr_strength;
   {
-    std::lock_guard<std::mutex> held(mutex_);
+    rtc::MutexLock held(&mutex_);
     threads = threads_;
     sharp_str = sharp_str_;
     nr_strength = nr_strength_;

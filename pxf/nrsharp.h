@@ -4,10 +4,10 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "pxf/nrsharp_kernels.h"
 #include "pxf/pal_thread_pool.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace pxf {
 
@@ -86,14 +86,14 @@ class NrSharp {
     NrSharpHighpassKernel dilated_highpass;
     NrSharpHighpassKernel box_highpass;
   } kernels_;
-  float sharp_str_;
-  float nr_strength_;
-  int threads_;
+  rtc::Mutex mutex_;
+  float sharp_str_ RTC_GUARDED_BY(mutex_);
+  float nr_strength_ RTC_GUARDED_BY(mutex_);
+  int threads_ RTC_GUARDED_BY(mutex_);
   std::atomic<int64_t> cpu_mask_{0};
   uint8_t* work_buf_ = nullptr;
   int work_pitch_ = 0;
   int64_t work_size_ = 0;
-  std::mutex mutex_;
 };
 
 }  // namespace pxf

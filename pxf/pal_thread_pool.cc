@@ -27,8 +27,8 @@ struct PalJob {
   alignas(64) std::atomic<int32_t> active_workers{0};
   alignas(64) std::atomic<int32_t> completed_workers{0};
   alignas(64) std::atomic<bool> done{false};
-  std::mutex error_mutex;
-  std::exception_ptr error;
+  rtc::Mutex error_mutex;
+  std::exception_ptr error RTC_GUARDED_BY(error_mutex);
 
   // Runs thread k's share: its static slice, or chunks until none is left.
   void Execute(uint32_t k) {
@@ -50,8 +50,14 @@ struct PalJob {
   }
 
   void Fail() {
-    std::lock_guard<std::mutex> held(error_mutex);
+    rtc::MutexLock held(&error_mutex);
     if (!error) error = std::current_exception();
+  }
+
+  // Called by the caller once every thread has left the job: nothing writes
+  // the error any more, so it is read without the mutex.
+  void RethrowError() RTC_NO_THREAD_SAFETY_ANALYSIS {
+    if (error) std::rethrow_exception(error);
   }
 };
 
@@ -103,7 +109,7 @@ class PalWorkerThread {
 
   void Stop() {
     {
-      std::lock_guard<std::mutex> held(mutex_);
+      rtc::MutexLock held(&mutex_);
       stop_.store(true, std::memory_order_release);
       wake_.store(true, std::memory_order_release);
     }
@@ -113,7 +119,7 @@ class PalWorkerThread {
   void HandOver(const std::shared_ptr<PalJob>& job) {
     bool sleeping = false;
     {
-      std::lock_guard<std::mutex> held(mutex_);
+      rtc::MutexLock held(&mutex_);
       job_ = job;
       sleeping = !active_.load(std::memory_order_relaxed);
       wake_.store(true, std::memory_order_release);
@@ -132,10 +138,10 @@ class PalWorkerThread {
       for (int round = 0; round < kWorkerSpinRounds && !wake_.load(std::memory_order_acquire); ++round) SpinPause(round);
       std::shared_ptr<PalJob> job;
       {
-        std::unique_lock<std::mutex> held(mutex_);
+        rtc::MutexLock held(&mutex_);
         while (!wake_.load(std::memory_order_acquire)) {
           active_.store(false, std::memory_order_relaxed);
-          wake_up_.wait(held);
+          wake_up_.wait(mutex_);
           active_.store(true, std::memory_order_relaxed);
         }
         job = std::move(job_);
@@ -165,28 +171,28 @@ class PalWorkerThread {
   bool created_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> wake_{false};
-  std::shared_ptr<PalJob> job_;
-  std::mutex mutex_;
+  rtc::Mutex mutex_;
+  std::shared_ptr<PalJob> job_ RTC_GUARDED_BY(mutex_);
   // False exactly while the worker sleeps on wake_up_.
   std::atomic<bool> active_{true};
-  std::condition_variable wake_up_;
+  std::condition_variable_any wake_up_;
 };
 
 PalThreadPool::PalThreadPool(int processors, ThreadStarter starter)
     : processors_(processors > 0 ? processors : 1), starter_(starter), thread_count_(processors_) {}
 
 PalThreadPool::~PalThreadPool() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   reconfigure(0);
 }
 
 int PalThreadPool::worker_count() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   return static_cast<int>(workers_.size());
 }
 
 int PalThreadPool::started_worker_count() {
-  std::lock_guard<std::mutex> held(mutex_);
+  rtc::MutexLock held(&mutex_);
   return static_cast<int>(std::count_if(workers_.begin(), workers_.end(), [](const auto& w) { return w->created(); }));
 }
 
@@ -209,7 +215,7 @@ void PalThreadPool::reconfigure(int workers) {
 void PalThreadPool::NotifyDone(PalJob& job) {
   if (job.done.exchange(true, std::memory_order_acq_rel)) return;
   // Taken so that a caller between testing the flag and waiting cannot miss it.
-  { std::lock_guard<std::mutex> held(notify_mutex_); }
+  { rtc::MutexLock held(&notify_mutex_); }
   completion_.notify_all();
 }
 
@@ -221,7 +227,7 @@ void PalThreadPool::run(const PalRange& range, PalLoop& body, uint32_t threads, 
   std::shared_ptr<PalJob> job;
   std::vector<uint32_t> unstarted;
   if (t > 1 && parallel) {
-    std::lock_guard<std::mutex> held(mutex_);
+    rtc::MutexLock held(&mutex_);
     if (!current_job_) {
       reconfigure(t - 1);
       int started = 0;
@@ -240,9 +246,7 @@ void PalThreadPool::run(const PalRange& range, PalLoop& body, uint32_t threads, 
     return;
   }
 
-  for (const auto& worker : workers_) {
-    if (worker->created()) worker->HandOver(job);
-  }
+  HandOverToWorkers(job);
   try {
     job->Execute(0);
     if (static_split) {
@@ -255,14 +259,21 @@ void PalThreadPool::run(const PalRange& range, PalLoop& body, uint32_t threads, 
   if (job->started_workers == 0) job->done.store(true, std::memory_order_release);
   for (int round = 0; round < kCallerSpinRounds && !job->done.load(std::memory_order_acquire); ++round) SpinPause(round);
   if (!job->done.load(std::memory_order_acquire)) {
-    std::unique_lock<std::mutex> held(notify_mutex_);
-    completion_.wait(held, [&] { return job->done.load(std::memory_order_acquire); });
+    rtc::MutexLock held(&notify_mutex_);
+    while (!job->done.load(std::memory_order_acquire))
+      completion_.wait(notify_mutex_);
   }
   {
-    std::lock_guard<std::mutex> held(mutex_);
+    rtc::MutexLock held(&mutex_);
     current_job_.reset();
   }
-  if (job->error) std::rethrow_exception(job->error);
+  job->RethrowError();
+}
+
+void PalThreadPool::HandOverToWorkers(const std::shared_ptr<PalJob>& job) {
+  for (const auto& worker : workers_) {
+    if (worker->created()) worker->HandOver(job);
+  }
 }
 
 void pal_parallel_run(const PalRange& range, PalLoop& body, uint32_t threads, bool static_split, double stripes) {

@@ -7,8 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "webrtc/rtc_base/mutex.h"
 
 // The worker pool that splits a loop over picture rows among threads.
 
@@ -51,7 +52,7 @@ class PalThreadPool {
 
   void run(const PalRange& range, PalLoop& body, uint32_t threads, bool static_split, double stripes);
   // Grows or shrinks the worker list to `workers`; called under the pool mutex.
-  void reconfigure(int workers);
+  void reconfigure(int workers) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // The thread count of the last run, caller included.
   int thread_count() const { return thread_count_.load(std::memory_order_acquire); }
@@ -61,15 +62,19 @@ class PalThreadPool {
  private:
   friend class PalWorkerThread;
   void NotifyDone(PalJob& job);
+  // Hands `job` to every started worker. Called by the run whose job is
+  // current_job_: no other run changes the worker list meanwhile, so it is
+  // read without the mutex.
+  void HandOverToWorkers(const std::shared_ptr<PalJob>& job) RTC_NO_THREAD_SAFETY_ANALYSIS;
 
   const int processors_;
   const ThreadStarter starter_;
   std::atomic<int> thread_count_;
-  std::mutex mutex_;  // the worker list and the current job
-  std::mutex notify_mutex_;
-  std::condition_variable completion_;
-  std::vector<std::unique_ptr<PalWorkerThread>> workers_;
-  std::shared_ptr<PalJob> current_job_;
+  rtc::Mutex mutex_;
+  rtc::Mutex notify_mutex_;
+  std::condition_variable_any completion_;
+  std::vector<std::unique_ptr<PalWorkerThread>> workers_ RTC_GUARDED_BY(mutex_);
+  std::shared_ptr<PalJob> current_job_ RTC_GUARDED_BY(mutex_);
 };
 
 // The process-wide pool, null until a parallel run created it.

@@ -6,8 +6,9 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
+
+#include "webrtc/rtc_base/mutex.h"
 
 namespace pxf {
 namespace {
@@ -27,11 +28,11 @@ struct VersionText {
 };
 
 struct LogState {
-  std::mutex lock;
+  rtc::Mutex lock;
   // The thread inside the writer, so that a callback logging back is caught
   // instead of deadlocking on the plain lock.
   std::atomic<std::thread::id> writer{};
-  char* buffer = nullptr;
+  char* buffer RTC_GUARDED_BY(lock) = nullptr;
   std::atomic<bool> ready{false};
 };
 
@@ -41,22 +42,21 @@ LogState& State() {
   return *state;
 }
 
-// Takes the log lock; comes back without it when this thread already holds
-// it (a callback that logged back), which debug builds refuse outright.
-std::unique_lock<std::mutex> LockWriter() {
-  LogState& s = State();
+// Takes the log lock and returns true; returns false without it when this
+// thread already holds it (a callback that logged back), which debug builds
+// refuse outright.
+bool LockWriter(LogState& s) RTC_EXCLUSIVE_TRYLOCK_FUNCTION(true, s.lock) {
   const bool reentered = s.writer.load(std::memory_order_relaxed) == std::this_thread::get_id();
   assert(!reentered && "the pxf log callback logged through the library");
-  std::unique_lock<std::mutex> held(s.lock, std::defer_lock);
-  if (reentered) return held;
-  held.lock();
+  if (reentered) return false;
+  s.lock.Lock();
   s.writer.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  return held;
+  return true;
 }
 
-void UnlockWriter(std::unique_lock<std::mutex>& held) {
-  State().writer.store(std::thread::id(), std::memory_order_relaxed);
-  held.unlock();
+void UnlockWriter(LogState& s) RTC_UNLOCK_FUNCTION(s.lock) {
+  s.writer.store(std::thread::id(), std::memory_order_relaxed);
+  s.lock.Unlock();
 }
 
 struct StartUp {
@@ -80,26 +80,24 @@ const char* pxf_get_version() {
 
 void pxf_log_startup() {
   LogState& s = State();
-  std::lock_guard<std::mutex> held(s.lock);
+  rtc::MutexLock held(&s.lock);
   if (s.buffer == nullptr) s.buffer = static_cast<char*>(malloc(kPxfLogBufferSize));
   s.ready.store(s.buffer != nullptr, std::memory_order_release);
 }
 
 void pxf_log_shutdown() {
   LogState& s = State();
-  std::unique_lock<std::mutex> held = LockWriter();
-  if (!held.owns_lock()) return;
+  if (!LockWriter(s)) return;
   s.ready.store(false, std::memory_order_release);
   free(s.buffer);
   s.buffer = nullptr;
-  UnlockWriter(held);
+  UnlockWriter(s);
 }
 
 void pxf_log(int level, const char* tag, int line, const char* format, ...) {
   LogState& s = State();
   if (level < kPxfLogMinLevel || !s.ready.load(std::memory_order_acquire)) return;
-  std::unique_lock<std::mutex> held = LockWriter();
-  if (!held.owns_lock()) return;  // a callback logged back (release builds)
+  if (!LockWriter(s)) return;  // a callback logged back (release builds)
   if (s.buffer != nullptr) {
     int prefix = snprintf(s.buffer, kPxfLogBufferSize, "[PXF-%s:%d]", tag, line);
     if (prefix >= 0 && prefix < kPxfLogBufferSize - 1) {
@@ -119,7 +117,7 @@ void pxf_log(int level, const char* tag, int line, const char* format, ...) {
       }
     }
   }
-  UnlockWriter(held);
+  UnlockWriter(s);
 }
 
 }  // namespace pxf

@@ -3,13 +3,13 @@
 
 #include <stdint.h>
 
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pxf/pxf_cpu.h"
 #include "pxf/pxf_runtime.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace pxf {
 
@@ -52,7 +52,7 @@ class PxfLogRecorder {
   ~PxfLogRecorder() { pxf_set_log_callback(nullptr); }
 
   std::vector<Line> lines() {
-    std::lock_guard<std::mutex> held(Mutex());
+    rtc::MutexLock held(&Mutex());
     return Lines();
   }
   // The lines holding `part`.
@@ -64,8 +64,8 @@ class PxfLogRecorder {
   }
 
  private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
+  static rtc::Mutex& Mutex() {
+    static rtc::Mutex mutex;
     return mutex;
   }
   static std::vector<Line>& Lines() {
@@ -74,7 +74,7 @@ class PxfLogRecorder {
   }
   static void Record(void* context, int level, const char* text) {
     (void)context;
-    std::lock_guard<std::mutex> held(Mutex());
+    rtc::MutexLock held(&Mutex());
     Lines().push_back(Line{level, text});
   }
 };
