@@ -8,10 +8,11 @@ its DEPS; its tests, fuzzers, benchmarks and programs (*_unittest.cc,
 without kiv_module) may also use everything else the directory's CMakeLists
 links. The modules named in DEPS must form no cycle, and no module of a
 layer names one of a higher layer (LAYERS, the one statement of the layer
-order), so nothing includes upward. The SDK's sources (under ua/, all but
-its tests, fuzzers and benchmarks) take their locks from the runtime base
-(rtc::Mutex and its kin), which the thread-safety analysis checks: a
-standard mutex or lock holder there is a fault. Prints one line per fault
+order), so nothing includes upward. The SDK's and the image filters'
+sources (under ua/ and pxf/, all but their tests, fuzzers and benchmarks)
+take their locks from the runtime base (rtc::Mutex and its kin), which the
+thread-safety analysis checks: a standard mutex or lock holder there is a
+fault. Prints one line per fault
 and exits 1 when there is any.
 
   check-module-graph.py [<source root>]    (default: the tree holding this script)
@@ -58,7 +59,7 @@ CALL = re.compile(r"\b(kiv_module|kiv_benchmark|add_library|add_executable|targe
                   r"\s*\(([^)]*)\)", re.S)
 # Where a standard lock is refused, and what it looks like. std::condition_variable
 # waits on a std::mutex alone; std::condition_variable_any waits on rtc::Mutex.
-LOCK_RULE_ROOTS = ("ua/",)
+LOCK_RULE_ROOTS = ("ua/", "pxf/")
 LOCK_RULE_EXEMPT = re.compile(r"_(unittest|fuzzer|benchmark)\.cc$")
 BARE_LOCK = re.compile(r"\bstd::(?:(?:recursive_|shared_)?(?:timed_)?mutex|lock_guard|unique_lock|"
                        r"scoped_lock|shared_lock|condition_variable)\b")
@@ -142,7 +143,7 @@ def resolve(root, including, header, include_dirs):
 
 
 def bare_locks(path, text):
-    """One fault per line of an SDK source that names a standard lock."""
+    """One fault per line of an SDK or image-filter source that names a standard lock."""
     if not path.startswith(LOCK_RULE_ROOTS) or LOCK_RULE_EXEMPT.search(path):
         return []
     faults = []
