@@ -92,7 +92,7 @@ class CWelsThread {
   CWelsLock state_lock_;  // the stop flag's writes, and the event counter
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};
-  int32_t event_counter_ = 1;
+  int32_t event_counter_ RTC_GUARDED_BY(state_lock_) = 1;
 };
 
 class CWelsTaskThread;
@@ -118,7 +118,7 @@ class CWelsTaskThread : public CWelsThread {
  private:
   CWelsLock task_lock_;  // held while a task is assigned, run and reported
   IWelsTaskThreadSink* sink_;
-  IWelsTask* task_ = nullptr;
+  IWelsTask* task_ RTC_GUARDED_BY(task_lock_) = nullptr;
 };
 
 }  // namespace wels
