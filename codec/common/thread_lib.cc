@@ -5,15 +5,36 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace wels {
+namespace {
 
-int32_t WelsLockInit(WELS_MUTEX* mutex) { return pthread_mutex_init(mutex, nullptr); }
+// The mutex WelsLockInit made in the room.
+rtc::Mutex* MutexIn(WELS_MUTEX* mutex) { return std::launder(reinterpret_cast<rtc::Mutex*>(mutex->room)); }
 
-int32_t WelsLockAcquire(WELS_MUTEX* mutex) { return pthread_mutex_lock(mutex); }
+}  // namespace
 
-int32_t WelsLockRelease(WELS_MUTEX* mutex) { return pthread_mutex_unlock(mutex); }
+int32_t WelsLockInit(WELS_MUTEX* mutex) {
+  new (mutex->room) rtc::Mutex();
+  return 0;
+}
 
-int32_t WelsLockDestroy(WELS_MUTEX* mutex) { return pthread_mutex_destroy(mutex); }
+// The analysis sees the room taken; the rtc::Mutex inside is what locks.
+int32_t WelsLockAcquire(WELS_MUTEX* mutex) RTC_NO_THREAD_SAFETY_ANALYSIS {
+  MutexIn(mutex)->Lock();
+  return 0;
+}
+
+int32_t WelsLockRelease(WELS_MUTEX* mutex) RTC_NO_THREAD_SAFETY_ANALYSIS {
+  MutexIn(mutex)->Unlock();
+  return 0;
+}
+
+int32_t WelsLockDestroy(WELS_MUTEX* mutex) {
+  MutexIn(mutex)->~Mutex();
+  return 0;
+}
 
 int32_t WelsThreadStart(WELS_THREAD_HANDLE* thread, LPWELS_THREAD_ROUTINE routine, void* argument) {
   pthread_attr_t attributes;

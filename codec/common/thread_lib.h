@@ -1,18 +1,28 @@
 #ifndef CODEC_COMMON_THREAD_LIB_H_
 #define CODEC_COMMON_THREAD_LIB_H_
 
-// The codec's thin layer over POSIX threads, mutexes and unnamed semaphores.
-// Every multi-threaded piece of the codec goes through it. It keeps no state
-// and takes no locks; each call hands back the system call's status (0 for
-// success) unless its comment says otherwise, and nothing logs.
+// The codec's thin layer over POSIX threads and unnamed semaphores, and over
+// the runtime base's mutex. Every multi-threaded piece of the codec goes
+// through it. It keeps no state and takes no locks; each call hands back the
+// system call's status (0 for success) unless its comment says otherwise, and
+// nothing logs.
 
 #include <pthread.h>
 #include <semaphore.h>
 #include <stdint.h>
 
+#include "webrtc/rtc_base/mutex.h"
+
 namespace wels {
 
-typedef pthread_mutex_t WELS_MUTEX;
+// The room for one rtc::Mutex, which WelsLockInit makes in it and
+// WelsLockDestroy ends. The room itself has no constructor or destructor, so
+// a record holding one may come from the codec's allocator (zeroed memory,
+// no constructors run) as well as from a C++ constructor.
+struct RTC_LOCKABLE WelsMutex {
+  alignas(rtc::Mutex) unsigned char room[sizeof(rtc::Mutex)];
+};
+typedef WelsMutex WELS_MUTEX;
 typedef pthread_t WELS_THREAD_HANDLE;
 // A heap block holding one unnamed semaphore; null means "not open".
 typedef sem_t* WELS_EVENT;
@@ -23,10 +33,16 @@ struct WelsLogicalProcessInfo {
   int32_t ProcessorCount;
 };
 
-// Default attributes.
+// Initialises a plain (non-recursive) mutex with default attributes: makes
+// an rtc::Mutex in the room. Making one cannot fail: always 0. Every
+// initialised mutex is destroyed once, unheld, before its room is freed or
+// initialised again.
 int32_t WelsLockInit(WELS_MUTEX* mutex);
-int32_t WelsLockAcquire(WELS_MUTEX* mutex);
-int32_t WelsLockRelease(WELS_MUTEX* mutex);
+// The calling thread must not hold the mutex. Always 0.
+int32_t WelsLockAcquire(WELS_MUTEX* mutex) RTC_EXCLUSIVE_LOCK_FUNCTION(mutex);
+// The calling thread must hold the mutex. Always 0.
+int32_t WelsLockRelease(WELS_MUTEX* mutex) RTC_UNLOCK_FUNCTION(mutex);
+// Ends the rtc::Mutex; the room may be freed afterwards. Always 0.
 int32_t WelsLockDestroy(WELS_MUTEX* mutex);
 
 // Asks for system contention scope and FIFO policy but leaves the

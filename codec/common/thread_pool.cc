@@ -10,8 +10,10 @@ namespace {
 // The process-wide state; the lock exists before any encoder does.
 struct PoolSingleton {
   CWelsLock lock;
-  CWelsThreadPool* pool = nullptr;
-  int32_t references = 0;
+  CWelsThreadPool* pool RTC_GUARDED_BY(lock) = nullptr;
+  int32_t references RTC_GUARDED_BY(lock) = 0;
+  // Under the lock too; the pool's Init reads it while Acquire holds it,
+  // which the analysis cannot see through Singleton().
   int32_t thread_count = kMaxPoolWorkers;
 };
 

@@ -53,9 +53,9 @@ class CWelsThreadPool : public CWelsThread, public IWelsTaskThreadSink {
   int32_t Uninit();
   void DoWork() override;  // the dispatcher
   // Cancels the waiting tasks and waits until every worker is idle again.
-  void DrainWorkers();
+  void DrainWorkers() RTC_EXCLUSIVE_LOCKS_REQUIRED(pool_lock_);
   void CancelWaitingTasks();
-  int32_t SpawnWorker();
+  int32_t SpawnWorker() RTC_EXCLUSIVE_LOCKS_REQUIRED(pool_lock_);
 
   void ReturnIdleWorker(CWelsTaskThread* worker);
   CWelsTaskThread* TakeIdleWorker();
@@ -64,14 +64,14 @@ class CWelsThreadPool : public CWelsThread, public IWelsTaskThreadSink {
   bool EnqueueWaitingTask(IWelsTask* task);
   IWelsTask* TakeWaitingTask();
 
-  CWelsPointerList<IWelsTask> waiting_tasks_;
-  CWelsPointerList<CWelsTaskThread> idle_workers_;
-  CWelsPointerList<CWelsTaskThread> busy_workers_;
+  CWelsPointerList<IWelsTask> waiting_tasks_ RTC_GUARDED_BY(waiting_lock_);
+  CWelsPointerList<CWelsTaskThread> idle_workers_ RTC_GUARDED_BY(idle_lock_);
+  CWelsPointerList<CWelsTaskThread> busy_workers_ RTC_GUARDED_BY(busy_lock_);
   CWelsLock pool_lock_;
   CWelsLock waiting_lock_;
   CWelsLock idle_lock_;
   CWelsLock busy_lock_;
-  int32_t spawned_ = 0;  // workers started; all of them idle once drained
+  int32_t spawned_ RTC_GUARDED_BY(pool_lock_) = 0;  // workers started; all of them idle once drained
 };
 
 }  // namespace wels

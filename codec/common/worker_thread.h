@@ -13,24 +13,26 @@
 
 namespace wels {
 
-class CWelsLock {
+// Members it guards are declared `T x_ RTC_GUARDED_BY(lock_);`.
+class RTC_LOCKABLE CWelsLock {
  public:
   CWelsLock() { WelsLockInit(&mutex_); }
   ~CWelsLock() { WelsLockDestroy(&mutex_); }
   CWelsLock(const CWelsLock&) = delete;
   CWelsLock& operator=(const CWelsLock&) = delete;
-  void Lock() { WelsLockAcquire(&mutex_); }
-  void Unlock() { WelsLockRelease(&mutex_); }
+  // The analysis sees the member taken; callers see this lock taken.
+  void Lock() RTC_EXCLUSIVE_LOCK_FUNCTION() RTC_NO_THREAD_SAFETY_ANALYSIS { WelsLockAcquire(&mutex_); }
+  void Unlock() RTC_UNLOCK_FUNCTION() RTC_NO_THREAD_SAFETY_ANALYSIS { WelsLockRelease(&mutex_); }
 
  private:
   WELS_MUTEX mutex_;
 };
 
 // Holds a lock for its scope.
-class CWelsAutoLock {
+class RTC_SCOPED_LOCKABLE CWelsAutoLock {
  public:
-  explicit CWelsAutoLock(CWelsLock& lock) : lock_(lock) { lock_.Lock(); }
-  ~CWelsAutoLock() { lock_.Unlock(); }
+  explicit CWelsAutoLock(CWelsLock& lock) RTC_EXCLUSIVE_LOCK_FUNCTION(lock) : lock_(lock) { lock_.Lock(); }
+  ~CWelsAutoLock() RTC_UNLOCK_FUNCTION() { lock_.Unlock(); }
   CWelsAutoLock(const CWelsAutoLock&) = delete;
   CWelsAutoLock& operator=(const CWelsAutoLock&) = delete;
 
@@ -90,7 +92,7 @@ class CWelsThread {
   CWelsLock state_lock_;  // the stop flag's writes, and the event counter
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};
-  int32_t event_counter_ = 1;
+  int32_t event_counter_ RTC_GUARDED_BY(state_lock_) = 1;
 };
 
 class CWelsTaskThread;
@@ -116,7 +118,7 @@ class CWelsTaskThread : public CWelsThread {
  private:
   CWelsLock task_lock_;  // held while a task is assigned, run and reported
   IWelsTaskThreadSink* sink_;
-  IWelsTask* task_ = nullptr;
+  IWelsTask* task_ RTC_GUARDED_BY(task_lock_) = nullptr;
 };
 
 }  // namespace wels

@@ -84,8 +84,10 @@ void StartPartitionSlice(sWelsEncCtx* context, const SSlice& from, SSlice* slice
   rc.iZeroMvMbSlice = rc.iAxialMvMbSlice = rc.iDiagonalMvMbSlice = rc.iNonInterMbSlice = 0;
 }
 
+// The boundary lock is taken only with several threads, which the analysis
+// cannot follow through the two tests of the same condition.
 bool DynSlcJudgeSliceBoundaryStepBack(sWelsEncCtx* context, SSlice* slice, SSliceCtx* segment, const SMB* mb,
-                                      int32_t start_bits, int32_t end_bits) {
+                                      int32_t start_bits, int32_t end_bits) RTC_NO_THREAD_SAFETY_ANALYSIS {
   const SDqLayer* layer = context->pCurDqLayer;
   const int32_t partition = slice->iSliceIdx % PartitionCount(context);
   const int32_t end = layer->EndMbIdxOfPartition[partition];
