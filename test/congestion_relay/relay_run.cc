@@ -214,7 +214,11 @@ bool RunThroughRelay(const std::string& name, const MakeController& make_control
     return false;
   }
   const int relay_port = atoi(rest.c_str());
-  TsharkCapture capture("lo", dir.File("lo.pcapng"), "127.0.0.1");
+  // Only what reaches the receiver is read back; the rest of the shared
+  // loopback (other tests, other suites) stays out of the capture, which
+  // would otherwise fall behind the marker under their traffic.
+  TsharkCapture capture("lo", dir.File("lo.pcapng"), "127.0.0.1",
+                        "udp dst port " + std::to_string(receiver_socket.port()));
   if (!capture.started()) {
     *error = capture.error();
     return false;
@@ -283,7 +287,7 @@ bool RunThroughRelay(const std::string& name, const MakeController& make_control
   // The last second's packets may still be on the link.
   sender.CountLost(start_ms + kJudgedFromMs, start_ms + kRelayRunMs - 1000, &figures->late_sent, &figures->late_lost);
   if (!capture.Stop()) {
-    *error = "tshark did not end cleanly";
+    *error = "tshark did not end cleanly: " + capture.error();
     return false;
   }
   relay.Signal(SIGTERM);

@@ -33,17 +33,20 @@ constexpr int kStopMs = 30000;
 }  // namespace
 
 TsharkCapture::TsharkCapture(const std::string& interface_name, const std::string& file,
-                             const std::string& marker_ip)
+                             const std::string& marker_ip, const std::string& capture_filter)
     : file_(file), marker_ip_(marker_ip) {
   // -P prints each packet's UDP port and payload as it is saved: the marker
   // shows up there, its port's payload read as plain data whatever the
   // source port (from ephemeral port 47000 tshark took it for Hotline's,
   // with no "data.data").
-  auto tshark = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"tshark", "-l", "-n", "-i", interface_name, "-w", file_, "-P",
-                               "-T", "fields", "-e", "udp.dstport", "-e", "data.data", "-d",
-                               "udp.port==" + std::to_string(kDiscardPort) + ",data"},
-      true);
+  std::vector<std::string> command = {"tshark", "-l", "-n", "-i", interface_name, "-w", file_, "-P",
+                                      "-T", "fields", "-e", "udp.dstport", "-e", "data.data", "-d",
+                                      "udp.port==" + std::to_string(kDiscardPort) + ",data"};
+  if (!capture_filter.empty()) {
+    command.push_back("-f");
+    command.push_back("(" + capture_filter + ") or udp dst port " + std::to_string(kDiscardPort));
+  }
+  auto tshark = std::make_unique<ChildProcess>(command, true);
   if (!tshark->started()) {
     error_ = "tshark did not start";
     return;

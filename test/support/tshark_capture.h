@@ -23,10 +23,15 @@ namespace kiv_test {
 // the interface; port 9, discard) and waits until tshark has seen it: every
 // packet before it is in the file then. Make and stop it on a thread of the
 // namespace that holds the interface.
+//
+// On the shared loopback, other processes' packets would reach the file too:
+// a |capture_filter| (pcap syntax, e.g. "udp dst port 5000") keeps only the
+// caller's own, and the marker's port is let through beside it. Empty keeps
+// everything.
 class TsharkCapture {
  public:
   TsharkCapture(const std::string& interface_name, const std::string& file,
-                const std::string& marker_ip);
+                const std::string& marker_ip, const std::string& capture_filter = "");
   // Stops the capture if it still runs.
   ~TsharkCapture();
   TsharkCapture(const TsharkCapture&) = delete;
